@@ -1,0 +1,45 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+
+# vtn_add_test(NAME name SOURCES ... [LIBS ...] [LABEL unit|gui|integration] [TIMEOUT s])
+# A GoogleTest program registered with ctest under a group label.
+function(vtn_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VTN_TEST_BIN_DIR}
+                                             BUILD_RPATH "${VTN_BIN_DIR}")
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}"
+                                               VTN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                                            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+endfunction()
+
+# vtn_add_module(name sources...): a shared library loaded at run time by absolute path.
+# Without GNU unique symbols dlclose really unloads it, so its destructors run.
+function(vtn_add_module name)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VTN_BIN_DIR}
+                                           CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+endfunction()
+
+# vtn_add_fuzzer(name sources... LIBS ...): built only with VTN_FUZZ (clang, libFuzzer).
+function(vtn_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VTN_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()

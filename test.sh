@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit (headless), gui (under Xvfb) and
+# integration (with the sound and MIDI servers it starts), then the sanitizer build's unit tests
+# and a bounded run of each fuzz target.
+#   ./test.sh           everything
+#   ./test.sh --quick   the normal build's tests only
+#   ./test.sh --asan    the sanitizer build's tests and the fuzz targets only
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=all
+case "${1:-}" in
+  --quick) mode=quick ;;
+  --asan) mode=asan ;;
+  "") ;;
+  *) echo "usage: $0 [--quick|--asan]" >&2; exit 2 ;;
+esac
+./deps/install.sh
+jobs=$(nproc)
+fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
+failed=0
+
+run_groups() {  # build dir, groups...
+  local dir=$1; shift
+  for group in "$@"; do
+    echo "== $dir: $group tests"
+    case $group in
+      unit) ctest --test-dir "$dir" -L '^unit$' -j "$jobs" --output-on-failure || failed=1 ;;
+      gui) xvfb-run -a -s "-screen 0 1280x1024x24" \
+             ctest --test-dir "$dir" -L '^gui$' -j 2 --output-on-failure || failed=1 ;;
+      integration) tests/with-services.sh \
+             ctest --test-dir "$dir" -L '^integration$' -j 2 --output-on-failure || failed=1 ;;
+    esac
+  done
+}
+
+if [[ $mode != asan ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs"
+  run_groups build unit gui integration
+fi
+
+if [[ $mode != quick ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVTN_SANITIZE=ON -DVTN_FUZZ=ON >/dev/null
+  cmake --build build-asan -j "$jobs"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  run_groups build-asan unit
+  if compgen -G "build-asan/fuzz/*" >/dev/null; then
+    for fuzzer in build-asan/fuzz/*; do
+      [[ -x $fuzzer ]] || continue
+      name=$(basename "$fuzzer")
+      corpus=$(mktemp -d)
+      seeds="tests/fuzz-seeds/$name"
+      echo "== fuzz $name for ${fuzz_seconds}s"
+      if [[ -d $seeds ]]; then
+        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" "$seeds" \
+          >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
+      else
+        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" \
+          >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
+      fi
+      rm -rf "$corpus" "$corpus.log"
+    done
+  fi
+fi
+
+if [[ $failed -ne 0 ]]; then
+  echo "Some tests failed."
+  exit 1
+fi
+echo "All test groups passed."
