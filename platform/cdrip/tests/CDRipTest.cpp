@@ -13,7 +13,7 @@ class CDRipTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(lib.Load(CDRIP_PATH)) << lib.error();
-        cue = fixtures::WriteCdImage(::testing::TempDir(), {300, 1000, 75});
+        cue = fixtures::WriteCdImage(fixtures::MakeTempFolder(), {300, 1000, 75});
         setenv("VTN_CDROM", cue.c_str(), 1);
         Init = lib.ResolveAs<CR_Init_t>("CR_Init");
         ReadToc = lib.ResolveAs<CR_ReadToc_t>("CR_ReadToc");

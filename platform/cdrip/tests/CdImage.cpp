@@ -1,9 +1,18 @@
 #include "platform/cdrip/tests/CdImage.h"
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <fstream>
 
 namespace vtn::cdrip::fixtures {
+
+std::string MakeTempFolder() {
+    std::string pattern = ::testing::TempDir() + "/vtn-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return ::testing::TempDir();
+    return pattern;
+}
 
 std::string WriteCdImage(const std::string& folder, const std::vector<int>& trackSectors) {
     const std::string bin = folder + "/disc.bin";

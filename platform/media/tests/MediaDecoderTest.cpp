@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -88,7 +89,8 @@ TEST(MediaDecoder, MemoryBlockDecodesLikeTheFile) {
 }
 
 TEST(MediaDecoder, RefusesWhatIsNotAudio) {
-    const std::string playlist = testing::TempDir() + "/list.asx";
+    const std::string playlist =
+        testing::TempDir() + "/list-" + std::to_string(::getpid()) + ".asx";
     std::ofstream(playlist) << "<ASX version=\"3.0\"><Entry><Ref href=\"a.wma\"/></Entry></ASX>\n";
     for (const std::string& path :
          {kFixtures + "/garbage.mp3", playlist, kFixtures + "/missing.mp3", std::string()}) {

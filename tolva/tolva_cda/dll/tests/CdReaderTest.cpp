@@ -29,7 +29,8 @@ struct CdModule {
 class CdReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        cue = vtn::cdrip::fixtures::WriteCdImage(::testing::TempDir(), {300, 1000, 75});
+        cue = vtn::cdrip::fixtures::WriteCdImage(vtn::cdrip::fixtures::MakeTempFolder(),
+                                                 {300, 1000, 75});
         setenv("VTN_CDROM", cue.c_str(), 1);
         ASSERT_TRUE(m.lib.Load(MODULE_PATH)) << m.lib.error();
         create = m.Get<void* (*)()>("createObject");

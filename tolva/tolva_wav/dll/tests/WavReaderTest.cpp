@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -175,19 +175,14 @@ TEST_F(WavReader, TruncatedDataChunkPlaysWhatIsThere) {
 }
 
 TEST_F(WavReader, LongPathsAreNotCut) {
-    std::string dir = ::testing::TempDir();
-    std::string name(300, 'a');
-    std::string path = dir + "/" + name.substr(0, 200) + ".wav";
-    std::vector<uint8_t> bytes = FileBytes(kFixtures + "/tone440.wav");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    ASSERT_GT(path.size(), 255u - 50);
-    std::string deep = dir + "/" + std::string(120, 'd');
-    std::string cmd;
-    ASSERT_EQ(::mkdir(deep.c_str(), 0700) == 0 || errno == EEXIST, true);
-    std::string longPath = deep + "/" + name.substr(0, 180) + ".wav";
-    std::ofstream(longPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    ASSERT_GT(longPath.size(), 300u);
-    EXPECT_TRUE(m.openFile(object, longPath.c_str()));
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("vtn-wav-" + std::to_string(::getpid())) / std::string(120, 'd');
+    fs::create_directories(dir);
+    const fs::path path = dir / (std::string(180, 'a') + ".wav");
+    fs::copy_file(kFixtures + "/tone440.wav", path, fs::copy_options::overwrite_existing);
+    ASSERT_GT(path.string().size(), 300u);
+    EXPECT_TRUE(m.openFile(object, path.c_str()));
+    m.close(object);
+    fs::remove_all(dir.parent_path());
 }

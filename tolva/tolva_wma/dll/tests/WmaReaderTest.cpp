@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -99,7 +100,8 @@ TEST_F(WmaReader, MemoryBlockPlaysLikeTheFile) {
 }
 
 TEST_F(WmaReader, RefusesNetworkPathsPlayListsAndBadFiles) {
-    const std::string playlist = ::testing::TempDir() + "/list.asx";
+    const std::string playlist =
+        ::testing::TempDir() + "/list-" + std::to_string(::getpid()) + ".asx";
     std::ofstream(playlist) << "<ASX version=\"3.0\"><Entry><Ref href=\"a.wma\"/></Entry></ASX>\n";
     for (const std::string& path :
          {std::string("http://example.invalid/a.mp3"), std::string("HTTP://example.invalid/a.mp3"),
