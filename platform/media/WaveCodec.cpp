@@ -225,9 +225,12 @@ bool WaveCodec::Convert(const uint8_t* source, size_t bytes, std::vector<uint8_t
     input.insert(input.end(), s.carry.begin(), s.carry.end());
     if (source && bytes) input.insert(input.end(), source, source + bytes);
     s.carry.clear();
+    // FFmpeg's parsers read a little past the end of their input.
+    const size_t dataSize = input.size();
+    input.resize(dataSize + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     if (s.parser) {
         const uint8_t* p = input.data();
-        size_t left = input.size();
+        size_t left = dataSize;
         while (left > 0) {
             uint8_t* frame = nullptr;
             int frameSize = 0;
@@ -241,13 +244,14 @@ bool WaveCodec::Convert(const uint8_t* source, size_t bytes, std::vector<uint8_t
         return true;
     }
     size_t block = s.blockAlign > 0 ? static_cast<size_t>(s.blockAlign) : 1;
-    size_t whole = input.size() / block * block;
+    size_t whole = dataSize / block * block;
     // Block codecs decode one block a packet; sample codecs take many blocks at once.
     size_t step = s.samplesPerBlock > 0 ? block : std::max(block, whole);
     for (size_t at = 0; at < whole; at += step) {
         if (!s.Send(input.data() + at, std::min(step, whole - at), out)) return false;
     }
-    s.carry.assign(input.begin() + static_cast<std::ptrdiff_t>(whole), input.end());
+    s.carry.assign(input.begin() + static_cast<std::ptrdiff_t>(whole),
+                   input.begin() + static_cast<std::ptrdiff_t>(dataSize));
     return true;
 }
 
