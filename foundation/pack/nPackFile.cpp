@@ -22,15 +22,18 @@ uint32_t ReadU32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Reads a NUL-terminated name; false when the file ends first.
+// Reads a NUL-terminated name; false when the file ends first. The name is gathered first and
+// assigned once, so a long name in a damaged file costs linear time.
 bool ReadName(std::FILE* file, nString& name) {
-    name.Assign("");
+    std::string text;
     for (;;) {
         const int c = std::fgetc(file);
         if (c == EOF) return false;
-        if (c == 0) return true;
-        name.Append(static_cast<char>(c));
+        if (c == 0) break;
+        text.push_back(static_cast<char>(c));
     }
+    name.Assign(text.c_str());
+    return true;
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST(nString, CopiesAndAssignmentsOwnTheirText) {
     c = a;
     a.Assign("other");
     EXPECT_STREQ(c.GetText(), "name");
-    c = c;
+    const nString& same = c;
+    c = same;
     EXPECT_STREQ(c.GetText(), "name");
     c.Assign(c.GetText());
     EXPECT_STREQ(c.GetText(), "name");
