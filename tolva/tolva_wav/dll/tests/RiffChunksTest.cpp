@@ -10,23 +10,24 @@ using namespace tolva::wav;
 
 namespace {
 
+// Built in a string: g++ 12 warns falsely on growing small byte vectors.
 struct Bytes {
-    std::vector<uint8_t> b;
+    std::string b;
     Bytes& Id(const char* id) {
-        b.insert(b.end(), id, id + 4);
+        b.append(id, 4);
         return *this;
     }
     Bytes& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
         return *this;
     }
     Bytes& U16(uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
+        b.push_back(static_cast<char>(v));
+        b.push_back(static_cast<char>(v >> 8));
         return *this;
     }
     Bytes& Fill(size_t n, uint8_t v = 0) {
-        b.insert(b.end(), n, v);
+        b.append(n, static_cast<char>(v));
         return *this;
     }
     Bytes& PcmFormat() {
@@ -34,7 +35,7 @@ struct Bytes {
     }
 };
 
-WaveError Parse(const std::vector<uint8_t>& b, WaveLayout* layout) {
+WaveError Parse(const std::string& b, WaveLayout* layout) {
     auto read = [&b](uint64_t offset, void* dst, size_t n) -> size_t {
         if (offset >= b.size()) return 0;
         size_t k = std::min<size_t>(n, b.size() - offset);
