@@ -21,8 +21,8 @@ CModuleList<CAudioOutSBufferModule> g_audioOutSBufferModules;
 CModuleList<CAudioOut3DBufferModule> g_audioOut3DBufferModules;
 CSourceModuleSet g_playSources;
 CSourceModuleSet g_listSources;
-CAudioInModule* g_currentAudioIn = nullptr;
-CAudioOutModule* g_currentAudioOut = nullptr;
+tolva::IAudioIn* g_currentAudioIn = nullptr;
+tolva::IAudioOut* g_currentAudioOut = nullptr;
 
 std::string GetModuleDirectory(const char* moduleName) {
     std::string path;

@@ -79,8 +79,9 @@ extern CModuleList<CAudioOutSBufferModule> g_audioOutSBufferModules;
 extern CModuleList<CAudioOut3DBufferModule> g_audioOut3DBufferModules;
 extern CSourceModuleSet g_playSources;
 extern CSourceModuleSet g_listSources;
-extern CAudioInModule* g_currentAudioIn;
-extern CAudioOutModule* g_currentAudioOut;
+// The engines the program works with: the first binding of each engine list.
+extern tolva::IAudioIn* g_currentAudioIn;
+extern tolva::IAudioOut* g_currentAudioOut;
 
 // The scans of the program folder.
 bool ScanAudioOutModules(CModuleList<CAudioOutModule>& list);
