@@ -3,8 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/sys/Clock.h"
-
 std::atomic<int> g_fftSize{2048};
 std::atomic<const double*> g_athTable{nullptr};
 std::atomic<const float*> g_contrastTable{nullptr};
@@ -56,19 +54,12 @@ CFrameRateTimer::CFrameRateTimer(int targetFps) {
 }
 
 void CFrameRateTimer::Reset(int targetFps) {
-    m_start = vtn::sys::PerformanceCounter();
     measuredFps = 0.0f;
     frameCount = 0;
-    lastCountMs = GetElapsedMs();
+    lastCountMs = static_cast<float>(GetElapsedMs());
     framePeriodMs = 1000.0f / static_cast<float>(targetFps > 0 ? targetFps : 60);
     pacingAccumulatorMs = 0.0f;
     lastFrameMs = lastCountMs;
-}
-
-float CFrameRateTimer::GetElapsedMs() const {
-    const int64_t ticks = vtn::sys::PerformanceCounter() - m_start;
-    return static_cast<float>(static_cast<double>(ticks) * 1000.0 /
-                              static_cast<double>(vtn::sys::PerformanceFrequency()));
 }
 
 CFrameRateTimer g_frameTimer{60};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/thread/nTimer.h"
 #include "platform/sys/Event.h"
 
 extern std::atomic<int> g_fftSize;                 // 512, 1024, 2048 or 4096
@@ -54,11 +55,11 @@ private:
 };
 
 // The stopwatch of the frame loop and the pacing state that only the engine writes.
-class CFrameRateTimer {
+class CFrameRateTimer : public nTimer {
 public:
     explicit CFrameRateTimer(int targetFps = 60);
 
-    float GetElapsedMs() const;
+    // Starts the pacing afresh (the stopwatch keeps running).
     void Reset(int targetFps);
 
     float measuredFps{};
@@ -67,9 +68,6 @@ public:
     float framePeriodMs{};
     float pacingAccumulatorMs{};
     float lastFrameMs{};
-
-private:
-    int64_t m_start{};
 };
 extern CFrameRateTimer g_frameTimer;
 

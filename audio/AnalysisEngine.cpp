@@ -121,7 +121,7 @@ void CAnalysisEngine::SetViewFormats(uint16_t channels, uint16_t rate) {
 
 int CAnalysisEngine::ProcessFrame() {
     m_currentLevel = 0.0;
-    const float now = g_frameTimer.GetElapsedMs();
+    const float now = static_cast<float>(g_frameTimer.GetElapsedMs());
     if (now - g_frameTimer.lastCountMs > 1000.0f) {
         g_frameTimer.measuredFps = 1000.0f / (now - g_frameTimer.lastCountMs) *
                                    static_cast<float>(g_frameTimer.frameCount);
@@ -279,13 +279,14 @@ void CAnalysisEngine::Pace() {
     const float saved = g_frameTimer.pacingAccumulatorMs;
     float accumulator;
     do {
-        accumulator = saved + (g_frameTimer.GetElapsedMs() - g_frameTimer.lastFrameMs);
+        accumulator =
+            saved + (static_cast<float>(g_frameTimer.GetElapsedMs()) - g_frameTimer.lastFrameMs);
         vtn::sys::Sleep(1);
     } while (accumulator < 0.0f);
     const int period = std::max(1, static_cast<int>(g_frameTimer.framePeriodMs));
     g_frameTimer.pacingAccumulatorMs =
         static_cast<float>(static_cast<int>(accumulator) % period) - g_frameTimer.framePeriodMs;
-    g_frameTimer.lastFrameMs = g_frameTimer.GetElapsedMs();
+    g_frameTimer.lastFrameMs = static_cast<float>(g_frameTimer.GetElapsedMs());
 }
 
 int CAnalysisEngine::BuildMidiRecords() {

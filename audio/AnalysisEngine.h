@@ -12,14 +12,14 @@
 
 #include "audio/ColorAnalyzer.h"
 #include "audio/EngineScene.h"
-#include "audio/FrameThread.h"
 #include "audio/PeakPicker.h"
 #include "audio/Spectrum.h"
 #include "audio/VoiceStatistics.h"
+#include "foundation/thread/nThread.h"
 #include "tintara/Tintara.h"
 #include "tolva/common/Interfaces.h"
 
-class CAnalysisEngine : public vtn::audio::FrameThread {
+class CAnalysisEngine : public nThread {
 public:
     static constexpr int kMaxFftSize = 4096;
     static constexpr int kReadBufferBytes = 32768;
@@ -65,7 +65,6 @@ public:
     const PeakPanRecord* panRecords() const { return m_pan.get(); }
     int panRecordCount() const { return m_panCount; }
 
-protected:
     int OnBegin() override;
     int OnProcess() override { return ProcessFrame(); }
     void OnEnd() override { FreeBuffers(); }

@@ -156,18 +156,22 @@ TEST_F(EngineTest, ParkedEngineReadsNothingAndAnswersQuickly) {
     }
     EXPECT_EQ(g_enginePaused, 0);
     engine->Destroy();
-    EXPECT_FALSE(engine->IsRunning());
+    EXPECT_FALSE(engine->HasThread());
 }
 
 TEST_F(EngineTest, StopEventEndsTheThreadWithoutSignallingFrameDone) {
     ASSERT_TRUE(engine->Create());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EngineStopEvent->Set();
-    FrameDoneEvent->Reset();
-    for (int i = 0; i < 100 && engine->IsRunning(); ++i)
+    // The worker leaves its loop and frees its arrays on its own.
+    for (int i = 0; i < 200 && engine->mergedPeaks() != nullptr; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(engine->IsRunning());
-    EXPECT_EQ(engine->mergedPeaks(), nullptr);  // the arrays were freed on the worker
+    EXPECT_EQ(engine->mergedPeaks(), nullptr);
+    FrameDoneEvent->Reset();
+    const int frames = capture.frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(FrameDoneEvent->IsSet());  // no pass runs any more
+    EXPECT_EQ(capture.frames, frames);
 }
 
 TEST_F(EngineTest, ShortReadDropsTheFrame) {
