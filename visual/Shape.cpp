@@ -35,10 +35,10 @@ constexpr double kWaveAngleStep = 0.00027855154;  // 1 / 3590
 
 }  // namespace
 
-const std::array<double, 3601>& SineTable() {
+const std::array<double, 3601>& RingSineTable() {
     return Tables().sine;
 }
-const std::array<double, 3601>& CosineTable() {
+const std::array<double, 3601>& RingCosineTable() {
     return Tables().cosine;
 }
 
@@ -220,8 +220,8 @@ void CShape::WalkWaveRing(float cx, float cy, float radius, const double* sample
     bool closed = false;
     const int n = NormaliseWave(samples, count, table, &closed);
     const double step = (n - 1) * kWaveAngleStep;
-    const auto& sine = SineTable();
-    const auto& cosine = CosineTable();
+    const auto& sine = RingSineTable();
+    const auto& cosine = RingCosineTable();
     for (int a = 0; a < 3600; a += 10) {
         int mirrored = a;
         if (!closed) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "visual/ColorAnalysisFeed.h"
 #include "visual/ShapeInputs.h"
 #include "visual/ShapeVertices.h"
 #include "visual/preset/PresetRecord.h"
@@ -35,8 +36,8 @@ struct BackgroundMapping {
 };
 
 // Sine and cosine of tenths of a degree (the angle step is 3.14 / 1800), 3601 entries each.
-const std::array<double, 3601>& SineTable();
-const std::array<double, 3601>& CosineTable();
+const std::array<double, 3601>& RingSineTable();
+const std::array<double, 3601>& RingCosineTable();
 
 class CShape {
 public:
@@ -66,6 +67,11 @@ public:
     }
     void SetFftSize(int n) { FftSize = n; }
     void SetColorAnalysis(const ShapeAnalysis* analysis) { ColorAnalysis = analysis; }
+    // The analysis engine's colour analyser of the frame.
+    void SetColorAnalysis(const CColorAnalyzer* analyzer) {
+        m_analyzerFeed.Bind(analyzer);
+        ColorAnalysis = &m_analyzerFeed;
+    }
     void SetPresetRecord(PresetRecord* record) { Record = record; }
     void SetAddonSettings(AddonSettings* block) { Addon = block; }
     void SetViewParams(float windowWidth, float windowHeight, float targetWidth,
@@ -141,6 +147,8 @@ protected:
     uint8_t BlendFactorSupported{};
 
 private:
+    ColorAnalysisFeed m_analyzerFeed;
+
     // Fills the wave table from the run; returns the samples used and whether the ring closes.
     int NormaliseWave(const double* samples, uint16_t count, double* table, bool* closed) const;
     template <typename EmitPoint>

@@ -213,8 +213,8 @@ TEST_F(ShapeBase, AnimationStepsNeedAResponsiveElement) {
 }
 
 TEST(SineTables, UseTheStepOfTheRing) {
-    EXPECT_EQ(SineTable()[0], 0.0);
-    EXPECT_DOUBLE_EQ(CosineTable()[0], 1.0);
-    EXPECT_DOUBLE_EQ(SineTable()[900], std::sin(900 * 3.14 / 1800));
-    EXPECT_DOUBLE_EQ(CosineTable()[3600], std::cos(3.14 * 2));
+    EXPECT_EQ(RingSineTable()[0], 0.0);
+    EXPECT_DOUBLE_EQ(RingCosineTable()[0], 1.0);
+    EXPECT_DOUBLE_EQ(RingSineTable()[900], std::sin(900 * 3.14 / 1800));
+    EXPECT_DOUBLE_EQ(RingCosineTable()[3600], std::cos(3.14 * 2));
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/ColorAnalyzer.h"
+#include "tintara/Tintara.h"
 #include "visual/shapes/ShapeAmeba.h"
 #include "visual/shapes/ShapeColorStove.h"
 #include "visual/shapes/ShapeOriginal.h"
@@ -352,4 +354,34 @@ TEST_F(Engine, MainToneGroupsEveryElementAlone) {
     const uint8_t last = it->group;
     const uint8_t before = (++it)->group;
     EXPECT_NE(last, before);
+}
+
+TEST_F(Engine, EveryKindColoursATonePeakWithItsToneColour) {
+    CTintara colour;
+    CColorAnalyzer analyzer;
+    analyzer.SetColorLibrary(&colour);
+    analyzer.SetHzPerBin(44100, 44100);  // one hertz a bin, as the shapes are set up here
+    const PeakPanRecord peak{440, 60.0f, 0.0f};
+    analyzer.SetPeaks(&peak, 1);
+    analyzer.Analyze();
+    uint8_t r = 0, g = 0, b = 0;
+    colour.GetRGB(440.0, &r, &g, &b);
+    const Rgb8 tone = MixAddonColor(Rgb8{r, g, b}, 0, 0);
+    CShapeOriginal original;
+    CShapeAmeba ameba;
+    CShapeSonicRadar radar;
+    CShapeColorStove stove;
+    CShapeCosmos cosmos;
+    CShapeSpread spread;
+    CShapeLaser laser;
+    for (CShape* shape : std::initializer_list<CShape*>{&original, &ameba, &radar, &stove,
+                                                        &cosmos, &spread, &laser}) {
+        Bind(*shape);
+        shape->SetColorAnalysis(&analyzer);
+        shape->Update();
+        ASSERT_EQ(shape->GetElementCount(), 1) << shape->KindName();
+        const ShapeElementHeader* e = shape->ElementHeaderAt(0);
+        EXPECT_EQ((Rgb8{e->red, e->green, e->blue}), tone) << shape->KindName();
+        EXPECT_FLOAT_EQ(e->frequency, 440.0f) << shape->KindName();
+    }
 }
