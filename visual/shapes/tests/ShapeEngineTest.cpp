@@ -374,8 +374,8 @@ TEST_F(Engine, EveryKindColoursATonePeakWithItsToneColour) {
     CShapeCosmos cosmos;
     CShapeSpread spread;
     CShapeLaser laser;
-    for (CShape* shape : std::initializer_list<CShape*>{&original, &ameba, &radar, &stove,
-                                                        &cosmos, &spread, &laser}) {
+    for (CShape* shape : std::initializer_list<CShape*>{&original, &ameba, &radar, &stove, &cosmos,
+                                                        &spread, &laser}) {
         Bind(*shape);
         shape->SetColorAnalysis(&analyzer);
         shape->Update();
