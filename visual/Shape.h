@@ -6,9 +6,11 @@
 // user-interface thread while the worker is parked.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Device.h"
 #include "visual/ColorAnalysisFeed.h"
 #include "visual/ShapeInputs.h"
 #include "visual/ShapeVertices.h"
@@ -55,8 +57,17 @@ public:
     virtual int* GetUIFlags(int* flags, const PresetRecord& record) = 0;
     // Builds the frame's element array from the inputs.
     virtual void Update() = 0;
+    // Creates the kind's buffers and textures on the view's device; false on failure.
+    virtual bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) = 0;
+    // Releases them and empties the kind's element list.
+    virtual void ReleaseDeviceObjects() = 0;
+    // Draws background and elements into the bound target.
+    virtual bool Render() = 0;
     // Called on the outgoing shape when a crossfade ends.
     virtual void OnTransitionEnd() {}
+    const std::shared_ptr<gfx::VertexBuffer>& GetBackgroundVB() const { return m_backgroundVB; }
+    const std::shared_ptr<gfx::IndexBuffer>& GetBackgroundIB() const { return m_backgroundIB; }
+    gfx::Device* GetDevice() const { return m_device.get(); }
     // The kind's name ("Original", "StarGate", ...).
     virtual const char* KindName() const = 0;
 
@@ -105,6 +116,26 @@ public:
     int BuildWaveBand(float cx, float cy, float z, float radius, uint32_t colour, float inner,
                       const double* samples, uint16_t count, ElementVertex* out) const;
 
+    // Device passes shared by the kinds.
+    void SetRenderStates(gfx::Device& device, float opacity);
+    void SetupTransforms(gfx::Device& device);
+    bool DrawElementQuads(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
+                          const std::shared_ptr<gfx::IndexBuffer>& ib,
+                          const std::shared_ptr<gfx::Texture>& texture, float opacity);
+    bool DrawStripElements(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
+                           const std::shared_ptr<gfx::IndexBuffer>& ib,
+                           const std::shared_ptr<gfx::Texture>& texture, float opacity);
+    bool DrawListElements(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
+                          const std::shared_ptr<gfx::IndexBuffer>& ib,
+                          const std::shared_ptr<gfx::Texture>& texture, float opacity);
+    bool BuildBackground(gfx::VertexBuffer& vb, gfx::IndexBuffer& ib);
+    bool DrawBackground(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
+                        const std::shared_ptr<gfx::IndexBuffer>& ib);
+    bool DrawWave(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb, float cx,
+                  float cy, float z, float radius, int red, int green, int blue, float spare,
+                  const double* samples, uint16_t count, float opacity);
+    const gfx::Matrix& GetWorldViewProjection() const { return WorldViewProjection; }
+
     const PresetRecord* GetPresetRecord() const { return Record; }
     const AddonSettings* GetAddonSettings() const { return Addon; }
     float GetHzPerBin() const { return HzPerBin; }
@@ -122,6 +153,21 @@ protected:
     void FillWave(int index, double scale, std::vector<double>& wave) const;
     // The shape-size factor 1.7 the kinds apply at the largest FFT size.
     static float FftSizeBoost();
+
+    // Creation steps shared by the kinds; each releases what it replaces.
+    bool CreateVB(uint32_t bytes, uint32_t fvf, std::shared_ptr<gfx::VertexBuffer>& out);
+    bool CreateQuadIB(int quads, std::shared_ptr<gfx::IndexBuffer>& out);
+    bool CreateBackgroundObjects();
+    bool CreateTarget(uint32_t width, uint32_t height, uint32_t levels,
+                      std::shared_ptr<gfx::Texture>& out);
+    void ReadBlendCaps();
+    void ReleaseBaseObjects();
+    // Copies vertices into a buffer; false when it cannot be locked.
+    static bool Fill(gfx::VertexBuffer& vb, const void* data, size_t bytes);
+
+    std::shared_ptr<gfx::Device> m_device;
+    std::shared_ptr<gfx::VertexBuffer> m_backgroundVB;
+    std::shared_ptr<gfx::IndexBuffer> m_backgroundIB;
 
     float HzPerBin{};
     float LogSpan{};
@@ -145,6 +191,7 @@ protected:
     const ShapeAnalysis* ColorAnalysis{};
     float AnimateAccumulator{};
     uint8_t BlendFactorSupported{};
+    gfx::Matrix WorldViewProjection{gfx::MatrixIdentity()};
 
 private:
     ColorAnalysisFeed m_analyzerFeed;

@@ -5,7 +5,10 @@
 //   ShapeServices: the program clock, analysis settings, frame timer and live add-on block.
 // Both are read on the analysis worker thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/gfx/Resources.h"
 
 struct AddonSettings;
 
@@ -33,6 +36,13 @@ public:
     virtual void GenerateWave(int index, double* out, float scale, uint16_t mode) const = 0;
 };
 
+// A texture of the texture cache for one view, with the size of the image it was made from.
+struct ViewTexture {
+    std::shared_ptr<gfx::Texture> texture;
+    float imageWidth{};
+    float imageHeight{};
+};
+
 class ShapeServices {
 public:
     virtual ~ShapeServices() = default;
@@ -44,6 +54,8 @@ public:
     virtual const double* LeftSamples() const = 0;     // de-interleaved left channel, >= 512 values
     virtual std::string BackgroundOption() const = 0;  // the BGTYPE start option, or ""
     virtual const AddonSettings& LiveAddon() const = 0;  // the live preset's add-on block
+    // The view's texture of an image name; an empty texture when the cache has none.
+    virtual ViewTexture FindViewTexture(const std::string& name, int view) const = 0;
 };
 
 // The services every shape reads; set once at start-up (tests install their own).

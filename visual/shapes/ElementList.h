@@ -82,7 +82,7 @@ public:
     // Ages every node at `now`; dropped nodes leave the list, the others are handed to
     // visit(node, aged, startsGroup) in list order.
     template <typename Visit>
-    void Walk(double now, Visit visit) {
+    void Walk(double now, Visit&& visit) {
         int lastGroup = 255;
         for (auto it = m_list.begin(); it != m_list.end();) {
             AgedElement aged;
@@ -100,7 +100,127 @@ public:
     // The kind's ageing rule: false when the element's life is over.
     virtual bool AgeElement(const Element& e, double now, AgedElement& out) const = 0;
 
+    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override {
+        ReleaseDeviceObjects();
+        m_device = device;
+        if (!CreateListObjects(1)) return false;
+        ReadBlendCaps();
+        return true;
+    }
+
+    void ReleaseDeviceObjects() override {
+        m_list.clear();
+        m_quadVB.reset();
+        m_quadIB.reset();
+        m_waveVB.reset();
+        m_reference.reset();
+        ReleaseBaseObjects();
+        m_device.reset();
+    }
+
+    bool Render() override {
+        if (!m_device) return false;
+        gfx::Device& d = *m_device;
+        SetupTransforms(d);
+        const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
+        return DrawElementList(d) && background;
+    }
+
 protected:
+    // The group texture and its x and y scales.
+    struct GroupTexture {
+        std::shared_ptr<gfx::Texture> texture;
+        float scaleX{1.0f};
+        float scaleY{1.0f};
+    };
+
+    virtual int BatchQuads() const { return 100; }
+    // The view of plain elements and batch flushes.
+    virtual void SetupView(gfx::Device& d) { SetupTransforms(d); }
+
+    // Image shapes: the preset's selected image, or with animation the image the group's first
+    // node chose when it was first drawn.
+    virtual void ChooseGroupTexture(Element& first, GroupTexture& out) {
+        out = GroupTexture{};
+        if (Record->bAnimateShape != 0) {
+            // Without shape images there is nothing to choose from.
+            if (Record->nShapeCnt <= 0) return;
+            if (first.imageChoice == -1) {
+                first.imageChoice = (GetAnimateSteps() + Record->nShapeIndex) % Record->nShapeCnt;
+            }
+            Record->nShapeIndex = first.imageChoice;
+        }
+        SetGroupImage(Record->nShapeIndex, out);
+    }
+
+    void SetGroupImage(int index, GroupTexture& out) const {
+        if (index < 0 || index >= kPresetNameSlots) return;
+        const ViewTexture image = Services().FindViewTexture(Record->aStrShape[index], ViewIndex);
+        out.texture = image.texture;
+        if (!out.texture || image.imageWidth <= 0.0f || image.imageHeight <= 0.0f) return;
+        if (image.imageWidth >= image.imageHeight) {
+            out.scaleY = image.imageHeight / image.imageWidth;
+        } else {
+            out.scaleX = image.imageWidth / image.imageHeight;
+        }
+    }
+
+    bool CreateListObjects(uint32_t referenceLevels) {
+        const int quads = BatchQuads();
+        m_staging.assign(static_cast<size_t>(quads) * 4, ElementVertex{});
+        return CreateVB(static_cast<uint32_t>(quads * 4 * sizeof(ElementVertex)), kFvfElement,
+                        m_quadVB) &&
+               CreateQuadIB(quads, m_quadIB) && CreateBackgroundObjects() &&
+               CreateVB(kWaveBandVertices * sizeof(ElementVertex), kFvfElement, m_waveVB) &&
+               CreateTarget(512, 512, referenceLevels, m_reference);
+    }
+
+    bool FlushQuads(gfx::Device& d, int n, const GroupTexture& group, float opacity) {
+        VertexCount = 4 * n;
+        IndexCount = 6 * n;
+        TriangleCount = 2 * n;
+        if (!Fill(*m_quadVB, m_staging.data(),
+                  static_cast<size_t>(n) * 4 * sizeof(ElementVertex))) {
+            return false;
+        }
+        SetupView(d);
+        return DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity);
+    }
+
+    // Appends the frame, then walks the list and draws what stays, batched by group.
+    bool DrawElementList(gfx::Device& d) {
+        const double now = Services().NowMs();
+        Animate(m_frame.data(), ElementCount);
+        const bool image = Record->bImageShape != 0;
+        const int limit = BatchQuads();
+        int n = 0;
+        bool first = true;
+        bool ok = true;
+        float lastOpacity = 1.0f;
+        GroupTexture group;
+        Walk(now, [&](Element& node, const AgedElement& a, bool startsGroup) {
+            if (!ok) return;
+            if (startsGroup) {
+                if (image && n > 0 && !first) ok = FlushQuads(d, n, group, lastOpacity);
+                if (image) ChooseGroupTexture(node, group);
+                n = 0;
+            }
+            first = false;
+            lastOpacity = a.opacity;
+            if (!image) {
+                SetupView(d);
+                ok = DrawWave(d, m_waveVB, a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, 1.0f,
+                              node.wave.data(), static_cast<uint16_t>(node.wave.size()), a.opacity);
+            } else if (n < limit) {
+                BuildElementQuad(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, group.scaleX,
+                                 group.scaleY, &m_staging[static_cast<size_t>(n) * 4]);
+                ++n;
+            }
+        });
+        if (ok && image && n > 0) ok = FlushQuads(d, n, group, lastOpacity);
+        return ok;
+    }
+
     virtual uint8_t& GroupCounter() = 0;
 
     // Every element its own group; the image choice stays as the kind set it.
@@ -187,6 +307,11 @@ protected:
 
     std::array<Element, kFrameElements> m_frame{};
     std::list<Element> m_list;
+    std::vector<ElementVertex> m_staging;
+    std::shared_ptr<gfx::VertexBuffer> m_quadVB;
+    std::shared_ptr<gfx::IndexBuffer> m_quadIB;
+    std::shared_ptr<gfx::VertexBuffer> m_waveVB;
+    std::shared_ptr<gfx::Texture> m_reference;  // kept with the other objects, not drawn with
 };
 
 }  // namespace vtn::visual

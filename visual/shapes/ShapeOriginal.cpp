@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "visual/RenderTarget.h"
+
 namespace vtn::visual {
 
 namespace {
@@ -188,6 +190,178 @@ FeedbackQuad CShapeOriginal::ComputeFeedbackQuad() {
             break;
     }
     return q;
+}
+
+void CShapeOriginal::SetupView(gfx::Device& d) {
+    if (!IsZoomMode()) {
+        SetupTransforms(d);
+        return;
+    }
+    // A perspective camera that the elements fly towards or away from.
+    const float a = WindowHeight / WindowWidth;
+    const float ex = -Record->nPanningx * 0.04f / a, ey = -Record->nPanningy * 0.04f / a;
+    d.SetTransform(gfx::TransformType::View,
+                   gfx::MatrixLookAtLH({ex, ey, -4.2f}, {ex, ey, 0.0f}, {0.0f, 1.0f, 0.0f}));
+    d.SetTransform(gfx::TransformType::World,
+                   gfx::MatrixRotationZ(Record->nRotateScr * 0.5f * -3.1415927f));
+    d.SetTransform(gfx::TransformType::Projection,
+                   gfx::MatrixPerspectiveFovLH(0.7853982f, 1.0f, 1.2f, 12.2f));
+}
+
+bool CShapeOriginal::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) {
+    ReleaseDeviceObjects();
+    m_device = device;
+    if (!CreateListObjects(1)) return false;
+    const float w = TargetWidth, h = TargetHeight;
+    const uint32_t clearWhite = 0x00FFFFFF;
+    const ComposeVertex quad[6] = {
+        {-0.5f, -0.5f, 0, 1, clearWhite, 0, 0},    {w - 0.5f, -0.5f, 0, 1, clearWhite, 1, 0},
+        {-0.5f, h - 0.5f, 0, 1, clearWhite, 0, 1}, {-0.5f, h - 0.5f, 0, 1, clearWhite, 0, 1},
+        {w - 0.5f, -0.5f, 0, 1, clearWhite, 1, 0}, {w - 0.5f, h - 0.5f, 0, 1, clearWhite, 1, 1}};
+    for (auto& vb : m_fullViewVB) {
+        if (!CreateVB(sizeof quad, kFvfCompose, vb) || !Fill(*vb, quad, sizeof quad)) return false;
+    }
+    if (!CreateVB(4 * sizeof(ComposeVertex), kFvfCompose, m_feedbackVB) ||
+        !CreateQuadIB(1, m_feedbackIB) ||
+        !CreateTarget(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, m_frontTarget) ||
+        !CreateTarget(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1, m_backTarget)) {
+        return false;
+    }
+    OnTransitionEnd();
+    ReadBlendCaps();
+    return true;
+}
+
+void CShapeOriginal::ReleaseDeviceObjects() {
+    for (auto& vb : m_fullViewVB) vb.reset();
+    m_feedbackVB.reset();
+    m_feedbackIB.reset();
+    m_frontTarget.reset();
+    m_backTarget.reset();
+    ElementListShape::ReleaseDeviceObjects();
+}
+
+void CShapeOriginal::OnTransitionEnd() {
+    if (!m_device) return;
+    for (const auto& target : {m_frontTarget, m_backTarget}) {
+        std::shared_ptr<gfx::Surface> depth;
+        m_device->GetDepthStencilSurface(&depth);
+        RenderTargetScope scope(*m_device, target, depth);
+        if (scope.Ok()) m_device->Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
+    }
+}
+
+bool CShapeOriginal::Render() {
+    if (!m_device) return false;
+    gfx::Device& d = *m_device;
+    SetupTransforms(d);
+    d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
+    DrawBackground(d, m_backgroundVB, m_backgroundIB);
+    const int mode = Record->eDelayMode;
+    if (mode == kDelayNone || IsZoomMode()) {
+        const bool ok = DrawElementList(d);
+        // Without motion the elements never age out: they live one frame.
+        if (ListLivesOneFrame()) m_list.clear();
+        return ok;
+    }
+    return RenderTrails(d);
+}
+
+void CShapeOriginal::DrawTargetQuad(gfx::Device& d, const std::shared_ptr<gfx::Texture>& texture,
+                                    const std::shared_ptr<gfx::VertexBuffer>& quad, bool overView) {
+    using gfx::RenderState;
+    using gfx::TextureOp;
+    using gfx::TextureStageState;
+    if (gfx::Failed(d.BeginScene())) return;
+    d.SetRenderState(RenderState::CullMode, gfx::Cull::CCW);
+    d.SetRenderState(RenderState::DitherEnable, 0u);
+    d.SetRenderState(RenderState::Lighting, 0u);
+    d.SetRenderState(RenderState::ZEnable, 0u);
+    const bool additive = overView && Record->bAlphaBlend != 0;
+    if (additive) {
+        d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
+        d.SetRenderState(RenderState::SrcBlend, gfx::Blend::One);
+        d.SetRenderState(RenderState::DestBlend, gfx::Blend::One);
+        d.SetRenderState(RenderState::AlphaTestEnable, 0u);
+    } else {
+        d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
+        d.SetRenderState(RenderState::AlphaTestEnable, overView ? 1u : 0u);
+        d.SetRenderState(RenderState::AlphaRef, 8u);
+        d.SetRenderState(RenderState::AlphaFunc, gfx::Cmp::GreaterEqual);
+    }
+    d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::ColorArg2,
+                           additive ? gfx::kTaDiffuse : gfx::kTaCurrent);
+    d.SetTextureStageState(0, TextureStageState::AlphaOp,
+                           additive ? TextureOp::Modulate : TextureOp::SelectArg1);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaDiffuse);
+    d.SetTexture(0, texture);
+    d.SetStreamSource(0, quad, 0, sizeof(ComposeVertex));
+    d.SetFVF(kFvfCompose);
+    d.SetPixelShader(nullptr);
+    d.DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 2);
+    d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
+    d.SetRenderState(RenderState::AlphaTestEnable, 0u);
+    d.SetRenderState(RenderState::ZEnable, 0u);
+    d.SetTexture(0, nullptr);
+    d.EndScene();
+}
+
+bool CShapeOriginal::RenderTrails(gfx::Device& d) {
+    using gfx::TextureOp;
+    using gfx::TextureStageState;
+    std::shared_ptr<gfx::Surface> depth;
+    d.GetDepthStencilSurface(&depth);
+    {
+        RenderTargetScope front(d, m_frontTarget, depth);
+        if (front.Ok() && !DrawElementList(d)) {
+            m_list.clear();
+            return false;
+        }
+    }
+    m_list.clear();
+    DrawTargetQuad(d, m_frontTarget, m_fullViewVB[0], true);
+    {
+        RenderTargetScope back(d, m_backTarget, depth);
+        if (back.Ok()) DrawTargetQuad(d, m_frontTarget, m_fullViewVB[1], false);
+    }
+    RenderTargetScope front(d, m_frontTarget, depth);
+    if (!front.Ok()) return true;
+    d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
+    const FeedbackQuad q = ComputeFeedbackQuad();
+    if (q.clearStrip) {
+        const gfx::Rect strip{q.clearX0, q.clearY0, q.clearX1, q.clearY1};
+        d.Clear(1, &strip, gfx::kClearTarget, 0, 1.0f, 0);
+    }
+    const ComposeVertex quad[4] = {{q.left, q.top, 0, 1, q.fade, 0, 0},
+                                   {q.right, q.top, 0, 1, q.fade, 1, 0},
+                                   {q.left, q.bottom, 0, 1, q.fade, 0, 1},
+                                   {q.right, q.bottom, 0, 1, q.fade, 1, 1}};
+    if (!Fill(*m_feedbackVB, quad, sizeof quad)) return false;
+    if (gfx::Failed(d.BeginScene())) return true;
+    // Every channel of the old picture drops by the fade value.
+    d.SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::TextureFilter::Point);
+    d.SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::TextureFilter::Point);
+    d.SetRenderState(gfx::RenderState::AlphaBlendEnable, 0u);
+    d.SetRenderState(gfx::RenderState::AlphaTestEnable, 0u);
+    d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Subtract);
+    d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
+    d.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Subtract);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaDiffuse);
+    d.SetTexture(0, m_backTarget);
+    d.SetStreamSource(0, m_feedbackVB, 0, sizeof(ComposeVertex));
+    d.SetFVF(kFvfCompose);
+    d.SetIndices(m_feedbackIB);
+    d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+    d.SetTexture(0, nullptr);
+    d.SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::TextureFilter::None);
+    d.SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::TextureFilter::None);
+    d.EndScene();
+    return true;
 }
 
 }  // namespace vtn::visual

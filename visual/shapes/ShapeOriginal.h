@@ -32,6 +32,12 @@ public:
     bool ListLivesOneFrame() const;
     bool IsZoomMode() const;
 
+    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override;
+    void ReleaseDeviceObjects() override;
+    bool Render() override;
+    // Clears both trail targets, so a later return starts from black.
+    void OnTransitionEnd() override;
+
     // Fade value of one tick of the trails (a byte in all four bytes of the word).
     uint32_t FadeStep(int from, int to, float ticks);
     // The feedback copy of this frame; advances the tick accumulator.
@@ -39,6 +45,18 @@ public:
 
 protected:
     uint8_t& GroupCounter() override;
+    void SetupView(gfx::Device& d) override;
+
+private:
+    bool RenderTrails(gfx::Device& d);
+    void DrawTargetQuad(gfx::Device& d, const std::shared_ptr<gfx::Texture>& texture,
+                        const std::shared_ptr<gfx::VertexBuffer>& quad, bool overView);
+
+    std::shared_ptr<gfx::VertexBuffer> m_fullViewVB[2];
+    std::shared_ptr<gfx::VertexBuffer> m_feedbackVB;
+    std::shared_ptr<gfx::IndexBuffer> m_feedbackIB;
+    std::shared_ptr<gfx::Texture> m_frontTarget;
+    std::shared_ptr<gfx::Texture> m_backTarget;
 
     float m_tickAccumulator{};
     float m_fadeAccumulator{};

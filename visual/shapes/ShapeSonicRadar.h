@@ -26,6 +26,11 @@ public:
 
 protected:
     uint8_t& GroupCounter() override;
+    // Each direction carries its own image.
+    void ChooseGroupTexture(SonicRadarElement& first, GroupTexture& out) override {
+        out = GroupTexture{};
+        SetGroupImage(first.direction, out);
+    }
 
 private:
     std::array<std::array<float, 24>, 9> m_radarX{};

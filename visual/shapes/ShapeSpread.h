@@ -18,12 +18,21 @@ public:
     const char* KindName() const override { return "Spread"; }
     bool AgeElement(const SpreadElement& e, double now, AgedElement& out) const override;
 
+    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override {
+        ReleaseDeviceObjects();
+        m_device = device;
+        if (!CreateListObjects(5)) return false;
+        ReadBlendCaps();
+        return true;
+    }
+
     // The grid value of a random draw r (0..256) for a grid step derived from `percent`.
     static float SnapToGrid(int r, int percent);
     void SeedRandom(unsigned seed) { m_random.seed(seed); }
 
 protected:
     uint8_t& GroupCounter() override;
+    int BatchQuads() const override { return kBatchQuads; }
 
 private:
     int Draw() { return std::uniform_int_distribution<int>(0, 256)(m_random); }

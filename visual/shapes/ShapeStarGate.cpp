@@ -143,4 +143,111 @@ bool CShapeLaser::AgeElement(const LaserElement& e, double now, AgedElement& out
     return true;
 }
 
+namespace {
+
+constexpr int kBatch = 100;
+constexpr uint16_t kFramePattern[18] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4, 0, 5, 2, 0, 3, 5};
+
+uint32_t Opaque(const AgedElement& a) {
+    return Argb(0xFF, a.red, a.green, a.blue);
+}
+
+}  // namespace
+
+bool CShapeStarGate::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) {
+    ReleaseDeviceObjects();
+    m_device = device;
+    m_frameStaging.assign(kBatch * 6, ColourVertex{});
+    if (!CreateVB(kBatch * 6 * sizeof(ColourVertex), kFvfColour, m_frameVB)) return false;
+    m_frameIB.reset();
+    if (gfx::Failed(device->CreateIndexBuffer(kBatch * 18 * sizeof(uint16_t), gfx::kUsageWriteOnly,
+                                              gfx::Format::Index16, gfx::Pool::Managed,
+                                              &m_frameIB))) {
+        return false;
+    }
+    void* p = nullptr;
+    if (gfx::Failed(m_frameIB->Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    auto* index = static_cast<uint16_t*>(p);
+    for (int f = 0; f < kBatch; ++f) {
+        for (int k = 0; k < 18; ++k)
+            index[f * 18 + k] = static_cast<uint16_t>(f * 6 + kFramePattern[k]);
+    }
+    m_frameIB->Unlock();
+    if (!CreateBackgroundObjects()) return false;
+    ReadBlendCaps();
+    return true;
+}
+
+bool CShapeStarGate::Flush(gfx::Device& d, int frames, float opacity) {
+    VertexCount = 6 * frames;
+    IndexCount = 18 * frames;
+    TriangleCount = 6 * frames;
+    if (!Fill(*m_frameVB, m_frameStaging.data(),
+              static_cast<size_t>(frames) * 6 * sizeof(ColourVertex))) {
+        return false;
+    }
+    SetupTransforms(d);
+    return DrawListElements(d, m_frameVB, m_frameIB, nullptr, opacity);
+}
+
+bool CShapeStarGate::Render() {
+    if (!m_device) return false;
+    gfx::Device& d = *m_device;
+    SetupTransforms(d);
+    const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
+    if (!Animate(m_frame.data(), ElementCount)) return false;
+    const bool frames = DrawColouredList(
+        *this, kBatch,
+        [&](const StarGateElement& e, const AgedElement& a, int n) {
+            for (int c = 0; c < 6; ++c) {
+                m_frameStaging[n * 6 + c] = {e.points[c * 2], e.points[c * 2 + 1], 0.0f, Opaque(a)};
+            }
+        },
+        [&](int n, float opacity) { return Flush(d, n, opacity); });
+    return background && frames;
+}
+
+bool CShapeLaser::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) {
+    ReleaseDeviceObjects();
+    m_device = device;
+    m_beamStaging.assign(kBatch * 4, ColourVertex{});
+    if (!CreateVB(kBatch * 4 * sizeof(ColourVertex), kFvfColour, m_beamVB) ||
+        !CreateQuadIB(kBatch, m_beamIB) || !CreateBackgroundObjects()) {
+        return false;
+    }
+    ReadBlendCaps();
+    return true;
+}
+
+bool CShapeLaser::Flush(gfx::Device& d, int beams, float opacity) {
+    VertexCount = 4 * beams;
+    IndexCount = 6 * beams;
+    TriangleCount = 2 * beams;
+    if (!Fill(*m_beamVB, m_beamStaging.data(),
+              static_cast<size_t>(beams) * 4 * sizeof(ColourVertex))) {
+        return false;
+    }
+    return DrawStripElements(d, m_beamVB, m_beamIB, nullptr, opacity);
+}
+
+bool CShapeLaser::Render() {
+    if (!m_device) return false;
+    gfx::Device& d = *m_device;
+    SetupTransforms(d);
+    const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
+    if (!Animate(m_frame.data(), ElementCount)) return false;
+    const bool beams = DrawColouredList(
+        *this, kBatch,
+        [&](const LaserElement& e, const AgedElement& a, int n) {
+            // Black at the centre to the full colour at the edge points.
+            const uint32_t c = Opaque(a);
+            m_beamStaging[n * 4 + 0] = {0.0f, 0.0f, 0.0f, 0xFF000000u};
+            m_beamStaging[n * 4 + 1] = {e.points[0], e.points[3], 0.0f, c};
+            m_beamStaging[n * 4 + 2] = {e.points[1], e.points[4], 0.0f, c};
+            m_beamStaging[n * 4 + 3] = {e.points[2], e.points[5], 0.0f, c};
+        },
+        [&](int n, float opacity) { return Flush(d, n, opacity); });
+    return background && beams;
+}
+
 }  // namespace vtn::visual

@@ -13,6 +13,28 @@ struct StarGateElement : ShapeElement {
 // The flags block shared with "Laser".
 int* StarGateUIFlags(int* flags);
 
+// Walks a list of flat coloured elements and draws them in batches of one group, staging at
+// most `limit` of a group; `stage` writes one element, `flush` draws n staged ones.
+template <typename Shape, typename Stage, typename Flush>
+bool DrawColouredList(Shape& shape, int limit, Stage stage, Flush flush) {
+    int n = 0;
+    bool first = true;
+    bool ok = true;
+    float lastOpacity = 1.0f;
+    shape.Walk(Services().NowMs(), [&](auto& node, const AgedElement& a, bool startsGroup) {
+        if (!ok) return;
+        if (startsGroup) {
+            if (!first && n > 0) ok = flush(n, lastOpacity);
+            n = 0;
+        }
+        first = false;
+        lastOpacity = a.opacity;
+        if (n < limit) stage(node, a, n++);
+    });
+    if (ok && n > 0) ok = flush(n, lastOpacity);
+    return ok;
+}
+
 class CShapeStarGate : public ElementListShape<StarGateElement> {
 public:
     int* GetUIFlags(int* flags, const PresetRecord&) override { return StarGateUIFlags(flags); }
@@ -20,9 +42,17 @@ public:
     const char* KindName() const override { return "StarGate"; }
     bool Animate(StarGateElement* elements, int count) override;
     bool AgeElement(const StarGateElement& e, double now, AgedElement& out) const override;
+    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override;
+    bool Render() override;
 
 protected:
     uint8_t& GroupCounter() override;
+
+private:
+    bool Flush(gfx::Device& d, int frames, float opacity);
+    std::vector<ColourVertex> m_frameStaging;
+    std::shared_ptr<gfx::VertexBuffer> m_frameVB;
+    std::shared_ptr<gfx::IndexBuffer> m_frameIB;
 };
 
 // Kind "Laser": every peak fires a thin wedge from the centre in its note's direction.
@@ -38,9 +68,17 @@ public:
     const char* KindName() const override { return "Laser"; }
     bool Animate(LaserElement* elements, int count) override;
     bool AgeElement(const LaserElement& e, double now, AgedElement& out) const override;
+    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override;
+    bool Render() override;
 
 protected:
     uint8_t& GroupCounter() override;
+
+private:
+    bool Flush(gfx::Device& d, int beams, float opacity);
+    std::vector<ColourVertex> m_beamStaging;
+    std::shared_ptr<gfx::VertexBuffer> m_beamVB;
+    std::shared_ptr<gfx::IndexBuffer> m_beamIB;
 };
 
 }  // namespace vtn::visual

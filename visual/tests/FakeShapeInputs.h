@@ -1,5 +1,6 @@
 #pragma once
 // Synthetic frames and a manual clock for driving shapes without the analysis engine.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     std::vector<double> left = std::vector<double>(4096, 0.0);
     std::string bgType;
     AddonSettings liveAddon;
+    std::map<std::string, ViewTexture> textures;
 
     FakeServices() { SetShapeServices(this); }
     ~FakeServices() override { SetShapeServices(nullptr); }
@@ -46,6 +48,10 @@ public:
     const double* LeftSamples() const override { return left.data(); }
     std::string BackgroundOption() const override { return bgType; }
     const AddonSettings& LiveAddon() const override { return liveAddon; }
+    ViewTexture FindViewTexture(const std::string& name, int) const override {
+        auto it = textures.find(name);
+        return it == textures.end() ? ViewTexture{} : it->second;
+    }
 };
 
 }  // namespace vtn::visual::test
