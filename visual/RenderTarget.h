@@ -1,28 +1,18 @@
 #pragma once
-// Drawing into a texture: binds level 0 of the texture (and a depth surface) as the target and
-// puts the previous target back at the end of the scope.
-#include <memory>
-
-#include "platform/gfx/Device.h"
+// A render-to-texture pass as a scope: the texture is the target until the scope ends.
+#include "visual/d3d/YDXDevice.h"
+#include "visual/d3d/YDXResource.h"
 
 namespace vtn::visual {
 
 class RenderTargetScope {
 public:
-    RenderTargetScope(gfx::Device& device, const std::shared_ptr<gfx::Texture>& texture,
-                      const std::shared_ptr<gfx::Surface>& depth)
+    RenderTargetScope(gfx::Device& device, YDXTexture& texture, YDXDepthSurface* depth)
         : m_device(device) {
-        if (!texture) return;
-        device.GetRenderTarget(0, &m_savedTarget);
-        device.GetDepthStencilSurface(&m_savedDepth);
-        std::shared_ptr<gfx::Surface> surface;
-        if (gfx::Failed(texture->GetSurfaceLevel(0, &surface))) return;
-        device.SetDepthStencilSurface(depth);
-        m_ok = gfx::Succeeded(device.SetRenderTarget(0, surface));
+        m_ok = BeginRenderToTexture(&device, &texture, depth, &m_state) == 1;
     }
     ~RenderTargetScope() {
-        if (m_savedTarget) m_device.SetRenderTarget(0, m_savedTarget);
-        m_device.SetDepthStencilSurface(m_savedDepth);
+        if (m_ok) EndRenderToTexture(&m_device, &m_state);
     }
     RenderTargetScope(const RenderTargetScope&) = delete;
     RenderTargetScope& operator=(const RenderTargetScope&) = delete;
@@ -30,8 +20,7 @@ public:
 
 private:
     gfx::Device& m_device;
-    std::shared_ptr<gfx::Surface> m_savedTarget;
-    std::shared_ptr<gfx::Surface> m_savedDepth;
+    RenderTargetState m_state;
     bool m_ok{};
 };
 

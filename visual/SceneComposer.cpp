@@ -53,37 +53,24 @@ void Outline(float l, float t, float r, float b, uint32_t colour, ComposeVertex 
     out[4] = Point(l, t, colour);
 }
 
-// The renderable kinds of device result: 1 shown, 0 lost, -2 lost and resettable.
-int PresentResult(gfx::Device& d) {
-    const gfx::Result level = d.TestCooperativeLevel();
-    if (level == gfx::kDeviceNotReset) return -2;
-    if (gfx::Failed(level)) return 0;
-    return gfx::Succeeded(d.Present()) ? 1 : 0;
-}
-
 }  // namespace
 
-bool CreateViewResources(const std::shared_ptr<gfx::Device>& device, uint32_t width,
-                         uint32_t height, ViewResources& out) {
+bool CreateViewResources(YDXDevice* device, uint32_t width, uint32_t height, ViewResources& out) {
     out = ViewResources{};
     out.device = device;
-    auto target = [&](std::shared_ptr<gfx::Texture>& t) {
-        return gfx::Succeeded(device->CreateTexture(width, height, 1, gfx::kUsageRenderTarget,
-                                                    gfx::Format::A8R8G8B8, gfx::Pool::Default,
-                                                    &t)) &&
-               t;
+    gfx::Device* d = device != nullptr ? device->GetDevice() : nullptr;
+    if (d == nullptr) return false;
+    auto target = [&](YDXTexture& t) {
+        return t.Create(d, width, height, 1, gfx::kUsageRenderTarget, gfx::Format::A8R8G8B8,
+                        gfx::Pool::Default);
     };
-    auto quad = [&](std::shared_ptr<gfx::VertexBuffer>& vb) {
-        return gfx::Succeeded(device->CreateVertexBuffer(6 * sizeof(ComposeVertex),
-                                                         gfx::kUsageWriteOnly, kFvfCompose,
-                                                         gfx::Pool::Managed, &vb)) &&
-               vb;
+    auto quad = [&](YDXVB& vb) {
+        return vb.Create(d, 6 * sizeof(ComposeVertex), gfx::kUsageWriteOnly, kFvfCompose,
+                         gfx::Pool::Managed);
     };
     return target(out.previousTarget) && target(out.currentTarget) &&
-           gfx::Succeeded(
-               device->CreateDepthStencilSurface(width, height, gfx::Format::D16, &out.depth)) &&
-           quad(out.previousQuad) && quad(out.currentQuad) && quad(out.logoQuad) &&
-           quad(out.overlay);
+           out.depth.Create(d, width, height, gfx::Format::D16) && quad(out.previousQuad) &&
+           quad(out.currentQuad) && quad(out.logoQuad) && quad(out.overlay);
 }
 
 CSceneComposer::CSceneComposer(SceneState& scene) : m_scene(scene) {
@@ -103,8 +90,8 @@ int CSceneComposer::RenderViews(bool analysed) {
     for (int i = 0; i < views; ++i) {
         if (i > 0 && m_scene.secondViewActive.load() != 1) continue;
         ViewResources& v = m_scene.views[i];
-        if (!v.device) continue;
-        gfx::Device& d = *v.device;
+        if (v.device == nullptr || v.device->GetDevice() == nullptr) continue;
+        gfx::Device& d = *v.device->GetDevice();
         if (m_scene.transitionActive.load() != 0) RenderShape(i, true, analysed);
         RenderShape(i, false, analysed);
         ComposeView(d, i);
@@ -126,13 +113,14 @@ int CSceneComposer::RenderViews(bool analysed) {
 void CSceneComposer::RenderShape(int view, bool previous, bool analysed) {
     ViewResources& v = m_scene.views[view];
     CShape* shape = previous ? m_scene.previousShapes[view] : m_scene.currentShapes[view];
-    const auto& target = previous ? v.previousTarget : v.currentTarget;
+    YDXTexture& target = previous ? v.previousTarget : v.currentTarget;
     if (shape == nullptr || !target) return;
-    RenderTargetScope scope(*v.device, target, v.depth);
+    gfx::Device& d = *v.device->GetDevice();
+    RenderTargetScope scope(d, target, &v.depth);
     if (!scope.Ok()) return;
     if (!analysed) {
-        shape->SetupTransforms(*v.device);
-        shape->DrawBackground(*v.device, shape->GetBackgroundVB(), shape->GetBackgroundIB());
+        shape->SetupTransforms(d);
+        shape->DrawBackground(d, *shape->GetBackgroundVB(), *shape->GetBackgroundIB());
         return;
     }
     shape->SetPresetRecord(previous ? m_scene.previousPreset : m_scene.currentPreset);
@@ -141,19 +129,18 @@ void CSceneComposer::RenderShape(int view, bool previous, bool analysed) {
 }
 
 void CSceneComposer::PresentView(int view) {
-    if (PresentResult(*m_scene.views[view].device) == 1) return;
+    if (m_scene.views[view].device->Present() == 1) return;
     // The recovery is asked for once; it clears the flag when it has run.
     if (m_scene.deviceLost.exchange(1) == 0 && m_scene.scheduleDisplayRecovery) {
         m_scene.scheduleDisplayRecovery(kRecoveryDelayMs);
     }
 }
 
-bool CSceneComposer::FillQuad(const std::shared_ptr<gfx::VertexBuffer>& vb, float w, float h,
-                              float alpha) {
+bool CSceneComposer::FillQuad(YDXVB& vb, float w, float h, float alpha) {
     void* p = nullptr;
-    if (!vb || gfx::Failed(vb->Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    if (!vb.Lock(&p) || p == nullptr) return false;
     BuildComposeQuad(w, h, alpha, static_cast<ComposeVertex*>(p));
-    vb->Unlock();
+    vb.Unlock();
     return true;
 }
 
@@ -189,8 +176,8 @@ void CSceneComposer::ComposeView(gfx::Device& d, int view) {
         d.SetRenderState(RenderState::DestBlend, Blend::One);
         FillQuad(v.previousQuad, w, h, 1.0f - c);
         SetStage(d, TextureOp::Modulate, invert(m_scene.previousPreset), TextureOp::Modulate);
-        d.SetTexture(0, v.previousTarget);
-        d.SetStreamSource(0, v.previousQuad, 0, sizeof(ComposeVertex));
+        d.SetTexture(0, v.previousTarget.Get());
+        d.SetStreamSource(0, v.previousQuad.Get(), 0, sizeof(ComposeVertex));
         d.SetFVF(kFvfCompose);
         d.SetPixelShader(nullptr);
         d.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
@@ -201,8 +188,8 @@ void CSceneComposer::ComposeView(gfx::Device& d, int view) {
         d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
     }
     SetStage(d, TextureOp::Modulate, invert(m_scene.currentPreset), TextureOp::Modulate);
-    d.SetTexture(0, v.currentTarget);
-    d.SetStreamSource(0, v.currentQuad, 0, sizeof(ComposeVertex));
+    d.SetTexture(0, v.currentTarget.Get());
+    d.SetStreamSource(0, v.currentQuad.Get(), 0, sizeof(ComposeVertex));
     d.SetFVF(kFvfCompose);
     d.SetPixelShader(nullptr);
     d.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
@@ -216,10 +203,10 @@ void CSceneComposer::DrawOverlayPrimitive(gfx::Device& d, PrimitiveType type,
                                           int primitives) {
     ViewResources& v = m_scene.views[0];
     void* p = nullptr;
-    if (!v.overlay || gfx::Failed(v.overlay->Lock(0, 0, &p, 0)) || p == nullptr) return;
+    if (!v.overlay.Lock(&p) || p == nullptr) return;
     std::copy(vertices, vertices + count, static_cast<ComposeVertex*>(p));
-    v.overlay->Unlock();
-    d.SetStreamSource(0, v.overlay, 0, sizeof(ComposeVertex));
+    v.overlay.Unlock();
+    d.SetStreamSource(0, v.overlay.Get(), 0, sizeof(ComposeVertex));
     d.SetFVF(kFvfCompose);
     d.SetPixelShader(nullptr);
     d.DrawPrimitive(type, 0, static_cast<uint32_t>(primitives));
@@ -253,7 +240,7 @@ void CSceneComposer::DrawResponseRange(gfx::Device& d) {
         m_rangeBar.Update(live.fRespFreqMin, live.fRespFreqMax, h, code);
         if (m_scene.handlesChanged)
             m_scene.handlesChanged(m_rangeBar.maxHandle, m_rangeBar.minHandle);
-        d.SetTexture(0, m_scene.views[0].handleTexture);
+        d.SetTexture(0, m_scene.views[0].handleTexture.Get());
         SetStage(d, TextureOp::Modulate, gfx::kTaTexture, TextureOp::Modulate);
         for (const HandleRect* r : {&m_rangeBar.maxHandle, &m_rangeBar.minHandle}) {
             ComposeVertex quad[6];
@@ -346,16 +333,16 @@ void CSceneComposer::DrawOverlayImage(gfx::Device& d, int view) {
     ComposeVertex quad[6];
     Rectangle(0, h - 47 * s, 300 * s, h, 0xFFFFFFFF, quad);
     void* p = nullptr;
-    if (v.logoQuad && gfx::Succeeded(v.logoQuad->Lock(0, 0, &p, 0)) && p != nullptr) {
+    if (v.logoQuad.Lock(&p) && p != nullptr) {
         std::copy(quad, quad + 6, static_cast<ComposeVertex*>(p));
-        v.logoQuad->Unlock();
+        v.logoQuad.Unlock();
         const PresetRecord* live = m_scene.currentPreset;
         SetStage(d, TextureOp::Modulate,
                  live != nullptr && live->bInvertColor != 0 ? gfx::kTaTexture | gfx::kTaComplement
                                                             : gfx::kTaTexture,
                  TextureOp::Modulate);
-        d.SetTexture(0, v.logoTexture);
-        d.SetStreamSource(0, v.logoQuad, 0, sizeof(ComposeVertex));
+        d.SetTexture(0, v.logoTexture.Get());
+        d.SetStreamSource(0, v.logoQuad.Get(), 0, sizeof(ComposeVertex));
         d.SetFVF(kFvfCompose);
         d.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
         d.SetTexture(0, nullptr);

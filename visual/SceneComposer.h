@@ -12,26 +12,29 @@
 #include "platform/gfx/Device.h"
 #include "visual/Overlays.h"
 #include "visual/Shape.h"
+#include "visual/d3d/YDXDevice.h"
+#include "visual/d3d/YDXResource.h"
 
 namespace vtn::visual {
 
 // The resources of one view, created with the view's device.
 struct ViewResources {
-    std::shared_ptr<gfx::Device> device;
-    std::shared_ptr<gfx::Texture> previousTarget;
-    std::shared_ptr<gfx::Texture> currentTarget;
-    std::shared_ptr<gfx::Surface> depth;
-    std::shared_ptr<gfx::VertexBuffer> previousQuad;
-    std::shared_ptr<gfx::VertexBuffer> currentQuad;
-    std::shared_ptr<gfx::VertexBuffer> logoQuad;
-    std::shared_ptr<gfx::Texture> logoTexture;
-    std::shared_ptr<gfx::VertexBuffer> overlay;  // range bar and voice swatch (view 0)
-    std::shared_ptr<gfx::Texture> handleTexture;
+    YDXDevice* device{};  // the view's device holder, owned by the display-mode code
+    YDXTexture previousTarget;
+    YDXTexture currentTarget;
+    YDXDepthSurface depth;
+    YDXVB previousQuad;
+    YDXVB currentQuad;
+    YDXVB logoQuad;
+    YDXTexture logoTexture;
+    YDXVB overlay;  // range bar and voice swatch (view 0)
+    YDXTexture handleTexture;
 };
 
-// Creates the targets, depth surface and quads of a view of `targetSize` pixels on `device`.
-bool CreateViewResources(const std::shared_ptr<gfx::Device>& device, uint32_t targetWidth,
-                         uint32_t targetHeight, ViewResources& out);
+// Creates the targets, depth surface and quads of a view with a render target of the given size;
+// the logo and handle textures are the caller's.
+bool CreateViewResources(YDXDevice* device, uint32_t targetWidth, uint32_t targetHeight,
+                         ViewResources& out);
 
 // The status font; draws one line of text into the bound target.
 class OverlayFont {
@@ -103,7 +106,7 @@ private:
     int RenderViews(bool analysed);
     void RenderShape(int view, bool previous, bool analysed);
     void PresentView(int view);
-    bool FillQuad(const std::shared_ptr<gfx::VertexBuffer>& vb, float w, float h, float alpha);
+    bool FillQuad(YDXVB& vb, float w, float h, float alpha);
     void DrawOverlayPrimitive(gfx::Device& d, gfx::PrimitiveType type, const ComposeVertex* v,
                               int count, int primitives);
 

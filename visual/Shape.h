@@ -14,6 +14,7 @@
 #include "visual/ColorAnalysisFeed.h"
 #include "visual/ShapeInputs.h"
 #include "visual/ShapeVertices.h"
+#include "visual/d3d/YDXResource.h"
 #include "visual/preset/PresetRecord.h"
 
 namespace vtn::visual {
@@ -58,16 +59,16 @@ public:
     // Builds the frame's element array from the inputs.
     virtual void Update() = 0;
     // Creates the kind's buffers and textures on the view's device; false on failure.
-    virtual bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) = 0;
+    virtual bool CreateDeviceObjects(gfx::Device* device) = 0;
     // Releases them and empties the kind's element list.
     virtual void ReleaseDeviceObjects() = 0;
     // Draws background and elements into the bound target.
     virtual bool Render() = 0;
     // Called on the outgoing shape when a crossfade ends.
     virtual void OnTransitionEnd() {}
-    const std::shared_ptr<gfx::VertexBuffer>& GetBackgroundVB() const { return m_backgroundVB; }
-    const std::shared_ptr<gfx::IndexBuffer>& GetBackgroundIB() const { return m_backgroundIB; }
-    gfx::Device* GetDevice() const { return m_device.get(); }
+    YDXVB* GetBackgroundVB() { return &m_backgroundVB; }
+    YDXIB* GetBackgroundIB() { return &m_backgroundIB; }
+    gfx::Device* GetDevice() const { return m_device; }
     // The kind's name ("Original", "StarGate", ...).
     virtual const char* KindName() const = 0;
 
@@ -119,21 +120,17 @@ public:
     // Device passes shared by the kinds.
     void SetRenderStates(gfx::Device& device, float opacity);
     void SetupTransforms(gfx::Device& device);
-    bool DrawElementQuads(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                          const std::shared_ptr<gfx::IndexBuffer>& ib,
+    bool DrawElementQuads(gfx::Device& device, YDXVB& vb, YDXIB& ib,
                           const std::shared_ptr<gfx::Texture>& texture, float opacity);
-    bool DrawStripElements(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                           const std::shared_ptr<gfx::IndexBuffer>& ib,
+    bool DrawStripElements(gfx::Device& device, YDXVB& vb, YDXIB& ib,
                            const std::shared_ptr<gfx::Texture>& texture, float opacity);
-    bool DrawListElements(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                          const std::shared_ptr<gfx::IndexBuffer>& ib,
+    bool DrawListElements(gfx::Device& device, YDXVB& vb, YDXIB& ib,
                           const std::shared_ptr<gfx::Texture>& texture, float opacity);
-    bool BuildBackground(gfx::VertexBuffer& vb, gfx::IndexBuffer& ib);
-    bool DrawBackground(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                        const std::shared_ptr<gfx::IndexBuffer>& ib);
-    bool DrawWave(gfx::Device& device, const std::shared_ptr<gfx::VertexBuffer>& vb, float cx,
-                  float cy, float z, float radius, int red, int green, int blue, float spare,
-                  const double* samples, uint16_t count, float opacity);
+    bool BuildBackground(YDXVB& vb, YDXIB& ib);
+    bool DrawBackground(gfx::Device& device, YDXVB& vb, YDXIB& ib);
+    bool DrawWave(gfx::Device& device, YDXVB& vb, float cx, float cy, float z, float radius,
+                  int red, int green, int blue, float spare, const double* samples, uint16_t count,
+                  float opacity);
     const gfx::Matrix& GetWorldViewProjection() const { return WorldViewProjection; }
 
     const PresetRecord* GetPresetRecord() const { return Record; }
@@ -155,19 +152,18 @@ protected:
     static float FftSizeBoost();
 
     // Creation steps shared by the kinds; each releases what it replaces.
-    bool CreateVB(uint32_t bytes, uint32_t fvf, std::shared_ptr<gfx::VertexBuffer>& out);
-    bool CreateQuadIB(int quads, std::shared_ptr<gfx::IndexBuffer>& out);
+    bool CreateVB(uint32_t bytes, uint32_t fvf, YDXVB& out);
+    bool CreateQuadIB(int quads, YDXIB& out);
     bool CreateBackgroundObjects();
-    bool CreateTarget(uint32_t width, uint32_t height, uint32_t levels,
-                      std::shared_ptr<gfx::Texture>& out);
+    bool CreateTarget(uint32_t width, uint32_t height, uint32_t levels, YDXTexture& out);
     void ReadBlendCaps();
     void ReleaseBaseObjects();
     // Copies vertices into a buffer; false when it cannot be locked.
-    static bool Fill(gfx::VertexBuffer& vb, const void* data, size_t bytes);
+    static bool Fill(YDXVB& vb, const void* data, size_t bytes);
 
-    std::shared_ptr<gfx::Device> m_device;
-    std::shared_ptr<gfx::VertexBuffer> m_backgroundVB;
-    std::shared_ptr<gfx::IndexBuffer> m_backgroundIB;
+    gfx::Device* m_device{};  // the view's device while the instance is bound to it
+    YDXVB m_backgroundVB;
+    YDXIB m_backgroundIB;
 
     float HzPerBin{};
     float LogSpan{};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "visual/Shape.h"
+#include "visual/d3d/YDXDevice.h"
 
 namespace vtn::visual {
 
@@ -85,17 +86,16 @@ void CShape::SetupTransforms(gfx::Device& d) {
     WorldViewProjection = gfx::MatrixMultiply(gfx::MatrixMultiply(world, view), projection);
 }
 
-bool CShape::DrawElementQuads(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                              const std::shared_ptr<gfx::IndexBuffer>& ib,
+bool CShape::DrawElementQuads(gfx::Device& d, YDXVB& vb, YDXIB& ib,
                               const std::shared_ptr<gfx::Texture>& texture, float opacity) {
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
     d.SetSamplerState(0, SamplerState::MipFilter, TextureFilter::Point);
     d.SetTexture(0, texture);
-    d.SetStreamSource(0, vb, 0, sizeof(ElementVertex));
+    d.SetStreamSource(0, vb.Get(), 0, sizeof(ElementVertex));
     d.SetFVF(kFvfElement);
     d.SetPixelShader(nullptr);
-    d.SetIndices(ib);
+    d.SetIndices(ib.Get());
     d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, VertexCount, 0, TriangleCount);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
     d.SetRenderState(RenderState::ZEnable, 0u);
@@ -105,17 +105,16 @@ bool CShape::DrawElementQuads(gfx::Device& d, const std::shared_ptr<gfx::VertexB
     return true;
 }
 
-bool CShape::DrawStripElements(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                               const std::shared_ptr<gfx::IndexBuffer>& ib,
+bool CShape::DrawStripElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
                                const std::shared_ptr<gfx::Texture>& texture, float opacity) {
     SetupTransforms(d);
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
     d.SetTexture(0, texture);
-    d.SetStreamSource(0, vb, 0, sizeof(ColourVertex));
+    d.SetStreamSource(0, vb.Get(), 0, sizeof(ColourVertex));
     d.SetFVF(kFvfColour);
     d.SetPixelShader(nullptr);
-    d.SetIndices(ib);
+    d.SetIndices(ib.Get());
     d.DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 0, VertexCount, 0, TriangleCount);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
     d.SetRenderState(RenderState::ZEnable, 0u);
@@ -124,16 +123,15 @@ bool CShape::DrawStripElements(gfx::Device& d, const std::shared_ptr<gfx::Vertex
     return true;
 }
 
-bool CShape::DrawListElements(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                              const std::shared_ptr<gfx::IndexBuffer>& ib,
+bool CShape::DrawListElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
                               const std::shared_ptr<gfx::Texture>& texture, float opacity) {
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
     d.SetTexture(0, texture);
-    d.SetStreamSource(0, vb, 0, sizeof(ColourVertex));
+    d.SetStreamSource(0, vb.Get(), 0, sizeof(ColourVertex));
     d.SetFVF(kFvfColour);
     d.SetPixelShader(nullptr);
-    d.SetIndices(ib);
+    d.SetIndices(ib.Get());
     d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, VertexCount, 0, TriangleCount);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
     d.SetRenderState(RenderState::ZEnable, 0u);
@@ -142,15 +140,15 @@ bool CShape::DrawListElements(gfx::Device& d, const std::shared_ptr<gfx::VertexB
     return true;
 }
 
-bool CShape::Fill(gfx::VertexBuffer& vb, const void* data, size_t bytes) {
+bool CShape::Fill(YDXVB& vb, const void* data, size_t bytes) {
     void* p = nullptr;
-    if (gfx::Failed(vb.Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    if (!vb.Lock(&p) || p == nullptr) return false;
     std::memcpy(p, data, bytes);
     vb.Unlock();
     return true;
 }
 
-bool CShape::BuildBackground(gfx::VertexBuffer& vb, gfx::IndexBuffer& ib) {
+bool CShape::BuildBackground(YDXVB& vb, YDXIB& ib) {
     if ((Record->nBgType != 1 && Record->nBgType != 2) || Record->nBgCnt < 1) return true;
     const ViewTexture image = Services().FindViewTexture(Record->aStrBg[0], ViewIndex);
     if (!image.texture) return false;
@@ -161,14 +159,13 @@ bool CShape::BuildBackground(gfx::VertexBuffer& vb, gfx::IndexBuffer& ib) {
                                       {m.x1, m.y1, 0, 1, m.uMax, m.vMax}};
     if (!Fill(vb, quad, sizeof quad)) return false;
     void* p = nullptr;
-    if (gfx::Failed(ib.Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    if (!ib.Lock(&p) || p == nullptr) return false;
     std::memcpy(p, kQuadIndices, sizeof kQuadIndices);
     ib.Unlock();
     return true;
 }
 
-bool CShape::DrawBackground(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& vb,
-                            const std::shared_ptr<gfx::IndexBuffer>& ib) {
+bool CShape::DrawBackground(gfx::Device& d, YDXVB& vb, YDXIB& ib) {
     if (Record->nBgType == 0) {
         d.Clear(0, nullptr, gfx::kClearTarget,
                 Argb(0xFF, Record->nBgRed, Record->nBgGreen, Record->nBgBlue), 1.0f, 0);
@@ -190,10 +187,10 @@ bool CShape::DrawBackground(gfx::Device& d, const std::shared_ptr<gfx::VertexBuf
              gfx::kTaTexture, gfx::kTaDiffuse);
     if (Record->nBgCnt > 0 && vb && ib) {
         d.SetTexture(0, Services().FindViewTexture(Record->aStrBg[0], ViewIndex).texture);
-        d.SetStreamSource(0, vb, 0, sizeof(BackgroundVertex));
+        d.SetStreamSource(0, vb.Get(), 0, sizeof(BackgroundVertex));
         d.SetFVF(kFvfBackground);
         d.SetPixelShader(nullptr);
-        d.SetIndices(ib);
+        d.SetIndices(ib.Get());
         d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
         d.SetTexture(0, nullptr);
     }
@@ -202,11 +199,11 @@ bool CShape::DrawBackground(gfx::Device& d, const std::shared_ptr<gfx::VertexBuf
     return true;
 }
 
-bool CShape::DrawWave(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& vb, float cx,
-                      float cy, float z, float radius, int red, int green, int blue, float,
-                      const double* samples, uint16_t count, float opacity) {
+bool CShape::DrawWave(gfx::Device& d, YDXVB& vb, float cx, float cy, float z, float radius, int red,
+                      int green, int blue, float, const double* samples, uint16_t count,
+                      float opacity) {
     void* p = nullptr;
-    if (!vb || gfx::Failed(vb->Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    if (!vb.Lock(&p) || p == nullptr) return false;
     auto* out = static_cast<ElementVertex*>(p);
     const uint32_t colour = Argb(0xFF, red, green, blue);
     const bool fill = Addon->bFillInside == 1;
@@ -219,7 +216,7 @@ bool CShape::DrawWave(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& 
     } else {
         vertices = BuildWaveLine(cx, cy, z, radius, colour, samples, count, out);
     }
-    vb->Unlock();
+    vb.Unlock();
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
     std::shared_ptr<gfx::Texture> mask;
@@ -228,7 +225,7 @@ bool CShape::DrawWave(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& 
     d.SetTexture(0, mask);
     d.SetRenderState(RenderState::CullMode, Cull::None);
     d.SetRenderState(RenderState::ZEnable, 0u);
-    d.SetStreamSource(0, vb, 0, sizeof(ElementVertex));
+    d.SetStreamSource(0, vb.Get(), 0, sizeof(ElementVertex));
     d.SetFVF(kFvfElement);
     if (fill || smooth) {
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
@@ -247,46 +244,38 @@ bool CShape::DrawWave(gfx::Device& d, const std::shared_ptr<gfx::VertexBuffer>& 
     return true;
 }
 
-bool CShape::CreateVB(uint32_t bytes, uint32_t fvf, std::shared_ptr<gfx::VertexBuffer>& out) {
-    out.reset();
-    return gfx::Succeeded(m_device->CreateVertexBuffer(bytes, gfx::kUsageWriteOnly, fvf,
-                                                       gfx::Pool::Managed, &out)) &&
-           out;
+bool CShape::CreateVB(uint32_t bytes, uint32_t fvf, YDXVB& out) {
+    return out.Create(m_device, bytes, gfx::kUsageWriteOnly, fvf, gfx::Pool::Managed);
 }
 
-bool CShape::CreateQuadIB(int quads, std::shared_ptr<gfx::IndexBuffer>& out) {
-    out.reset();
+bool CShape::CreateQuadIB(int quads, YDXIB& out) {
     const uint32_t bytes = static_cast<uint32_t>(quads * 6 * sizeof(uint16_t));
-    if (gfx::Failed(m_device->CreateIndexBuffer(bytes, gfx::kUsageWriteOnly, gfx::Format::Index16,
-                                                gfx::Pool::Managed, &out)) ||
-        !out) {
+    if (!out.Create(m_device, bytes, gfx::kUsageWriteOnly, gfx::Format::Index16,
+                    gfx::Pool::Managed)) {
         return false;
     }
     void* p = nullptr;
-    if (gfx::Failed(out->Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    if (!out.Lock(&p) || p == nullptr) return false;
     auto* index = static_cast<uint16_t*>(p);
     for (int q = 0; q < quads; ++q) {
         for (int k = 0; k < 6; ++k)
             index[q * 6 + k] = static_cast<uint16_t>(q * 4 + kQuadIndices[k]);
     }
-    out->Unlock();
+    out.Unlock();
     return true;
 }
 
 bool CShape::CreateBackgroundObjects() {
     return CreateVB(4 * sizeof(BackgroundVertex), kFvfBackground, m_backgroundVB) &&
-           CreateQuadIB(1, m_backgroundIB) && BuildBackground(*m_backgroundVB, *m_backgroundIB);
+           CreateQuadIB(1, m_backgroundIB) && BuildBackground(m_backgroundVB, m_backgroundIB);
 }
 
-bool CShape::CreateTarget(uint32_t width, uint32_t height, uint32_t levels,
-                          std::shared_ptr<gfx::Texture>& out) {
-    out.reset();
+bool CShape::CreateTarget(uint32_t width, uint32_t height, uint32_t levels, YDXTexture& out) {
     gfx::Format format = gfx::Format::X8R8G8B8;
     std::shared_ptr<gfx::Surface> back;
     if (gfx::Succeeded(m_device->GetBackBuffer(&back)) && back) format = back->GetDesc().format;
-    return gfx::Succeeded(m_device->CreateTexture(width, height, levels, gfx::kUsageRenderTarget,
-                                                  format, gfx::Pool::Default, &out)) &&
-           out;
+    return out.Create(m_device, width, height, levels, gfx::kUsageRenderTarget, format,
+                      gfx::Pool::Default);
 }
 
 void CShape::ReadBlendCaps() {
@@ -298,8 +287,8 @@ void CShape::ReadBlendCaps() {
 }
 
 void CShape::ReleaseBaseObjects() {
-    m_backgroundVB.reset();
-    m_backgroundIB.reset();
+    m_backgroundVB.Release();
+    m_backgroundIB.Release();
 }
 
 }  // namespace vtn::visual

@@ -100,7 +100,7 @@ public:
     // The kind's ageing rule: false when the element's life is over.
     virtual bool AgeElement(const Element& e, double now, AgedElement& out) const = 0;
 
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override {
+    bool CreateDeviceObjects(gfx::Device* device) override {
         ReleaseDeviceObjects();
         m_device = device;
         if (!CreateListObjects(1)) return false;
@@ -110,12 +110,12 @@ public:
 
     void ReleaseDeviceObjects() override {
         m_list.clear();
-        m_quadVB.reset();
-        m_quadIB.reset();
-        m_waveVB.reset();
-        m_reference.reset();
+        m_quadVB.Release();
+        m_quadIB.Release();
+        m_waveVB.Release();
+        m_reference.Release();
         ReleaseBaseObjects();
-        m_device.reset();
+        m_device = nullptr;
     }
 
     bool Render() override {
@@ -179,8 +179,7 @@ protected:
         VertexCount = 4 * n;
         IndexCount = 6 * n;
         TriangleCount = 2 * n;
-        if (!Fill(*m_quadVB, m_staging.data(),
-                  static_cast<size_t>(n) * 4 * sizeof(ElementVertex))) {
+        if (!Fill(m_quadVB, m_staging.data(), static_cast<size_t>(n) * 4 * sizeof(ElementVertex))) {
             return false;
         }
         SetupView(d);
@@ -308,10 +307,10 @@ protected:
     std::array<Element, kFrameElements> m_frame{};
     std::list<Element> m_list;
     std::vector<ElementVertex> m_staging;
-    std::shared_ptr<gfx::VertexBuffer> m_quadVB;
-    std::shared_ptr<gfx::IndexBuffer> m_quadIB;
-    std::shared_ptr<gfx::VertexBuffer> m_waveVB;
-    std::shared_ptr<gfx::Texture> m_reference;  // kept with the other objects, not drawn with
+    YDXVB m_quadVB;
+    YDXIB m_quadIB;
+    YDXVB m_waveVB;
+    YDXTexture m_reference;  // kept with the other objects, not drawn with
 };
 
 }  // namespace vtn::visual

@@ -208,7 +208,7 @@ void CShapeOriginal::SetupView(gfx::Device& d) {
                    gfx::MatrixPerspectiveFovLH(0.7853982f, 1.0f, 1.2f, 12.2f));
 }
 
-bool CShapeOriginal::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) {
+bool CShapeOriginal::CreateDeviceObjects(gfx::Device* device) {
     ReleaseDeviceObjects();
     m_device = device;
     if (!CreateListObjects(1)) return false;
@@ -219,7 +219,7 @@ bool CShapeOriginal::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& dev
         {-0.5f, h - 0.5f, 0, 1, clearWhite, 0, 1}, {-0.5f, h - 0.5f, 0, 1, clearWhite, 0, 1},
         {w - 0.5f, -0.5f, 0, 1, clearWhite, 1, 0}, {w - 0.5f, h - 0.5f, 0, 1, clearWhite, 1, 1}};
     for (auto& vb : m_fullViewVB) {
-        if (!CreateVB(sizeof quad, kFvfCompose, vb) || !Fill(*vb, quad, sizeof quad)) return false;
+        if (!CreateVB(sizeof quad, kFvfCompose, vb) || !Fill(vb, quad, sizeof quad)) return false;
     }
     if (!CreateVB(4 * sizeof(ComposeVertex), kFvfCompose, m_feedbackVB) ||
         !CreateQuadIB(1, m_feedbackIB) ||
@@ -233,20 +233,18 @@ bool CShapeOriginal::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& dev
 }
 
 void CShapeOriginal::ReleaseDeviceObjects() {
-    for (auto& vb : m_fullViewVB) vb.reset();
-    m_feedbackVB.reset();
-    m_feedbackIB.reset();
-    m_frontTarget.reset();
-    m_backTarget.reset();
+    for (auto& vb : m_fullViewVB) vb.Release();
+    m_feedbackVB.Release();
+    m_feedbackIB.Release();
+    m_frontTarget.Release();
+    m_backTarget.Release();
     ElementListShape::ReleaseDeviceObjects();
 }
 
 void CShapeOriginal::OnTransitionEnd() {
     if (!m_device) return;
-    for (const auto& target : {m_frontTarget, m_backTarget}) {
-        std::shared_ptr<gfx::Surface> depth;
-        m_device->GetDepthStencilSurface(&depth);
-        RenderTargetScope scope(*m_device, target, depth);
+    for (YDXTexture* target : {&m_frontTarget, &m_backTarget}) {
+        RenderTargetScope scope(*m_device, *target, nullptr);
         if (scope.Ok()) m_device->Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
     }
 }
@@ -267,8 +265,8 @@ bool CShapeOriginal::Render() {
     return RenderTrails(d);
 }
 
-void CShapeOriginal::DrawTargetQuad(gfx::Device& d, const std::shared_ptr<gfx::Texture>& texture,
-                                    const std::shared_ptr<gfx::VertexBuffer>& quad, bool overView) {
+void CShapeOriginal::DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& quad,
+                                    bool overView) {
     using gfx::RenderState;
     using gfx::TextureOp;
     using gfx::TextureStageState;
@@ -297,8 +295,8 @@ void CShapeOriginal::DrawTargetQuad(gfx::Device& d, const std::shared_ptr<gfx::T
                            additive ? TextureOp::Modulate : TextureOp::SelectArg1);
     d.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::kTaTexture);
     d.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaDiffuse);
-    d.SetTexture(0, texture);
-    d.SetStreamSource(0, quad, 0, sizeof(ComposeVertex));
+    d.SetTexture(0, texture.Get());
+    d.SetStreamSource(0, quad.Get(), 0, sizeof(ComposeVertex));
     d.SetFVF(kFvfCompose);
     d.SetPixelShader(nullptr);
     d.DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 2);
@@ -312,10 +310,8 @@ void CShapeOriginal::DrawTargetQuad(gfx::Device& d, const std::shared_ptr<gfx::T
 bool CShapeOriginal::RenderTrails(gfx::Device& d) {
     using gfx::TextureOp;
     using gfx::TextureStageState;
-    std::shared_ptr<gfx::Surface> depth;
-    d.GetDepthStencilSurface(&depth);
     {
-        RenderTargetScope front(d, m_frontTarget, depth);
+        RenderTargetScope front(d, m_frontTarget, nullptr);
         if (front.Ok() && !DrawElementList(d)) {
             m_list.clear();
             return false;
@@ -324,10 +320,10 @@ bool CShapeOriginal::RenderTrails(gfx::Device& d) {
     m_list.clear();
     DrawTargetQuad(d, m_frontTarget, m_fullViewVB[0], true);
     {
-        RenderTargetScope back(d, m_backTarget, depth);
+        RenderTargetScope back(d, m_backTarget, nullptr);
         if (back.Ok()) DrawTargetQuad(d, m_frontTarget, m_fullViewVB[1], false);
     }
-    RenderTargetScope front(d, m_frontTarget, depth);
+    RenderTargetScope front(d, m_frontTarget, nullptr);
     if (!front.Ok()) return true;
     d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
     const FeedbackQuad q = ComputeFeedbackQuad();
@@ -339,7 +335,7 @@ bool CShapeOriginal::RenderTrails(gfx::Device& d) {
                                    {q.right, q.top, 0, 1, q.fade, 1, 0},
                                    {q.left, q.bottom, 0, 1, q.fade, 0, 1},
                                    {q.right, q.bottom, 0, 1, q.fade, 1, 1}};
-    if (!Fill(*m_feedbackVB, quad, sizeof quad)) return false;
+    if (!Fill(m_feedbackVB, quad, sizeof quad)) return false;
     if (gfx::Failed(d.BeginScene())) return true;
     // Every channel of the old picture drops by the fade value.
     d.SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::TextureFilter::Point);
@@ -352,10 +348,10 @@ bool CShapeOriginal::RenderTrails(gfx::Device& d) {
     d.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Subtract);
     d.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::kTaTexture);
     d.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaDiffuse);
-    d.SetTexture(0, m_backTarget);
-    d.SetStreamSource(0, m_feedbackVB, 0, sizeof(ComposeVertex));
+    d.SetTexture(0, m_backTarget.Get());
+    d.SetStreamSource(0, m_feedbackVB.Get(), 0, sizeof(ComposeVertex));
     d.SetFVF(kFvfCompose);
-    d.SetIndices(m_feedbackIB);
+    d.SetIndices(m_feedbackIB.Get());
     d.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
     d.SetTexture(0, nullptr);
     d.SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::TextureFilter::None);

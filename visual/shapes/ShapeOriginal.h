@@ -32,7 +32,7 @@ public:
     bool ListLivesOneFrame() const;
     bool IsZoomMode() const;
 
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override;
+    bool CreateDeviceObjects(gfx::Device* device) override;
     void ReleaseDeviceObjects() override;
     bool Render() override;
     // Clears both trail targets, so a later return starts from black.
@@ -49,14 +49,13 @@ protected:
 
 private:
     bool RenderTrails(gfx::Device& d);
-    void DrawTargetQuad(gfx::Device& d, const std::shared_ptr<gfx::Texture>& texture,
-                        const std::shared_ptr<gfx::VertexBuffer>& quad, bool overView);
+    void DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& quad, bool overView);
 
-    std::shared_ptr<gfx::VertexBuffer> m_fullViewVB[2];
-    std::shared_ptr<gfx::VertexBuffer> m_feedbackVB;
-    std::shared_ptr<gfx::IndexBuffer> m_feedbackIB;
-    std::shared_ptr<gfx::Texture> m_frontTarget;
-    std::shared_ptr<gfx::Texture> m_backTarget;
+    YDXVB m_fullViewVB[2];
+    YDXVB m_feedbackVB;
+    YDXIB m_feedbackIB;
+    YDXTexture m_frontTarget;
+    YDXTexture m_backTarget;
 
     float m_tickAccumulator{};
     float m_fadeAccumulator{};

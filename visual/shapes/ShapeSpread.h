@@ -18,7 +18,7 @@ public:
     const char* KindName() const override { return "Spread"; }
     bool AgeElement(const SpreadElement& e, double now, AgedElement& out) const override;
 
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override {
+    bool CreateDeviceObjects(gfx::Device* device) override {
         ReleaseDeviceObjects();
         m_device = device;
         if (!CreateListObjects(5)) return false;

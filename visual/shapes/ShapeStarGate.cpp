@@ -154,25 +154,23 @@ uint32_t Opaque(const AgedElement& a) {
 
 }  // namespace
 
-bool CShapeStarGate::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) {
+bool CShapeStarGate::CreateDeviceObjects(gfx::Device* device) {
     ReleaseDeviceObjects();
     m_device = device;
     m_frameStaging.assign(kBatch * 6, ColourVertex{});
     if (!CreateVB(kBatch * 6 * sizeof(ColourVertex), kFvfColour, m_frameVB)) return false;
-    m_frameIB.reset();
-    if (gfx::Failed(device->CreateIndexBuffer(kBatch * 18 * sizeof(uint16_t), gfx::kUsageWriteOnly,
-                                              gfx::Format::Index16, gfx::Pool::Managed,
-                                              &m_frameIB))) {
+    if (!m_frameIB.Create(device, kBatch * 18 * sizeof(uint16_t), gfx::kUsageWriteOnly,
+                          gfx::Format::Index16, gfx::Pool::Managed)) {
         return false;
     }
     void* p = nullptr;
-    if (gfx::Failed(m_frameIB->Lock(0, 0, &p, 0)) || p == nullptr) return false;
+    if (!m_frameIB.Lock(&p) || p == nullptr) return false;
     auto* index = static_cast<uint16_t*>(p);
     for (int f = 0; f < kBatch; ++f) {
         for (int k = 0; k < 18; ++k)
             index[f * 18 + k] = static_cast<uint16_t>(f * 6 + kFramePattern[k]);
     }
-    m_frameIB->Unlock();
+    m_frameIB.Unlock();
     if (!CreateBackgroundObjects()) return false;
     ReadBlendCaps();
     return true;
@@ -182,7 +180,7 @@ bool CShapeStarGate::Flush(gfx::Device& d, int frames, float opacity) {
     VertexCount = 6 * frames;
     IndexCount = 18 * frames;
     TriangleCount = 6 * frames;
-    if (!Fill(*m_frameVB, m_frameStaging.data(),
+    if (!Fill(m_frameVB, m_frameStaging.data(),
               static_cast<size_t>(frames) * 6 * sizeof(ColourVertex))) {
         return false;
     }
@@ -207,7 +205,7 @@ bool CShapeStarGate::Render() {
     return background && frames;
 }
 
-bool CShapeLaser::CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) {
+bool CShapeLaser::CreateDeviceObjects(gfx::Device* device) {
     ReleaseDeviceObjects();
     m_device = device;
     m_beamStaging.assign(kBatch * 4, ColourVertex{});
@@ -223,7 +221,7 @@ bool CShapeLaser::Flush(gfx::Device& d, int beams, float opacity) {
     VertexCount = 4 * beams;
     IndexCount = 6 * beams;
     TriangleCount = 2 * beams;
-    if (!Fill(*m_beamVB, m_beamStaging.data(),
+    if (!Fill(m_beamVB, m_beamStaging.data(),
               static_cast<size_t>(beams) * 4 * sizeof(ColourVertex))) {
         return false;
     }

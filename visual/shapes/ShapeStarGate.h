@@ -42,7 +42,7 @@ public:
     const char* KindName() const override { return "StarGate"; }
     bool Animate(StarGateElement* elements, int count) override;
     bool AgeElement(const StarGateElement& e, double now, AgedElement& out) const override;
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override;
+    bool CreateDeviceObjects(gfx::Device* device) override;
     bool Render() override;
 
 protected:
@@ -51,8 +51,8 @@ protected:
 private:
     bool Flush(gfx::Device& d, int frames, float opacity);
     std::vector<ColourVertex> m_frameStaging;
-    std::shared_ptr<gfx::VertexBuffer> m_frameVB;
-    std::shared_ptr<gfx::IndexBuffer> m_frameIB;
+    YDXVB m_frameVB;
+    YDXIB m_frameIB;
 };
 
 // Kind "Laser": every peak fires a thin wedge from the centre in its note's direction.
@@ -68,7 +68,7 @@ public:
     const char* KindName() const override { return "Laser"; }
     bool Animate(LaserElement* elements, int count) override;
     bool AgeElement(const LaserElement& e, double now, AgedElement& out) const override;
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& device) override;
+    bool CreateDeviceObjects(gfx::Device* device) override;
     bool Render() override;
 
 protected:
@@ -77,8 +77,8 @@ protected:
 private:
     bool Flush(gfx::Device& d, int beams, float opacity);
     std::vector<ColourVertex> m_beamStaging;
-    std::shared_ptr<gfx::VertexBuffer> m_beamVB;
-    std::shared_ptr<gfx::IndexBuffer> m_beamIB;
+    YDXVB m_beamVB;
+    YDXIB m_beamIB;
 };
 
 }  // namespace vtn::visual

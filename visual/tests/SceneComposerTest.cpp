@@ -5,6 +5,7 @@
 
 #include "platform/gfx/tests/GfxTestUtil.h"
 #include "visual/SceneComposer.h"
+#include "visual/d3d/YDXEnum.h"
 #include "visual/tests/FakeShapeInputs.h"
 
 using namespace vtn::visual;
@@ -23,7 +24,7 @@ public:
     const char* KindName() const override { return "Solid"; }
     const ShapeElementHeader* ElementHeaderAt(int) const override { return nullptr; }
     float ElementSizeAt(int) const override { return 0; }
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>& d) override {
+    bool CreateDeviceObjects(gfx::Device* d) override {
         m_device = d;
         return true;
     }
@@ -54,12 +55,38 @@ public:
     std::vector<Line> lines;
 };
 
+// A window of a fixed client size that the device presents into.
+class SizedWindow : public gfx::PresentWindow {
+public:
+    explicit SizedWindow(uint32_t size) : m_size(size) {}
+    uint32_t ClientWidth() const override { return m_size; }
+    uint32_t ClientHeight() const override { return m_size; }
+    void ShowImage(const uint32_t*, uint32_t, uint32_t) override {}
+
+private:
+    uint32_t m_size;
+};
+
+// A view device of a window of `size` pixels.
+struct ViewDevice {
+    explicit ViewDevice(uint32_t size) : window(size) {
+        gfx::SetScreens({gfx::Screen{"test", 0, 0, 1024, 768, 60, {}}});
+        if (enumeration.Enumerate(true) && holder.Create(&enumeration, &window, true, 0) == 1) {
+            device = holder.GetDevice();
+        }
+    }
+    SizedWindow window;
+    YDXEnum enumeration;
+    YDXDevice holder;
+    gfx::Device* device{};
+};
+
 class Composer : public ::testing::Test {
 protected:
-    Composer() : previous(0xFFFF0000), current(0xFF0000FF) {
-        device = gfx::test::MakeDevice(kSize, kSize);
+    Composer() : view(kSize), previous(0xFFFF0000), current(0xFF0000FF) {
+        device = view.device;
         if (!device) return;
-        EXPECT_TRUE(CreateViewResources(device, kSize, kSize, scene.views[0]));
+        EXPECT_TRUE(CreateViewResources(&view.holder, kSize, kSize, scene.views[0]));
         scene.viewWindowWidth[0] = scene.viewWindowHeight[0] = kSize;
         previous.CreateDeviceObjects(device);
         current.CreateDeviceObjects(device);
@@ -77,7 +104,8 @@ protected:
 
     uint32_t Centre() { return gfx::test::ReadBack(*device)[kSize / 2 * kSize + kSize / 2]; }
 
-    std::shared_ptr<gfx::Device> device;
+    ViewDevice view;
+    gfx::Device* device{};
     test::FakeServices services;
     SceneState scene;
     SolidShape previous, current;
@@ -181,8 +209,10 @@ TEST_F(Composer, VoiceInformationDrawsItsLinesAndSwatch) {
     scene.voiceStatsOn = 1;
     scene.voiceInfo = [] { return VoiceInfo{110, 880, 220, 200, 100, 50}; };
     // A view large enough to hold the swatch at (14, 24)-(38, 48).
-    auto d = gfx::test::MakeDevice(64, 64);
-    ASSERT_TRUE(CreateViewResources(d, 64, 64, scene.views[0]));
+    ViewDevice big(64);
+    ASSERT_TRUE(big.device);
+    gfx::Device* d = big.device;
+    ASSERT_TRUE(CreateViewResources(&big.holder, 64, 64, scene.views[0]));
     scene.viewWindowWidth[0] = scene.viewWindowHeight[0] = 64;
     current.CreateDeviceObjects(d);
     composer.RenderFrame();

@@ -19,7 +19,7 @@ public:
     int* GetUIFlags(int* flags, const PresetRecord&) override { return flags; }
     void Update() override { ElementCount = static_cast<int>(headers.size()); }
     const char* KindName() const override { return "Plain"; }
-    bool CreateDeviceObjects(const std::shared_ptr<gfx::Device>&) override { return true; }
+    bool CreateDeviceObjects(gfx::Device*) override { return true; }
     void ReleaseDeviceObjects() override {}
     bool Render() override { return true; }
     const ShapeElementHeader* ElementHeaderAt(int i) const override { return &headers[i]; }

@@ -20,24 +20,23 @@ public:
     explicit RenderHarness(uint32_t size) : m_size(size) {
         m_device = gfx::test::MakeDevice(size, size);
         if (!m_device) return;
-        m_device->CreateTexture(size, size, 1, gfx::kUsageRenderTarget, gfx::Format::A8R8G8B8,
-                                gfx::Pool::Default, &m_target);
-        m_device->CreateDepthStencilSurface(size, size, gfx::Format::D16, &m_depth);
+        m_target.Create(m_device.get(), size, size, 1, gfx::kUsageRenderTarget,
+                        gfx::Format::A8R8G8B8, gfx::Pool::Default);
+        m_depth.Create(m_device.get(), size, size, gfx::Format::D16);
     }
     bool Ok() const { return m_device && m_target && m_depth; }
-    const std::shared_ptr<gfx::Device>& Device() const { return m_device; }
-    const std::shared_ptr<gfx::Texture>& Target() const { return m_target; }
+    gfx::Device* Device() const { return m_device.get(); }
 
     // One frame of the shape into the target; the pixels as 0xAARRGGBB, rows top first.
     std::vector<uint32_t> Render(CShape& shape) {
         {
-            RenderTargetScope scope(*m_device, m_target, m_depth);
+            RenderTargetScope scope(*m_device, m_target, &m_depth);
             EXPECT_TRUE(scope.Ok());
             m_device->Clear(0, nullptr, gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
             EXPECT_TRUE(shape.Render()) << shape.KindName();
         }
         std::shared_ptr<gfx::Surface> surface;
-        m_target->GetSurfaceLevel(0, &surface);
+        m_target.Get()->GetSurfaceLevel(0, &surface);
         auto pixels = gfx::test::ReadPixels(*m_device, surface);
         m_device->Present();
         return pixels;
@@ -46,8 +45,8 @@ public:
 private:
     uint32_t m_size;
     std::shared_ptr<gfx::Device> m_device;
-    std::shared_ptr<gfx::Texture> m_target;
-    std::shared_ptr<gfx::Surface> m_depth;
+    YDXTexture m_target;
+    YDXDepthSurface m_depth;
 };
 
 inline int Channel(uint32_t p, int shift) {
