@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <array>
 #include <cstring>
 
 #include "platform/ui/Window.h"
@@ -29,13 +30,15 @@ std::optional<QPoint> CurHotSpot(const std::uint8_t* p, std::size_t size) {
 
 Cursor Cursor::Stock(StockCursor kind) {
     // Kept for the life of the process, past static destruction.
-    static const auto make = [](Qt::CursorShape s) {
-        return *new Cursor(std::make_shared<QCursor>(s));
-    };
-    static const Cursor &arrow = make(Qt::ArrowCursor), &hand = make(Qt::PointingHandCursor),
-                        &wait = make(Qt::WaitCursor), &cross = make(Qt::CrossCursor),
-                        &ibeam = make(Qt::IBeamCursor), &sizeAll = make(Qt::SizeAllCursor),
-                        &no = make(Qt::ForbiddenCursor);
+    static const auto* stock =
+        new std::array<Cursor, 7>{Cursor(std::make_shared<QCursor>(Qt::ArrowCursor)),
+                                  Cursor(std::make_shared<QCursor>(Qt::PointingHandCursor)),
+                                  Cursor(std::make_shared<QCursor>(Qt::WaitCursor)),
+                                  Cursor(std::make_shared<QCursor>(Qt::CrossCursor)),
+                                  Cursor(std::make_shared<QCursor>(Qt::IBeamCursor)),
+                                  Cursor(std::make_shared<QCursor>(Qt::SizeAllCursor)),
+                                  Cursor(std::make_shared<QCursor>(Qt::ForbiddenCursor))};
+    const auto& [arrow, hand, wait, cross, ibeam, sizeAll, no] = *stock;
     switch (kind) {
         case StockCursor::Hand:
             return hand;
