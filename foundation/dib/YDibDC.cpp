@@ -109,7 +109,8 @@ bool YDibDC::LoadRaw(const void* block, std::size_t size) {
     const std::int32_t width = ReadI32(p);
     const std::int32_t height = ReadI32(p + 4);
     const int bpp = ReadU16(p + 8);
-    if (width <= 0 || height <= 0 || bpp == 0) return false;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+    if (bpp != 8 && bpp != 24 && bpp != 32) return false;
     const std::int64_t rowBytes = RawRowBytes(width, bpp);
     if (kRawHeaderSize + rowBytes * height > static_cast<std::int64_t>(size)) return false;
     if (!m_surface.Create(width, height, bpp)) return false;

@@ -23,16 +23,6 @@ struct DeviceGl {
 };
 
 namespace {
-ShaderProgram* Program() {
-    static ShaderProgram program;
-    static bool built = false, ok = false;
-    if (!built) {
-        built = true;
-        ok = BuildShaderProgram(&program);
-    }
-    return ok ? &program : nullptr;
-}
-
 GLenum GlBlend(uint32_t b, bool* usesConstant) {
     switch (Blend(b)) {
         case Blend::Zero:
@@ -588,14 +578,32 @@ void Device::ApplyState(const DeviceState& s, const StateMask& mask) {
 // Drawing ------------------------------------------------------------------------------------
 
 Result Device::PrepareDraw(PrimitiveType type) {
-    auto* program = detail::Program();
-    if (!program || !m_renderTarget) return kFail;
     const DeviceState& s = m_state;
+    if (!m_renderTarget) return kFail;
     if (!s.stream || s.streamStride == 0 || !FvfStride(s.fvf)) return kInvalidCall;
-    BindTarget();
-    AttachTarget(*m_renderTarget, m_depthSurface.get());
+    const auto& tex = s.textures[0];
+    if (tex && m_renderTarget->GetContainer() == tex) return kInvalidCall;  // sampling the target
     const auto& rs = s.renderStates;
     auto R = [&rs](RenderState st) { return rs[uint32_t(st)]; };
+    const auto& ts = s.stageStates[0];
+    auto T = [&ts](TextureStageState st) { return ts[uint32_t(st)]; };
+    const bool rhw = (s.fvf & kFvfXyzRhw) != 0;
+    detail::ShaderKey key;
+    key.pretransformed = rhw;
+    key.hasTexture = tex != nullptr;
+    key.colorOp = T(TextureStageState::ColorOp);
+    if (key.colorOp != uint32_t(TextureOp::Disable)) {
+        key.colorArg1 = T(TextureStageState::ColorArg1);
+        key.colorArg2 = T(TextureStageState::ColorArg2);
+        key.alphaOp = T(TextureStageState::AlphaOp);
+        key.alphaArg1 = T(TextureStageState::AlphaArg1);
+        key.alphaArg2 = T(TextureStageState::AlphaArg2);
+    }
+    if (R(RenderState::AlphaTestEnable)) key.alphaFunc = R(RenderState::AlphaFunc);
+    const detail::ShaderProgram* program = detail::ProgramFor(key);
+    if (!program) return kFail;
+    BindTarget();
+    AttachTarget(*m_renderTarget, m_depthSurface.get());
     const Viewport& vp = s.viewport;
     glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
     glDepthRange(vp.minZ, vp.maxZ);
@@ -605,7 +613,6 @@ Result Device::PrepareDraw(PrimitiveType type) {
     glBindBuffer(GL_ARRAY_BUFFER, s.stream->Prepare(GL_ARRAY_BUFFER));
     const GLsizei stride = GLsizei(s.streamStride);
     uintptr_t off = s.streamOffset;
-    const bool rhw = (s.fvf & kFvfXyzRhw) != 0;
     glEnableVertexAttribArray(detail::kAttrPosition);
     glVertexAttribPointer(detail::kAttrPosition, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(off));
@@ -629,7 +636,6 @@ Result Device::PrepareDraw(PrimitiveType type) {
     }
 
     // Transforms.
-    glUniform1i(program->pretransformed, rhw ? 1 : 0);
     glUniform4f(program->viewport, float(vp.x), float(vp.y), float(vp.width), float(vp.height));
     if (!rhw) {
         const Matrix wvp = MatrixMultiply(MatrixMultiply(s.world, s.view), s.projection);
@@ -637,24 +643,12 @@ Result Device::PrepareDraw(PrimitiveType type) {
     }
 
     // Texture stage 0.
-    const auto& ts = s.stageStates[0];
-    auto T = [&ts](TextureStageState st) { return GLint(ts[uint32_t(st)]); };
-    glUniform1i(program->colorOp, T(TextureStageState::ColorOp));
-    glUniform1i(program->colorArg1, T(TextureStageState::ColorArg1));
-    glUniform1i(program->colorArg2, T(TextureStageState::ColorArg2));
-    glUniform1i(program->alphaOp, T(TextureStageState::AlphaOp));
-    glUniform1i(program->alphaArg1, T(TextureStageState::AlphaArg1));
-    glUniform1i(program->alphaArg2, T(TextureStageState::AlphaArg2));
     float tf[4];
     detail::ColourOf(R(RenderState::TextureFactor), tf);
     glUniform4fv(program->tfactor, 1, tf);
-    const auto& tex = s.textures[0];
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(program->sampler, 0);
-    glUniform1i(program->hasTexture, tex ? 1 : 0);
     if (tex) {
-        if (tex->GetLevelCount() && m_renderTarget->GetContainer() == tex)
-            return kInvalidCall;  // sampling the target being drawn
         tex->Prepare();
         if (!m_gl->sampler) glGenSamplers(1, &m_gl->sampler);
         const auto& ss = s.samplerStates;
@@ -681,8 +675,6 @@ Result Device::PrepareDraw(PrimitiveType type) {
     }
 
     // Alpha test.
-    glUniform1i(program->alphaTest, R(RenderState::AlphaTestEnable) ? 1 : 0);
-    glUniform1i(program->alphaFunc, GLint(R(RenderState::AlphaFunc)));
     glUniform1f(program->alphaRef, float(R(RenderState::AlphaRef) & 0xFF));
 
     // Output merger.

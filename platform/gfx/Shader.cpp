@@ -1,18 +1,19 @@
 #include "platform/gfx/Shader.h"
 
+#include <map>
 #include <string>
 
+#include "platform/gfx/Types.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::gfx::detail {
 
 namespace {
 
-const char* kVertexSource = R"(#version 330 core
+const char* kVertexHead = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_texcoord;
-uniform bool u_pretransformed;
 uniform mat4 u_wvp;       // row-vector matrix uploaded as is, so u_wvp * v == v * M
 uniform vec4 u_viewport;  // x, y, width, height in target pixels
 out vec4 v_colour;
@@ -20,81 +21,104 @@ out vec2 v_texcoord;
 void main() {
     v_colour = a_colour;
     v_texcoord = a_texcoord;
-    if (u_pretransformed) {
-        // Screen pixels with centres on whole numbers; GL puts centres on halves.
-        float w = a_position.w > 0.0 ? 1.0 / a_position.w : 1.0;
-        vec2 ndc = (a_position.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;
-        gl_Position = vec4(ndc * w, (2.0 * a_position.z - 1.0) * w, w);
-    } else {
-        vec4 c = u_wvp * vec4(a_position.xyz, 1.0);
-        // Rows stay top first (so y turns over), a half-pixel shift, depth 0..1 to -1..1.
-        gl_Position = vec4(c.x + c.w / u_viewport.z, -c.y + c.w / u_viewport.w,
-                           2.0 * c.z - c.w, c.w);
-    }
+)";
+
+// Screen pixels with centres on whole numbers; GL puts centres on halves.
+const char* kPretransformed = R"(
+    float w = a_position.w > 0.0 ? 1.0 / a_position.w : 1.0;
+    vec2 ndc = (a_position.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;
+    gl_Position = vec4(ndc * w, (2.0 * a_position.z - 1.0) * w, w);
 }
 )";
 
-const char* kFragmentSource = R"(#version 330 core
-in vec4 v_colour;
-in vec2 v_texcoord;
-uniform int u_colorOp, u_colorArg1, u_colorArg2;
-uniform int u_alphaOp, u_alphaArg1, u_alphaArg2;
-uniform bool u_hasTexture;
-uniform vec4 u_tfactor;
-uniform bool u_alphaTest;
-uniform int u_alphaFunc;
-uniform float u_alphaRef;
-uniform sampler2D u_sampler;
-out vec4 o_colour;
+// Rows stay top first (so y turns over), a half-pixel shift, depth 0..1 to -1..1.
+const char* kTransformed = R"(
+    vec4 c = u_wvp * vec4(a_position.xyz, 1.0);
+    gl_Position = vec4(c.x + c.w / u_viewport.z, -c.y + c.w / u_viewport.w,
+                       2.0 * c.z - c.w, c.w);
+}
+)";
 
-vec4 arg(int a, vec4 tex) {
-    int base = a & 15;
-    vec4 v = base == 2 ? tex : (base == 3 ? u_tfactor : v_colour);
-    if ((a & 16) != 0) v = vec4(1.0) - v;
-    if ((a & 32) != 0) v = vec4(v.a);
+std::string Arg(uint32_t a) {
+    const uint32_t base = a & 0xF;
+    std::string v = base == kTaTexture ? "tex" : base == kTaTFactor ? "u_tfactor" : "v_colour";
+    if (a & kTaComplement) v = "(vec4(1.0) - " + v + ")";
+    if (a & kTaAlphaReplicate) v = "vec4(" + v + ".a)";
     return v;
 }
 
-vec4 combine(int op, vec4 a1, vec4 a2, vec4 current) {
-    if (op == 2) return a1;
-    if (op == 3) return a2;
-    if (op == 4) return a1 * a2;
-    if (op == 5) return clamp(a1 * a2 * 2.0, 0.0, 1.0);
-    if (op == 6) return clamp(a1 * a2 * 4.0, 0.0, 1.0);
-    if (op == 7) return clamp(a1 + a2, 0.0, 1.0);
-    if (op == 10) return clamp(a1 - a2, 0.0, 1.0);
-    return current;  // disabled
-}
-
-bool passes(int func, float a, float ref) {
-    if (func == 1) return false;
-    if (func == 2) return a < ref;
-    if (func == 3) return a == ref;
-    if (func == 4) return a <= ref;
-    if (func == 5) return a > ref;
-    if (func == 6) return a != ref;
-    if (func == 7) return a >= ref;
-    return true;
-}
-
-void main() {
-    vec4 tex = u_hasTexture ? texture(u_sampler, v_texcoord) : vec4(1.0);
-    vec4 outColour = v_colour;
-    if (u_colorOp != 1) {
-        outColour.rgb = combine(u_colorOp, arg(u_colorArg1, tex), arg(u_colorArg2, tex),
-                                v_colour).rgb;
-        outColour.a = combine(u_alphaOp, arg(u_alphaArg1, tex), arg(u_alphaArg2, tex),
-                              v_colour).a;
+std::string Combine(uint32_t op, uint32_t a1, uint32_t a2) {
+    switch (TextureOp(op)) {
+        case TextureOp::SelectArg1:
+            return Arg(a1);
+        case TextureOp::SelectArg2:
+            return Arg(a2);
+        case TextureOp::Modulate:
+            return Arg(a1) + " * " + Arg(a2);
+        case TextureOp::Modulate2x:
+            return "clamp(" + Arg(a1) + " * " + Arg(a2) + " * 2.0, 0.0, 1.0)";
+        case TextureOp::Modulate4x:
+            return "clamp(" + Arg(a1) + " * " + Arg(a2) + " * 4.0, 0.0, 1.0)";
+        case TextureOp::Add:
+            return "clamp(" + Arg(a1) + " + " + Arg(a2) + ", 0.0, 1.0)";
+        case TextureOp::Subtract:
+            return "clamp(" + Arg(a1) + " - " + Arg(a2) + ", 0.0, 1.0)";
+        default:
+            return "v_colour";  // disabled: the diffuse colour passes through
     }
-    if (u_alphaTest && !passes(u_alphaFunc, floor(outColour.a * 255.0 + 0.5), u_alphaRef))
-        discard;
-    o_colour = outColour;
 }
-)";
 
-GLuint Compile(GLenum type, const char* source) {
+const char* Compare(uint32_t func) {
+    switch (Cmp(func)) {
+        case Cmp::Never:
+            return "false";
+        case Cmp::Less:
+            return "a < u_alphaRef";
+        case Cmp::Equal:
+            return "a == u_alphaRef";
+        case Cmp::LessEqual:
+            return "a <= u_alphaRef";
+        case Cmp::Greater:
+            return "a > u_alphaRef";
+        case Cmp::NotEqual:
+            return "a != u_alphaRef";
+        case Cmp::GreaterEqual:
+            return "a >= u_alphaRef";
+        default:
+            return "true";
+    }
+}
+
+std::string FragmentSource(const ShaderKey& k) {
+    std::string s = R"(#version 330 core
+in vec4 v_colour;
+in vec2 v_texcoord;
+uniform vec4 u_tfactor;
+uniform float u_alphaRef;
+uniform sampler2D u_sampler;
+out vec4 o_colour;
+void main() {
+)";
+    s += k.hasTexture ? "    vec4 tex = texture(u_sampler, v_texcoord);\n"
+                      : "    vec4 tex = vec4(1.0);\n";
+    if (TextureOp(k.colorOp) == TextureOp::Disable) {
+        s += "    vec4 outColour = v_colour;\n";
+    } else {
+        s += "    vec4 outColour = vec4((" + Combine(k.colorOp, k.colorArg1, k.colorArg2) +
+             ").rgb, (" + Combine(k.alphaOp, k.alphaArg1, k.alphaArg2) + ").a);\n";
+    }
+    if (k.alphaFunc) {
+        s += "    float a = floor(outColour.a * 255.0 + 0.5);\n";
+        s += std::string("    if (!(") + Compare(k.alphaFunc) + ")) discard;\n";
+    }
+    s += "    o_colour = outColour;\n}\n";
+    return s;
+}
+
+GLuint Compile(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -108,11 +132,11 @@ GLuint Compile(GLenum type, const char* source) {
     return s;
 }
 
-}  // namespace
-
-bool BuildShaderProgram(ShaderProgram* out) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+bool Build(const ShaderKey& key, ShaderProgram* out) {
+    const GLuint vs =
+        Compile(GL_VERTEX_SHADER,
+                std::string(kVertexHead) + (key.pretransformed ? kPretransformed : kTransformed));
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(key));
     if (!vs || !fs) return false;
     const GLuint p = glCreateProgram();
     glAttachShader(p, vs);
@@ -128,22 +152,26 @@ bool BuildShaderProgram(ShaderProgram* out) {
         return false;
     }
     out->program = p;
-    out->pretransformed = glGetUniformLocation(p, "u_pretransformed");
     out->wvp = glGetUniformLocation(p, "u_wvp");
     out->viewport = glGetUniformLocation(p, "u_viewport");
-    out->colorOp = glGetUniformLocation(p, "u_colorOp");
-    out->colorArg1 = glGetUniformLocation(p, "u_colorArg1");
-    out->colorArg2 = glGetUniformLocation(p, "u_colorArg2");
-    out->alphaOp = glGetUniformLocation(p, "u_alphaOp");
-    out->alphaArg1 = glGetUniformLocation(p, "u_alphaArg1");
-    out->alphaArg2 = glGetUniformLocation(p, "u_alphaArg2");
-    out->hasTexture = glGetUniformLocation(p, "u_hasTexture");
     out->tfactor = glGetUniformLocation(p, "u_tfactor");
-    out->alphaTest = glGetUniformLocation(p, "u_alphaTest");
-    out->alphaFunc = glGetUniformLocation(p, "u_alphaFunc");
     out->alphaRef = glGetUniformLocation(p, "u_alphaRef");
     out->sampler = glGetUniformLocation(p, "u_sampler");
     return true;
+}
+
+}  // namespace
+
+const ShaderProgram* ProgramFor(const ShaderKey& key) {
+    // One context, used under its lock: the cache needs no lock of its own.
+    static std::map<ShaderKey, ShaderProgram> programs;
+    auto it = programs.find(key);
+    if (it == programs.end()) {
+        ShaderProgram p;
+        if (!Build(key, &p)) p.program = 0;
+        it = programs.emplace(key, p).first;
+    }
+    return it->second.program ? &it->second : nullptr;
 }
 
 }  // namespace vtn::gfx::detail

@@ -7,11 +7,9 @@
 #include <iterator>
 
 #include "foundation/dib/YDibDC.h"
-#include "platform/dib/tests/GuiEnvironment.h"
+#include "platform/ui/tests/UiEnvironment.h"
 
 using namespace vtn::dib;
-
-static auto* const env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 namespace {
 
