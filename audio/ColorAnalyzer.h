@@ -65,6 +65,7 @@ public:
     float axisStep() const { return m_axisStep; }
     uint8_t mainAxisNumber() const { return m_mainAxisNumber; }
     uint8_t totalShapeNumber() const { return m_totalShapeNumber; }
+    int32_t mainTone() const { return m_mainTone; }
     const SineTable& sineTable() const { return m_sine; }
     // The pan axis a peak is sorted onto; -9999 beyond the last axis.
     float AxisOf(float pan) const;
