@@ -248,22 +248,34 @@ TEST_F(EngineTest, VolumeJumpAsksForTheNextPreset) {
     }
 }
 
-TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
-    vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
-    g_midiNoteTable.Clear();
+// MIDI input started on the fake port for as long as it lives, with an empty note table.
+struct StartedMidiInput {
     CMidiInDevice device;
-    device.EnumDevices();
-    ASSERT_EQ(device.Open(0), MMSYSERR_NOERROR);
-    ASSERT_TRUE(device.Start());
-    g_midiInDevice = &device;
-    g_audioSourceState = kSourceMidiIn;
-    g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0x90, 60, 127));
-    g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0xB0, 10, 127));
-    engine->AllocateBuffers();
-    engine->ProcessFrame();
-    g_midiInDevice = nullptr;
-    device.Close();
-    vtn::midi::SetBackendForTesting(std::nullopt);
+    bool started{};
+    StartedMidiInput() {
+        vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
+        g_midiNoteTable.Clear();
+        device.EnumDevices();
+        started = device.Open(0) == MMSYSERR_NOERROR && device.Start();
+        g_midiInDevice = &device;
+    }
+    ~StartedMidiInput() {
+        g_midiInDevice = nullptr;
+        device.Close();
+        vtn::midi::SetBackendForTesting(std::nullopt);
+    }
+};
+
+TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        g_audioSourceState = kSourceMidiIn;
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0x90, 60, 127));
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0xB0, 10, 127));
+        engine->AllocateBuffers();
+        engine->ProcessFrame();
+    }
 
     EXPECT_EQ(capture.frames, 0);
     ASSERT_EQ(engine->panRecordCount(), 1);
@@ -282,20 +294,14 @@ TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
 }
 
 TEST_F(EngineTest, ManyMidiNotesAreCappedAtWhatTheAnalyserHolds) {
-    vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
-    g_midiNoteTable.Clear();
-    CMidiInDevice device;
-    device.EnumDevices();
-    ASSERT_EQ(device.Open(0), MMSYSERR_NOERROR);
-    ASSERT_TRUE(device.Start());
-    g_midiInDevice = &device;
-    for (int ch = 0; ch < 16; ++ch)
-        for (int note = 0; note < 128; ++note) g_midiNoteTable.SetNote(ch, note, 100.0f);
-    engine->AllocateBuffers();
-    engine->ProcessFrame();
-    g_midiInDevice = nullptr;
-    device.Close();
-    vtn::midi::SetBackendForTesting(std::nullopt);
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        for (int ch = 0; ch < 16; ++ch)
+            for (int note = 0; note < 128; ++note) g_midiNoteTable.SetNote(ch, note, 100.0f);
+        engine->AllocateBuffers();
+        engine->ProcessFrame();
+    }
     EXPECT_EQ(engine->panRecordCount(), 100);
     for (int i = 0; i < engine->panRecordCount(); ++i) EXPECT_LT(engine->panRecords()[i].bin, 4096);
     g_midiNoteTable.Clear();
