@@ -46,7 +46,9 @@ void audioout_manage::wakeThread() {
 }
 
 void audioout_manage::waitWake(int milliseconds) {
-    vtn::sound::WaitOnClock(m_wake.handle(), milliseconds);
+    // Never so long that the play cursor could move half the ring unseen, which the position
+    // update would take for a restart of the buffer.
+    vtn::sound::WaitOnClock(m_wake.handle(), std::min(milliseconds, kLongestWaitMs));
     m_wake.reset();
 }
 
@@ -408,7 +410,9 @@ bool audioout_manage::step() {
         }
     }
     if (free < kMinimumWrite) {
-        waitWake(static_cast<int>(MulDivU(kMinimumWrite - free, 1000, perSecond)));
+        // At least a millisecond, so that a nearly full ring does not spin the pump.
+        const uint ms = MulDivU(kMinimumWrite - free, 1000, perSecond);
+        waitWake(static_cast<int>(std::max<uint>(ms, 1)));
         return true;
     }
     const uint dataBytes = std::min(free, kMaximumWrite);

@@ -27,6 +27,7 @@ public:
     static constexpr uint kFrameMaximum = 16384;
     static constexpr uint kUnderrunLimitSeconds = 5;
     static constexpr int kIdleWaitMs = 500;
+    static constexpr int kLongestWaitMs = 1000;
     static constexpr int kVolume = -1400;  // hundredths of a decibel
 
     audioout_manage() = default;
