@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <thread>
 
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundDevice.h"
@@ -265,6 +266,46 @@ TEST_F(SoundTest, ManualClockEndsTimedWaitsWhenItPassesTheDeadline) {
     clock.advanceMs(1);
     waiter.join();
     EXPECT_FALSE(signalled);
+}
+
+}  // namespace
+}  // namespace vtn::sound
+
+namespace vtn::sound {
+namespace {
+
+// SDL's own drivers: one that does not exist leaves the service on null with a notice, and its
+// dummy driver moves the play cursor by its callbacks.
+TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
+    UseClock(nullptr);
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SelectBackend(Backend::Sdl);
+    PlaybackDevice* none = PlaybackDevice::Create();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->backend(), Backend::Null);
+    EXPECT_EQ(ActiveBackend(), Backend::Null);
+    EXPECT_NE(BackendNotice().find("no sound device"), std::string::npos) << BackendNotice();
+    none->release();
+
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SelectBackend(Backend::Sdl);
+    PlaybackDevice* device = PlaybackDevice::Create();
+    ASSERT_EQ(device->backend(), Backend::Sdl);
+    const PcmFormat format{2, 44100, 16};
+    auto* buffer = static_cast<SecondaryBuffer*>(
+        device->createBuffer(BufferFlags::CtrlVolume, format.bytesPerSecond(), &format));
+    ASSERT_TRUE(buffer->play(true));
+    uint32_t play = 0;
+    for (int i = 0; i < 200 && play == 0; ++i) {
+        sys::Sleep(5);
+        buffer->getCurrentPosition(&play, nullptr);
+    }
+    EXPECT_GT(play, 0u);
+    buffer->stop();
+    buffer->release();
+    device->release();
+    ::unsetenv("SDL_AUDIODRIVER");
+    SelectBackend(Backend::Null);
 }
 
 }  // namespace
