@@ -184,7 +184,8 @@ TEST_F(AudioOutTest, PositionStaysExactAcrossTwoWrapsOfTheRing) {
     EXPECT_TRUE(engine->isStart());
     tolva::WAVEFORMATEX* format = nullptr;
     ASSERT_TRUE(engine->getFormat(&format));
-    EXPECT_EQ(format->nAvgBytesPerSec, kRate);
+    const uint bytesPerSecond = format->nAvgBytesPerSec;  // a packed field: copy, never bind
+    EXPECT_EQ(bytesPerSecond, kRate);
     for (int second = 1; second <= 16; ++second) {
         run(1000);
         EXPECT_EQ(position(), second * kRate) << second;
