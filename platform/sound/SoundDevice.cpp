@@ -37,8 +37,21 @@ bool ValidBuffer(uint32_t bytes, const PcmFormat* format) {
 
 }  // namespace
 
+namespace {
+std::atomic<int> g_liveObjects{0};
+}  // namespace
+
+SoundObject::SoundObject(Kind kind) : m_kind(kind) {
+    ++g_liveObjects;
+}
+
 SoundObject::~SoundObject() {
     m_magic = 0;
+    --g_liveObjects;
+}
+
+int SoundObject::LiveObjects() {
+    return g_liveObjects.load();
 }
 
 void SoundObject::release() {

@@ -21,6 +21,9 @@ namespace vtn::sound {
 
 class SoundObject {
 public:
+    // How many sound objects are alive in the process: what a leak or a double hold shows in.
+    static int LiveObjects();
+
     enum class Kind {
         PlaybackDevice,
         CaptureDevice,
@@ -48,7 +51,7 @@ public:
     }
 
 protected:
-    explicit SoundObject(Kind kind) : m_kind(kind) {}
+    explicit SoundObject(Kind kind);
     virtual ~SoundObject();
 
 private:

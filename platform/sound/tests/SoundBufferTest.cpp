@@ -304,6 +304,21 @@ TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
     buffer->stop();
     buffer->release();
     device->release();
+
+    CaptureDevice* capture = CaptureDevice::Create();
+    ASSERT_NE(capture, nullptr);
+    auto* ring =
+        static_cast<CaptureBuffer*>(capture->createCaptureBuffer(format.bytesPerSecond(), &format));
+    ASSERT_TRUE(ring->start(true));
+    uint32_t read = 0, captured = 0;
+    for (int i = 0; i < 200 && read == 0; ++i) {
+        sys::Sleep(5);
+        ring->getCurrentPosition(&captured, &read);
+    }
+    EXPECT_GT(read, 0u);
+    EXPECT_NE(captured, read);  // the capture cursor runs ahead
+    ring->release();
+    capture->release();
     ::unsetenv("SDL_AUDIODRIVER");
     SelectBackend(Backend::Null);
 }
