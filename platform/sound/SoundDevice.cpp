@@ -92,10 +92,10 @@ PlaybackDevice* PlaybackDevice::Create(std::string* error) {
         std::string reason;
         if (!detail::EnsureSdlAudio(reason)) {
             detail::FallBackToNull(reason);
+            if (error) *error = reason;
             backend = Backend::Null;
         }
     }
-    (void)error;
     return new PlaybackDevice(backend);
 }
 
@@ -276,16 +276,19 @@ CaptureDevice* CaptureDevice::Create(std::string* error) {
         std::string reason;
         if (!detail::EnsureSdlAudio(reason)) {
             detail::FallBackToNull(reason);
+            if (error) *error = reason;
             backend = Backend::Null;
         }
     } else if (backend == Backend::File) {
-        // Check the file now, so that a bad file is reported when the device is made.
+        // Check the file now, so that a bad file is reported when the device is made; the
+        // device then hears silence, as a missing device does.
         std::vector<uint8_t> samples;
         bool loop = false;
         std::string reason;
         if (!detail::LoadCaptureSource(PcmFormat{}, samples, loop, reason)) {
+            detail::NoteDeviceProblem(reason);
             if (error) *error = reason;
-            return nullptr;
+            backend = Backend::Null;
         }
     }
     return new CaptureDevice(backend);
@@ -297,7 +300,10 @@ SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat*
     bool loop = false;
     if (m_backend == Backend::File) {
         std::string reason;
-        if (!detail::LoadCaptureSource(*format, source, loop, reason)) return nullptr;
+        if (!detail::LoadCaptureSource(*format, source, loop, reason)) {
+            detail::NoteDeviceProblem(reason);
+            source.clear();  // silence
+        }
     }
     return new CaptureBuffer(this, bytes, *format, std::move(source), loop);
 }

@@ -216,7 +216,7 @@ TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
     EXPECT_EQ(bytes[100], 0);
 }
 
-TEST_F(SoundTest, FileBackendRefusesAnUnreadableCaptureFile) {
+TEST_F(SoundTest, AnUnreadableCaptureFileIsReportedAndHeardAsSilence) {
     const std::string path = ::testing::TempDir() + "not_a_wave.wav";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs("hello", f);
@@ -224,8 +224,11 @@ TEST_F(SoundTest, FileBackendRefusesAnUnreadableCaptureFile) {
     ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
     SelectBackend(Backend::File);
     std::string error;
-    EXPECT_EQ(CaptureDevice::Create(&error), nullptr);
+    Ref<CaptureDevice> device{CaptureDevice::Create(&error)};
+    ASSERT_NE(device.p, nullptr);
+    EXPECT_EQ(device->backend(), Backend::Null);
     EXPECT_NE(error.find("not a RIFF WAVE"), std::string::npos) << error;
+    EXPECT_NE(BackendNotice().find("not a RIFF WAVE"), std::string::npos);
 }
 
 TEST_F(SoundTest, FileBackendWritesWhatThePlaybackDevicePlays) {

@@ -141,7 +141,10 @@ bool audioout_manage::updatePosition(uint* position) {
         m_buffered = ring - play + m_writeOffset;
     } else if (play > m_writeOffset) {
         // The play cursor ran past the data written: move it back while that is short.
-        if (play - m_writeOffset >= kUnderrunLimitSeconds * m_bytesPerSecond) return false;
+        const uint overrun = play - m_writeOffset;
+        if (overrun >= kUnderrunLimitSeconds * m_bytesPerSecond) return false;
+        // What the cursor ran over was the silence guard, not the source.
+        m_played -= std::min(m_played, overrun);
         m_buffer->stop();
         m_buffer->setPos(m_writeOffset);
         if (!m_buffer->getPos(&play, &write)) return false;
@@ -221,6 +224,7 @@ bool audioout_manage::setPos_Byte(uint bytes) {
     if (!m_initialised || !m_source || !m_buffer) return false;
     m_buffer->stop();
     m_wake.wake();
+    bool pumpEnding = false;
     {
         lockGuard guard(m_stateLock);
         uint size = 0, play = 0, write = 0;
@@ -232,10 +236,15 @@ bool audioout_manage::setPos_Byte(uint bytes) {
         m_played = 0;
         m_lastPlay = play;
         if (!m_source->seek(bytes)) return false;
+        pumpEnding = m_state.state() == manageEvent::Stopped;
         m_state.setState(manageEvent::Refilling);
     }
-    // A pump that ended (at the end of the source, or on a failure) is restarted by the seek.
-    if (!isThreadRunning() && !beginThread(vtn::sys::ThreadPriority::Highest)) return false;
+    // A pump that ended, or is ending (at the end of the source, or on a failure), is started
+    // again: the seek restarts playback.
+    if (pumpEnding || !isThreadRunning()) {
+        endThread();
+        if (!beginThread(vtn::sys::ThreadPriority::Highest)) return false;
+    }
     return true;
 }
 

@@ -280,6 +280,22 @@ TEST_F(AudioOutTest, PauseAndResumeAroundASeek) {
     expectFrameEndsAtPosition(source);
 }
 
+TEST_F(AudioOutTest, AnUnderrunIsRepairedWithoutLosingThePlace) {
+    CountingSource source(30);
+    play(source);
+    run(3000);
+    const uint before = position();
+    clock.advanceMs(3200);  // the pump sleeps through more than the lead: the cursor runs dry
+    ASSERT_TRUE(clock.idle());
+    const uint repaired = position();
+    EXPECT_GT(repaired, before);
+    EXPECT_LT(repaired, before + 3200 * kRate / 1000);  // the silence run over is not counted
+    run(2500);                                          // refilled and playing again
+    EXPECT_TRUE(engine->isStart());
+    expectFrameEndsAtPosition(source);
+    EXPECT_EQ(window.ends.load(), 0);
+}
+
 TEST_F(AudioOutTest, FramesAreLimitedAndAligned) {
     CountingSource source(10);
     play(source);
