@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/sound/Clock.h"
@@ -126,6 +127,12 @@ protected:
         }
     }
     bool pumpEnded{false};
+    // The source outlives the engine's pump, which TearDown stops.
+    CountingSource& makeSource(uint seconds) {
+        sourceHolder = std::make_unique<CountingSource>(seconds);
+        return *sourceHolder;
+    }
+    std::unique_ptr<CountingSource> sourceHolder;
     uint position() {
         uint bytes = 0;
         EXPECT_TRUE(engine->getPos(&bytes));
@@ -155,7 +162,7 @@ protected:
 };
 
 TEST_F(AudioOutTest, InitNeedsEveryObjectEvenWithout3D) {
-    CountingSource source(1);
+    CountingSource& source = makeSource(1);
     wire(false);
     engine->setDataBuffer(&source);
     ASSERT_TRUE(engine->create(&window));
@@ -179,7 +186,7 @@ TEST_F(AudioOutTest, NothingWorksBeforeInit) {
 }
 
 TEST_F(AudioOutTest, PositionStaysExactAcrossTwoWrapsOfTheRing) {
-    CountingSource source(20);
+    CountingSource& source = makeSource(20);
     play(source);
     EXPECT_TRUE(engine->isStart());
     tolva::WAVEFORMATEX* format = nullptr;
@@ -206,7 +213,7 @@ TEST_F(AudioOutTest, PositionStaysExactAcrossTwoWrapsOfTheRing) {
 }
 
 TEST_F(AudioOutTest, TheEndIsPostedExactlyOnce) {
-    CountingSource source(9);
+    CountingSource& source = makeSource(9);
     play(source);
     for (int i = 0; i < 22; ++i) {
         run(500);
@@ -223,7 +230,7 @@ TEST_F(AudioOutTest, TheEndIsPostedExactlyOnce) {
 }
 
 TEST_F(AudioOutTest, ASourceShorterThanThePrefillPlaysAndEnds) {
-    CountingSource source(3);
+    CountingSource& source = makeSource(3);
     play(source);
     run(2000);
     EXPECT_EQ(position(), 2 * kRate);
@@ -234,7 +241,7 @@ TEST_F(AudioOutTest, ASourceShorterThanThePrefillPlaysAndEnds) {
 }
 
 TEST_F(AudioOutTest, ASeekPastTheEndEnds) {
-    CountingSource source(10);
+    CountingSource& source = makeSource(10);
     play(source);
     run(500);
     ASSERT_TRUE(engine->setPos_Byte(source.size() + 1000));
@@ -243,7 +250,7 @@ TEST_F(AudioOutTest, ASeekPastTheEndEnds) {
 }
 
 TEST_F(AudioOutTest, ASeekAfterTheEndPlaysAgain) {
-    CountingSource source(2);
+    CountingSource& source = makeSource(2);
     play(source);
     run(3000);
     ASSERT_EQ(window.ends.load(), 1);
@@ -256,7 +263,7 @@ TEST_F(AudioOutTest, ASeekAfterTheEndPlaysAgain) {
 }
 
 TEST_F(AudioOutTest, PauseAndResumeAroundASeek) {
-    CountingSource source(30);
+    CountingSource& source = makeSource(30);
     play(source);
     run(2000);
     ASSERT_TRUE(engine->pause());
@@ -281,7 +288,7 @@ TEST_F(AudioOutTest, PauseAndResumeAroundASeek) {
 }
 
 TEST_F(AudioOutTest, AnUnderrunIsRepairedWithoutLosingThePlace) {
-    CountingSource source(30);
+    CountingSource& source = makeSource(30);
     play(source);
     run(3000);
     const uint before = position();
@@ -297,7 +304,7 @@ TEST_F(AudioOutTest, AnUnderrunIsRepairedWithoutLosingThePlace) {
 }
 
 TEST_F(AudioOutTest, FramesAreLimitedAndAligned) {
-    CountingSource source(10);
+    CountingSource& source = makeSource(10);
     play(source);
     run(1000);
     std::vector<uint8_t> frame(32768);
@@ -309,7 +316,7 @@ TEST_F(AudioOutTest, FramesAreLimitedAndAligned) {
 }
 
 TEST_F(AudioOutTest, StopEndsThePumpAndKeepsNoState) {
-    CountingSource source(10);
+    CountingSource& source = makeSource(10);
     play(source);
     run(500);
     ASSERT_TRUE(engine->stop());
@@ -325,7 +332,7 @@ TEST_F(AudioOutTest, StopEndsThePumpAndKeepsNoState) {
 }
 
 TEST_F(AudioOutTest, PauseThenStopWakesAndEndsThePump) {
-    CountingSource source(10);
+    CountingSource& source = makeSource(10);
     play(source);
     run(500);
     ASSERT_TRUE(engine->pause());
