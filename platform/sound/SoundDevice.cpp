@@ -171,14 +171,15 @@ bool SecondaryBuffer::play(bool loop) {
             m_startNs = CurrentClock().nowNs();
             m_advanced = 0;
         }
-        openDevice = m_device->backend() == Backend::Sdl && !m_sdl;
+        openDevice =
+            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
     }
     if (openDevice) {
         SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this);
         SDL_AudioSpec have{};
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (id == 0) {
-            detail::NoteDeviceProblem(std::string("no playback device: ") + SDL_GetError());
+            detail::FallBackToNull(std::string("no playback device: ") + SDL_GetError());
         } else {
             {
                 std::lock_guard lock(m_mutex);
@@ -349,14 +350,15 @@ bool CaptureBuffer::start(bool loop) {
             m_advanced = 0;
             m_pending = 0;
         }
-        openDevice = m_device->backend() == Backend::Sdl && !m_sdl;
+        openDevice =
+            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
     }
     if (openDevice) {
         SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this);
         SDL_AudioSpec have{};
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
         if (id == 0) {
-            detail::NoteDeviceProblem(std::string("no capture device: ") + SDL_GetError());
+            detail::FallBackToNull(std::string("no capture device: ") + SDL_GetError());
         } else {
             {
                 std::lock_guard lock(m_mutex);
