@@ -196,7 +196,7 @@ private:
     int NormaliseWave(const double* samples, uint16_t count, double* table, bool* closed) const;
     template <typename EmitPoint>
     void WalkWaveRing(float cx, float cy, float radius, const double* samples, uint16_t count,
-                      double* table, EmitPoint emit) const;
+                      double* table, EmitPoint emitPoint) const;
 };
 
 }  // namespace vtn::visual
