@@ -1,9 +1,9 @@
 #include "visual/Shape.h"
 
-#include "visual/d3d/TextureCache.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "visual/d3d/TextureCache.h"
 
 namespace vtn::visual {
 

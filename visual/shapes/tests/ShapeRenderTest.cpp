@@ -5,6 +5,7 @@
 #include "tintara/Tintara.h"
 #include "visual/shapes/ShapeAmeba.h"
 #include "visual/shapes/ShapeColorStove.h"
+#include "visual/shapes/ShapeKinds.h"
 #include "visual/shapes/ShapeOriginal.h"
 #include "visual/shapes/ShapeSonicRadar.h"
 #include "visual/shapes/ShapeSpread.h"
@@ -20,14 +21,7 @@ namespace {
 constexpr int kSize = 64;
 
 std::unique_ptr<CShape> MakeKind(const std::string& kind) {
-    if (kind == "Original") return std::make_unique<CShapeOriginal>();
-    if (kind == "StarGate") return std::make_unique<CShapeStarGate>();
-    if (kind == "Ameba") return std::make_unique<CShapeAmeba>();
-    if (kind == "SonicRadar") return std::make_unique<CShapeSonicRadar>();
-    if (kind == "ColorStove") return std::make_unique<CShapeColorStove>();
-    if (kind == "Laser") return std::make_unique<CShapeLaser>();
-    if (kind == "Cosmos") return std::make_unique<CShapeCosmos>();
-    return std::make_unique<CShapeSpread>();
+    return CreateShapeKind(ShapeKindIndex(kind));
 }
 
 class RenderFixture : public ::testing::Test {
@@ -122,9 +116,7 @@ TEST_P(ShapeRender, AChordMatchesItsGoldenPicture) {
     EXPECT_TRUE(test::MatchesGolden(pixels, kSize, path));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeRender,
-                         ::testing::Values("Original", "StarGate", "Ameba", "SonicRadar",
-                                           "ColorStove", "Laser", "Cosmos", "Spread"));
+INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeRender, ::testing::ValuesIn(kShapeKindNames));
 
 TEST_F(RenderFixture, StayModeLeavesFadingTrails) {
     ASSERT_TRUE(harness.Ok());
