@@ -1,5 +1,6 @@
 #include "foundation/pack/nPackFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -13,6 +14,8 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr int64_t kMaxStoredBuckets = 1024;
 
 uint16_t ReadU16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -133,7 +136,8 @@ bool nPackFile::Open(const char* path) {
     if (bucketCount == 0 || entryCount == 0) return Fail(where + " has an empty directory");
 
     std::lock_guard guard(m_tableLock);
-    CreateBuckets(bucketCount, entryCount);
+    // A damaged header may claim many entries: the lists grow with the entries actually read.
+    CreateBuckets(bucketCount, std::min<int64_t>(entryCount, kMaxStoredBuckets));
     for (unsigned i = 0; i < entryCount; ++i) {
         nPackEntry entry;
         uint8_t fixed[kPackEntryFixedSize];

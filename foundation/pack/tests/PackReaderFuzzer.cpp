@@ -1,6 +1,5 @@
 // Opens arbitrary bytes as a package, then opens, seeks and reads every entry name it can find.
-#include <stdlib.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +11,11 @@
 
 namespace {
 
+// A file in memory, reached by path like any other file.
 std::string ScratchPath() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/vtn-pack-fuzz-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd >= 0) ::close(fd);
-        return std::string(pattern);
+        const int fd = ::memfd_create("vtn-pack-fuzz", 0);
+        return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string("/dev/null");
     }();
     return path;
 }
