@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tintara/Tintara.h"
+#include "visual/shapes/ShapeAmeba.h"
+#include "visual/shapes/ShapeColorStove.h"
+#include "visual/shapes/ShapeKinds.h"
+#include "visual/shapes/ShapeOriginal.h"
+#include "visual/shapes/ShapeSonicRadar.h"
+#include "visual/shapes/ShapeSpread.h"
+#include "visual/shapes/ShapeStarGate.h"
+#include "visual/shapes/tests/RenderHarness.h"
+#include "visual/tests/FakeShapeInputs.h"
+
+using namespace vtn::visual;
+namespace gfx = vtn::gfx;
+
+namespace {
+
+constexpr int kSize = 64;
+
+std::unique_ptr<CShape> MakeKind(const std::string& kind) {
+    return CreateShapeKind(ShapeKindIndex(kind));
+}
+
+class RenderFixture : public ::testing::Test {
+protected:
+    RenderFixture() : harness(kSize), left(20000, 0.0), right(20000, 0.0) {
+        services.midi = true;  // one hertz a bin
+        record.nShapeSize = 100;
+        record.nWidth = 100;
+        record.nHeight = 100;
+        record.fFoTime = 1.0f;
+        record.nFoStartValue = 100;
+        record.nFoEndValue = 100;
+        record.nFoSpeed = 50;
+        addon.bFillInside = 1;  // plain shapes draw filled discs
+        addon.fFadeInTime = 0.0f;
+    }
+
+    std::unique_ptr<CShape> Bind(const std::string& kind) {
+        auto shape = MakeKind(kind);
+        shape->SetPresetRecord(&record);
+        shape->SetAddonSettings(&addon);
+        shape->SetViewParams(kSize, kSize, kSize, kSize);
+        shape->SetFormat(2, 44100);
+        shape->SetSpectrum(left.data(), right.data());
+        shape->SetColorAnalysis(&analysis);
+        EXPECT_TRUE(shape->CreateDeviceObjects(harness.Device())) << kind;
+        return shape;
+    }
+
+    void Tone(int hz, float level) {
+        unsigned char r, g, b;
+        colour.GetRGB(hz, &r, &g, &b);
+        analysis.records.push_back({hz, level, 0.0f, float(hz), r, g, b});
+    }
+
+    test::RenderHarness harness;
+    test::FakeServices services;
+    test::FakeAnalysis analysis;
+    PresetRecord record;
+    AddonSettings addon;
+    CTintara colour;
+    std::vector<double> left, right;
+};
+
+class ShapeRender : public RenderFixture, public ::testing::WithParamInterface<const char*> {};
+
+uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kSize + x] & 0xFFFFFF;
+}
+
+int LitPixels(const std::vector<uint32_t>& pixels) {
+    int lit = 0;
+    for (uint32_t p : pixels) lit += (p & 0xFFFFFF) != 0;
+    return lit;
+}
+
+}  // namespace
+
+TEST_P(ShapeRender, AToneDrawsInItsToneColour) {
+    ASSERT_TRUE(harness.Ok());
+    auto shape = Bind(GetParam());
+    Tone(440, 28);
+    unsigned char r, g, b;
+    colour.GetRGB(440.0, &r, &g, &b);
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    int lit = 0;
+    EXPECT_GT(test::ColourAgreement(pixels, r, g, b, &lit), 0.98) << GetParam();
+    EXPECT_GT(lit, 3) << GetParam();
+}
+
+TEST_P(ShapeRender, SilenceDrawsOnlyTheBackground) {
+    ASSERT_TRUE(harness.Ok());
+    record.nBgRed = 10;
+    record.nBgGreen = 20;
+    record.nBgBlue = 30;
+    auto shape = Bind(GetParam());
+    shape->Update();
+    for (uint32_t p : harness.Render(*shape)) ASSERT_EQ(p & 0xFFFFFF, 0x0A141Eu) << GetParam();
+}
+
+TEST_P(ShapeRender, AChordMatchesItsGoldenPicture) {
+    ASSERT_TRUE(harness.Ok());
+    auto shape = Bind(GetParam());
+    Tone(262, 30);
+    Tone(330, 25);
+    Tone(392, 20);
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    const std::string path =
+        std::string(VTN_SOURCE_DIR) + "/visual/shapes/tests/golden/" + GetParam() + ".ppm";
+    EXPECT_TRUE(test::MatchesGolden(pixels, kSize, path));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeRender, ::testing::ValuesIn(kShapeKindNames));
+
+TEST_F(RenderFixture, StayModeLeavesFadingTrails) {
+    ASSERT_TRUE(harness.Ok());
+    record.eDelayMode = kDelayStay;
+    record.fFoTime = 0.5f;
+    auto shape = Bind("Original");
+    Tone(440, 28);
+    shape->Update();
+    const int first = LitPixels(harness.Render(*shape));
+    ASSERT_GT(first, 10);
+    analysis.records.clear();
+    shape->Update();
+    // Without new peaks the trail stays on screen and fades a little every tick.
+    std::vector<uint32_t> pixels;
+    for (int frame = 0; frame < 3; ++frame) {
+        services.now += 1000.0 / 60.0;
+        pixels = harness.Render(*shape);
+    }
+    EXPECT_GT(LitPixels(pixels), first / 2);
+    // Ending a crossfade away from the instance clears the trails.
+    shape->OnTransitionEnd();
+    EXPECT_EQ(LitPixels(harness.Render(*shape)), 0);
+}
+
+TEST_F(RenderFixture, WithoutMotionOnlyTheCurrentFrameShows) {
+    ASSERT_TRUE(harness.Ok());
+    auto shape = Bind("Original");
+    Tone(440, 28);
+    shape->Update();
+    EXPECT_GT(LitPixels(harness.Render(*shape)), 10);
+    analysis.records.clear();
+    shape->Update();
+    EXPECT_EQ(LitPixels(harness.Render(*shape)), 0);
+}
+
+TEST_F(RenderFixture, EnlargedBackgroundImageFillsTheTarget) {
+    ASSERT_TRUE(harness.Ok());
+    services.bgType = "ENLARGED";
+    record.nBgType = 1;
+    record.nBgCnt = 1;
+    record.aStrBg[0] = "sky.bmp";
+    auto missing = MakeKind("Ameba");
+    missing->SetPresetRecord(&record);
+    missing->SetAddonSettings(&addon);
+    missing->SetViewParams(kSize, kSize, kSize, kSize);
+    EXPECT_FALSE(missing->CreateDeviceObjects(harness.Device()));  // no such image
+    services.textures["sky.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 16, 16, std::vector<uint32_t>(256, 0xFF2040C0)),
+        16, 16};
+    auto shape = Bind("Ameba");
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    EXPECT_EQ(At(pixels, 0, 0), 0x2040C0u);
+    EXPECT_EQ(At(pixels, kSize - 1, kSize - 1), 0x2040C0u);
+}
+
+TEST_F(RenderFixture, FittedBackgroundKeepsTheImageAspect) {
+    ASSERT_TRUE(harness.Ok());
+    record.nBgType = 1;
+    record.nBgCnt = 1;
+    record.aStrBg[0] = "wide.bmp";
+    // A 32 x 16 image on a square window: full width, a centred band of half the height.
+    services.textures["wide.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 32, 16, std::vector<uint32_t>(512, 0xFF00FF00)),
+        32, 16};
+    auto shape = Bind("Spread");
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    EXPECT_EQ(At(pixels, kSize / 2, kSize / 2), 0x00FF00u);
+    EXPECT_EQ(At(pixels, kSize / 2, 2), 0u);
+    EXPECT_EQ(At(pixels, kSize / 2, kSize - 3), 0u);
+}
+
+TEST_F(RenderFixture, ImageShapesTintTheirImageWithTheToneColour) {
+    ASSERT_TRUE(harness.Ok());
+    record.bImageShape = 1;
+    record.nShapeCnt = 1;
+    record.aStrShape[0] = "dot.bmp";
+    services.textures["dot.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF)), 8,
+        8};
+    auto shape = Bind("Ameba");
+    Tone(440, 28);
+    unsigned char r, g, b;
+    colour.GetRGB(440.0, &r, &g, &b);
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    int lit = 0;
+    EXPECT_GT(test::ColourAgreement(pixels, r, g, b, &lit), 0.98);
+    EXPECT_GT(lit, 10);
+}
+
+TEST_F(RenderFixture, AnimatedImagesWithoutImagesDrawUntextured) {
+    ASSERT_TRUE(harness.Ok());
+    record.bImageShape = 1;
+    record.bAnimateShape = 1;
+    record.nShapeCnt = 0;
+    auto shape = Bind("Spread");
+    Tone(440, 28);
+    shape->Update();
+    EXPECT_GT(LitPixels(harness.Render(*shape)), 10);
+}
+
+TEST_F(RenderFixture, PlainLineRingLeavesItsCentreDark) {
+    ASSERT_TRUE(harness.Ok());
+    addon.bFillInside = 0;
+    addon.bSmoothLine = 0;
+    auto shape = Bind("Ameba");
+    Tone(440, 60);
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    EXPECT_GT(LitPixels(pixels), 10);
+    const auto* e = static_cast<CShapeAmeba*>(shape.get())->GetVertexBuffer();
+    const int cx = static_cast<int>((e->x + 1.0f) * kSize / 2),
+              cy = static_cast<int>((1.0f - e->y) * kSize / 2);
+    EXPECT_EQ(At(pixels, cx, cy), 0u);
+}
