@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dib/tests/GuiEnvironment.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
+#include "platform/ui/tests/UiEnvironment.h"
 #include "visual/d3d/YDXFont.h"
 
 using namespace vtn::gfx;
-
-static auto* const env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 namespace {
 
