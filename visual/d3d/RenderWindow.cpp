@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,10 +72,47 @@ bool CoverScreen(ui::WindowHandle window, int screen) {
     const auto screens = ui::GetScreens();
     if (screen < 0 || size_t(screen) >= screens.size()) return false;
     const auto& g = screens[size_t(screen)].geometry;
+    // A screen of another X display screen needs the window moved there, not just placed.
+    // Screens in the window layer's order (the primary first); names need not be unique.
+    std::vector<QScreen*> ordered;
+    for (QScreen* qs : QGuiApplication::screens())
+        if (qs == QGuiApplication::primaryScreen())
+            ordered.insert(ordered.begin(), qs);
+        else
+            ordered.push_back(qs);
+    auto* w = ui::Window::FromHandle(window);
+    if (w && w->Widget() && w->Widget()->isWindow() && size_t(screen) < ordered.size() &&
+        w->Widget()->screen() != ordered[size_t(screen)]) {
+        // Moving to another X screen makes a new native window, hidden.
+        const bool visible = w->Widget()->isVisible();
+        w->Widget()->hide();
+        w->Widget()->setScreen(ordered[size_t(screen)]);
+        if (visible) w->Widget()->show();
+    }
+    if (auto* rw = dynamic_cast<RenderWindow*>(w)) rw->ScreenChanged();
     return ui::MoveWindow(window, g.left, g.top, g.right - g.left, g.bottom - g.top);
 }
 
 // RenderWindow -------------------------------------------------------------------------------
+
+uintptr_t RenderWindow::NativeWindow() const {
+    return m_nativeId;
+}
+
+void RenderWindow::ScreenChanged() {
+    QWidget* widget = Widget();
+    if (!widget) return;
+    // EGL draws for the X screen of the primary screen; another X screen gets the picture by
+    // read-back, painted by Qt.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const bool sameXScreen = primary && primary->virtualSiblings().contains(widget->screen());
+    if (!widget->testAttribute(Qt::WA_NativeWindow) || !sameXScreen) {
+        widget->setAttribute(Qt::WA_PaintOnScreen, false);
+        m_nativeId = 0;
+    } else {
+        m_nativeId = ui::NativeWindowId(Handle());
+    }
+}
 
 uint32_t RenderWindow::ClientWidth() const {
     const auto r = ui::GetClientRect(Handle());
@@ -83,10 +122,6 @@ uint32_t RenderWindow::ClientWidth() const {
 uint32_t RenderWindow::ClientHeight() const {
     const auto r = ui::GetClientRect(Handle());
     return uint32_t(std::max(0, r.bottom - r.top));
-}
-
-uintptr_t RenderWindow::NativeWindow() const {
-    return ui::NativeWindowId(Handle());
 }
 
 void RenderWindow::ShowImage(const uint32_t* pixels, uint32_t width, uint32_t height) {
@@ -120,7 +155,9 @@ bool RenderWindow::CreateRenderWindow(const char* className, const std::string& 
     p.cursor = ui::Cursor::Stock(ui::StockCursor::Arrow);
     p.native = ui::HasNativeWindows() && gfx::detail::GlContext::Get() &&
                gfx::detail::GlContext::Get()->OnX11();
-    return Create(p);
+    if (!Create(p)) return false;
+    ScreenChanged();
+    return true;
 }
 
 bool RenderWindow::PaintImage(uint32_t message) {

@@ -6,6 +6,7 @@
 // Threads: messages on the UI thread; ShowImage (from Present) on the drawing thread.
 
 #include <QImage>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -48,6 +49,9 @@ public:
     void ShowImage(const uint32_t* pixels, uint32_t width, uint32_t height) override;
     // The last picture shown by read-back (empty where a native window is presented into).
     QImage LastImage() const;
+    // After the window moved to another screen: presents natively only on the screen the
+    // graphics context draws for, else by read-back. UI thread.
+    void ScreenChanged();
 
 protected:
     bool CreateRenderWindow(const char* className, const std::string& name, uint32_t style,
@@ -58,6 +62,7 @@ protected:
 private:
     mutable std::mutex m_imageLock;
     QImage m_image;
+    std::atomic<uintptr_t> m_nativeId{};  // 0: present by read-back
 };
 
 // The preview surface (display modes 5 and 7), with the range handles and their tip.
