@@ -103,6 +103,26 @@ TEST(YDXFont, LongTextIsDrawnInBatchesAndLineFeedsStartNewLines) {
     EXPECT_LT(secondLine.right, 20);
 }
 
+TEST(YDXFont, GlyphsStandUpright) {
+    auto device = MakeSmallDevice(64, 64, 4096);
+    ASSERT_TRUE(device);
+    YDXFont font("Arial", 30, YDXFont::kBold);
+    ASSERT_EQ(font.InitDeviceObjects(device.get()), kOk);
+    ASSERT_EQ(font.RestoreDeviceObjects(), kOk);
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(font.DrawText(0, 0, 0xFFFFFFFF, "T", YDXFont::kCenteredX | YDXFont::kCenteredY), kOk);
+    const auto px = vtn::gfx::test::ReadBack(*device);
+    const Rect box = LitBox(px, 64, 64);
+    ASSERT_GT(box.bottom - box.top, 8);
+    auto litInRow = [&px](int y) {
+        int n = 0;
+        for (int x = 0; x < 64; ++x) n += (px[y * 64 + x] & 0xFFFFFF) != 0;
+        return n;
+    };
+    // The bar of the T is at the top: its first rows are far wider than its last.
+    EXPECT_GT(litInRow(box.top + 1), 2 * litInRow(box.bottom - 2));
+}
+
 TEST(YDXFont, DrawingWithoutADeviceFails) {
     YDXFont font("Arial", 8, 0);
     EXPECT_EQ(font.DrawText(0, 0, 0xFFFFFFFF, "x", 0), kFail);
