@@ -20,6 +20,12 @@ using dib::Rgb;
 
 namespace {
 
+// Without an X server the tests skip instead of failing to start.
+const bool kPlatformChosen = [] {
+    if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return true;
+}();
+
 constexpr dib::ColorRef kKey = Rgb(0, 0, 255);
 constexpr dib::ColorRef kPanel = Rgb(200, 200, 200);
 constexpr dib::ColorRef kBehind = Rgb(0, 160, 0);
