@@ -442,6 +442,11 @@ TEST_F(DevicePixels, BadDrawsAreRefused) {
     EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 6, 0, 2),
               kInvalidCall);  // no indices
     EXPECT_EQ(device->SetFVF(0x1), kInvalidCall);
+    std::shared_ptr<VertexBuffer> huge;
+    EXPECT_EQ(device->CreateVertexBuffer(0xFFFFFFFF, 0, 0, Pool::Default, &huge), kOutOfMemory);
+    std::shared_ptr<Texture> big;
+    EXPECT_EQ(device->CreateTexture(1u << 20, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &big),
+              kInvalidCall);
 }
 
 // Present ------------------------------------------------------------------------------------
