@@ -132,8 +132,12 @@ void RenderWindow::ShowImage(const uint32_t* pixels, uint32_t width, uint32_t he
         for (uint32_t y = 0; y < height; ++y)
             std::memcpy(m_image.scanLine(int(y)), pixels + size_t(y) * width, width * 4);
     }
+    if (m_repaintQueued->exchange(true)) return;
     const ui::WindowHandle h = Handle();
-    ui::PostToUiThread([h] { ui::InvalidateRect(h, nullptr, false); });
+    ui::PostToUiThread([h, queued = m_repaintQueued] {
+        queued->store(false);
+        ui::InvalidateRect(h, nullptr, false);
+    });
 }
 
 QImage RenderWindow::LastImage() const {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -63,6 +64,8 @@ private:
     mutable std::mutex m_imageLock;
     QImage m_image;
     std::atomic<uintptr_t> m_nativeId{};  // 0: present by read-back
+    // One repaint queued at a time, however fast frames come.
+    std::shared_ptr<std::atomic<bool>> m_repaintQueued{std::make_shared<std::atomic<bool>>()};
 };
 
 // The preview surface (display modes 5 and 7), with the range handles and their tip.
