@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPixmap>
+#include <QWidget>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Shell.h"
@@ -70,7 +73,10 @@ TEST_F(RenderWindowTest, PresentShowsTheFrameInThePreview) {
     const QImage shown = preview.LastImage();
     ASSERT_EQ(shown.width(), 400);
     EXPECT_EQ(shown.pixel(200, 150), 0xFF2040C0u);
-    ui::PumpMessages(0);  // the repaint runs without trouble
+    ui::PumpMessages(0);
+    // The window paints the picture.
+    const QImage painted = preview.Widget()->grab().toImage();
+    EXPECT_EQ(painted.pixel(200, 150), 0xFF2040C0u);
 }
 
 TEST_F(RenderWindowTest, FrequencyAxisIsLogarithmicFromTopToBottom) {
