@@ -96,3 +96,7 @@ int CharWidth(const QFont& font, char32_t c) {
 }
 
 }  // namespace vtn::dib
+
+// fontconfig keeps a few blocks of its configuration until exit on purpose; the leak checker
+// of sanitizer builds is told so (the function is unused elsewhere).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

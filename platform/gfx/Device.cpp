@@ -125,6 +125,11 @@ uint32_t VertexCount(PrimitiveType t, uint32_t primitives) {
 
 using detail::ContextScope;
 
+namespace {
+// Far above anything drawn here; a larger request is a fault, answered without trying.
+constexpr uint32_t kMaxBufferBytes = 256u << 20;
+}  // namespace
+
 Device::Device(uint32_t adapter, uint32_t behaviourFlags, const PresentParameters& params,
                const Caps& caps, const DisplayMode& displayMode)
     : m_adapter(adapter),
@@ -821,6 +826,7 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
 Result Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                                   std::shared_ptr<VertexBuffer>* out) {
     if (!out || length == 0) return kInvalidCall;
+    if (length > kMaxBufferBytes) return kOutOfMemory;
     *out = std::make_shared<VertexBuffer>(length, usage, fvf, pool);
     return kOk;
 }
@@ -829,6 +835,7 @@ Result Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format,
                                  std::shared_ptr<IndexBuffer>* out) {
     if (!out || length == 0 || (format != Format::Index16 && format != Format::Index32))
         return kInvalidCall;
+    if (length > kMaxBufferBytes) return kOutOfMemory;
     *out = std::make_shared<IndexBuffer>(length, usage, format, pool);
     return kOk;
 }

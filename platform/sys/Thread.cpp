@@ -84,13 +84,13 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
 
 bool Thread::Join(int timeoutMs) {
     if (!m_thread.joinable()) return true;
-    if (timeoutMs >= 0 && m_state && m_state->finished.Wait(timeoutMs) == WaitResult::TimedOut) {
-        return false;
-    }
     if (m_thread.get_id() == std::this_thread::get_id()) {
         m_thread.detach();
         return true;
     }
+    // An event wait, also without a time-out, so the joining thread's wait pump keeps running
+    // (the UI thread serves blocking sends from the thread it joins).
+    if (m_state && m_state->finished.Wait(timeoutMs) == WaitResult::TimedOut) return false;
     m_thread.join();
     return true;
 }

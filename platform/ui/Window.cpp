@@ -413,7 +413,8 @@ bool Window::Create(const CreateParams& p) {
 }
 
 void Window::Destroy() {
-    if (!m_handle) return;
+    if (!m_handle || m_destroying) return;
+    m_destroying = true;
     const WindowHandle h = m_handle;
     WindowProc(WM_DESTROY, 0, 0);
     if (m_widget) {
@@ -446,6 +447,7 @@ void Window::Destroy() {
         w->hide();
         w->deleteLater();
     }
+    m_destroying = false;
 }
 
 void Window::WidgetGone() {

@@ -97,6 +97,8 @@ public:
 
     bool Create(const CreateParams& params);
     // Sends WM_DESTROY to this window, then to its children and owned windows, and removes them.
+    // The destructor does it too, but by then only Window's own WindowProc is left: a class
+    // that handles WM_DESTROY calls Destroy() in its own destructor.
     void Destroy();
 
     WindowHandle Handle() const { return m_handle; }
@@ -131,6 +133,7 @@ private:
     WindowHandle m_handle{};
     QPointer<WindowWidget> m_widget;
     PaintContext* m_paint{};
+    bool m_destroying{};
     Data m_data;
 };
 

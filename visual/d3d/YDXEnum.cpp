@@ -30,6 +30,30 @@ bool IsSixteenBit(Format f) {
 }  // namespace
 
 YDXEnum::YDXEnum() : m_confirm(AcceptEverything) {}
+
+namespace {
+const YDXAdapterRecord kNoAdapter{};
+const YDXDeviceRecord kNoDevice{};
+const YDXModeRecord kNoMode{};
+}  // namespace
+
+const YDXAdapterRecord& YDXEnum::GetAdapter(uint32_t i) const {
+    return i < m_adapters.size() ? m_adapters[i] : kNoAdapter;
+}
+
+const YDXAdapterRecord& YDXEnum::GetCurrentAdapter() const {
+    return GetAdapter(m_currentAdapter);
+}
+
+const YDXDeviceRecord& YDXEnum::GetCurrentDevice() const {
+    const auto& a = GetCurrentAdapter();
+    return a.currentDevice < a.devices.size() ? a.devices[a.currentDevice] : kNoDevice;
+}
+
+const YDXModeRecord& YDXEnum::GetCurrentMode() const {
+    const auto& d = GetCurrentDevice();
+    return d.currentMode < d.modes.size() ? d.modes[d.currentMode] : kNoMode;
+}
 YDXEnum::~YDXEnum() = default;
 
 void YDXEnum::Clear() {
@@ -173,8 +197,10 @@ bool YDXEnum::SelectDevice(uint32_t adapter, uint32_t device) {
 }
 
 bool YDXEnum::SelectMode(const YDXModeRecord& wanted) {
-    if (m_adapters.empty()) return false;
-    auto& dev = m_adapters[m_currentAdapter].devices.at(m_adapters[m_currentAdapter].currentDevice);
+    if (m_currentAdapter >= m_adapters.size()) return false;
+    auto& adapter = m_adapters[m_currentAdapter];
+    if (adapter.currentDevice >= adapter.devices.size()) return false;
+    auto& dev = adapter.devices[adapter.currentDevice];
     for (uint32_t i = 0; i < dev.modes.size(); ++i) {
         const auto& m = dev.modes[i];
         if (m.width == wanted.width && m.height == wanted.height && m.format == wanted.format &&

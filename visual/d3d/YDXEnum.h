@@ -56,21 +56,18 @@ public:
     bool SelectDevice(uint32_t adapter, uint32_t device);
     bool SelectMode(const YDXModeRecord& wanted);
 
+    // The accessors answer empty records (and index 0) before a successful enumeration.
     uint32_t GetAdapterCount() const { return uint32_t(m_adapters.size()); }
-    const YDXAdapterRecord& GetCurrentAdapter() const { return m_adapters.at(m_currentAdapter); }
-    const YDXAdapterRecord& GetAdapter(uint32_t i) const { return m_adapters.at(i); }
+    const YDXAdapterRecord& GetCurrentAdapter() const;
+    const YDXAdapterRecord& GetAdapter(uint32_t i) const;
     uint32_t GetCurrentAdapterIndex() const { return m_currentAdapter; }
     uint32_t GetCurrentDeviceIndex() const { return GetCurrentAdapter().currentDevice; }
     uint32_t GetCurrentModeIndex() const { return GetCurrentDevice().currentMode; }
-    const YDXDeviceRecord& GetCurrentDevice() const {
-        return GetCurrentAdapter().devices.at(GetCurrentAdapter().currentDevice);
-    }
+    const YDXDeviceRecord& GetCurrentDevice() const;
     const std::vector<YDXModeRecord>& GetCurrentDeviceModes() const {
         return GetCurrentDevice().modes;
     }
-    const YDXModeRecord& GetCurrentMode() const {
-        return GetCurrentDeviceModes().at(GetCurrentModeIndex());
-    }
+    const YDXModeRecord& GetCurrentMode() const;
     bool UsesDepthBuffer() const { return m_useDepthBuffer; }
 
     void SetMinDepthBits(uint32_t bits) { m_minDepthBits = bits; }

@@ -125,6 +125,42 @@ TEST_F(DevicePixels, TransformedQuadFollowsOrthoWithYUp) {
     EXPECT_EQ(At(px, 4, 8), kBlack);
 }
 
+TEST_F(DevicePixels, ElementFormatDrawsTexturedIndexedQuads) {
+    // Two quads of the shapes' element layout, each with the quad index pattern 0 1 2 2 1 3.
+    auto tex = MakeTexture(*device, 2, 1, {kWhite, 0xFF808080});
+    std::vector<ElementVertex> v;
+    for (float x0 : {-8.0f, 0.0f}) {
+        const uint32_t c = x0 < 0 ? kRed : kGreen;
+        v.push_back({x0, 8, 0, c, 0, 0});
+        v.push_back({x0 + 8, 8, 0, c, 1, 0});
+        v.push_back({x0, 0, 0, c, 0, 1});
+        v.push_back({x0 + 8, 0, 0, c, 1, 1});
+    }
+    auto vb = MakeVB(*device, v, 0x142);
+    std::shared_ptr<IndexBuffer> ib;
+    device->CreateIndexBuffer(24, 0, Format::Index16, Pool::Managed, &ib);
+    void* p;
+    ib->Lock(0, 0, &p, 0);
+    const uint16_t idx[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    device->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    device->SetTransform(TransformType::Projection, MatrixOrthoLH(16, 16, 0, 100));
+    device->SetTexture(0, tex);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    device->SetFVF(0x142);
+    device->SetStreamSource(0, vb, 0, sizeof(ElementVertex));
+    device->SetIndices(ib);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 8, 0, 4), kOk);
+    const auto px = ReadBack(*device);
+    EXPECT_EQ(At(px, 1, 1), kRed);                      // left texel white
+    EXPECT_TRUE(ColourNear(At(px, 6, 6), 0xFF800000));  // right texel grey
+    EXPECT_EQ(At(px, 9, 1), kGreen);
+    EXPECT_EQ(At(px, 9, 9), kBlack);  // below the centre: nothing
+}
+
 TEST_F(DevicePixels, CullCounterClockwiseKeepsClockwiseTriangles) {
     struct Case {
         Cull cull;
@@ -406,6 +442,11 @@ TEST_F(DevicePixels, BadDrawsAreRefused) {
     EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 6, 0, 2),
               kInvalidCall);  // no indices
     EXPECT_EQ(device->SetFVF(0x1), kInvalidCall);
+    std::shared_ptr<VertexBuffer> huge;
+    EXPECT_EQ(device->CreateVertexBuffer(0xFFFFFFFF, 0, 0, Pool::Default, &huge), kOutOfMemory);
+    std::shared_ptr<Texture> big;
+    EXPECT_EQ(device->CreateTexture(1u << 20, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &big),
+              kInvalidCall);
 }
 
 // Present ------------------------------------------------------------------------------------

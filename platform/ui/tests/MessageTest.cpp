@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sys/Event.h"
+#include "platform/sys/Thread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/tests/UiEnvironment.h"
@@ -81,6 +82,16 @@ TEST(Messages, SendFromWorkerIsServedWhileTheUiThreadWaitsOnAnEvent) {
     EXPECT_EQ(workerDone.Wait(5000), vtn::sys::WaitResult::Signaled);
     worker.join();
     EXPECT_EQ(result.load(), 2);
+}
+
+TEST(Messages, JoiningAWorkerThatSendsDoesNotDeadlock) {
+    Recorder r;
+    ASSERT_TRUE(r.Make());
+    std::atomic<LResult> result{0};
+    vtn::sys::Thread worker;
+    ASSERT_TRUE(worker.Start([&] { result = SendMessage(r.Handle(), WM_PING, 9); }));
+    EXPECT_TRUE(worker.Join());
+    EXPECT_EQ(result.load(), 10);
 }
 
 TEST(Messages, MessagesToAGoneWindowAreDropped) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include "platform/ui/Application.h"
@@ -230,4 +234,45 @@ TEST(Windows, FindWindowByClassAndTitle) {
     EXPECT_EQ(FindWindow("VtnMain", "Main"), w.Handle());
     EXPECT_EQ(FindWindow("VtnMain", ""), w.Handle());
     EXPECT_EQ(FindWindow("Other", ""), nullptr);
+}
+
+TEST(Windows, DroppedFilesArriveAsOneMessageWithTheirPaths) {
+    Recorder w;
+    std::vector<std::string> paths;
+    Point at;
+    w.onMessage = [&](std::uint32_t m, WParam wp, LParam) -> LResult {
+        if (m == WM_DROPFILES) {
+            const auto* files = reinterpret_cast<const DroppedFiles*>(wp);
+            paths = files->paths;
+            at = files->point;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(w.Create({.name = "drop",
+                          .style = WS_POPUP | WS_VISIBLE,
+                          .exStyle = WS_EX_ACCEPTFILES,
+                          .rect = {0, 0, 50, 50}}));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/music/a.wav"), QUrl("http://example.invalid/x.mp3"),
+                  QUrl::fromLocalFile("/music/b list.m3u")});
+    // As a drag from the desktop arrives: it enters, then drops.
+    QDragEnterEvent enter(QPoint(5, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &drop);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/music/a.wav", "/music/b list.m3u"}));
+    EXPECT_EQ(at, (Point{5, 6}));
+}
+
+TEST(Windows, DestroyFromItsOwnDestroyHandlerIsHarmless) {
+    Recorder w;
+    w.onMessage = [&](std::uint32_t m, WParam, LParam) -> LResult {
+        if (m == WM_DESTROY) w.Destroy();
+        return 0;
+    };
+    ASSERT_TRUE(w.Create({.name = "x", .style = WS_POPUP, .rect = {0, 0, 5, 5}}));
+    w.Destroy();
+    EXPECT_EQ(w.Of(WM_DESTROY).size(), 1u);
+    EXPECT_FALSE(w.IsCreated());
 }

@@ -58,6 +58,11 @@ TEST_F(YDXEnumTest, NoUsableModeMeansNoDevice) {
     SetScreens({});
     EXPECT_FALSE(e.Enumerate(true));
     EXPECT_EQ(e.GetAdapterCount(), 0u);
+    // Asking an empty enumeration is answered, not a crash.
+    EXPECT_TRUE(e.GetCurrentDeviceModes().empty());
+    EXPECT_EQ(e.GetCurrentMode().width, 0u);
+    EXPECT_FALSE(e.SelectMode({640, 480, Format::X8R8G8B8, 0, Format::D16}));
+    EXPECT_FALSE(e.SelectDevice(0, 0));
 }
 
 TEST_F(YDXEnumTest, TwoScreensAreTwoAdaptersAndSelectionChecksBounds) {

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dib/tests/GuiEnvironment.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
+#include "platform/ui/tests/UiEnvironment.h"
 #include "visual/d3d/YDXFont.h"
 
 using namespace vtn::gfx;
-
-static auto* const env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 namespace {
 
@@ -103,6 +101,26 @@ TEST(YDXFont, LongTextIsDrawnInBatchesAndLineFeedsStartNewLines) {
     const Rect secondLine = LitBox(std::vector<uint32_t>(px.begin() + 256 * 16, px.end()), 256, 48);
     EXPECT_LE(secondLine.left, all.left + 1);
     EXPECT_LT(secondLine.right, 20);
+}
+
+TEST(YDXFont, GlyphsStandUpright) {
+    auto device = MakeSmallDevice(64, 64, 4096);
+    ASSERT_TRUE(device);
+    YDXFont font("Arial", 30, YDXFont::kBold);
+    ASSERT_EQ(font.InitDeviceObjects(device.get()), kOk);
+    ASSERT_EQ(font.RestoreDeviceObjects(), kOk);
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(font.DrawText(0, 0, 0xFFFFFFFF, "T", YDXFont::kCenteredX | YDXFont::kCenteredY), kOk);
+    const auto px = vtn::gfx::test::ReadBack(*device);
+    const Rect box = LitBox(px, 64, 64);
+    ASSERT_GT(box.bottom - box.top, 8);
+    auto litInRow = [&px](int y) {
+        int n = 0;
+        for (int x = 0; x < 64; ++x) n += (px[y * 64 + x] & 0xFFFFFF) != 0;
+        return n;
+    };
+    // The bar of the T is at the top: its first rows are far wider than its last.
+    EXPECT_GT(litInRow(box.top + 1), 2 * litInRow(box.bottom - 2));
 }
 
 TEST(YDXFont, DrawingWithoutADeviceFails) {

@@ -1,0 +1,126 @@
+// Render windows on a real X server: an Xvfb of two screens started for this test program, so the
+// preview and the second-display window are shown through native windows and read off the screen.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "visual/d3d/RenderWindow.h"
+#include "visual/d3d/YDXDevice.h"
+
+using namespace vtn;
+
+namespace {
+
+pid_t g_xvfb = -1;
+
+// Starts Xvfb on a free display with two 640 x 480 screens side by side; false when it cannot.
+bool StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    g_xvfb = fork();
+    if (g_xvfb < 0) return false;
+    if (g_xvfb == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "640x480x24", "-screen", "1", "640x480x24", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0) return false;
+    const std::string display = ":" + std::string(buf, buf + strcspn(buf, "\n"));
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}
+
+void StopXvfb() {
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+    }
+}
+
+// A pixel of a screen, in that screen's own coordinates.
+QRgb ScreenPixel(int screenIndex, int x, int y) {
+    QScreen* screen = QGuiApplication::screens().at(screenIndex);
+    return screen->grabWindow(0, x, y, 1, 1).toImage().pixel(0, 0);
+}
+
+// Shows frames until the screen shows the colour (a new window needs a moment to be mapped).
+bool PresentUntilShown(YDXDevice& device, uint32_t colour, int screen, int x, int y) {
+    for (int i = 0; i < 50; ++i) {
+        device.GetDevice()->Clear(0, nullptr, gfx::kClearTarget, colour, 1.0f, 0);
+        EXPECT_EQ(device.Present(), 1);
+        ui::PumpMessages(20);
+        if ((ScreenPixel(screen, x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+    }
+    return false;
+}
+
+TEST(RenderWindowsOnX11, PreviewShowsARenderedFrame) {
+    ASSERT_TRUE(ui::HasNativeWindows());
+    ui::Window frame;
+    ASSERT_TRUE(frame.Create(
+        {.name = "Main", .style = ui::WS_POPUP | ui::WS_VISIBLE, .rect = {0, 0, 420, 320}}));
+    CRenderSurface preview;
+    ASSERT_TRUE(preview.Create("RenderSurface", ui::WS_CHILD | ui::WS_VISIBLE, {10, 10, 410, 310},
+                               frame.Handle(), 0));
+    EXPECT_NE(preview.NativeWindow(), 0u);
+    YDXEnum e;
+    ASSERT_TRUE(e.Enumerate(true));
+    YDXDevice device;
+    ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
+    EXPECT_TRUE(PresentUntilShown(device, 0xFF20C040, 0, 200, 150));
+}
+
+TEST(RenderWindowsOnX11, SecondScreenGetsTheVideoOutWindow) {
+    const auto screens = ui::GetScreens();
+    ASSERT_EQ(screens.size(), 2u);
+    YDXEnum e;
+    BindGraphicsToWindowSystem();
+    ASSERT_TRUE(e.Enumerate(true));
+    ASSERT_EQ(e.GetAdapterCount(), 2u);
+    CRenderSurfaceSecond second;
+    ASSERT_TRUE(
+        second.Create("RenderSurfaceSecond", ui::WS_POPUP | ui::WS_VISIBLE, {}, nullptr, 0));
+    ASSERT_TRUE(CoverScreen(second.Handle(), 1));
+    ASSERT_TRUE(e.SelectDevice(1, 0));
+    YDXDevice device;
+    ASSERT_EQ(device.Create(&e, &second, false, 0), 1);
+    const auto& g = screens[1].geometry;
+    EXPECT_TRUE(
+        PresentUntilShown(device, 0xFFC02040, 1, (g.right - g.left) / 2, (g.bottom - g.top) / 2));
+    // The first screen does not show it.
+    EXPECT_NE(ScreenPixel(0, 320, 240) & 0xFFFFFF, 0xC02040u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!StartXvfb()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    ui::EnsureApplication();
+    const int result = RUN_ALL_TESTS();
+    ui::ShutdownApplication();
+    StopXvfb();
+    return result;
+}
