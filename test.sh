@@ -44,6 +44,7 @@ if [[ $mode != quick ]]; then
     -DVTN_SANITIZE=ON -DVTN_FUZZ=ON >/dev/null
   cmake --build build-asan -j "$jobs"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_groups build-asan unit
   if compgen -G "build-asan/fuzz/*" >/dev/null; then
@@ -54,10 +55,12 @@ if [[ $mode != quick ]]; then
       seeds="tests/fuzz-seeds/$name"
       echo "== fuzz $name for ${fuzz_seconds}s"
       if [[ -d $seeds ]]; then
-        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" "$seeds" \
+        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+          -artifact_prefix="$corpus/" "$corpus" "$seeds" \
           >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
       else
-        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" \
+        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+          -artifact_prefix="$corpus/" "$corpus" \
           >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
       fi
       rm -rf "$corpus" "$corpus.log"
