@@ -272,7 +272,9 @@ void WindowWidget::focusOutEvent(QFocusEvent*) {
     if (!m_owner) return;
     const WindowHandle self = m_owner->Handle();
     const WindowHandle next = HandleOfWidget(QApplication::focusWidget());
-    if (g_focus == self) g_focus = next == self ? self : nullptr;
+    // Focus moving to another of our windows is taken over by its focus-in, which reports
+    // this window as the previous one.
+    if (g_focus == self && !next) g_focus = nullptr;
     if (next != self) WindowAccess::Deliver(m_owner, WM_KILLFOCUS, WParamFromHandle(next), 0);
 }
 

@@ -77,3 +77,27 @@ TEST(Cursors, DisplayCountHidesBelowZero) {
     EXPECT_EQ(GetCursor(), hand);
     SetCursor(before);
 }
+
+TEST(Focus, MovingFocusTellsBothWindowsAboutTheOther) {
+    Recorder top, a, b;
+    ASSERT_TRUE(
+        top.Create({.name = "top", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 100, 100}}));
+    ASSERT_TRUE(a.Create({.name = "a",
+                          .style = WS_CHILD | WS_VISIBLE,
+                          .rect = {0, 0, 10, 10},
+                          .parent = top.Handle()}));
+    ASSERT_TRUE(b.Create({.name = "b",
+                          .style = WS_CHILD | WS_VISIBLE,
+                          .rect = {20, 0, 30, 10},
+                          .parent = top.Handle()}));
+    SetFocus(a.Handle());
+    PumpMessages(10);
+    ASSERT_EQ(GetFocus(), a.Handle());
+    EXPECT_EQ(SetFocus(b.Handle()), a.Handle());
+    PumpMessages(10);
+    EXPECT_EQ(GetFocus(), b.Handle());
+    ASSERT_FALSE(a.Of(WM_KILLFOCUS).empty());
+    EXPECT_EQ(HandleFromWParam(a.Of(WM_KILLFOCUS).back().w), b.Handle());
+    ASSERT_FALSE(b.Of(WM_SETFOCUS).empty());
+    EXPECT_EQ(HandleFromWParam(b.Of(WM_SETFOCUS).back().w), a.Handle());
+}
