@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QImage>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/ui/Application.h"
@@ -67,6 +70,16 @@ TEST(Cursors, CursorFileKeepsItsHotSpot) {
     EXPECT_EQ(c.Get()->hotSpot(), QPoint(1, 1));
     EXPECT_TRUE(Cursor::FromMemory("junk", 4).IsEmpty());
     EXPECT_TRUE(Cursor::FromFile("/nonexistent/x.cur").IsEmpty());
+}
+
+TEST(Cursors, PictureCursorsTakeTheHotSpotGiven) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / "cursor107.png";
+    QImage hand(32, 32, QImage::Format_ARGB32);
+    hand.fill(Qt::white);
+    ASSERT_TRUE(hand.save(QString::fromStdString(path.string())));
+    Cursor c = Cursor::FromFile(path.string(), {5, 0});
+    ASSERT_FALSE(c.IsEmpty());
+    EXPECT_EQ(c.Get()->hotSpot(), QPoint(5, 0));
 }
 
 TEST(Cursors, DisplayCountHidesBelowZero) {
