@@ -199,6 +199,8 @@ std::optional<dib::Region> GetWindowRegion(WindowHandle window);
 
 // Mouse capture: every mouse message goes to the capturing window until it is released; the
 // window losing the capture gets WM_CAPTURECHANGED.
+// Where the mouse was last seen, in screen coordinates.
+Point GetCursorPos();
 WindowHandle SetCapture(WindowHandle window);
 bool ReleaseCapture();
 WindowHandle GetCapture();
