@@ -28,7 +28,7 @@ function(vtn_add_module name)
   add_library(${name} SHARED ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VTN_BIN_DIR}
                                            CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
-  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 endfunction()
 
 # vtn_add_fuzzer(name sources... LIBS ...): built only with VTN_FUZZ (clang, libFuzzer).
