@@ -22,56 +22,6 @@ void Profile::Set(const std::string& section, const std::string& key, const std:
     entries.emplace_back(key, text);
 }
 
-void Profile::SetInt(const std::string& section, const std::string& key, int value) {
-    Set(section, key, std::to_string(value));
-}
-
-void Profile::SetFloat(const std::string& section, const std::string& key, float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%lff", static_cast<double>(value));
-    Set(section, key, buffer);
-}
-
-void Profile::SetDouble(const std::string& section, const std::string& key, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%lf", value);
-    Set(section, key, buffer);
-}
-
-void Profile::SetRect(const std::string& section, const std::string& key, const Rect& r) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "(%d, %d, %d, %d)", r.left, r.top, r.right, r.bottom);
-    Set(section, key, buffer);
-}
-
-void Profile::SetPair(const std::string& section, const std::string& key, int a, int b) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "(%d, %d)", a, b);
-    Set(section, key, buffer);
-}
-
-const std::string* Profile::Find(const std::string& section, const std::string& key) const {
-    for (const auto& [name, entries] : m_sections) {
-        if (name != section) continue;
-        for (const auto& [k, v] : entries)
-            if (k == key) return &v;
-    }
-    return nullptr;
-}
-
-bool Profile::FindRect(const std::string& section, const std::string& key, Rect& out) const {
-    const std::string* text = Find(section, key);
-    if (!text) return false;
-    Rect r;
-    char tail = 0;
-    if (std::sscanf(text->c_str(), " (%d , %d , %d , %d %c", &r.left, &r.top, &r.right, &r.bottom,
-                    &tail) != 5 ||
-        tail != ')')
-        return false;
-    out = r;
-    return true;
-}
-
 bool ParseProfileText(const Bytes& text, Profile& out) {
     std::string section;
     std::size_t pos = 0;

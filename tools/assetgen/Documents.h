@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/assetgen/Bmp.h"
+#include "tools/assetgen/Bytes.h"
 
 namespace vtn::assetgen {
 
@@ -19,23 +19,13 @@ struct Rect {
     int Height() const { return bottom - top; }
 };
 
-// An INI profile as the program reads it: sections of key = value-text entries. Sections keep
-// the order they were first named in; keys keep their insertion order.
+// The generator's own source texts (the preset source in assets/) in INI form: sections of
+// key = value entries in the order written, so every key can be checked against the known ones.
 class Profile {
 public:
     void Set(const std::string& section, const std::string& key, const std::string& text);
-    void SetInt(const std::string& section, const std::string& key, int value);
-    // Written with a trailing f so the reader types the text as a float.
-    void SetFloat(const std::string& section, const std::string& key, float value);
-    // Written with six decimals and no suffix so the reader types it as a double.
-    void SetDouble(const std::string& section, const std::string& key, double value);
-    void SetRect(const std::string& section, const std::string& key, const Rect& r);
-    void SetPair(const std::string& section, const std::string& key, int a, int b);
-
     // Makes the section exist (empty) without adding a key.
     void Touch(const std::string& section) { SectionEntries(section); }
-    const std::string* Find(const std::string& section, const std::string& key) const;
-    bool FindRect(const std::string& section, const std::string& key, Rect& out) const;
 
     using Entries = std::vector<std::pair<std::string, std::string>>;
     const std::vector<std::pair<std::string, Entries>>& Sections() const { return m_sections; }
@@ -45,7 +35,7 @@ private:
     std::vector<std::pair<std::string, Entries>> m_sections;
 };
 
-// Parses the profile text form back (the checks and tests read what was written).
+// Reads a source text: blank lines and // comments skipped, [section] and key = value lines.
 bool ParseProfileText(const Bytes& text, Profile& out);
 
 // A package: named entries in the order they were added; names are unique.

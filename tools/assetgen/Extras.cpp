@@ -9,13 +9,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tintara/Tintara.h"
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Art.h"
 
 namespace vtn::assetgen {
 
-Profile MakeDefaultSettings() {
-    Profile p;
+void MakeDefaultSettings(YProfile& p) {
     const char* s = "Info";
     p.SetInt(s, "FirstStart", 1);
     p.SetInt(s, "ScreenResolution", 0);
@@ -31,7 +30,6 @@ Profile MakeDefaultSettings() {
     p.SetInt(s, "PositionY", 0);
     p.SetInt(s, "ShapeSize", 128);
     p.SetInt(s, "LastSongNumber", 0);
-    return p;
 }
 
 QImage DrawLogo() {

@@ -6,10 +6,12 @@
 
 #include "tools/assetgen/Documents.h"
 
+class YProfile;
+
 namespace vtn::assetgen {
 
 // config.ini: section "Info" with working values for every key the program reads.
-Profile MakeDefaultSettings();
+void MakeDefaultSettings(YProfile& settings);
 
 QImage DrawLogo();         // tex.dat "logo.bmp", 512 x 64, light on black
 QImage DrawRangeHandle();  // tex.dat "FreButton.bmp", 64 x 32, light on black

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools/assetgen/Bmp.h"
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Extras.h"
 #include "tools/assetgen/ShapeArt.h"
 #include "tools/assetgen/Tables.h"
@@ -31,15 +31,6 @@ std::string ContrastEntryName(int number) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "Contrast%03d.dat", number);
     return buffer;
-}
-
-// The sheet each image profile section is cut from.
-std::string SheetOfKey(const SkinLayout& layout, const std::string& section,
-                       const std::string& key) {
-    for (const auto& sheet : layout.sheets)
-        for (const auto& piece : sheet.pieces)
-            if (piece.section == section && piece.key == key) return sheet.name;
-    return {};
 }
 
 }  // namespace
@@ -74,23 +65,19 @@ bool Generate(const std::string& sourceDir, GeneratedData& out, std::string& err
     };
     if (!PaintSkin(out.layout, thumbs, skin, error)) return false;
 
-    Profile presetTable, addonTable;
+    YProfile presetTable, addonTable;
     WritePresetTable(out.presets, presetTable);
     WriteAddonTable(out.presets, addonTable);
-    out.profiles["UILayOut-config.ini"] = skin.layout;
-    out.profiles["UIControl-Image-config.ini"] = skin.controlImage;
-    out.profiles["uipresetimage_config.ini"] = skin.presetImage;
-    out.profiles["preset_config.ini"] = presetTable;
-    out.profiles["preset_extraConfig.ini"] = addonTable;
     Package config;
-    for (const char* name :
-         {"UILayOut-config.ini", "UIControl-Image-config.ini", "uipresetimage_config.ini",
-          "preset_config.ini", "preset_extraConfig.ini"})
-        config.Add(name, ProfileBytes(out.profiles[name]));
+    config.Add("UILayOut-config.ini", ProfileBytes(skin.layout));
+    config.Add("UIControl-Image-config.ini", ProfileBytes(skin.controlImage));
+    config.Add("uipresetimage_config.ini", ProfileBytes(skin.presetImage));
+    config.Add("preset_config.ini", ProfileBytes(presetTable));
+    config.Add("preset_extraConfig.ini", ProfileBytes(addonTable));
 
     Package tex;
-    tex.Add("logo.bmp", EncodeBmp24(DrawLogo()));
-    tex.Add("FreButton.bmp", EncodeBmp24(DrawRangeHandle()));
+    tex.Add("logo.bmp", BmpBytes(DrawLogo()));
+    tex.Add("FreButton.bmp", BmpBytes(DrawRangeHandle()));
 
     // Shape packages: the same names at three sizes, plus every background a preset uses.
     std::set<std::string> known;
@@ -104,11 +91,11 @@ bool Generate(const std::string& sourceDir, GeneratedData& out, std::string& err
             }
     std::vector<std::pair<std::string, Bytes>> backgrounds;
     for (const auto& name : BackgroundImageNames())
-        backgrounds.emplace_back(name, EncodeBmp24(DrawBackgroundImage(name)));
+        backgrounds.emplace_back(name, BmpBytes(DrawBackgroundImage(name)));
     for (int size : kShapeSizes) {
         Package shapes;
         for (const auto& name : ShapeImageNames())
-            shapes.Add(name, EncodeBmp24(DrawShapeImage(name, size)));
+            shapes.Add(name, BmpBytes(DrawShapeImage(name, size)));
         for (const auto& [name, bytes] : backgrounds) shapes.Add(name, bytes);
         out.packages["Shape" + std::to_string(size) + ".dat"] = std::move(shapes);
     }
@@ -119,8 +106,9 @@ bool Generate(const std::string& sourceDir, GeneratedData& out, std::string& err
     out.packages["image.dat"] = std::move(skin.images);
     out.packages["tex.dat"] = std::move(tex);
 
-    out.settings = MakeDefaultSettings();
-    out.files["config.ini"] = ProfileBytes(out.settings);
+    YProfile settings;
+    MakeDefaultSettings(settings);
+    out.files["config.ini"] = ProfileBytes(settings);
     out.files["click.wav"] = MakeClickSound();
     for (int id : kCursorIds) out.files["cursor" + std::to_string(id) + ".png"] = MakeCursorPng(id);
 
@@ -132,6 +120,11 @@ bool Generate(const std::string& sourceDir, GeneratedData& out, std::string& err
     return true;
 }
 
+bool LoadProfileText(const Bytes& text, YProfile& out) {
+    return out.LoadFromBuffer(reinterpret_cast<const char*>(text.data()),
+                              static_cast<unsigned>(text.size()), 0) == 1;
+}
+
 std::vector<std::string> CheckGenerated(const GeneratedData& data) {
     std::vector<std::string> problems;
     auto package = [&](const std::string& name) -> const Package* {
@@ -139,32 +132,35 @@ std::vector<std::string> CheckGenerated(const GeneratedData& data) {
         if (it == data.packages.end()) problems.push_back("missing package " + name);
         return it == data.packages.end() ? nullptr : &it->second;
     };
-    // Every image key must lie inside the bitmap it is cut from.
+    const Package* config = package("config.dat");
     const Package* images = package("image.dat");
-    for (const char* profileName : {"UIControl-Image-config.ini", "uipresetimage_config.ini"}) {
-        const auto it = data.profiles.find(profileName);
-        if (it == data.profiles.end()) {
-            problems.push_back(std::string("missing profile ") + profileName);
+    if (!config || !images) return problems;
+    // Every image key, read back as the panels read it, lies inside the bitmap it is cut from.
+    std::map<std::string, QImage> decoded;
+    for (const auto& sheet : data.layout.sheets) {
+        const Bytes* bytes = images->Find(sheet.name);
+        decoded[sheet.name] = bytes ? LoadBmp(*bytes) : QImage();
+        if (decoded[sheet.name].isNull()) problems.push_back("sheet does not load: " + sheet.name);
+        const std::string& profileName = data.layout.sheetProfile.at(sheet.name);
+        const Bytes* text = config->Find(profileName);
+        YProfile profile;
+        if (!text || !LoadProfileText(*text, profile)) {
+            problems.push_back("profile does not load: " + profileName);
             continue;
         }
-        for (const auto& [section, entries] : it->second.Sections())
-            for (const auto& [key, value] : entries) {
-                Rect r;
-                if (!it->second.FindRect(section, key, r)) {
-                    problems.push_back(section + "/" + key + " is not a rectangle");
-                    continue;
-                }
-                const std::string sheet = SheetOfKey(data.layout, section, key);
-                const Bytes* bytes = images ? images->Find(sheet) : nullptr;
-                const QImage image = bytes ? DecodeBmp(*bytes) : QImage();
-                if (image.isNull()) {
-                    problems.push_back(section + "/" + key + ": no source image " + sheet);
-                    continue;
-                }
-                if (r.left < 0 || r.top < 0 || r.right > image.width() ||
-                    r.bottom > image.height() || r.Width() <= 0 || r.Height() <= 0)
-                    problems.push_back(section + "/" + key + " lies outside " + sheet);
+        for (const auto& piece : sheet.pieces) {
+            if (piece.key.empty()) continue;
+            const YValue value = profile.GetValue(piece.section.c_str(), piece.key.c_str());
+            if (value.GetKind() != YV_QUAD) {
+                problems.push_back(piece.section + "/" + piece.key + " is not a rectangle");
+                continue;
             }
+            const auto q = value.AsQuad();
+            const QImage& image = decoded[sheet.name];
+            if (q[0] < 0 || q[1] < 0 || q[2] > image.width() || q[3] > image.height() ||
+                q[2] <= q[0] || q[3] <= q[1])
+                problems.push_back(piece.section + "/" + piece.key + " lies outside " + sheet.name);
+        }
     }
     // Every image a preset names is in every shape package.
     for (int size : kShapeSizes) {

@@ -11,10 +11,8 @@
 namespace vtn::assetgen {
 
 struct GeneratedData {
-    // Packages and profiles by file name, kept for the checks.
+    // Packages by file name, kept for the checks; the profile texts are entries of config.dat.
     std::map<std::string, Package> packages;
-    std::map<std::string, Profile> profiles;  // the profile texts inside config.dat
-    Profile settings;                         // config.ini
     std::vector<PresetSource> presets;
     SkinLayout layout;
     // Every file of the data folder by name, as written.
@@ -23,6 +21,9 @@ struct GeneratedData {
 
 // Reads assets/skin/layout.txt and assets/presets/presets.ini under sourceDir.
 bool Generate(const std::string& sourceDir, GeneratedData& out, std::string& error);
+
+// Loads a profile text the way the program does; false when it does not load.
+bool LoadProfileText(const Bytes& text, YProfile& out);
 
 // Consistency checks on generated data: every key resolves inside its image, every image a
 // preset names exists in every shape package, table sizes. Returns the problems found.

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <set>
 
-#include "tintara/Tintara.h"
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Art.h"
 #include "tools/assetgen/ShapeArt.h"
+#include "visual/preset/PresetRecord.h"
+#include "visual/preset/PresetText.h"
 
 namespace vtn::assetgen {
 
@@ -227,96 +229,85 @@ bool LoadPresetSources(const Bytes& text, std::vector<PresetSource>& out, std::s
     return true;
 }
 
-void WritePresetTable(const std::vector<PresetSource>& presets, Profile& table) {
-    table.SetInt("Base", "nValidCnt", static_cast<int>(presets.size()));
-    for (std::size_t i = 0; i < presets.size(); ++i)
-        table.Set("Base", "strValid[" + std::to_string(i) + "]", presets[i].name);
-    for (const auto& p : presets) {
-        const std::string& s = p.name;
-        auto names = [&](const std::string& key) { return SplitCommaList(Get(p, key)); };
-        auto writeNames = [&](const std::string& key, const std::vector<std::string>& list) {
-            for (std::size_t i = 0; i < list.size(); ++i)
-                table.Set(s, key + "[" + std::to_string(i) + "]", list[i]);
-        };
-        auto setInt = [&](const char* key) { table.SetInt(s, key, GetInt(p, key)); };
-        auto setFloat = [&](const char* key) {
-            table.SetFloat(s, key, static_cast<float>(std::atof(Get(p, key).c_str())));
-        };
-        auto enumText = [&](const char* key, const char* const* texts) {
-            const std::string v = Get(p, key);
-            // The source names the text itself; anything else is written empty (value 0).
-            for (int i = 1; i <= 4; ++i)
-                if (v == texts[i]) return std::string(texts[i]);
-            return std::string();
-        };
-        // Same keys, order and forms as the program's own record writer.
-        table.Set(s, "strEqualizer", Get(p, "strEqualizer"));
-        for (const char* k : {"bMixShape", "bInvertColor", "nRotateScr", "nWidth", "nHeight",
-                              "nShapeSize", "nShapeNumber", "nSizeContrast"})
-            setInt(k);
-        setFloat("fTransitionTime");
-        for (const char* k : {"bImageShape", "bAnimateShape", "bRandomShape", "nShapeChangeSpeed",
-                              "nRespSensitivity"})
-            setInt(k);
-        setFloat("fRespFreqMax");
-        setFloat("fRespFreqMin");
-        setInt("nFoStartValue");
-        setInt("nFoEndValue");
-        setFloat("fFoTime");
-        table.Set(s, "eFoFlow", enumText("eFoFlow", kFlowTexts));
-        table.Set(s, "eDelayMode", enumText("eDelayMode", kDelayTexts));
-        setInt("nFoSpeed");
-        setInt("bUserPreset");
-        table.Set(s, "presetFileName", Get(p, "presetFileName"));
-        for (const char* k : {"nPanningx", "nPanningy", "bAlphaBlend", "nShapeIndex"}) setInt(k);
-        const auto shapes = names("aStrShape");
-        table.SetInt(s, "nShapeCnt", static_cast<int>(shapes.size()));
-        table.Set(s, "StrShapeDir", Get(p, "StrShapeDir"));
-        writeNames("aStrShape", shapes);
-        const auto bgs = names("aStrBg");
-        setInt("nBgType");
-        setInt("nBgIndex");
-        table.SetInt(s, "nBgCnt", static_cast<int>(bgs.size()));
-        writeNames("aStrBg", bgs);
-        const auto colours = names("aCrBGColor");
-        table.SetInt(s, "nColorCnt", static_cast<int>(colours.size()));
-        setInt("nColorIndex");
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            unsigned colour = 0;
-            ParseColour(colours[i], colour);
-            table.SetDouble(s, "aCrBGColor[" + std::to_string(i) + "]",
-                            static_cast<double>(colour));
-        }
-        for (const char* k : {"nBgRed", "nBgGreen", "nBgBlue"}) setInt(k);
-        const auto roots = names("aStrShapeRootBox");
-        table.SetInt(s, "nShapeRootBoxCnt", static_cast<int>(roots.size()));
-        writeNames("aStrShapeRootBox", roots);
-        const auto shapeBox = names("aStrShapeBox");
-        setInt("nShapeBoxIndex");
-        table.SetInt(s, "nShapeBoxCnt", static_cast<int>(shapeBox.size()));
-        table.Set(s, "StrShapeBoxDir", Get(p, "StrShapeBoxDir"));
-        writeNames("aStrShapeBox", shapeBox);
-        const auto bgBox = names("aStrBgBox");
-        setInt("nBgBoxIndex");
-        table.SetInt(s, "nBgBoxCnt", static_cast<int>(bgBox.size()));
-        writeNames("aStrBgBox", bgBox);
-    }
-    for (std::size_t i = 0; i < presets.size(); ++i)
-        table.Set("Description", "strContent[" + std::to_string(i) + "]", presets[i].description);
+namespace {
+
+// The count key that goes with each list key.
+const char* CountKeyOf(const std::string& listKey) {
+    if (listKey == "aStrShape") return "nShapeCnt";
+    if (listKey == "aStrBg") return "nBgCnt";
+    if (listKey == "aCrBGColor") return "nColorCnt";
+    if (listKey == "aStrShapeRootBox") return "nShapeRootBoxCnt";
+    if (listKey == "aStrShapeBox") return "nShapeBoxCnt";
+    return "nBgBoxCnt";
 }
 
-void WriteAddonTable(const std::vector<PresetSource>& presets, Profile& table) {
+// The preset's source values in the text form, typed by key, ready for the record reader.
+void FillSourceSection(const PresetSource& preset, YProfile& source) {
+    const char* s = preset.name.c_str();
+    for (const auto& [key, value] : preset.record) {
+        const KeyInfo* info = FindRecordKey(key);
+        switch (info->kind) {
+            case Kind::Int:
+                source.SetInt(s, key.c_str(), std::atoi(value.c_str()));
+                break;
+            case Kind::Float:
+                source.SetFloat(s, key.c_str(), static_cast<float>(std::atof(value.c_str())));
+                break;
+            case Kind::Text:
+            case Kind::Flow:
+            case Kind::Delay:
+                source.SetText(s, key.c_str(), value.c_str());
+                break;
+            case Kind::Names:
+            case Kind::Colours: {
+                const auto items = SplitCommaList(value);
+                source.SetInt(s, CountKeyOf(key), static_cast<int>(items.size()));
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    const std::string slot = key + "[" + std::to_string(i) + "]";
+                    unsigned colour = 0;
+                    if (info->kind == Kind::Colours && ParseColour(items[i], colour))
+                        source.SetDouble(s, slot.c_str(), static_cast<double>(colour));
+                    else
+                        source.SetText(s, slot.c_str(), items[i].c_str());
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void WritePresetTable(const std::vector<PresetSource>& presets, YProfile& table) {
     table.SetInt("Base", "nValidCnt", static_cast<int>(presets.size()));
     for (std::size_t i = 0; i < presets.size(); ++i)
-        table.Set("Base", "strValid[" + std::to_string(i) + "]", presets[i].name);
+        table.SetText("Base", ("strValid[" + std::to_string(i) + "]").c_str(),
+                      presets[i].name.c_str());
+    for (const auto& preset : presets) {
+        YProfile source;
+        FillSourceSection(preset, source);
+        PresetRecord record;
+        ReadPresetSection(source, preset.name.c_str(), record);
+        WritePresetSection(table, preset.name.c_str(), record);
+    }
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        table.SetText("Description", ("strContent[" + std::to_string(i) + "]").c_str(),
+                      presets[i].description.c_str());
+}
+
+void WriteAddonTable(const std::vector<PresetSource>& presets, YProfile& table) {
+    table.SetInt("Base", "nValidCnt", static_cast<int>(presets.size()));
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        table.SetText("Base", ("strValid[" + std::to_string(i) + "]").c_str(),
+                      presets[i].name.c_str());
     for (const auto& p : presets) {
         for (const char* key : kAddonKeys) {
             const auto it = p.addon.find(key);
             const std::string v = it == p.addon.end() ? "0" : it->second;
             if (std::string(key) == "fFadeInTime")
-                table.SetFloat(p.name, key, static_cast<float>(std::atof(v.c_str())));
+                table.SetFloat(p.name.c_str(), key, static_cast<float>(std::atof(v.c_str())));
             else
-                table.SetInt(p.name, key, std::atoi(v.c_str()));
+                table.SetInt(p.name.c_str(), key, std::atoi(v.c_str()));
         }
     }
 }

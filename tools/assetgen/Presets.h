@@ -8,6 +8,8 @@
 
 #include "tools/assetgen/Documents.h"
 
+class YProfile;
+
 namespace vtn::assetgen {
 
 struct PresetSource {
@@ -21,11 +23,13 @@ struct PresetSource {
 // for keys it does not name. False with a reason for an unknown key or a bad value.
 bool LoadPresetSources(const Bytes& text, std::vector<PresetSource>& out, std::string& error);
 
-// The preset table text: section "Base" with the names, one section per preset with every
-// record key in the record writer's order and form, and "Description" with the list texts.
-void WritePresetTable(const std::vector<PresetSource>& presets, Profile& table);
+// The preset table: section "Base" with the names, one section per preset written by the
+// program's own preset record writer, and "Description" with the list texts. Each preset is
+// first read into a preset record by the program's record reader, so the table holds exactly
+// what the program will read back.
+void WritePresetTable(const std::vector<PresetSource>& presets, YProfile& table);
 // The add-on table: "Base" with the names and one section of 15 keys per preset.
-void WriteAddonTable(const std::vector<PresetSource>& presets, Profile& table);
+void WriteAddonTable(const std::vector<PresetSource>& presets, YProfile& table);
 
 // Every image name a preset refers to (shapes, shape library, backgrounds, background library).
 std::vector<std::string> PresetImageNames(const PresetSource& preset);

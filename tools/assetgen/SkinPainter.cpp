@@ -6,9 +6,8 @@
 #include <QStringList>
 #include <cmath>
 
-#include "tintara/Tintara.h"
 #include "tools/assetgen/Art.h"
-#include "tools/assetgen/Bmp.h"
+#include "tools/assetgen/Writers.h"
 
 namespace vtn::assetgen {
 
@@ -333,12 +332,11 @@ void DrawTitleText(QPainter& p, const QRectF& r, const QString& text, int size, 
 void DrawToneWheel(QPainter& p, const QPointF& centre, double outer, double inner, double weight,
                    bool names) {
     static const char* kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    CTintara tone;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     for (int i = 0; i < 12; ++i) {
-        unsigned char r, g, b;
-        tone.GetRGB(6, static_cast<unsigned char>(i), &r, &g, &b);
+        const QColor tc = ToneColour(i, 6);
+        const int r = tc.red(), g = tc.green(), b = tc.blue();
         const QColor c(static_cast<int>(r * weight), static_cast<int>(g * weight),
                        static_cast<int>(b * weight));
         QPainterPath seg;
@@ -434,13 +432,10 @@ void PaintVoiceBack(QPainter& p, const SkinLayout& layout, const SkinPicture& pi
     QRectF deck(14, deckTop, pic.width - 28, pic.height - deckTop - 14);
     DrawWell(p, deck, theme::kDeck);
     // The colour wheel strip: the twelve steps the notes are shown in.
-    CTintara tone;
     const double stripY = pic.height - 26;
     const double cell = (deck.width() - 24) / 12.0;
     for (int i = 0; i < 12; ++i) {
-        unsigned char r, g, b;
-        tone.GetRGB(6, static_cast<unsigned char>(i), &r, &g, &b);
-        p.fillRect(QRectF(deck.left() + 12 + i * cell + 1, stripY, cell - 2, 4), QColor(r, g, b));
+        p.fillRect(QRectF(deck.left() + 12 + i * cell + 1, stripY, cell - 2, 4), ToneColour(i, 6));
     }
     p.setFont(UiFont(10));
     p.setPen(theme::kTextDim);
@@ -538,11 +533,18 @@ void PaintPage(QPainter& p, const SkinPicture& pic) {
     }
 }
 
+// Rectangles are stored as four-integer values, the form the panels read them in.
+void SetRect(YProfile& profile, const std::string& section, const std::string& key, const Rect& r) {
+    YValue value;
+    value.SetQuad(r.left, r.top, r.right, r.bottom);
+    profile.SetValue(section.c_str(), key.c_str(), value);
+}
+
 }  // namespace
 
 bool PaintSkin(const SkinLayout& layout, const PresetThumbPainter& presetThumb, SkinOutput& out,
                std::string& error) {
-    for (const auto& w : layout.windows) out.layout.SetRect(w.section, w.key, w.rect);
+    for (const auto& w : layout.windows) SetRect(out.layout, w.section, w.key, w.rect);
 
     std::vector<QImage> composites;
     for (const auto& c : layout.composites) composites.push_back(PaintComposite(c));
@@ -595,13 +597,13 @@ bool PaintSkin(const SkinLayout& layout, const PresetThumbPainter& presetThumb, 
                 p.restore();
                 if (!piece.key.empty()) {
                     const std::string& profile = layout.sheetProfile.at(sheet.name);
-                    Profile& target =
+                    YProfile& target =
                         profile == "uipresetimage_config.ini" ? out.presetImage : out.controlImage;
-                    target.SetRect(piece.section, piece.key, piece.rect);
+                    SetRect(target, piece.section, piece.key, piece.rect);
                 }
             }
         }
-        out.images.Add(sheet.name, EncodeBmp24(image));
+        out.images.Add(sheet.name, BmpBytes(image));
         out.sheets[sheet.name] = image;
     }
 
@@ -624,7 +626,7 @@ bool PaintSkin(const SkinLayout& layout, const PresetThumbPainter& presetThumb, 
                 return false;
             }
         }
-        if (!out.images.Add(pic.name, EncodeBmp24(image))) {
+        if (!out.images.Add(pic.name, BmpBytes(image))) {
             error = "picture named twice: " + pic.name;
             return false;
         }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Documents.h"
 #include "tools/assetgen/SkinLayout.h"
 
@@ -15,9 +16,9 @@ using PresetThumbPainter = std::function<QImage(int preset, int width, int heigh
 
 struct SkinOutput {
     Package images;                        // image.dat
-    Profile layout;                        // UILayOut-config.ini
-    Profile controlImage;                  // UIControl-Image-config.ini
-    Profile presetImage;                   // uipresetimage_config.ini
+    YProfile layout;                       // UILayOut-config.ini
+    YProfile controlImage;                 // UIControl-Image-config.ini
+    YProfile presetImage;                  // uipresetimage_config.ini
     std::map<std::string, QImage> sheets;  // drawn sheets and pictures by entry name
 };
 

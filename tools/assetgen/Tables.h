@@ -2,7 +2,7 @@
 // The analysis tables: per-bin hearing thresholds for each FFT size and the five contrast curves.
 #include <vector>
 
-#include "tools/assetgen/Bmp.h"
+#include "tools/assetgen/Bytes.h"
 
 namespace vtn::assetgen {
 

@@ -1,7 +1,17 @@
 #include "tools/assetgen/Writers.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+
+#include "foundation/dib/YDibDC.h"
+#include "foundation/pack/nPackBuilder.h"
+#include "foundation/profile/YProfile.h"
 
 namespace vtn::assetgen {
 
@@ -14,29 +24,49 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-void AppendLine(Bytes& out, const std::string& line) {
-    out.insert(out.end(), line.begin(), line.end());
-    out.push_back('\r');
-    out.push_back('\n');
-}
-
-int NameBucket(const std::string& name) {
-    int hash = -1;
-    for (unsigned char c : name) hash += c;
-    return hash % kPackageBuckets;
-}
-
 }  // namespace
 
-Bytes ProfileBytes(const Profile& profile) {
-    Bytes out;
-    for (const auto& [section, entries] : profile.Sections()) {
-        AppendLine(out, "[" + section + "]");
-        for (const auto& [key, value] : entries) AppendLine(out, key + " = " + value);
-        AppendLine(out, "");
-        AppendLine(out, "");
+Bytes ProfileBytes(YProfile& profile) {
+    // The profile writes to files only: write into a private temporary file and read it back.
+    static std::atomic<int> counter{0};
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("vtn_assetgen_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".ini");
+    Bytes bytes;
+    if (profile.WriteFile(path.c_str())) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    return out;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return bytes;
+}
+
+Bytes BmpBytes(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    YDibDC dib;
+    if (!dib.Create(image.width(), image.height(), 32)) return {};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* out = reinterpret_cast<std::uint32_t*>(dib.Bits() +
+                                                     static_cast<std::ptrdiff_t>(y) * dib.Pitch());
+        // The fourth byte carries no colour: written as 0.
+        for (int x = 0; x < image.width(); ++x) out[x] = in[x] & 0x00FFFFFFu;
+    }
+    const auto blob = dib.ToBmpBlob();
+    return blob ? blob->bytes : Bytes{};
+}
+
+QImage LoadBmp(const Bytes& bytes) {
+    YDibDC dib;
+    if (bytes.empty() || !dib.LoadBmp(bytes.data(), bytes.size())) return {};
+    QImage image(dib.Width(), dib.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < dib.Height(); ++y)
+        for (int x = 0; x < dib.Width(); ++x) {
+            const auto c = dib.GetPixel(x, y);  // 0x00BBGGRR
+            image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+    return image;
 }
 
 bool WriteBytesFile(const Bytes& bytes, const std::string& path, std::string& error) {
@@ -53,42 +83,19 @@ bool WriteBytesFile(const Bytes& bytes, const std::string& path, std::string& er
 }
 
 bool WritePackageFile(const Package& package, const std::string& path, std::string& error) {
-    if (package.Entries().empty()) {
-        error = "empty package " + path;
-        return false;
-    }
-    if (package.Entries().size() > 0xFFFF) {
-        error = "too many entries for " + path;
-        return false;
-    }
-    // Directory order: bucket by bucket, each in the order the entries were added.
-    std::vector<const std::pair<std::string, Bytes>*> order;
-    for (int bucket = 0; bucket < kPackageBuckets; ++bucket)
-        for (const auto& entry : package.Entries())
-            if (NameBucket(entry.first) == bucket) order.push_back(&entry);
-
-    Bytes out;
-    PutChars(out, "InFi");
-    PutU16(out, 8);
-    PutU32(out, kPackageBuckets);
-    PutU16(out, static_cast<std::uint32_t>(order.size()));
-    std::uint32_t offset = 12;
-    for (const auto* entry : order)
-        offset += 2 * static_cast<std::uint32_t>(entry->first.size()) + 44;
-    for (const auto* entry : order) {
-        for (int copy = 0; copy < 2; ++copy) {
-            out.insert(out.end(), entry->first.begin(), entry->first.end());
-            out.push_back(0);
+    nPackBuilder builder(kPackageBuckets);
+    for (const auto& [name, bytes] : package.Entries()) {
+        if (!builder.AddEntry(0, nullptr, name.c_str(), name.c_str(), 0, 0, 0, 0, nullptr,
+                              static_cast<unsigned>(bytes.size()), bytes.data())) {
+            error = path + ": entry refused: " + name;
+            return false;
         }
-        PutU16(out, 0);
-        out.insert(out.end(), 32, 0);
-        PutU32(out, offset);
-        PutU32(out, static_cast<std::uint32_t>(entry->second.size()));
-        offset += static_cast<std::uint32_t>(entry->second.size());
     }
-    for (const auto* entry : order)
-        out.insert(out.end(), entry->second.begin(), entry->second.end());
-    return WriteBytesFile(out, path, error);
+    if (!builder.Write(path.c_str())) {
+        error = path + ": " + builder.GetErrorText();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vtn::assetgen

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/pack/nPackFile.h"
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Extras.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/ShapeArt.h"
@@ -25,21 +27,16 @@ std::uint32_t U32(const Bytes& b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-// Directory of a written package: entry name to (offset, size).
-std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> Directory(const Bytes& file) {
-    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> out;
-    if (file.size() < 12 || std::string(file.begin(), file.begin() + 4) != "InFi") return out;
-    const int count = file[10] | (file[11] << 8);
-    std::size_t at = 12;
-    for (int i = 0; i < count; ++i) {
-        std::string name(reinterpret_cast<const char*>(&file[at]));
-        at += name.size() + 1;
-        at += std::string(reinterpret_cast<const char*>(&file[at])).size() + 1;
-        at += 2 + 32;
-        out[name] = {U32(file, at), U32(file, at + 4)};
-        at += 8;
-    }
-    return out;
+// An entry read through the program's package reader; empty when it cannot be read.
+Bytes ReadEntry(nPackFile& package, const std::string& name) {
+    nPackStream* stream = package.OpenEntry(name.c_str());
+    if (!stream) return {};
+    Bytes bytes(stream->GetSize());
+    if (stream->Read(bytes.data(), static_cast<unsigned>(bytes.size())) !=
+        static_cast<int>(bytes.size()))
+        bytes.clear();
+    package.CloseEntry(stream);
+    return bytes;
 }
 
 const GeneratedData& Data() {
@@ -87,15 +84,15 @@ TEST(Output, EveryEntryTheStartSequenceOpensIsPresentWithItsSize) {
         else
             EXPECT_FALSE(bytes->empty());
     }
-    EXPECT_EQ(DecodeBmp(*data.packages.at("tex.dat").Find("logo.bmp")).size(), QSize(512, 64));
-    EXPECT_EQ(DecodeBmp(*data.packages.at("tex.dat").Find("FreButton.bmp")).size(), QSize(64, 32));
+    EXPECT_EQ(LoadBmp(*data.packages.at("tex.dat").Find("logo.bmp")).size(), QSize(512, 64));
+    EXPECT_EQ(LoadBmp(*data.packages.at("tex.dat").Find("FreButton.bmp")).size(), QSize(64, 32));
     // The shape resources: every built-in name at each size.
     for (int size : kShapeSizes) {
         const Package& shapes = data.packages.at("Shape" + std::to_string(size) + ".dat");
         for (const auto& name : ShapeImageNames()) {
             const Bytes* bmp = shapes.Find(name);
             ASSERT_NE(bmp, nullptr) << name;
-            const QImage image = DecodeBmp(*bmp);
+            const QImage image = LoadBmp(*bmp);
             if (name.rfind("51", 0) == 0) continue;
             EXPECT_EQ(image.width(), size) << name;
             // Glow sprites fade to black at the border: no square edge under additive blending.
@@ -110,11 +107,19 @@ TEST(Output, EveryEntryTheStartSequenceOpensIsPresentWithItsSize) {
 }
 
 TEST(Output, SettingsHoldWorkingValuesInTheirReadForms) {
-    const Profile& settings = Data().settings;
-    EXPECT_EQ(*settings.Find("Info", "FFT"), "1024");
-    EXPECT_EQ(*settings.Find("Info", "ShapeSize"), "128");
-    EXPECT_EQ(*settings.Find("Info", "Frame"), "60");
-    EXPECT_EQ(*settings.Find("Info", "TransitionDelay"), "1.500000f");
+    YProfile settings;
+    ASSERT_TRUE(LoadProfileText(Data().files.at("config.ini"), settings));
+    const struct {
+        const char* key;
+        int value;
+    } ints[] = {{"FFT", 1024}, {"ShapeSize", 128}, {"Frame", 60},
+                {"Time", 60},  {"Mute", 500},      {"FirstStart", 1}};
+    for (const auto& i : ints) {
+        EXPECT_EQ(settings.GetValue("Info", i.key).GetKind(), YV_INT) << i.key;
+        EXPECT_EQ(settings.GetValue("Info", i.key).AsInt(), i.value) << i.key;
+    }
+    EXPECT_EQ(settings.GetValue("Info", "TransitionDelay").GetKind(), YV_FLOAT);
+    EXPECT_FLOAT_EQ(settings.GetValue("Info", "TransitionDelay").AsFloat(), 1.5f);
 }
 
 TEST(Output, ClickSoundHasItsFixedFormat) {
@@ -145,19 +150,10 @@ TEST(Output, TheBuildWroteTheDataFolderTheGeneratorMakes) {
     const fs::path dat = fs::path(VTN_BIN_DIR) / "Veltrane" / "dat";
     const GeneratedData& data = Data();
     for (const char* name : kPackageNames) {
-        const Bytes file = ReadAll(dat / name);
-        ASSERT_FALSE(file.empty()) << name;
-        const auto directory = Directory(file);
-        const Package& package = data.packages.at(name);
-        ASSERT_EQ(directory.size(), package.Entries().size()) << name;
-        for (const auto& [entry, bytes] : package.Entries()) {
-            const auto it = directory.find(entry);
-            ASSERT_NE(it, directory.end()) << name << " " << entry;
-            ASSERT_EQ(it->second.second, bytes.size());
-            ASSERT_LE(it->second.first + it->second.second, file.size());
-            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + it->second.first))
-                << entry;
-        }
+        nPackFile file;
+        ASSERT_TRUE(file.Open((dat / name).c_str())) << name;
+        for (const auto& [entry, bytes] : data.packages.at(name).Entries())
+            EXPECT_TRUE(ReadEntry(file, entry) == bytes) << name << " " << entry;
     }
     for (const auto& [name, bytes] : data.files) EXPECT_EQ(ReadAll(dat / name), bytes) << name;
     EXPECT_GT(fs::file_size(fs::path(VTN_BIN_DIR) / "intro_com.dll"), 10000u);

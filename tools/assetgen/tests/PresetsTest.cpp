@@ -4,10 +4,13 @@
 #include <set>
 #include <sstream>
 
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/Presets.h"
 #include "tools/assetgen/ShapeArt.h"
 #include "tools/assetgen/Writers.h"
+#include "visual/preset/PresetRecord.h"
+#include "visual/preset/PresetText.h"
 
 using namespace vtn::assetgen;
 
@@ -24,12 +27,11 @@ std::vector<PresetSource> BuiltIn() {
     return presets;
 }
 
-Profile WrittenTable(const std::vector<PresetSource>& presets) {
-    Profile table;
+// The table as the program loads it from its text.
+void WrittenTable(const std::vector<PresetSource>& presets, YProfile& back) {
+    YProfile table;
     WritePresetTable(presets, table);
-    Profile back;
-    EXPECT_TRUE(ParseProfileText(ProfileBytes(table), back));
-    return back;
+    EXPECT_TRUE(LoadProfileText(ProfileBytes(table), back));
 }
 
 }  // namespace
@@ -51,57 +53,46 @@ TEST(Presets, TwentyPresetsUseAllEightEngines) {
     EXPECT_EQ(looks.size(), presets.size());
 }
 
-TEST(Presets, TableReadsBackWithEveryKeyInItsForm) {
+TEST(Presets, TableReadsBackIntoTheRecordsTheSourceDescribes) {
     const auto presets = BuiltIn();
-    const Profile table = WrittenTable(presets);
-    EXPECT_EQ(*table.Find("Base", "nValidCnt"), "20");
+    YProfile table;
+    WrittenTable(presets, table);
+    int count = 0;
+    ASSERT_TRUE(table.GetInt("Base", "nValidCnt", count));
+    EXPECT_EQ(count, 20);
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const std::string name = "Preset" + std::to_string(i + 1);
-        EXPECT_EQ(*table.Find("Base", "strValid[" + std::to_string(i) + "]"), name);
-        ASSERT_NE(table.Find("Description", "strContent[" + std::to_string(i) + "]"), nullptr);
-        for (const char* key : {"strEqualizer",     "bMixShape",
-                                "bInvertColor",     "nRotateScr",
-                                "nWidth",           "nHeight",
-                                "nShapeSize",       "nShapeNumber",
-                                "nSizeContrast",    "fTransitionTime",
-                                "bImageShape",      "bAnimateShape",
-                                "bRandomShape",     "nShapeChangeSpeed",
-                                "nRespSensitivity", "fRespFreqMax",
-                                "fRespFreqMin",     "nFoStartValue",
-                                "nFoEndValue",      "fFoTime",
-                                "eFoFlow",          "eDelayMode",
-                                "nFoSpeed",         "bUserPreset",
-                                "presetFileName",   "nPanningx",
-                                "nPanningy",        "bAlphaBlend",
-                                "nShapeIndex",      "nShapeCnt",
-                                "StrShapeDir",      "nBgType",
-                                "nBgIndex",         "nBgCnt",
-                                "nColorCnt",        "nColorIndex",
-                                "nBgRed",           "nBgGreen",
-                                "nBgBlue",          "nShapeRootBoxCnt",
-                                "nShapeBoxIndex",   "nShapeBoxCnt",
-                                "StrShapeBoxDir",   "nBgBoxIndex",
-                                "nBgBoxCnt"})
-            EXPECT_NE(table.Find(name, key), nullptr) << name << "/" << key;
-        // Floats carry their f, colours are doubles, counts match the lists.
-        EXPECT_EQ(table.Find(name, "fFoTime")->back(), 'f');
-        const int colours = std::stoi(*table.Find(name, "nColorCnt"));
-        for (int c = 0; c < colours; ++c) {
-            const std::string* v = table.Find(name, "aCrBGColor[" + std::to_string(c) + "]");
-            ASSERT_NE(v, nullptr);
-            EXPECT_NE(v->find('.'), std::string::npos) << *v;
-            EXPECT_NE(v->back(), 'f');
-        }
-        const int shapes = std::stoi(*table.Find(name, "nShapeCnt"));
-        EXPECT_NE(table.Find(name, "aStrShape[" + std::to_string(shapes - 1) + "]"), nullptr);
-        EXPECT_EQ(table.Find(name, "aStrShape[" + std::to_string(shapes) + "]"), nullptr);
+        const std::string index = std::to_string(i);
+        EXPECT_EQ(table.GetText("Base", ("strValid[" + index + "]").c_str()), name);
+        EXPECT_EQ(table.GetText("Description", ("strContent[" + index + "]").c_str()),
+                  presets[i].description);
+        PresetRecord r;
+        ReadPresetSection(table, name.c_str(), r);
+        const auto& src = presets[i].record;
+        EXPECT_EQ(r.strEqualizer, src.at("strEqualizer"));
+        EXPECT_EQ(r.nShapeSize, std::stoi(src.at("nShapeSize")));
+        EXPECT_FLOAT_EQ(r.fFoTime, std::stof(src.at("fFoTime")));
+        const auto shapes = SplitCommaList(src.at("aStrShape"));
+        ASSERT_EQ(r.nShapeCnt, static_cast<int>(shapes.size()));
+        for (std::size_t k = 0; k < shapes.size(); ++k) EXPECT_EQ(r.aStrShape[k], shapes[k]);
+        EXPECT_EQ(r.nBgBoxCnt, static_cast<int>(SplitCommaList(src.at("aStrBgBox")).size()));
+        EXPECT_EQ(r.nColorCnt, static_cast<int>(SplitCommaList(src.at("aCrBGColor")).size()));
+        // Floats carry their f and colours are doubles, or the reader would type them as 0.
+        EXPECT_EQ(table.GetValue(name.c_str(), "fFoTime").GetKind(), YV_FLOAT);
+        EXPECT_EQ(table.GetValue(name.c_str(), "aCrBGColor[0]").GetKind(), YV_DOUBLE);
     }
+    PresetRecord hearts;
+    ReadPresetSection(table, "Preset11", hearts);
+    EXPECT_EQ(hearts.eDelayMode, kDelayFlow);
+    EXPECT_EQ(hearts.eFoFlow, kFlowUp);
+    EXPECT_EQ(hearts.aCrBGColor[0], 0x12021Au);  // #1a0212 as 0x00BBGGRR
     // White is written in the double form the reader takes.
     PresetSource white = presets[0];
     white.record["aCrBGColor"] = "#FFFFFF, #FF0000";
-    const Profile one = WrittenTable({white});
-    EXPECT_EQ(*one.Find("Preset1", "aCrBGColor[0]"), "16777215.000000");
-    EXPECT_EQ(*one.Find("Preset1", "aCrBGColor[1]"), "255.000000");
+    YProfile one;
+    WrittenTable({white}, one);
+    EXPECT_EQ(one.GetText("Preset1", "aCrBGColor[0]"), "16777215.000000");
+    EXPECT_EQ(one.GetText("Preset1", "aCrBGColor[1]"), "255.000000");
 }
 
 TEST(Presets, NameOnlyImagesTheShapePackagesHold) {
@@ -115,16 +106,18 @@ TEST(Presets, NameOnlyImagesTheShapePackagesHold) {
 
 TEST(Presets, AddonTableHoldsFifteenKeysAPreset) {
     const auto presets = BuiltIn();
-    Profile table;
-    WriteAddonTable(presets, table);
-    EXPECT_EQ(*table.Find("Base", "nValidCnt"), "20");
-    for (const auto& [section, entries] : table.Sections()) {
-        if (section != "Base") {
-            EXPECT_EQ(entries.size(), 15u) << section;
-        }
-    }
-    EXPECT_EQ(*table.Find("Preset9", "waveType"), "0");
-    EXPECT_EQ(table.Find("Preset1", "fFadeInTime")->back(), 'f');
+    YProfile written, table;
+    WriteAddonTable(presets, written);
+    ASSERT_TRUE(LoadProfileText(ProfileBytes(written), table));
+    EXPECT_EQ(table.GetText("Base", "nValidCnt"), "20");
+    for (const auto& p : presets)
+        for (const char* key :
+             {"bMainTone", "nMainAxis", "nTotalShape", "nAxisInternal", "bSameFreq", "freqMode",
+              "color", "colorPercent", "bSizeFreeze", "waveType", "bFillInside", "bSmoothOutline",
+              "fFadeInTime", "cFadeSize", "nSoundSource"})
+            EXPECT_FALSE(table.GetText(p.name.c_str(), key).empty()) << p.name << " " << key;
+    EXPECT_EQ(table.GetText("Preset9", "waveType"), "0");
+    EXPECT_EQ(table.GetValue("Preset1", "fFadeInTime").GetKind(), YV_FLOAT);
 }
 
 TEST(Presets, BadSourcesAreRefusedWithAReason) {

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/SkinLayout.h"
+#include "tools/assetgen/Writers.h"
 
 using namespace vtn::assetgen;
 
@@ -26,6 +28,21 @@ const GeneratedData& Data() {
         EXPECT_TRUE(Generate(std::string(VTN_SOURCE_DIR) + "/assets", data, error)) << error;
     }
     return data;
+}
+
+// A rectangle as the panels read it: a four-integer value, anything else is missing.
+bool ReadRect(YProfile& profile, const std::string& section, const std::string& key, Rect& out) {
+    const YValue value = profile.GetValue(section.c_str(), key.c_str());
+    if (value.GetKind() != YV_QUAD) return false;
+    const auto q = value.AsQuad();
+    out = {q[0], q[1], q[2], q[3]};
+    return true;
+}
+
+void LoadConfigProfile(const std::string& name, YProfile& out) {
+    const Bytes* text = Data().packages.at("config.dat").Find(name);
+    ASSERT_NE(text, nullptr) << name;
+    ASSERT_TRUE(LoadProfileText(*text, out)) << name;
 }
 
 struct KeyRow {
@@ -55,18 +72,18 @@ TEST(Skin, EveryKeyThePanelsReadResolvesInsideItsImage) {
     ASSERT_EQ(rows.size(), 582u);
     const GeneratedData& data = Data();
     const Package& images = data.packages.at("image.dat");
+    std::map<std::string, YProfile> profiles;
     for (const auto& row : rows) {
-        const auto profile = data.profiles.find(row.profile);
-        ASSERT_NE(profile, data.profiles.end()) << row.profile;
+        if (!profiles.count(row.profile)) LoadConfigProfile(row.profile, profiles[row.profile]);
         Rect r;
-        ASSERT_TRUE(profile->second.FindRect(row.section, row.key, r))
+        ASSERT_TRUE(ReadRect(profiles[row.profile], row.section, row.key, r))
             << row.section << "/" << row.key;
         EXPECT_GT(r.Width(), 0) << row.key;
         EXPECT_GT(r.Height(), 0) << row.key;
         if (row.source == "-") continue;
         const Bytes* bmp = images.Find(row.source);
         ASSERT_NE(bmp, nullptr) << row.source;
-        const QImage image = DecodeBmp(*bmp);
+        const QImage image = LoadBmp(*bmp);
         EXPECT_GE(r.left, 0) << row.key;
         EXPECT_GE(r.top, 0) << row.key;
         EXPECT_LE(r.right, image.width()) << row.key;
@@ -81,9 +98,9 @@ TEST(Skin, EveryKeyThePanelsReadResolvesInsideItsImage) {
 TEST(Skin, ButtonFacesMatchTheirWindows) {
     // A button shows its face cut at its own window size: a face smaller than the window would
     // leave part of the button undrawn.
-    const GeneratedData& data = Data();
-    const Profile& layout = data.profiles.at("UILayOut-config.ini");
-    const Profile& faces = data.profiles.at("UIControl-Image-config.ini");
+    YProfile layout, faces;
+    LoadConfigProfile("UILayOut-config.ini", layout);
+    LoadConfigProfile("UIControl-Image-config.ini", faces);
     const struct {
         const char* section;
         const char* window;
@@ -96,8 +113,8 @@ TEST(Skin, ButtonFacesMatchTheirWindows) {
                  {"Prefer", "ByMute_Btn", "ByMute_Act2"}};
     for (const auto& pair : pairs) {
         Rect w, f;
-        ASSERT_TRUE(layout.FindRect(pair.section, pair.window, w));
-        ASSERT_TRUE(faces.FindRect(pair.section, pair.face, f));
+        ASSERT_TRUE(ReadRect(layout, pair.section, pair.window, w));
+        ASSERT_TRUE(ReadRect(faces, pair.section, pair.face, f));
         EXPECT_EQ(w.Width(), f.Width()) << pair.window;
         EXPECT_EQ(w.Height(), f.Height()) << pair.window;
     }
@@ -113,22 +130,22 @@ TEST(Skin, StartSequenceFindsEveryBitmap) {
           "info01.bmp",           "info02_02.bmp",     "info03.bmp",        "info04.bmp"}) {
         const Bytes* bmp = images.Find(name);
         ASSERT_NE(bmp, nullptr) << name;
-        // Plain 40-byte header, pixels at offset 54.
+        // Plain 40-byte header, pixels at offset 54, loaded as the skin reader loads it.
         ASSERT_GT(bmp->size(), 54u);
         EXPECT_EQ((*bmp)[10], 54) << name;
         EXPECT_EQ((*bmp)[14], 40) << name;
-        EXPECT_FALSE(DecodeBmp(*bmp).isNull()) << name;
+        EXPECT_FALSE(LoadBmp(*bmp).isNull()) << name;
     }
     // The thumbnail frame the shape resources copy out of the control image.
-    EXPECT_GE(DecodeBmp(*images.Find("uicontrol_image.bmp")).width(), 510);
-    EXPECT_GE(DecodeBmp(*images.Find("uicontrol_image.bmp")).height(), 610);
+    EXPECT_GE(LoadBmp(*images.Find("uicontrol_image.bmp")).width(), 510);
+    EXPECT_GE(LoadBmp(*images.Find("uicontrol_image.bmp")).height(), 610);
 }
 
 TEST(Skin, PanelsAreShapedByTheKeyColour) {
     const Package& images = Data().packages.at("image.dat");
     for (const char* name :
          {"VoiceUI-back.bmp", "controlWindow.bmp", "setWindow.bmp", "preferWindow.bmp"}) {
-        const QImage image = DecodeBmp(*images.Find(name));
+        const QImage image = LoadBmp(*images.Find(name));
         // Rounded corners lie outside the shape: pure blue there, never inside.
         EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255)) << name;
         EXPECT_NE(image.pixel(image.width() / 2, 30), qRgb(0, 0, 255)) << name;
