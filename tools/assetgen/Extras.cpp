@@ -42,9 +42,10 @@ QImage DrawLogo() {
     p.setFont(UiFont(34, true));
     p.setPen(QColor(0xf2, 0xf6, 0xfb));
     p.drawText(QPointF(70, 45), "Veltrane");
+    const double after = 70 + QFontMetricsF(p.font()).horizontalAdvance("Veltrane ");
     p.setFont(UiFont(34, false));
     p.setPen(theme::kAccent);
-    p.drawText(QPointF(254, 45), "voice");
+    p.drawText(QPointF(after, 45), "voice");
     return image;
 }
 
