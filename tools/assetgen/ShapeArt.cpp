@@ -38,30 +38,37 @@ struct Lcg {
 // Grey levels of an image as floats 0..1.
 std::vector<float> Levels(const QImage& image) {
     std::vector<float> out(static_cast<std::size_t>(image.width() * image.height()));
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            out[static_cast<std::size_t>(y * image.width() + x)] =
-                qGray(image.pixel(x, y)) / 255.0f;
+            out[static_cast<std::size_t>(y * image.width() + x)] = qGray(row[x]) / 255.0f;
+    }
     return out;
 }
 
+// One pass of a running-sum box filter along a line of n values spaced stride apart; the ends
+// repeat the edge value.
+void BlurLine(float* v, int n, int stride, int radius, std::vector<float>& line) {
+    line.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        line[static_cast<std::size_t>(i)] = v[static_cast<std::ptrdiff_t>(i) * stride];
+    auto at = [&](int i) { return line[static_cast<std::size_t>(std::clamp(i, 0, n - 1))]; };
+    float sum = 0;
+    for (int k = -radius; k <= radius; ++k) sum += at(k);
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int i = 0; i < n; ++i) {
+        v[static_cast<std::ptrdiff_t>(i) * stride] = sum * scale;
+        sum += at(i + radius + 1) - at(i - radius);
+    }
+}
+
+// Three box passes each way: close to a Gaussian.
 void BoxBlur(std::vector<float>& v, int w, int h, int radius) {
-    std::vector<float> tmp(v.size());
+    std::vector<float> line;
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float sum = 0;
-                for (int k = -radius; k <= radius; ++k)
-                    sum += v[static_cast<std::size_t>(y * w + std::clamp(x + k, 0, w - 1))];
-                tmp[static_cast<std::size_t>(y * w + x)] = sum / (2 * radius + 1);
-            }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float sum = 0;
-                for (int k = -radius; k <= radius; ++k)
-                    sum += tmp[static_cast<std::size_t>(std::clamp(y + k, 0, h - 1) * w + x)];
-                v[static_cast<std::size_t>(y * w + x)] = sum / (2 * radius + 1);
-            }
+            BlurLine(v.data() + static_cast<std::ptrdiff_t>(y) * w, w, 1, radius, line);
+        for (int x = 0; x < w; ++x) BlurLine(v.data() + x, h, w, radius, line);
     }
 }
 
@@ -73,7 +80,8 @@ QImage Glow(const QImage& mask, double haloStrength, double haloRadius) {
     std::vector<float> halo = core;
     BoxBlur(halo, w, h, std::max(1, static_cast<int>(haloRadius * w)));
     QImage out(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const double dx = (x + 0.5) / w * 2 - 1, dy = (y + 0.5) / h * 2 - 1;
             const double edge =
@@ -81,8 +89,9 @@ QImage Glow(const QImage& mask, double haloStrength, double haloRadius) {
             const std::size_t i = static_cast<std::size_t>(y * w + x);
             const double v = std::min(1.0, core[i] + haloStrength * halo[i]) * edge;
             const int g = static_cast<int>(std::lround(v * 255));
-            out.setPixel(x, y, qRgb(g, g, g));
+            row[x] = qRgb(g, g, g);
         }
+    }
     return out;
 }
 

@@ -60,12 +60,23 @@ Bytes BmpBytes(const QImage& source) {
 QImage LoadBmp(const Bytes& bytes) {
     YDibDC dib;
     if (bytes.empty() || !dib.LoadBmp(bytes.data(), bytes.size())) return {};
+    if (dib.BitsPerPixel() != 32) {
+        QImage image(dib.Width(), dib.Height(), QImage::Format_RGB32);
+        for (int y = 0; y < dib.Height(); ++y)
+            for (int x = 0; x < dib.Width(); ++x) {
+                const auto c = dib.GetPixel(x, y);  // 0x00BBGGRR
+                image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            }
+        return image;
+    }
+    // 32-bit rows are 0x00RRGGBB words, as QImage holds them but for the unused byte.
     QImage image(dib.Width(), dib.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < dib.Height(); ++y)
-        for (int x = 0; x < dib.Width(); ++x) {
-            const auto c = dib.GetPixel(x, y);  // 0x00BBGGRR
-            image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        }
+    for (int y = 0; y < dib.Height(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+            dib.Bits() + static_cast<std::ptrdiff_t>(y) * dib.Pitch());
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < dib.Width(); ++x) out[x] = 0xFF000000u | in[x];
+    }
     return image;
 }
 

@@ -11,6 +11,7 @@
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/ShapeArt.h"
 #include "tools/assetgen/Writers.h"
+#include "tools/assetgen/tests/Generated.h"
 
 using namespace vtn::assetgen;
 namespace fs = std::filesystem;
@@ -40,14 +41,7 @@ Bytes ReadEntry(nPackFile& package, const std::string& name) {
 }
 
 const GeneratedData& Data() {
-    static GeneratedData data;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        std::string error;
-        EXPECT_TRUE(Generate(std::string(VTN_SOURCE_DIR) + "/assets", data, error)) << error;
-    }
-    return data;
+    return Generated();
 }
 
 }  // namespace
@@ -132,20 +126,6 @@ TEST(Output, ClickSoundHasItsFixedFormat) {
     EXPECT_EQ(U32(wav, 40), 5480u);   // data bytes = samples
 }
 
-TEST(Output, GeneratingTwiceGivesTheSameBytes) {
-    GeneratedData again;
-    std::string error;
-    ASSERT_TRUE(Generate(std::string(VTN_SOURCE_DIR) + "/assets", again, error)) << error;
-    for (const auto& [name, package] : Data().packages) {
-        const Package& other = again.packages.at(name);
-        ASSERT_EQ(package.Entries().size(), other.Entries().size()) << name;
-        for (std::size_t i = 0; i < package.Entries().size(); ++i)
-            EXPECT_TRUE(package.Entries()[i] == other.Entries()[i])
-                << name << " " << package.Entries()[i].first;
-    }
-    EXPECT_EQ(Data().files, again.files);
-}
-
 TEST(Output, TheBuildWroteTheDataFolderTheGeneratorMakes) {
     const fs::path dat = fs::path(VTN_BIN_DIR) / "Veltrane" / "dat";
     const GeneratedData& data = Data();
@@ -159,21 +139,22 @@ TEST(Output, TheBuildWroteTheDataFolderTheGeneratorMakes) {
     EXPECT_GT(fs::file_size(fs::path(VTN_BIN_DIR) / "intro_com.dll"), 10000u);
 }
 
-TEST(Output, TheGeneratorProgramWritesIdenticalFilesTwice) {
+TEST(Output, AnotherRunOfTheGeneratorWritesTheSameBytesAsTheBuild) {
+    // The build ran the generator once; a second run must give byte-identical files.
     const fs::path tool = fs::path(VTN_BIN_DIR).parent_path() / "tools" / "vtn_assetgen";
     const fs::path root = fs::temp_directory_path() / ("assetgen_" + std::to_string(::getpid()));
     fs::remove_all(root);
-    for (const char* run : {"a", "b"}) {
-        const std::string command = tool.string() + " " + VTN_SOURCE_DIR + "/assets " +
-                                    (root / run / "dat").string() + " " +
-                                    (root / run / "intro.avi").string();
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    const std::string command = tool.string() + " " + VTN_SOURCE_DIR + "/assets " +
+                                (root / "dat").string() + " " + (root / "intro_com.dll").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::size_t compared = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(root / "a")) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        const fs::path other = root / "b" / fs::relative(entry.path(), root / "a");
-        EXPECT_EQ(ReadAll(entry.path()), ReadAll(other)) << entry.path();
+        const fs::path built =
+            entry.path().filename() == "intro_com.dll"
+                ? fs::path(VTN_BIN_DIR) / "intro_com.dll"
+                : fs::path(VTN_BIN_DIR) / "Veltrane" / "dat" / entry.path().filename();
+        EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(built)) << entry.path();
         ++compared;
     }
     EXPECT_EQ(compared, 14u);  // eight packages, five files and the movie

@@ -7,6 +7,7 @@
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/SkinLayout.h"
 #include "tools/assetgen/Writers.h"
+#include "tools/assetgen/tests/Generated.h"
 
 using namespace vtn::assetgen;
 
@@ -20,14 +21,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 const GeneratedData& Data() {
-    static GeneratedData data;
-    static bool done = false;
-    if (!done) {
-        std::string error;
-        done = true;
-        EXPECT_TRUE(Generate(std::string(VTN_SOURCE_DIR) + "/assets", data, error)) << error;
-    }
-    return data;
+    return Generated();
 }
 
 // A rectangle as the panels read it: a four-integer value, anything else is missing.

@@ -3,6 +3,8 @@
 
 #include <QGuiApplication>
 
+#include "tools/assetgen/tests/Generated.h"
+
 namespace {
 
 class GuiEnvironment : public ::testing::Environment {
@@ -22,3 +24,14 @@ private:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 }  // namespace
+
+const vtn::assetgen::GeneratedData& Generated() {
+    static const auto* const data = [] {
+        auto* out = new vtn::assetgen::GeneratedData;
+        std::string error;
+        EXPECT_TRUE(vtn::assetgen::Generate(std::string(VTN_SOURCE_DIR) + "/assets", *out, error))
+            << error;
+        return out;
+    }();
+    return *data;
+}
