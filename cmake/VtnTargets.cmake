@@ -29,6 +29,8 @@ function(vtn_add_module name)
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VTN_BIN_DIR}
                                            CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  # Only the module's own exports: symbols of the static libraries inside stay private.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
 
 # vtn_add_fuzzer(name sources... LIBS ...): built only with VTN_FUZZ (clang, libFuzzer).

@@ -41,9 +41,13 @@ unsigned long CurrentThreadId() {
 }
 
 bool SetCurrentThreadPriority(ThreadPriority priority) {
+    return SetThreadPriorityOf(CurrentThreadId(), priority);
+}
+
+bool SetThreadPriorityOf(unsigned long threadId, ThreadPriority priority) {
     // On Linux a nice value set on a thread id applies to that thread alone.
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), NiceFor(priority)) ==
-           0;
+    if (threadId == 0) return false;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), NiceFor(priority)) == 0;
 }
 
 Thread::~Thread() {

@@ -1,0 +1,30 @@
+#pragma once
+// A small text file held as a list of lines. A line read from a file or a buffer always ends
+// with CR LF; a line added by the caller is stored as given.
+#include <string>
+#include <vector>
+
+class YTextFile {
+public:
+    // A line holds at most this many characters before its CR LF.
+    static constexpr size_t kMaxLineLength = 1021;
+
+    YTextFile() = default;
+    virtual ~YTextFile() = default;
+
+    int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    // A copy of the line; empty when the index is out of range.
+    std::string GetLine(int index) const;
+    void AddLine(std::string line);
+    void Clear();
+
+    // Replace the lines by those of the buffer or file; 1 on success, 0 when a line is too long
+    // (the lines before it stay) or the file cannot be opened (the lines stay as they were).
+    virtual int ParseBuffer(const char* bytes, unsigned length);
+    virtual int ReadFile(const char* path);
+    // Writes every line with exactly one CR LF ending; 1 on success, 0 on any write failure.
+    virtual int WriteFile(const char* path);
+
+private:
+    std::vector<std::string> m_lines;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// Decodes compressed audio files (MP3, MP2, WMA, ASF and whatever else FFmpeg reads) into 16-bit
+// interleaved PCM of a fixed rate and channel count, one decoded chunk at a time with its time.
+// Seeking is sample-exact: it seeks before the target and decodes forward.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vtn::media {
+
+struct PcmFormat {
+    int sampleRate{44100};
+    int channels{2};
+    int BlockAlign() const { return channels * 2; }
+};
+
+enum class SampleResult {
+    Ok,             // a chunk was decoded
+    NoMoreSamples,  // the stream has ended
+    Error,          // the stream could not be decoded further
+};
+
+class MediaDecoder {
+public:
+    MediaDecoder();
+    ~MediaDecoder();
+    MediaDecoder(const MediaDecoder&) = delete;
+    MediaDecoder& operator=(const MediaDecoder&) = delete;
+
+    bool OpenFile(const std::string& path, PcmFormat output);
+    // Decodes from its own copy of the bytes.
+    bool OpenMemory(const void* data, size_t bytes, PcmFormat output);
+    void Close();
+    bool IsOpen() const;
+
+    // The next decoded chunk, with its start time and length in 100-nanosecond units.
+    SampleResult NextSample(std::vector<uint8_t>& pcm, int64_t* time100ns, int64_t* duration100ns);
+    // Restarts decoding at a time; the next chunk starts exactly there.
+    bool SetRange(int64_t start100ns);
+
+    double DurationSeconds() const;  // the container's duration; 0 when unknown
+    bool HasAudio() const;
+    bool HasVideo() const;
+    PcmFormat output() const;
+    const std::string& error() const;
+
+private:
+    struct State;
+    bool Open(std::unique_ptr<State> state, const std::string& path, PcmFormat output);
+    std::unique_ptr<State> m_state;
+    std::string m_error;
+};
+
+}  // namespace vtn::media

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/media/MediaDecoder.h"
+
+using namespace vtn::media;
+
+namespace {
+
+const std::string kFixtures = VTN_FIXTURE_DIR;
+
+std::vector<uint8_t> DecodeAll(MediaDecoder& d) {
+    std::vector<uint8_t> all, chunk;
+    int64_t t = 0, dur = 0;
+    while (d.NextSample(chunk, &t, &dur) == SampleResult::Ok)
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    return all;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Rms(const std::vector<uint8_t>& pcm) {
+    const auto* s = reinterpret_cast<const int16_t*>(pcm.data());
+    size_t n = pcm.size() / 2;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+    return n ? std::sqrt(sum / n) : 0.0;
+}
+
+}  // namespace
+
+TEST(MediaDecoder, DecodesEachFormatToStereo44100) {
+    struct Case {
+        const char* file;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"sweep.mp3", 4.0}, {"sweep.mp2", 4.0}, {"sweep.wma", 4.0}, {"mono22k.mp3", 0.31}};
+    for (const Case& c : cases) {
+        MediaDecoder d;
+        ASSERT_TRUE(d.OpenFile(kFixtures + "/" + c.file, PcmFormat{44100, 2}))
+            << c.file << d.error();
+        EXPECT_NEAR(d.DurationSeconds(), c.seconds, 0.1) << c.file;
+        std::vector<uint8_t> pcm = DecodeAll(d);
+        double decoded = double(pcm.size()) / 4 / 44100;
+        EXPECT_NEAR(decoded, c.seconds, 0.1) << c.file;
+        EXPECT_GT(Rms(pcm), 3000.0) << c.file;
+    }
+}
+
+TEST(MediaDecoder, SeekIsSampleExact) {
+    for (const char* file : {"sweep.mp3", "sweep.mp2", "sweep.wma"}) {
+        MediaDecoder whole;
+        ASSERT_TRUE(whole.OpenFile(kFixtures + "/" + file, PcmFormat{}));
+        std::vector<uint8_t> all = DecodeAll(whole);
+
+        MediaDecoder d;
+        ASSERT_TRUE(d.OpenFile(kFixtures + "/" + file, PcmFormat{}));
+        const int64_t targetSample = 54321;
+        ASSERT_TRUE(d.SetRange(targetSample * 10'000'000 / 44100 + 1));
+        std::vector<uint8_t> chunk;
+        int64_t t = 0, dur = 0;
+        ASSERT_EQ(d.NextSample(chunk, &t, &dur), SampleResult::Ok);
+        int64_t firstSample = (t * 44100 + 5'000'000) / 10'000'000;
+        EXPECT_NEAR(double(firstSample), double(targetSample), 1.0) << file;
+        size_t offset = size_t(firstSample) * 4;
+        ASSERT_LT(offset + chunk.size(), all.size());
+        size_t n = std::min<size_t>(chunk.size(), 4000);
+        EXPECT_TRUE(std::equal(chunk.begin(), chunk.begin() + n, all.begin() + offset)) << file;
+    }
+}
+
+TEST(MediaDecoder, MemoryBlockDecodesLikeTheFile) {
+    MediaDecoder fromFile, fromMemory;
+    ASSERT_TRUE(fromFile.OpenFile(kFixtures + "/sweep.mp3", PcmFormat{}));
+    std::vector<uint8_t> bytes = FileBytes(kFixtures + "/sweep.mp3");
+    ASSERT_TRUE(fromMemory.OpenMemory(bytes.data(), bytes.size(), PcmFormat{}));
+    bytes.assign(bytes.size(), 0);  // the decoder keeps its own copy
+    EXPECT_EQ(DecodeAll(fromFile), DecodeAll(fromMemory));
+}
+
+TEST(MediaDecoder, RefusesWhatIsNotAudio) {
+    const std::string playlist =
+        testing::TempDir() + "/list-" + std::to_string(::getpid()) + ".asx";
+    std::ofstream(playlist) << "<ASX version=\"3.0\"><Entry><Ref href=\"a.wma\"/></Entry></ASX>\n";
+    for (const std::string& path :
+         {kFixtures + "/garbage.mp3", playlist, kFixtures + "/missing.mp3", std::string()}) {
+        MediaDecoder d;
+        EXPECT_FALSE(d.OpenFile(path, PcmFormat{})) << path;
+        EXPECT_FALSE(d.error().empty());
+        EXPECT_FALSE(d.IsOpen());
+    }
+    MediaDecoder d;
+    EXPECT_FALSE(d.OpenMemory(nullptr, 0, PcmFormat{}));
+}
+
+TEST(MediaDecoder, TruncatedFileEndsEarlyWithoutError) {
+    MediaDecoder d;
+    ASSERT_TRUE(d.OpenFile(kFixtures + "/truncated.mp3", PcmFormat{}));
+    std::vector<uint8_t> pcm = DecodeAll(d);
+    EXPECT_LT(pcm.size(), size_t(44100 * 4));
+}

@@ -1,0 +1,226 @@
+#include "tolva/tolva_ogg/dll/OGGFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tolva {
+
+namespace {
+const char kFilter[] = "Ogg Files (*.ogg)|*.ogg|";
+constexpr int kLittleEndian = 0;
+constexpr int kWordSize = 2;
+constexpr int kSigned = 1;
+}  // namespace
+
+OGGFile::OGGFile() : ModuleObjectHeader(&SIG_IManageFile, &MAJOR_ManageFile) {}
+
+OggReader::OggReader() = default;
+OggReader::~OggReader() {
+    close();
+}
+
+const char* OggReader::filterString() const {
+    return kFilter;
+}
+
+bool OggReader::isValid() {
+    return m_file != nullptr || m_memory != nullptr;
+}
+bool OggReader::isEof() {
+    return m_eof;
+}
+
+bool OggReader::close() {
+    if (m_decoderOpen)
+        ov_clear(&m_vorbis);  // closes the file through the close callback
+    else if (m_file)
+        std::fclose(m_file);
+    m_decoderOpen = false;
+    m_file = nullptr;
+    m_memory = nullptr;
+    m_memorySize = 0;
+    m_memoryPos = nullptr;
+    m_format = WAVEFORMATEX{};
+    m_totalSamples = 0;
+    m_seekPosition = 0;
+    m_eof = false;
+    std::memset(&m_vorbis, 0, sizeof m_vorbis);
+    return true;
+}
+
+size_t OggReader::FileRead(void* ptr, size_t size, size_t count, void* source) {
+    return std::fread(ptr, 1, size * count, static_cast<std::FILE*>(source));
+}
+
+int OggReader::FileSeek(void* source, ogg_int64_t offset, int origin) {
+    // A failed seek is reported, so the decoder does not read from the wrong place.
+    return ::fseeko(static_cast<std::FILE*>(source), static_cast<off_t>(offset), origin);
+}
+
+int OggReader::FileClose(void* source) {
+    std::fclose(static_cast<std::FILE*>(source));
+    return 0;
+}
+
+long OggReader::FileTell(void* source) {
+    return static_cast<long>(::ftello(static_cast<std::FILE*>(source)));
+}
+
+size_t OggReader::MemoryRead(void* ptr, size_t size, size_t count, void* source) {
+    auto* self = static_cast<OggReader*>(source);
+    uint64_t left = self->m_memorySize - static_cast<uint64_t>(self->m_memoryPos - self->m_memory);
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size * count, left));
+    std::memcpy(ptr, self->m_memoryPos, n);
+    self->m_memoryPos += n;
+    return n;
+}
+
+int OggReader::MemorySeek(void* source, ogg_int64_t offset, int origin) {
+    auto* self = static_cast<OggReader*>(source);
+    const int64_t size = static_cast<int64_t>(self->m_memorySize);
+    int64_t base = 0;
+    switch (origin) {
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = self->m_memoryPos - self->m_memory;
+            break;
+        case SEEK_END:
+            base = size;
+            break;  // offsets from the end are zero or negative
+        default:
+            return -1;
+    }
+    int64_t target = base + offset;
+    int result = 0;
+    if (target < 0 || target > size) {
+        target = std::clamp<int64_t>(target, 0, size);
+        result = -1;
+    }
+    self->m_memoryPos = self->m_memory + target;
+    return result;
+}
+
+int OggReader::MemoryClose(void*) {
+    return 0;
+}
+
+long OggReader::MemoryTell(void* source) {
+    auto* self = static_cast<OggReader*>(source);
+    return static_cast<long>(self->m_memoryPos - self->m_memory);
+}
+
+bool OggReader::openFile(const char* path) {
+    close();
+    if (!path || !*path) return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(file);
+        return false;
+    }
+    m_file = file;
+    ov_callbacks callbacks{&FileRead, &FileSeek, &FileClose, &FileTell};
+    if (ov_open_callbacks(m_file, &m_vorbis, nullptr, 0, callbacks) != 0) {
+        std::fclose(m_file);  // libvorbisfile leaves the source to the caller on failure
+        m_file = nullptr;
+        close();
+        return false;
+    }
+    m_decoderOpen = true;
+    return setUpFormat();
+}
+
+bool OggReader::openBuffer(const void* data, uint bytes) {
+    close();
+    if (!data || bytes == 0) return false;
+    m_memory = static_cast<const uint8_t*>(data);
+    m_memorySize = bytes;
+    m_memoryPos = m_memory;
+    ov_callbacks callbacks{&MemoryRead, &MemorySeek, &MemoryClose, &MemoryTell};
+    if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
+        close();
+        return false;
+    }
+    m_decoderOpen = true;
+    return setUpFormat();
+}
+
+bool OggReader::setUpFormat() {
+    vorbis_info* info = ov_info(&m_vorbis, -1);
+    ogg_int64_t total = ov_pcm_total(&m_vorbis, -1);
+    if (!info || info->channels < 1 || total < 0) {
+        close();
+        return false;
+    }
+    m_totalSamples = total;
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+    m_format.nChannels = static_cast<uint16_t>(info->channels);
+    m_format.nSamplesPerSec = static_cast<uint32_t>(info->rate);
+    m_format.nAvgBytesPerSec = static_cast<uint32_t>(info->channels * 2 * info->rate);
+    m_format.nBlockAlign = static_cast<uint16_t>(info->channels * 2);
+    m_format.wBitsPerSample = 16;
+    m_format.cbSize = 0;
+    return true;
+}
+
+bool OggReader::reset() {
+    if (!isValid()) return false;
+    ov_pcm_seek(&m_vorbis, 0);
+    m_seekPosition = 0;
+    m_eof = false;
+    return true;
+}
+
+bool OggReader::seek(uint bytes) {
+    if (!isValid()) return false;
+    const ogg_int64_t sample = bytes / m_format.nBlockAlign;
+    m_seekPosition = static_cast<uint>(sample * m_format.nBlockAlign);
+    m_eof = false;
+    return ov_pcm_seek(&m_vorbis, sample) == 0;
+}
+
+bool OggReader::getSeek(uint* bytes) {
+    if (!isValid()) return false;
+    if (bytes) *bytes = m_seekPosition;
+    return true;
+}
+
+bool OggReader::read(void* destination, uint bytes, uint* delivered) {
+    if (!isValid() || !destination || !delivered) return false;
+    auto* out = static_cast<char*>(destination);
+    uint sum = 0;
+    while (sum < bytes && !m_eof) {
+        int bitstream = 0;
+        long n = ov_read(&m_vorbis, out + sum, static_cast<int>(bytes - sum), kLittleEndian,
+                         kWordSize, kSigned, &bitstream);
+        if (n < 0) return false;
+        // The end, or the next logical stream of a chained file.
+        if (n == 0 || bitstream != 0) m_eof = true;
+        sum += static_cast<uint>(n);
+    }
+    *delivered = sum;
+    DebugTrace("read....%d\n", sum);
+    return true;
+}
+
+bool OggReader::getFormat(WAVEFORMATEX** format) {
+    if (!isValid()) return false;
+    if (format) *format = &m_format;
+    return true;
+}
+
+bool OggReader::getDataSize(uint* bytes) {
+    if (!isValid()) return false;
+    if (bytes) {
+        *bytes =
+            static_cast<uint>(std::min<int64_t>(m_totalSamples * m_format.nBlockAlign, UINT32_MAX));
+    }
+    return true;
+}
+
+}  // namespace tolva

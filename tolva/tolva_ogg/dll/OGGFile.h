@@ -1,0 +1,81 @@
+#pragma once
+// The Ogg Vorbis reader: files and memory blocks decoded by libvorbisfile into 16-bit PCM.
+// One thread at a time (the output engine serialises calls).
+#include <vorbis/vorbisfile.h>
+
+#include <cstdio>
+
+#include "tolva/common/ModuleObject.h"
+
+namespace tolva {
+
+// The decoder itself; the module object forwards every operation to it.
+class OggReader final : public vorn::IManageFile {
+public:
+    OggReader();
+    ~OggReader() override;
+
+    bool close() override;
+    bool reset() override;
+    bool seek(uint bytes) override;
+    bool getSeek(uint* bytes) override;
+    bool read(void* destination, uint bytes, uint* delivered) override;
+    bool getFormat(WAVEFORMATEX** format) override;
+    bool getDataSize(uint* bytes) override;
+    bool isEof() override;
+    bool isValid() override;
+    bool openFile(const char* path) override;
+    bool openBuffer(const void* data, uint bytes) override;
+    const char* filterString() const;
+
+private:
+    bool setUpFormat();
+
+    static size_t FileRead(void* ptr, size_t size, size_t count, void* source);
+    static int FileSeek(void* source, ogg_int64_t offset, int origin);
+    static int FileClose(void* source);
+    static long FileTell(void* source);
+    static size_t MemoryRead(void* ptr, size_t size, size_t count, void* source);
+    static int MemorySeek(void* source, ogg_int64_t offset, int origin);
+    static int MemoryClose(void* source);
+    static long MemoryTell(void* source);
+
+    std::FILE* m_file{};
+    const uint8_t* m_memory{};
+    uint64_t m_memorySize{};
+    const uint8_t* m_memoryPos{};
+    WAVEFORMATEX m_format{};
+    int64_t m_totalSamples{};
+    uint m_seekPosition{};
+    bool m_eof{false};
+    bool m_decoderOpen{false};
+    OggVorbis_File m_vorbis{};
+};
+
+class OGGFile final : public ModuleObjectHeader<vorn::IManageFile, vorn::IFilterString> {
+public:
+    OGGFile();
+    ~OGGFile() override = default;
+
+    bool close() override { return m_reader.close(); }
+    bool reset() override { return m_reader.reset(); }
+    bool seek(uint bytes) override { return m_reader.seek(bytes); }
+    bool getSeek(uint* bytes) override { return m_reader.getSeek(bytes); }
+    bool read(void* destination, uint bytes, uint* delivered) override {
+        return m_reader.read(destination, bytes, delivered);
+    }
+    bool getFormat(WAVEFORMATEX** format) override { return m_reader.getFormat(format); }
+    bool getDataSize(uint* bytes) override { return m_reader.getDataSize(bytes); }
+    bool isEof() override { return m_reader.isEof(); }
+    bool isValid() override { return m_reader.isValid(); }
+    bool openFile(const char* path) override { return m_reader.openFile(path); }
+    bool openBuffer(const void* data, uint bytes) override {
+        return m_reader.openBuffer(data, bytes);
+    }
+    const char* getFilterString() override { return m_reader.filterString(); }
+
+private:
+    OggReader m_reader;
+};
+
+}  // namespace tolva

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tolva/common/tests/FileReaderHost.h"
+
+using tolva::uint;
+using tolva::WAVEFORMATEX;
+
+namespace {
+
+const std::string kFixtures = VTN_FIXTURE_DIR;
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class OggReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m.Load(MODULE_PATH));
+        object = m.createObject();
+        ASSERT_NE(object, nullptr);
+    }
+    void TearDown() override {
+        if (object) {
+            EXPECT_EQ(m.releaseObject(object), 0);
+        }
+    }
+    tolva::testing::FileReaderModule m;
+    void* object{};
+};
+
+}  // namespace
+
+TEST_F(OggReader, ReportsFormatAndSizeOfAStereoFile) {
+    EXPECT_STREQ(m.getFilterString(object), "Ogg Files (*.ogg)|*.ogg|");
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.ogg").c_str()));
+    WAVEFORMATEX* f = nullptr;
+    ASSERT_TRUE(m.getFormat(object, &f));
+    EXPECT_EQ(f->nAvgBytesPerSec, 176400u);
+    EXPECT_EQ(f->nBlockAlign, 4);
+    EXPECT_EQ(f->wBitsPerSample, 16);
+    uint size = 0;
+    ASSERT_TRUE(m.getDataSize(object, &size));
+    EXPECT_EQ(size, 4u * 44100 * 4);
+    EXPECT_EQ(size % 4, 0u);
+}
+
+TEST_F(OggReader, LastReadIsShortAndSetsTheEnd) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.ogg").c_str()));
+    uint size = 0;
+    m.getDataSize(object, &size);
+    std::vector<uint8_t> all = m.ReadAll(object, 65536);
+    EXPECT_EQ(all.size(), size);
+    EXPECT_TRUE(m.isEof(object));
+    uint got = 1;
+    uint8_t b[64];
+    EXPECT_TRUE(m.read(object, b, sizeof b, &got));
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(OggReader, ChainedFileEndsAfterItsFirstStream) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/chained.ogg").c_str()));
+    std::vector<uint8_t> all = m.ReadAll(object, 8192);
+    const size_t firstStream = 3u * 44100 * 4;
+    EXPECT_GE(all.size(), firstStream);
+    EXPECT_LE(all.size(), firstStream + 8192);
+}
+
+TEST_F(OggReader, SeekContinuesAtThatPosition) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.ogg").c_str()));
+    std::vector<uint8_t> all = m.ReadAll(object, 16384);
+    ASSERT_TRUE(m.seek(object, 300002));
+    uint position = 0;
+    ASSERT_TRUE(m.getSeek(object, &position));
+    EXPECT_EQ(position, 300000u);
+    EXPECT_FALSE(m.isEof(object));
+    std::vector<uint8_t> b(4000);
+    uint got = 0;
+    ASSERT_TRUE(m.read(object, b.data(), 4000, &got));
+    ASSERT_EQ(got, 4000u);
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), all.begin() + 300000));
+    ASSERT_TRUE(m.reset(object));
+    ASSERT_TRUE(m.read(object, b.data(), 4000, &got));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), all.begin()));
+}
+
+TEST_F(OggReader, MemoryBlockPlaysLikeTheFile) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.ogg").c_str()));
+    std::vector<uint8_t> fromFile = m.ReadAll(object, 10000);
+    std::vector<uint8_t> bytes = FileBytes(kFixtures + "/sweep.ogg");
+    ASSERT_TRUE(m.openBuffer(object, bytes.data(), static_cast<uint>(bytes.size())));
+    EXPECT_TRUE(m.isValid(object));
+    EXPECT_EQ(m.ReadAll(object, 10000), fromFile);
+    ASSERT_TRUE(m.seek(object, 400000));
+    std::vector<uint8_t> b(1000);
+    uint got = 0;
+    ASSERT_TRUE(m.read(object, b.data(), 1000, &got));
+    EXPECT_TRUE(std::equal(b.begin(), b.begin() + got, fromFile.begin() + 400000));
+}
+
+TEST_F(OggReader, BadInputIsRefused) {
+    for (const std::string& path : {kFixtures + "/truncated.ogg", kFixtures + "/sweep.wav",
+                                    kFixtures + "/missing.ogg", kFixtures, std::string()}) {
+        EXPECT_FALSE(m.openFile(object, path.c_str())) << path;
+        EXPECT_FALSE(m.isValid(object));
+    }
+    std::vector<uint8_t> garbage(5000, 0x4F);
+    EXPECT_FALSE(m.openBuffer(object, garbage.data(), static_cast<uint>(garbage.size())));
+    EXPECT_FALSE(m.openBuffer(object, nullptr, 10));
+    uint size = 0;
+    EXPECT_FALSE(m.getDataSize(object, &size));
+    EXPECT_FALSE(m.seek(object, 0));
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tolva/common/tests/FileReaderHost.h"
+
+using tolva::uint;
+using tolva::WAVEFORMATEX;
+
+namespace {
+
+const std::string kFixtures = VTN_FIXTURE_DIR;
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WmaReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m.Load(MODULE_PATH));
+        object = m.createObject();
+        ASSERT_NE(object, nullptr);
+    }
+    void TearDown() override {
+        if (object) {
+            EXPECT_EQ(m.releaseObject(object), 0);
+        }
+    }
+    tolva::testing::FileReaderModule m;
+    void* object{};
+};
+
+}  // namespace
+
+TEST_F(WmaReader, EveryFormatYieldsExactlyItsDataSize) {
+    EXPECT_STREQ(m.getFilterString(object),
+                 "Mpeg Audio Files (*.mp3; *.mp2)|*.mp3;*.mp2|Windows Media Audio 9 Files (*.asf; "
+                 "*.asx; *.wma; *.wmv)|*.asf;*.asx;*.wma;*.wmv|");
+    for (const char* file : {"sweep.mp3", "sweep.mp2", "sweep.wma", "mono22k.mp3"}) {
+        ASSERT_TRUE(m.openFile(object, (kFixtures + "/" + file).c_str())) << file;
+        WAVEFORMATEX* f = nullptr;
+        ASSERT_TRUE(m.getFormat(object, &f));
+        EXPECT_EQ(f->nSamplesPerSec, 44100u);
+        EXPECT_EQ(f->nChannels, 2);
+        EXPECT_EQ(f->wBitsPerSample, 16);
+        uint size = 0;
+        ASSERT_TRUE(m.getDataSize(object, &size));
+        EXPECT_EQ(size % 4, 0u) << file;
+        std::vector<uint8_t> all = m.ReadAll(object, 10001 * 4);
+        EXPECT_EQ(all.size(), size) << file;
+        EXPECT_TRUE(m.isEof(object)) << file;
+    }
+}
+
+TEST_F(WmaReader, SmallReadsKeepTheRestOfADecodedChunk) {
+    const std::string path = kFixtures + "/sweep.mp3";
+    ASSERT_TRUE(m.openFile(object, path.c_str()));
+    std::vector<uint8_t> big = m.ReadAll(object, 65536);
+    ASSERT_TRUE(m.openFile(object, path.c_str()));
+    std::vector<uint8_t> small = m.ReadAll(object, 100);  // far below one decoded frame
+    EXPECT_EQ(small, big);
+}
+
+TEST_F(WmaReader, ShortDecodeIsPaddedWithSilenceToTheDataSize) {
+    // A truncated file keeps the whole file's duration in its header.
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/truncated.mp3").c_str()));
+    uint size = 0;
+    ASSERT_TRUE(m.getDataSize(object, &size));
+    std::vector<uint8_t> all = m.ReadAll(object, 8192);
+    EXPECT_EQ(all.size(), size);
+    EXPECT_TRUE(m.isEof(object));
+    EXPECT_EQ(all.back(), 0);
+}
+
+TEST_F(WmaReader, SeekRestartsThePositionAtTheOffset) {
+    const std::string path = kFixtures + "/sweep.wma";
+    ASSERT_TRUE(m.openFile(object, path.c_str()));
+    std::vector<uint8_t> all = m.ReadAll(object, 65536);
+    ASSERT_TRUE(m.seek(object, 400000));
+    uint position = 0;
+    ASSERT_TRUE(m.getSeek(object, &position));
+    EXPECT_EQ(position, 400000u);
+    std::vector<uint8_t> rest = m.ReadAll(object, 3333 * 4);
+    ASSERT_EQ(rest.size(), all.size() - 400000);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + 20000, all.begin() + 400000));
+}
+
+TEST_F(WmaReader, MemoryBlockPlaysLikeTheFile) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.mp3").c_str()));
+    std::vector<uint8_t> fromFile = m.ReadAll(object, 9000);
+    std::vector<uint8_t> bytes = FileBytes(kFixtures + "/sweep.mp3");
+    ASSERT_TRUE(m.openBuffer(object, bytes.data(), static_cast<uint>(bytes.size())));
+    EXPECT_EQ(m.ReadAll(object, 9000), fromFile);
+}
+
+TEST_F(WmaReader, RefusesNetworkPathsPlayListsAndBadFiles) {
+    const std::string playlist =
+        ::testing::TempDir() + "/list-" + std::to_string(::getpid()) + ".asx";
+    std::ofstream(playlist) << "<ASX version=\"3.0\"><Entry><Ref href=\"a.wma\"/></Entry></ASX>\n";
+    for (const std::string& path :
+         {std::string("http://example.invalid/a.mp3"), std::string("HTTP://example.invalid/a.mp3"),
+          std::string("HtTp:x.mp3"), playlist, kFixtures + "/garbage.mp3",
+          kFixtures + "/missing.mp3", kFixtures, std::string()}) {
+        EXPECT_FALSE(m.openFile(object, path.c_str())) << path;
+        EXPECT_FALSE(m.isValid(object)) << path;
+    }
+    EXPECT_FALSE(m.openBuffer(object, nullptr, 5));
+    uint8_t b[8];
+    uint got = 0;
+    EXPECT_FALSE(m.read(object, b, 8, &got));
+    WAVEFORMATEX* f = nullptr;
+    EXPECT_FALSE(m.getFormat(object, &f));
+}
