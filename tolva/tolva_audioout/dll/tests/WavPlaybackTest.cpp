@@ -39,7 +39,11 @@ TEST(WavPlayback, TheReadersSoundReachesThePlaybackFile) {
     vtn::sound::UseClock(&clock);
     vtn::sound::SelectBackend(vtn::sound::Backend::File);
     {
-        ModuleHost dsound("tolva_dsound"), audioout("tolva_audioout"), wav("tolva_wav");
+        ModuleHost dsound("tolva_dsound"), audioout("tolva_audioout");
+        // The reader stays loaded: unloading it would unload its codec libraries, whose own
+        // start-up allocations would then look leaked.
+        static ModuleHost* const reader_module = new ModuleHost("tolva_wav");
+        ModuleHost& wav = *reader_module;
         const char* kinds[] = {"IAudioOutObject", "IAudioOutPBuffer", "IAudioOutSBuffer",
                                "IAudioOut3DBuffer"};
         void* objects[4];
