@@ -11,6 +11,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/sound/WavFile.h"
+#include "platform/sound/tests/TestFolder.h"
 #include "tolva/common/tests/ModuleHost.h"
 
 namespace {
@@ -28,7 +29,7 @@ public:
 };
 
 TEST(WavPlayback, TheReadersSoundReachesThePlaybackFile) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = vtn::sound::testing::TestFolder();
     const std::string source = dir + "playback_tone.wav", played = dir + "playback_heard.wav";
     std::filesystem::remove(played);
     const std::string make =
