@@ -1,0 +1,129 @@
+#include "audio/VoiceStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tintara/Tintara.h"
+
+void CVoiceStatistics::SetFormat(int fftSize, int sampleRate) {
+    if (fftSize >= 4 && fftSize <= kSpectrumSize) m_fftSize = fftSize;
+    if (sampleRate > 0) m_sampleRate = sampleRate;
+}
+
+int CVoiceStatistics::AccumulateVoiceStatistics() {
+    const int m = m_fftSize / 2;
+    m_frameEnergy = 0.0;
+    for (int i = 0; i < m; ++i) {
+        m_voiceSpectrum[i] = std::fabs(m_voiceSpectrum[i]);
+        m_frameEnergy += m_voiceSpectrum[i];
+    }
+    if (m_noiseFrames < 4) {
+        m_noiseFloor += m_frameEnergy * 0.25;
+        ++m_noiseFrames;
+        return 0;
+    }
+    if (m_frameEnergy < m_noiseFloor) return 0;
+    m_currentPitch = 0.0;
+    EstimatePitch(m_voiceSpectrum.data());
+    return 1;
+}
+
+void CVoiceStatistics::EstimatePitch(double* x) {
+    const int n = m_fftSize;
+    const int m = n / 2;
+    // Keep only sharp peaks: their close neighbours would blur the harmonic sum.
+    for (int i = 2; i <= m - 3; ++i) {
+        if (x[i] >= x[i - 1] && x[i] >= x[i + 1] && 2.24f * x[i - 2] <= x[i] &&
+            2.24f * x[i + 2] <= x[i]) {
+            x[i - 2] = x[i - 1] = x[i + 1] = x[i + 2] = 0.0;
+        }
+    }
+    m_harmonicSum.fill(0.0);
+    const int scale = n / 512;
+    static constexpr float kWeights[8] = {1.0f, 0.95f, 0.95f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f};
+    for (int d = 1; d <= 8; ++d) {
+        const double w = kWeights[d - 1];
+        for (int u = 0; u * d <= m - 3; ++u) {
+            const int idx = u * d;
+            double v;
+            if (idx == 0) {
+                v = std::max(x[0], x[1]);
+            } else {
+                // The window widens with frequency, where harmonics drift further apart.
+                const int r = idx <= 63 * scale ? 1 : (idx <= 127 * scale ? 2 : 3);
+                v = x[idx - r];
+                for (int k = idx - r + 1; k <= idx + r; ++k) v = std::max(v, x[k]);
+            }
+            m_harmonicSum[u] += w * v;
+        }
+    }
+    int a = 0;
+    for (int i = 1; i < m; ++i)
+        if (m_harmonicSum[i] > m_harmonicSum[a]) a = i;
+    if (a <= 1) return;
+
+    const double y0 = m_harmonicSum[a - 1], y1 = m_harmonicSum[a], y2 = m_harmonicSum[a + 1],
+                 y3 = m_harmonicSum[a + 2];
+    // Top of the cubic through the four sums: a root of its derivative A t^2 + 2B t + C.
+    const double A = 3.0 * (-0.885f * y0 + 1.115f * y1 - 1.115f * y2 + 0.885f * y3);
+    const double B = 1.77f * y0 - 2.115f * y1 + 1.23f * y2 - 0.885f * y3;
+    const double C = -0.885f * y0 + 0.885f * y2;
+    const double spacing = static_cast<double>(m_sampleRate) / n;
+    double pitch;
+    if (A == 0.0) {
+        pitch = (B != 0.0 ? a - C / (2.0 * B) : a) * spacing;
+    } else {
+        const double D = B * B - A * C;
+        pitch = D < 0.0 ? a * spacing : (a - (std::sqrt(D) + B) / A) * spacing;
+    }
+    m_currentPitch = std::fabs(std::trunc(pitch));
+}
+
+int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {
+    const double p = m_currentPitch;
+    if (p < 82.4f) return 0;
+    if (m_windowFill < 2) {
+        ++m_windowFill;
+        return 0;
+    }
+    ++m_windowCount;
+    m_newAverage = 1;
+    const int32_t whole = static_cast<int32_t>(p);
+    if (m_lowest > p) m_lowest = whole;
+    if (m_highest < p) m_highest = whole;
+    m_average = m_average == 0 ? whole : static_cast<int32_t>(m_average + p) / 2;
+    m_windowFill = 0;
+    return 1;
+}
+
+void CVoiceStatistics::GetVoiceAverage(uint8_t* record, CTintara& colour) {
+    if (!m_newAverage || m_windowCount == 0) return;
+    colour.GetRGB(static_cast<double>(m_average), &record[1], &record[2], &record[3]);
+    m_newAverage = 0;
+}
+
+void CVoiceStatistics::ResetVoiceStatistics() {
+    m_lowest = 10000;
+    m_highest = 0;
+    m_average = 0;
+}
+
+void FreqToOctaveNote(double f, uint8_t* octave, uint8_t* note) {
+    struct Row {
+        double below;
+        double base;
+    };
+    static constexpr Row kRows[] = {
+        {31.9f, 15.92},   {63.7f, 31.83},    {127.3f, 63.65},   {254.4, 127.3f},   {508.7, 254.4f},
+        {1017.4, 508.7f}, {2034.8, 1017.4f}, {4069.6, 2034.8f}, {8139.2, 4069.6f},
+    };
+    for (int i = 0; i < 9 && f > 0.0; ++i) {
+        if (f < kRows[i].below) {
+            *octave = static_cast<uint8_t>(i + 1);
+            *note = static_cast<uint8_t>(static_cast<int>(12.0 * std::log2(f / kRows[i].base)));
+            return;
+        }
+    }
+    *octave = 0;
+    *note = 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Pitch of the voice, frame by frame, and its running range and average. The estimate and the
+// summary both run on the engine thread (the summary inside the composer's render pass).
+#include <array>
+#include <cstdint>
+
+class CTintara;
+
+class CVoiceStatistics {
+public:
+    static constexpr int kSpectrumSize = 8192;
+    static constexpr int kVoiceBins = 512;  // entries copied from the left spectrum each frame
+
+    CVoiceStatistics() = default;
+
+    void SetFormat(int fftSize, int sampleRate);
+    // The left channel's linear magnitudes of the frame, entries 0..511.
+    double* voiceSpectrum() { return m_voiceSpectrum.data(); }
+    const double* voiceSpectrum() const { return m_voiceSpectrum.data(); }
+
+    int AccumulateVoiceStatistics();
+    void EstimatePitch(double* spectrum);
+    int GetVoiceSummary(uint8_t* record);
+    void GetVoiceAverage(uint8_t* record, CTintara& colour);
+    void ResetVoiceStatistics();
+
+    int32_t lowestPitch() const { return m_lowest; }
+    int32_t highestPitch() const { return m_highest; }
+    int32_t averagePitch() const { return m_average; }
+    double currentPitch() const { return m_currentPitch; }
+    double noiseFloor() const { return m_noiseFloor; }
+    double frameEnergy() const { return m_frameEnergy; }
+    int32_t windowCount() const { return m_windowCount; }
+    void SetCurrentPitch(double hz) { m_currentPitch = hz; }
+
+private:
+    int32_t m_fftSize{512};
+    int32_t m_sampleRate{44100};
+    int32_t m_lowest{10000};
+    int32_t m_highest{};
+    int32_t m_average{};
+    int32_t m_newAverage{};
+    int32_t m_windowFill{};
+    int32_t m_windowCount{};
+    double m_currentPitch{};
+    double m_noiseFloor{};
+    double m_frameEnergy{};
+    int32_t m_noiseFrames{};  // frames that went into the noise floor; never reset
+    std::array<double, kSpectrumSize> m_voiceSpectrum{};
+    std::array<double, kSpectrumSize> m_harmonicSum{};
+};
+
+// Octave (starting a quarter tone below C) and note of a frequency, for the voice texts.
+void FreqToOctaveNote(double frequency, uint8_t* octave, uint8_t* note);

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/Spectrum.h"
+#include "audio/VoiceStatistics.h"
+#include "tintara/Tintara.h"
+
+namespace {
+
+// A voice-like frame: a fundamental and its harmonics falling off as 1/h, through our FFT.
+void Harmonics(CVoiceStatistics& v, int n, double f0, double level = 100.0) {
+    std::vector<double> frame(n);
+    for (int i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int h = 1; h * f0 < 5000.0; ++h) s += std::sin(2.0 * M_PI * h * f0 * i / 44100.0) / h;
+        frame[i] = level * 100.0 * s;
+    }
+    auto fft = std::make_unique<CFFT>();
+    fft->Init(n);
+    fft->Load(frame.data(), n);
+    fft->Transform();
+    std::vector<double> mags(n / 2);
+    fft->Magnitude(mags.data());
+    double* x = v.voiceSpectrum();
+    std::fill(x, x + CVoiceStatistics::kSpectrumSize, 0.0);
+    std::copy(mags.begin(), mags.begin() + std::min(n / 2, 512), x);
+}
+
+TEST(VoiceStatistics, FirstFourFramesSetTheNoiseFloor) {
+    CVoiceStatistics v;
+    v.SetFormat(2048, 44100);
+    for (int i = 0; i < 4; ++i) {
+        Harmonics(v, 2048, 250.0, 10.0);
+        EXPECT_EQ(v.AccumulateVoiceStatistics(), 0);
+        EXPECT_EQ(v.currentPitch(), 0.0);
+    }
+    EXPECT_NEAR(v.noiseFloor(), v.frameEnergy(), 1e-9);
+    Harmonics(v, 2048, 250.0, 100.0);
+    EXPECT_EQ(v.AccumulateVoiceStatistics(), 1);
+    EXPECT_GT(v.currentPitch(), 0.0);
+}
+
+TEST(VoiceStatistics, QuietFrameKeepsTheLastPitch) {
+    CVoiceStatistics v;
+    v.SetFormat(1024, 44100);
+    for (int i = 0; i < 4; ++i) {
+        Harmonics(v, 1024, 150.0, 50.0);
+        v.AccumulateVoiceStatistics();
+    }
+    v.SetCurrentPitch(150.0);
+    Harmonics(v, 1024, 300.0, 5.0);
+    EXPECT_EQ(v.AccumulateVoiceStatistics(), 0);
+    EXPECT_EQ(v.currentPitch(), 150.0);
+}
+
+TEST(VoiceStatistics, UsesTheSourceSampleRate) {
+    // The same bins mean higher frequencies at 48000 Hz.
+    CVoiceStatistics a, b;
+    a.SetFormat(2048, 44100);
+    b.SetFormat(2048, 48000);
+    Harmonics(a, 2048, 200.0);
+    Harmonics(b, 2048, 200.0);
+    a.EstimatePitch(a.voiceSpectrum());
+    b.EstimatePitch(b.voiceSpectrum());
+    ASSERT_GT(a.currentPitch(), 0.0);
+    EXPECT_NEAR(b.currentPitch(), a.currentPitch() * 48000.0 / 44100.0, 2.5);
+}
+
+TEST(VoiceStatistics, SumPeakingAtTheBottomGivesNoPitch) {
+    CVoiceStatistics v;
+    v.SetFormat(1024, 44100);
+    double* x = v.voiceSpectrum();
+    x[0] = 1000.0;
+    x[1] = 900.0;
+    v.SetCurrentPitch(0.0);
+    v.EstimatePitch(x);
+    EXPECT_EQ(v.currentPitch(), 0.0);
+}
+
+TEST(VoiceStatistics, SummaryCountsEveryThirdValidFrame) {
+    CVoiceStatistics v;
+    uint8_t record[7] = {};
+    const double low[] = {80.0, 82.0};
+    for (double p : low) {
+        v.SetCurrentPitch(p);
+        EXPECT_EQ(v.GetVoiceSummary(record), 0);
+    }
+    const double pitches[] = {150, 152, 160};
+    int done = 0;
+    for (double p : pitches) {
+        v.SetCurrentPitch(p);
+        done += v.GetVoiceSummary(record);
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(v.lowestPitch(), 160);
+    EXPECT_EQ(v.highestPitch(), 160);
+    EXPECT_EQ(v.averagePitch(), 160);
+    for (double p : {100.0, 100.0, 170.0}) {
+        v.SetCurrentPitch(p);
+        v.GetVoiceSummary(record);
+    }
+    EXPECT_EQ(v.averagePitch(), 165);
+    EXPECT_EQ(v.lowestPitch(), 160);
+    EXPECT_EQ(v.highestPitch(), 170);
+
+    CTintara colour;
+    v.GetVoiceAverage(record, colour);
+    uint8_t r, g, b;
+    colour.GetRGB(165.0, &r, &g, &b);
+    EXPECT_EQ(record[1], r);
+    EXPECT_EQ(record[2], g);
+    EXPECT_EQ(record[3], b);
+    record[1] = 0;
+    v.GetVoiceAverage(record, colour);  // taken once per new average
+    EXPECT_EQ(record[1], 0);
+
+    v.ResetVoiceStatistics();
+    EXPECT_EQ(v.lowestPitch(), 10000);
+    EXPECT_EQ(v.highestPitch(), 0);
+    EXPECT_EQ(v.averagePitch(), 0);
+    EXPECT_EQ(v.windowCount(), 2);
+}
+
+TEST(FreqToOctaveNote, Table) {
+    struct Case {
+        double f;
+        int octave;
+        int note;
+    };
+    const Case cases[] = {{440.0, 5, 9},  {10000.0, 0, 0}, {31.85, 1, 12},  {261.63, 5, 0},
+                          {130.81, 4, 0}, {82.41, 3, 4},   {8000.0, 9, 11}, {0.0, 0, 0}};
+    for (const auto& c : cases) {
+        uint8_t octave = 99, note = 99;
+        FreqToOctaveNote(c.f, &octave, &note);
+        EXPECT_EQ(octave, c.octave) << c.f;
+        EXPECT_EQ(note, c.note) << c.f;
+    }
+}
+
+std::vector<int16_t> ReadMonoWav(const std::string& path, int* rate) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> samples;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        uint32_t size;
+        std::memcpy(&size, &bytes[pos + 4], 4);
+        if (std::memcmp(&bytes[pos], "fmt ", 4) == 0) std::memcpy(rate, &bytes[pos + 12], 4);
+        if (std::memcmp(&bytes[pos], "data", 4) == 0) {
+            const size_t count = std::min<size_t>(size, bytes.size() - pos - 8) / 2;
+            samples.resize(count);
+            std::memcpy(samples.data(), &bytes[pos + 8], count * 2);
+            break;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+TEST(VoiceStatistics, SpokenSentenceAveragesInTheSpeakersRange) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vtn_voice_stats_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string raw = (dir / "raw.wav").string();
+    const std::string wav = (dir / "voice.wav").string();
+    // espeak-ng's default voice is a low male voice, about 85 to 180 Hz.
+    const std::string cmd = "espeak-ng -p 50 -w '" + raw +
+                            "' 'Mama, where are you? I am alone now, in a warm room.' && sox '" +
+                            raw + "' -r 44100 -c 1 -b 16 '" + wav + "'";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "espeak-ng or sox missing";
+    int rate = 0;
+    const auto samples = ReadMonoWav(wav, &rate);
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_GT(samples.size(), 44100u);
+
+    const int n = 2048;
+    auto fft = std::make_unique<CFFT>();
+    fft->Init(n);
+    CVoiceStatistics v;
+    v.SetFormat(n, rate);
+    std::vector<double> frame(n), mags(n / 2);
+    uint8_t record[7] = {};
+    for (size_t start = 0; start + n <= samples.size(); start += 735) {  // one 60 fps frame
+        for (int k = 0; k < n; ++k) frame[k] = samples[start + k];
+        fft->Load(frame.data(), n);
+        fft->Transform();
+        fft->Magnitude(mags.data());
+        std::copy(mags.begin(), mags.begin() + 512, v.voiceSpectrum());
+        v.AccumulateVoiceStatistics();
+        v.GetVoiceSummary(record);
+    }
+    EXPECT_GT(v.windowCount(), 5);
+    EXPECT_GE(v.averagePitch(), 82);
+    EXPECT_LE(v.averagePitch(), 180);
+    EXPECT_LE(v.highestPitch(), 300);
+}
+
+}  // namespace

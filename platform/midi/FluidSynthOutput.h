@@ -1,0 +1,46 @@
+#pragma once
+// The default output device: FluidSynth playing a General MIDI soundfont, heard through an audio
+// driver or rendered into the caller's buffer.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/midi/MidiOut.h"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+
+namespace vtn::midi {
+
+constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kSynthDeviceName = "VTN General MIDI Synth";
+
+// Thread: Send and Reset from one thread at a time; the audio driver renders on its own thread
+// (FluidSynth locks the synth itself).
+class FluidSynthOutput : public MidiOutput {
+public:
+    struct Options {
+        std::string soundFont{kDefaultSoundFont};
+        bool audioDevice{true};  // false: nothing is heard, Render fills buffers
+        double sampleRate{44100.0};
+    };
+
+    static std::unique_ptr<FluidSynthOutput> Create(const Options& options, std::string* error);
+    ~FluidSynthOutput() override;
+
+    bool Send(uint32_t message) override;
+    bool Reset() override;
+    // Renders frames of interleaved 16-bit stereo.
+    bool Render(int16_t* interleaved, int frames);
+    bool HasAudioDevice() const { return m_driver != nullptr; }
+
+private:
+    FluidSynthOutput() = default;
+
+    fluid_settings_t* m_settings{};
+    fluid_synth_t* m_synth{};
+    fluid_audio_driver_t* m_driver{};
+};
+
+}  // namespace vtn::midi

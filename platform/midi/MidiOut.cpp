@@ -1,0 +1,42 @@
+#include "platform/midi/MidiOut.h"
+
+#include "platform/midi/Backend.h"
+#include "platform/midi/FluidSynthOutput.h"
+#include "platform/midi/RecordingMidiOutput.h"
+#include "platform/midi/RtMidiPorts.h"
+
+namespace vtn::midi {
+
+namespace {
+constexpr const char* kRecordingDeviceName = "VTN Recording MIDI Out";
+}
+
+std::vector<std::string> MidiOutputDeviceNames() {
+    if (CurrentBackend() == Backend::Null) return {kRecordingDeviceName};
+    std::vector<std::string> names{kSynthDeviceName};
+    for (std::string& port : RtMidiOutputPortNames()) names.push_back(std::move(port));
+    return names;
+}
+
+unsigned MidiOutputDeviceCount() {
+    return static_cast<unsigned>(MidiOutputDeviceNames().size());
+}
+
+std::unique_ptr<MidiOutput> OpenMidiOutput(int device, std::string* error) {
+    if (CurrentBackend() == Backend::Null) {
+        if (device != kMidiMapper && device != 0) {
+            *error = "no MIDI output device " + std::to_string(device);
+            return nullptr;
+        }
+        return std::make_unique<RecordingMidiOutput>();
+    }
+    if (device == kMidiMapper || device == 0)
+        return FluidSynthOutput::Create(FluidSynthOutput::Options{}, error);
+    if (device < 0) {
+        *error = "no MIDI output device " + std::to_string(device);
+        return nullptr;
+    }
+    return OpenRtMidiOutput(static_cast<unsigned>(device - 1), error);
+}
+
+}  // namespace vtn::midi

@@ -1,0 +1,171 @@
+#include "platform/midi/RtMidiPorts.h"
+
+#include <RtMidi.h>
+
+#include "platform/midi/Backend.h"
+#include "platform/midi/MidiOut.h"
+#include "platform/sys/Trace.h"
+
+namespace vtn::midi {
+
+namespace {
+
+constexpr const char* kClientName = "VTN";
+
+void QuietErrors(RtMidiError::Type type, const std::string& text, void*) {
+    vtn::sys::DebugTrace("midi: RtMidi %d: %s\n", static_cast<int>(type), text.c_str());
+}
+
+// The first compiled API that offers ports, else the first one that starts at all.
+template <typename Port>
+std::unique_ptr<Port> CreatePort() {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    std::unique_ptr<Port> fallback;
+    for (RtMidi::Api api : apis) {
+        try {
+            auto port = std::make_unique<Port>(api, kClientName);
+            port->setErrorCallback(&QuietErrors, nullptr);
+            if (port->getPortCount() > 0) return port;
+            if (!fallback) fallback = std::move(port);
+        } catch (const RtMidiError& e) {
+            vtn::sys::DebugTrace("midi: %s\n", e.getMessage().c_str());
+        }
+    }
+    return fallback;
+}
+
+template <typename Port>
+std::vector<std::string> NamesOf(Port* port) {
+    std::vector<std::string> names;
+    if (!port) return names;
+    try {
+        const unsigned count = port->getPortCount();
+        for (unsigned i = 0; i < count; ++i) names.push_back(port->getPortName(i));
+    } catch (const RtMidiError& e) {
+        vtn::sys::DebugTrace("midi: %s\n", e.getMessage().c_str());
+    }
+    return names;
+}
+
+class RtInputConnection : public InputConnection {
+public:
+    RtInputConnection(std::unique_ptr<RtMidiIn> port, std::shared_ptr<InputSink> sink)
+        : m_port(std::move(port)), m_sink(std::move(sink)) {}
+    ~RtInputConnection() override {
+        try {
+            m_port->cancelCallback();
+            m_port->closePort();
+        } catch (const RtMidiError&) {
+        }
+    }
+    static void OnMessage(double, std::vector<unsigned char>* bytes, void* self) {
+        if (!bytes) return;
+        auto* connection = static_cast<RtInputConnection*>(self);
+        if (auto packed = PackWireBytes(bytes->data(), bytes->size()))
+            connection->m_sink->Deliver(*packed);
+    }
+
+private:
+    std::unique_ptr<RtMidiIn> m_port;
+    std::shared_ptr<InputSink> m_sink;
+};
+
+class RtOutput : public MidiOutput {
+public:
+    explicit RtOutput(std::unique_ptr<RtMidiOut> port) : m_port(std::move(port)) {}
+    ~RtOutput() override {
+        try {
+            m_port->closePort();
+        } catch (const RtMidiError&) {
+        }
+    }
+    bool Send(uint32_t message) override {
+        uint8_t bytes[3];
+        const int length = UnpackShortMessage(message, bytes);
+        if (length == 0) return false;
+        try {
+            m_port->sendMessage(bytes, static_cast<size_t>(length));
+        } catch (const RtMidiError&) {
+            return false;
+        }
+        return true;
+    }
+    bool Reset() override {
+        // What a device reset does: every channel's notes and sustain off.
+        bool ok = true;
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            ok = Send(PackShortMessage(0xB0 | channel, 64, 0)) && ok;
+            ok = Send(PackShortMessage(0xB0 | channel, 123, 0)) && ok;
+        }
+        return ok;
+    }
+
+private:
+    std::unique_ptr<RtMidiOut> m_port;
+};
+
+}  // namespace
+
+std::vector<std::string> RtMidiInputPortNames() {
+    auto port = CreatePort<RtMidiIn>();
+    return NamesOf(port.get());
+}
+
+std::unique_ptr<InputConnection> OpenRtMidiInput(unsigned index, std::shared_ptr<InputSink> sink,
+                                                 std::string* error) {
+    auto port = CreatePort<RtMidiIn>();
+    if (!port) {
+        *error = "no MIDI system is available";
+        return nullptr;
+    }
+    try {
+        if (index >= port->getPortCount()) {
+            *error = "no MIDI input port " + std::to_string(index);
+            return nullptr;
+        }
+        port->ignoreTypes(true, true, true);
+        port->openPort(index, "VTN MIDI In");
+        if (!port->isPortOpen()) {
+            *error = "MIDI input port " + std::to_string(index) + " cannot be opened";
+            return nullptr;
+        }
+        RtMidiIn* raw = port.get();
+        auto connection = std::make_unique<RtInputConnection>(std::move(port), std::move(sink));
+        raw->setCallback(&RtInputConnection::OnMessage, connection.get());
+        return connection;
+    } catch (const RtMidiError& e) {
+        *error = e.getMessage();
+        return nullptr;
+    }
+}
+
+std::vector<std::string> RtMidiOutputPortNames() {
+    auto port = CreatePort<RtMidiOut>();
+    return NamesOf(port.get());
+}
+
+std::unique_ptr<MidiOutput> OpenRtMidiOutput(unsigned index, std::string* error) {
+    auto port = CreatePort<RtMidiOut>();
+    if (!port) {
+        *error = "no MIDI system is available";
+        return nullptr;
+    }
+    try {
+        if (index >= port->getPortCount()) {
+            *error = "no MIDI output port " + std::to_string(index);
+            return nullptr;
+        }
+        port->openPort(index, "VTN MIDI Out");
+        if (!port->isPortOpen()) {
+            *error = "MIDI output port " + std::to_string(index) + " cannot be opened";
+            return nullptr;
+        }
+        return std::make_unique<RtOutput>(std::move(port));
+    } catch (const RtMidiError& e) {
+        *error = e.getMessage();
+        return nullptr;
+    }
+}
+
+}  // namespace vtn::midi

@@ -1,0 +1,221 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "platform/sys/Event.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/WindowWidget.h"
+
+namespace vtn::ui {
+namespace {
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kServeSends = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct MessageEvent : QEvent {
+    MessageEvent(WindowHandle h, std::uint32_t m, WParam w, LParam l)
+        : QEvent(kMessageEvent), handle(h), message(m), wparam(w), lparam(l) {}
+    WindowHandle handle;
+    std::uint32_t message;
+    WParam wparam;
+    LParam lparam;
+};
+
+// A send from another thread, waiting for the UI thread's answer.
+struct PendingSend {
+    WindowHandle handle;
+    std::uint32_t message;
+    WParam wparam;
+    LParam lparam;
+    LResult result{};
+    bool done{};
+};
+
+std::mutex g_sendMutex;
+std::condition_variable g_sendDone;
+std::deque<std::shared_ptr<PendingSend>> g_sends;
+std::atomic<bool> g_running{false};
+
+void ServePendingSends() {
+    for (;;) {
+        std::shared_ptr<PendingSend> s;
+        {
+            std::lock_guard lock(g_sendMutex);
+            if (g_sends.empty()) return;
+            s = g_sends.front();
+            g_sends.pop_front();
+        }
+        LResult r = 0;
+        if (Window* w = WindowAccess::Lookup(s->handle))
+            r = WindowAccess::Deliver(w, s->message, s->wparam, s->lparam);
+        {
+            std::lock_guard lock(g_sendMutex);
+            s->result = r;
+            s->done = true;
+        }
+        g_sendDone.notify_all();
+    }
+}
+
+void AnswerAllSends() {
+    std::lock_guard lock(g_sendMutex);
+    for (auto& s : g_sends) s->done = true;
+    g_sends.clear();
+    g_sendDone.notify_all();
+}
+
+// Lives on the UI thread: receives posted messages and wake-ups for sends, and watches every
+// key and button for the key state.
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == kMessageEvent) {
+            auto* m = static_cast<MessageEvent*>(e);
+            if (Window* w = WindowAccess::Lookup(m->handle))
+                WindowAccess::Deliver(w, m->message, m->wparam, m->lparam);
+            return true;
+        }
+        if (e->type() == kServeSends) {
+            ServePendingSends();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                // A key event may pass several objects on its way; noting it again is harmless.
+                auto* k = static_cast<QKeyEvent*>(e);
+                NoteKeyState(VirtualKeyFromQt(k->key()), e->type() == QEvent::KeyPress);
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease: {
+                auto* m = static_cast<QMouseEvent*>(e);
+                NoteKeyState(VK_LBUTTON, m->buttons() & Qt::LeftButton);
+                NoteKeyState(VK_RBUTTON, m->buttons() & Qt::RightButton);
+                NoteKeyState(VK_MBUTTON, m->buttons() & Qt::MiddleButton);
+                break;
+            }
+            case QEvent::ApplicationDeactivate:
+                ClearKeyState();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+Dispatcher* g_dispatcher = nullptr;
+// Made by us, deleted only by ShutdownApplication: a QApplication must not die in static
+// destruction, after the objects that still refer to it.
+QApplication* g_ownedApp = nullptr;
+int g_argc = 1;
+char g_arg0[] = "vtn";
+char* g_argv[] = {g_arg0, nullptr};
+
+}  // namespace
+
+void InitApplication(int& argc, char** argv) {
+    if (g_dispatcher) return;
+    if (!QApplication::instance()) g_ownedApp = new QApplication(argc, argv);
+    g_dispatcher = new Dispatcher;
+    qApp->installEventFilter(g_dispatcher);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { AnswerAllSends(); });
+    sys::SetThreadWaitPump(&ServePendingSends);
+    g_running = true;
+}
+
+void EnsureApplication() {
+    InitApplication(g_argc, g_argv);
+}
+
+void ShutdownApplication() {
+    if (!g_dispatcher) return;
+    g_running = false;
+    AnswerAllSends();
+    sys::SetThreadWaitPump(nullptr);
+    qApp->removeEventFilter(g_dispatcher);
+    delete g_dispatcher;
+    g_dispatcher = nullptr;
+    delete g_ownedApp;
+    g_ownedApp = nullptr;
+}
+
+bool IsUiThread() {
+    return QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+int RunMessageLoop() {
+    return QApplication::exec();
+}
+
+void PostQuitMessage(int exitCode) {
+    PostToUiThread([exitCode] { QCoreApplication::exit(exitCode); });
+}
+
+void PumpMessages(int timeoutMs) {
+    QDeadlineTimer deadline(std::max(0, timeoutMs));
+    do {
+        ServePendingSends();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!deadline.hasExpired()) QThread::msleep(1);
+    } while (!deadline.hasExpired());
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ServePendingSends();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool PostMessage(WindowHandle window, std::uint32_t message, WParam w, LParam l) {
+    if (!g_running || !WindowAccess::Lookup(window)) return false;
+    QCoreApplication::postEvent(g_dispatcher, new MessageEvent(window, message, w, l));
+    return true;
+}
+
+LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam l) {
+    if (IsUiThread()) {
+        Window* target = WindowAccess::Lookup(window);
+        return target ? WindowAccess::Deliver(target, message, w, l) : 0;
+    }
+    if (!g_running || !WindowAccess::Lookup(window)) return 0;
+    auto s = std::make_shared<PendingSend>(PendingSend{window, message, w, l});
+    {
+        std::lock_guard lock(g_sendMutex);
+        g_sends.push_back(s);
+    }
+    QCoreApplication::postEvent(g_dispatcher, new QEvent(kServeSends));
+    std::unique_lock lock(g_sendMutex);
+    g_sendDone.wait(lock, [&] { return s->done; });
+    return s->result;
+}
+
+void PostToUiThread(std::function<void()> work) {
+    if (!g_dispatcher) return;
+    QMetaObject::invokeMethod(g_dispatcher, std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace vtn::ui

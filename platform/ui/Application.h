@@ -1,0 +1,39 @@
+#pragma once
+// The user-interface thread and its messages.
+//
+//   vtn::ui::InitApplication(argc, argv);     // this thread becomes the UI thread
+//   ... create windows ...
+//   return vtn::ui::RunMessageLoop();        // until PostQuitMessage
+//
+// PostMessage queues a message for a window and returns at once; SendMessage runs the window's
+// handler and returns its result. Both work from any thread: a send from a worker blocks until
+// the UI thread has handled it, and every wait on the UI thread (vtn::sys::Event::Wait and
+// friends) keeps serving such sends while it waits, so a send cannot deadlock against a UI wait.
+// A message for a window that no longer exists is dropped (post: false, send: 0).
+#include <functional>
+
+#include "platform/ui/Types.h"
+
+namespace vtn::ui {
+
+// Creates the QApplication (unless one exists) and makes the calling thread the UI thread.
+void InitApplication(int& argc, char** argv);
+// The same with a made-up command line: for tests and tools.
+void EnsureApplication();
+// Ends the layer: pending sends are answered with 0, remaining windows are left to their owners.
+void ShutdownApplication();
+bool IsUiThread();
+
+int RunMessageLoop();
+void PostQuitMessage(int exitCode);
+// Handles what is queued, then keeps handling until timeoutMs have passed.
+void PumpMessages(int timeoutMs = 0);
+// Handles messages until done() is true or timeoutMs have passed; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+bool PostMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LParam l = 0);
+LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LParam l = 0);
+// Runs work on the UI thread after what is already queued (any thread).
+void PostToUiThread(std::function<void()> work);
+
+}  // namespace vtn::ui

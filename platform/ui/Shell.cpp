@@ -1,0 +1,127 @@
+#include "platform/ui/Shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ui/Window.h"
+
+namespace vtn::ui {
+namespace {
+
+MessageBoxAnswerer g_answerer;
+ShellRecorder g_recorder;
+
+Rect FromQRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+struct ButtonSet {
+    std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;  // first is the default
+};
+
+ButtonSet ButtonsFor(unsigned type) {
+    switch (type & 0x0F) {
+        case MB_OKCANCEL:
+            return {{{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}};
+        case MB_YESNOCANCEL:
+            return {{{QMessageBox::Yes, IDYES},
+                     {QMessageBox::No, IDNO},
+                     {QMessageBox::Cancel, IDCANCEL}}};
+        case MB_YESNO:
+            return {{{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}};
+        case MB_RETRYCANCEL:
+            return {{{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}};
+        default:
+            return {{{QMessageBox::Ok, IDOK}}};
+    }
+}
+
+QMessageBox::Icon IconFor(unsigned type) {
+    switch (type & 0xF0) {
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+               unsigned type) {
+    const ButtonSet set = ButtonsFor(type);
+    if (g_answerer) return g_answerer(text, caption, type);
+    if (const char* mode = std::getenv("VTN_MESSAGE_BOX"); mode && std::strcmp(mode, "log") == 0) {
+        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+        return set.buttons.front().second;
+    }
+    QWidget* parent = nullptr;
+    if (Window* w = Window::FromHandle(owner)) parent = w->Widget();
+    QMessageBox box(IconFor(type), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
+    for (const auto& [button, id] : set.buttons) box.addButton(button);
+    box.setDefaultButton(set.buttons.front().first);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto& [button, id] : set.buttons)
+        if (button == clicked) return id;
+    // Closed without a button: the cancel answer where there is one.
+    for (const auto& [button, id] : set.buttons)
+        if (id == IDCANCEL || id == IDNO) return id;
+    return set.buttons.front().second;
+}
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
+    g_answerer = std::move(answerer);
+}
+
+bool OpenWithDesktop(const std::string& pathOrUrl) {
+    if (g_recorder) return g_recorder(pathOrUrl, {});
+    const QString s = QString::fromStdString(pathOrUrl);
+    const QUrl url = QFileInfo::exists(s) ? QUrl::fromLocalFile(s) : QUrl(s);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingFolder) {
+    if (g_recorder) return g_recorder(program, arguments);
+    QStringList args;
+    for (const auto& a : arguments) args << QString::fromStdString(a);
+    return QProcess::startDetached(QString::fromStdString(program), args,
+                                   QString::fromStdString(workingFolder));
+}
+
+void SetShellRecorder(ShellRecorder recorder) {
+    g_recorder = std::move(recorder);
+}
+
+std::vector<ScreenInfo> GetScreens() {
+    std::vector<ScreenInfo> out;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens()) {
+        ScreenInfo info{s->name().toStdString(), FromQRect(s->geometry()),
+                        FromQRect(s->availableGeometry()), s->depth(), s == primary};
+        if (info.primary)
+            out.insert(out.begin(), info);
+        else
+            out.push_back(info);
+    }
+    return out;
+}
+
+}  // namespace vtn::ui

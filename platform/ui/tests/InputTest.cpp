@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <fstream>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/TestInput.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/tests/Recorder.h"
+#include "platform/ui/tests/UiEnvironment.h"
+
+using namespace vtn::ui;
+using vtn::ui::testing::Recorder;
+
+TEST(KeyState, PressedSinceBitIsClearedByTheQuery) {
+    ClearKeyState();
+    NoteKeyState('H', true);
+    NoteKeyState('H', false);
+    EXPECT_EQ(GetAsyncKeyState('H'), 1);
+    EXPECT_EQ(GetAsyncKeyState('H'), 0);
+    NoteKeyState(VK_MENU, true);
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU) & 0x8000, 0x8000);
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU), static_cast<std::int16_t>(0x8000));
+    NoteKeyState(VK_MENU, false);
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
+    EXPECT_EQ(GetAsyncKeyState(-1), 0);
+    EXPECT_EQ(GetAsyncKeyState(300), 0);
+}
+
+TEST(KeyState, KeysReachTheFocusWindowAndTheState) {
+    ClearKeyState();
+    Recorder w;
+    ASSERT_TRUE(w.Create({.name = "keys", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 50, 50}}));
+    SetFocus(w.Handle());
+    PumpMessages(10);
+    ASSERT_TRUE(test::Key(VK_SPACE, true));
+    ASSERT_TRUE(test::Key(VK_SPACE, false));
+    ASSERT_FALSE(w.Of(WM_KEYDOWN).empty());
+    EXPECT_EQ(w.Of(WM_KEYDOWN)[0].w, static_cast<WParam>(VK_SPACE));
+    EXPECT_EQ(GetAsyncKeyState(VK_SPACE), 1);
+    // Alt makes the system variants.
+    test::Key(VK_MENU, true);
+    test::Key(VK_RETURN, true);
+    EXPECT_TRUE(IsKeyDown(VK_RETURN));
+    test::Key(VK_RETURN, false);
+    test::Key(VK_MENU, false);
+    bool sysReturn = false;
+    for (auto& e : w.Of(WM_SYSKEYDOWN)) sysReturn |= e.w == static_cast<WParam>(VK_RETURN);
+    EXPECT_TRUE(sysReturn);
+}
+
+TEST(Cursors, CursorFileKeepsItsHotSpot) {
+    // A 2 x 2 cursor, 32 bits, hot spot (1, 1).
+    std::vector<std::uint8_t> cur = {0, 0, 2, 0, 1, 0, 2, 2,  0, 0, 1,
+                                     0, 1, 0, 0, 0, 0, 0, 22, 0, 0, 0};
+    const std::uint8_t header[] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
+    cur.insert(cur.end(), std::begin(header), std::end(header));
+    cur.resize(cur.size() + 24, 0);  // rest of the header
+    for (int i = 0; i < 4; ++i) cur.insert(cur.end(), {0, 0, 255, 255});
+    cur.resize(cur.size() + 8, 0);  // and-mask rows
+    const std::uint32_t size = static_cast<std::uint32_t>(cur.size() - 22);
+    std::memcpy(cur.data() + 14, &size, 4);
+    Cursor c = Cursor::FromMemory(cur.data(), cur.size());
+    ASSERT_FALSE(c.IsEmpty());
+    EXPECT_EQ(c.Get()->hotSpot(), QPoint(1, 1));
+    EXPECT_TRUE(Cursor::FromMemory("junk", 4).IsEmpty());
+    EXPECT_TRUE(Cursor::FromFile("/nonexistent/x.cur").IsEmpty());
+}
+
+TEST(Cursors, DisplayCountHidesBelowZero) {
+    EXPECT_EQ(ShowCursor(false), -1);
+    EXPECT_EQ(ShowCursor(true), 0);
+    Cursor hand = Cursor::Stock(StockCursor::Hand);
+    Cursor before = SetCursor(hand);
+    EXPECT_EQ(GetCursor(), hand);
+    SetCursor(before);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What the composer writes and where over the picture: status texts, frequency labels, the
+// voice information lines, the crossfade factor and the geometry of the response-range bar.
+// Plain functions of the values shown, so they are the same on every device.
+#include <cstdint>
+#include <string>
+
+#include "visual/ShapeVertices.h"
+#include "visual/preset/PresetRecord.h"
+
+namespace vtn::visual {
+
+// Values of the status texts that live outside the preset.
+struct StatusValues {
+    int fftSize{};
+    float changeTimeSeconds{};     // preset change by time
+    float volumeTriggerPercent{};  // preset change by volume
+    std::string lastCaptureFile;
+    int videoMemoryFree{};
+    int videoMemoryNeeded{};
+    int videoMemoryAtStart{};
+    int typedPresetNumber{-1};
+};
+
+// The on-screen text of a status code (empty for codes without text).
+std::string StatusText(int code, const PresetRecord& live, const AddonSettings& addon,
+                       const StatusValues& values);
+// The colour a hue setting stands for in the "Color" status text.
+void HueStatusColour(int hueSetting, int* red, int* green, int* blue);
+
+// "15k", "2.5k", "800", and the label's x beside the range handles.
+std::string FrequencyLabel(float frequency);
+int FrequencyLabelX(const std::string& label);
+
+// Voice lines: range, average pitch and average colour.
+struct VoiceInfo {
+    int lowest{10000};
+    int highest{};
+    int average{};
+    uint8_t red{}, green{}, blue{};
+};
+std::string WithThousandsCommas(int value);
+std::string NoteName(double frequency);
+void VoiceInfoLines(const VoiceInfo& info, std::string lines[3]);
+
+// Crossfade factor of the picture: 0 the outgoing preset, 1 the new one. `ended` says the
+// crossfade is over (no time set, or its time has run out).
+float CrossfadeFactor(double nowMs, double startMs, float transitionSeconds, bool* ended);
+// Six vertices covering a window, alpha in every diffuse colour.
+void BuildComposeQuad(float width, float height, float alpha, ComposeVertex out[6]);
+
+struct HandleRect {
+    int left{}, top{}, right{}, bottom{};
+    bool operator==(const HandleRect&) const = default;
+};
+
+// The response-range bar: frequencies on a log axis, 22050 Hz at the top and 40 at the bottom.
+class ResponseRangeBar {
+public:
+    static float FrequencyToY(float frequency, float height);
+    // Updates the handle rectangles for the range and the status code; the handle being
+    // dragged (code 50: maximum, 51: minimum) keeps clear of the other one.
+    void Update(float respMin, float respMax, float height, int statusCode);
+    HandleRect maxHandle;
+    HandleRect minHandle;
+    int activeHandle{-1};  // -1 none yet, 0 maximum, 1 minimum
+    float yMax{};
+    float yMin{};
+};
+
+}  // namespace vtn::visual

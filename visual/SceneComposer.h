@@ -1,0 +1,117 @@
+#pragma once
+// Turns the shapes' drawing into the picture of each view: renders the outgoing and the
+// current preset's shape into two targets, crossfades them onto the back buffer, draws the
+// overlays (response-range bar, status text, voice information, logo) and presents.
+// Runs on the analysis worker thread only; the user-interface thread writes the flags of the
+// scene state (atomics) and parks the worker before it changes devices, targets or presets.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/Device.h"
+#include "visual/Overlays.h"
+#include "visual/Shape.h"
+#include "visual/d3d/YDXDevice.h"
+#include "visual/d3d/YDXResource.h"
+
+namespace vtn::visual {
+
+// The resources of one view, created with the view's device.
+struct ViewResources {
+    YDXDevice* device{};  // the view's device holder, owned by the display-mode code
+    YDXTexture previousTarget;
+    YDXTexture currentTarget;
+    YDXDepthSurface depth;
+    YDXVB previousQuad;
+    YDXVB currentQuad;
+    YDXVB logoQuad;
+    YDXTexture logoTexture;
+    YDXVB overlay;  // range bar and voice swatch (view 0)
+    YDXTexture handleTexture;
+};
+
+// Creates the targets, depth surface and quads of a view with a render target of the given size;
+// the logo and handle textures are the caller's.
+bool CreateViewResources(YDXDevice* device, uint32_t targetWidth, uint32_t targetHeight,
+                         ViewResources& out);
+
+// The status font; draws one line of text into the bound target.
+class OverlayFont {
+public:
+    virtual ~OverlayFont() = default;
+    virtual void DrawText(gfx::Device& device, float x, float y, uint32_t colour,
+                          const std::string& text) = 0;
+};
+
+// What the composer reads each frame; owned by the application shell.
+struct SceneState {
+    std::atomic<int> outputCount{1};
+    std::atomic<int> secondViewActive{0};
+    std::atomic<int> displayMode{5};  // 5 preview, 6 video out, 7 both, 8 full screen
+    std::atomic<int> deviceLost{0};
+    float viewWindowWidth[2]{};
+    float viewWindowHeight[2]{};
+    ViewResources views[2];
+
+    CShape* currentShapes[2]{};
+    CShape* previousShapes[2]{};
+    PresetRecord* currentPreset{};
+    AddonSettings* currentAddon{};
+    PresetRecord* previousPreset{};
+    AddonSettings* previousAddon{};
+    std::atomic<int> transitionActive{0};
+    double transitionStartMs{};
+
+    std::atomic<int> statusCode{0};
+    std::atomic<int> osdOn{0};
+    std::atomic<int> voiceStatsOn{1};
+    std::atomic<int> multiShapeImages{0};
+    std::atomic<int> controlPanelState{0};
+    std::atomic<int> logoOn{0};
+    StatusValues statusValues;
+
+    OverlayFont* font{};
+    // The voice statistics brought up to date for this frame.
+    std::function<VoiceInfo()> voiceInfo;
+    // Re-enters the display mode after the given delay in ms (the main window's recovery).
+    std::function<void(int)> scheduleDisplayRecovery;
+    // Receives the range handles' rectangles for hit-testing (the preview window).
+    std::function<void(const HandleRect& maxHandle, const HandleRect& minHandle)> handlesChanged;
+};
+
+class CSceneComposer {
+public:
+    explicit CSceneComposer(SceneState& scene);
+    virtual ~CSceneComposer() = default;
+
+    // The frame after analysis; returns 1.
+    int RenderFrame();
+    // A frame of backgrounds only (no analysis); returns 1.
+    int RenderIdleFrame();
+
+    void ComposeView(gfx::Device& device, int view);
+    void DrawResponseRange(gfx::Device& device);
+    void DrawStatusText(gfx::Device& device);
+    void DrawVoiceInfo(gfx::Device& device);
+    void DrawOverlayImage(gfx::Device& device, int view);
+    void DrawFrequencyLabel(gfx::Device& device, float frequency, float y);
+
+    int GetActiveHandle() const { return m_rangeBar.activeHandle; }
+    // The preset sequencer lets the handles follow the range again after an apply.
+    void ResetActiveHandle() { m_rangeBar.activeHandle = -1; }
+    const ResponseRangeBar& RangeBar() const { return m_rangeBar; }
+
+private:
+    int RenderViews(bool analysed);
+    void RenderShape(int view, bool previous, bool analysed);
+    void PresentView(int view);
+    bool FillQuad(YDXVB& vb, float w, float h, float alpha);
+    void DrawOverlayPrimitive(gfx::Device& d, gfx::PrimitiveType type, const ComposeVertex* v,
+                              int count, int primitives);
+
+    SceneState& m_scene;
+    ResponseRangeBar m_rangeBar;
+};
+
+}  // namespace vtn::visual

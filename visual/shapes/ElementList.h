@@ -1,0 +1,316 @@
+#pragma once
+// The way six kinds keep what they show: each frame's elements are stamped and appended to a
+// persistent list, and each draw walks the list, ages every element through the kind's own
+// rule, drops those whose life is over and hands the rest, group by group, to the drawing.
+#include <array>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "visual/Shape.h"
+#include "visual/shapes/ShapeColor.h"
+
+namespace vtn::visual {
+
+struct ShapeElement : ShapeElementHeader {
+    float x{};
+    float y{};
+    float depth{};
+    float size{};
+    std::vector<double> wave;  // owned samples of the element's wave ring
+    int32_t imageChoice{-1};
+};
+
+// What the ageing rule gives for drawing one element now.
+struct AgedElement {
+    float x{};
+    float y{};
+    float depth{};
+    float size{};
+    uint8_t red{};
+    uint8_t green{};
+    uint8_t blue{};
+    float opacity{1.0f};
+};
+
+// The fade ramp of a life of fade-in `d` then fade-out `e` ms at age `t`: 0..1..0.
+inline float FadeRamp(float t, float d, float e) {
+    if (t > d) return e != 0.0f ? 1.0f - (t - d) / e : 0.0f;
+    return d != 0.0f ? t / d : 1.0f;
+}
+
+// Each channel times the opacity, truncated to its low byte.
+inline void ScaleColour(AgedElement& out, const ShapeElementHeader& e, float opacity) {
+    out.red = static_cast<uint8_t>(static_cast<int>(e.red * opacity));
+    out.green = static_cast<uint8_t>(static_cast<int>(e.green * opacity));
+    out.blue = static_cast<uint8_t>(static_cast<int>(e.blue * opacity));
+}
+
+inline uint8_t NextGroup(uint8_t group) {
+    return static_cast<uint8_t>((group + 1) % 64);
+}
+
+template <typename Element>
+class ElementListShape : public CShape {
+public:
+    static constexpr int kFrameElements = 256;
+    // Lifetimes bound the list; this cap keeps a long fade at a high frame rate from growing
+    // it without end.
+    static constexpr size_t kMaxListElements = 4096;
+
+    const ShapeElementHeader* ElementHeaderAt(int index) const override { return &m_frame[index]; }
+    float ElementSizeAt(int index) const override { return m_frame[index].size; }
+    const Element* GetVertexBuffer() const { return m_frame.data(); }
+    const std::list<Element>& List() const { return m_list; }
+    void ClearList() { m_list.clear(); }
+
+    // Stamps the frame's new elements and appends them to the list.
+    virtual bool Animate(Element* elements, int count) {
+        const double now = Services().NowMs();
+        const bool perElement = ColorAnalysis != nullptr && ColorAnalysis->MainTone();
+        uint8_t& group = GroupCounter();
+        for (int i = 0; i < count; ++i) {
+            Stamp(elements[i], now, group);
+            elements[i].imageChoice = -1;
+            Append(elements[i], false);
+            if (perElement) group = NextGroup(group);
+        }
+        if (!perElement) group = NextGroup(group);
+        return true;
+    }
+
+    // Ages every node at `now`; dropped nodes leave the list, the others are handed to
+    // visit(node, aged, startsGroup) in list order.
+    template <typename Visit>
+    void Walk(double now, Visit&& visit) {
+        int lastGroup = 255;
+        for (auto it = m_list.begin(); it != m_list.end();) {
+            AgedElement aged;
+            if (!AgeElement(*it, now, aged)) {
+                it = m_list.erase(it);
+                continue;
+            }
+            const bool startsGroup = it->group != lastGroup;
+            lastGroup = it->group;
+            visit(*it, aged, startsGroup);
+            ++it;
+        }
+    }
+
+    // The kind's ageing rule: false when the element's life is over.
+    virtual bool AgeElement(const Element& e, double now, AgedElement& out) const = 0;
+
+    bool CreateDeviceObjects(gfx::Device* device) override {
+        ReleaseDeviceObjects();
+        m_device = device;
+        if (!CreateListObjects(1)) return false;
+        ReadBlendCaps();
+        return true;
+    }
+
+    void ReleaseDeviceObjects() override {
+        m_list.clear();
+        m_quadVB.Release();
+        m_quadIB.Release();
+        m_waveVB.Release();
+        m_reference.Release();
+        ReleaseBaseObjects();
+        m_device = nullptr;
+    }
+
+    bool Render() override {
+        if (!m_device) return false;
+        gfx::Device& d = *m_device;
+        SetupTransforms(d);
+        const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
+        return DrawElementList(d) && background;
+    }
+
+protected:
+    // The group texture and its x and y scales.
+    struct GroupTexture {
+        std::shared_ptr<gfx::Texture> texture;
+        float scaleX{1.0f};
+        float scaleY{1.0f};
+    };
+
+    virtual int BatchQuads() const { return 100; }
+    // The view of plain elements and batch flushes.
+    virtual void SetupView(gfx::Device& d) { SetupTransforms(d); }
+
+    // Image shapes: the preset's selected image, or with animation the image the group's first
+    // node chose when it was first drawn.
+    virtual void ChooseGroupTexture(Element& first, GroupTexture& out) {
+        out = GroupTexture{};
+        if (Record->bAnimateShape != 0) {
+            // Without shape images there is nothing to choose from.
+            if (Record->nShapeCnt <= 0) return;
+            if (first.imageChoice == -1) {
+                first.imageChoice = (GetAnimateSteps() + Record->nShapeIndex) % Record->nShapeCnt;
+            }
+            Record->nShapeIndex = first.imageChoice;
+        }
+        SetGroupImage(Record->nShapeIndex, out);
+    }
+
+    void SetGroupImage(int index, GroupTexture& out) const {
+        if (index < 0 || index >= kPresetNameSlots) return;
+        const ViewTexture image = Services().FindViewTexture(Record->aStrShape[index], ViewIndex);
+        out.texture = image.texture;
+        if (!out.texture || image.imageWidth <= 0.0f || image.imageHeight <= 0.0f) return;
+        if (image.imageWidth >= image.imageHeight) {
+            out.scaleY = image.imageHeight / image.imageWidth;
+        } else {
+            out.scaleX = image.imageWidth / image.imageHeight;
+        }
+    }
+
+    bool CreateListObjects(uint32_t referenceLevels) {
+        const int quads = BatchQuads();
+        m_staging.assign(static_cast<size_t>(quads) * 4, ElementVertex{});
+        return CreateVB(static_cast<uint32_t>(quads * 4 * sizeof(ElementVertex)), kFvfElement,
+                        m_quadVB) &&
+               CreateQuadIB(quads, m_quadIB) && CreateBackgroundObjects() &&
+               CreateVB(kWaveBandVertices * sizeof(ElementVertex), kFvfElement, m_waveVB) &&
+               CreateTarget(512, 512, referenceLevels, m_reference);
+    }
+
+    bool FlushQuads(gfx::Device& d, int n, const GroupTexture& group, float opacity) {
+        VertexCount = 4 * n;
+        IndexCount = 6 * n;
+        TriangleCount = 2 * n;
+        if (!Fill(m_quadVB, m_staging.data(), static_cast<size_t>(n) * 4 * sizeof(ElementVertex))) {
+            return false;
+        }
+        SetupView(d);
+        return DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity);
+    }
+
+    // Appends the frame, then walks the list and draws what stays, batched by group.
+    bool DrawElementList(gfx::Device& d) {
+        const double now = Services().NowMs();
+        Animate(m_frame.data(), ElementCount);
+        const bool image = Record->bImageShape != 0;
+        const int limit = BatchQuads();
+        int n = 0;
+        bool first = true;
+        bool ok = true;
+        float lastOpacity = 1.0f;
+        GroupTexture group;
+        Walk(now, [&](Element& node, const AgedElement& a, bool startsGroup) {
+            if (!ok) return;
+            if (startsGroup) {
+                if (image && n > 0 && !first) ok = FlushQuads(d, n, group, lastOpacity);
+                if (image) ChooseGroupTexture(node, group);
+                n = 0;
+            }
+            first = false;
+            lastOpacity = a.opacity;
+            if (!image) {
+                SetupView(d);
+                ok = DrawWave(d, m_waveVB, a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, 1.0f,
+                              node.wave.data(), static_cast<uint16_t>(node.wave.size()), a.opacity);
+            } else if (n < limit) {
+                BuildElementQuad(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, group.scaleX,
+                                 group.scaleY, &m_staging[static_cast<size_t>(n) * 4]);
+                ++n;
+            }
+        });
+        if (ok && image && n > 0) ok = FlushQuads(d, n, group, lastOpacity);
+        return ok;
+    }
+
+    virtual uint8_t& GroupCounter() = 0;
+
+    // Every element its own group; the image choice stays as the kind set it.
+    bool AppendEachInOwnGroup(Element* elements, int count) {
+        const double now = Services().NowMs();
+        uint8_t& group = GroupCounter();
+        for (int i = 0; i < count; ++i) {
+            Stamp(elements[i], now, group);
+            group = NextGroup(group);
+            Append(elements[i], false);
+        }
+        return true;
+    }
+
+    static void Stamp(Element& e, double now, uint8_t group) {
+        e.birth = static_cast<float>(now);
+        e.group = group;
+    }
+
+    void Append(const Element& e, bool atFront) {
+        if (atFront) {
+            m_list.push_front(e);
+            if (m_list.size() > kMaxListElements) m_list.pop_back();
+        } else {
+            m_list.push_back(e);
+            if (m_list.size() > kMaxListElements) m_list.pop_front();
+        }
+    }
+
+    // Starts a frame's element; false when the record is too quiet to draw.
+    bool BeginElement(int index, Element& e, float levelFactor) {
+        const ShapeRecord r = ColorAnalysis->ShapeRecordAt(index);
+        if (static_cast<int>(r.level) <= 0) return false;
+        e = Element{};
+        e.bin = r.bin;
+        e.frequency = static_cast<float>(r.bin) * HzPerBin;
+        e.levelSize = r.level * levelFactor;
+        return true;
+    }
+
+    // The record's colour after the add-on mix of the shape's own block.
+    void MixRecordColour(int index, ShapeElementHeader& e) const {
+        const ShapeRecord r = ColorAnalysis->ShapeRecordAt(index);
+        const Rgb8 c =
+            MixAddonColor(Rgb8{r.red, r.green, r.blue}, Addon->nColorHue, Addon->nColorPercent);
+        e.red = c.red;
+        e.green = c.green;
+        e.blue = c.blue;
+    }
+
+    // Opacity between the start and end values over the fade ramp, colour scaled where the
+    // device cannot blend by a constant factor.
+    void AgeWithOpacityRange(const Element& e, float ramp, AgedElement& out) const {
+        out.opacity = (Record->nFoStartValue +
+                       (Record->nFoEndValue - Record->nFoStartValue) * (1.0f - ramp)) *
+                      0.01f;
+        ApplyOpacity(e, out);
+    }
+
+    void ApplyOpacity(const Element& e, AgedElement& out) const {
+        if (Record->bAlphaBlend != 0 || BlendFactorSupported == 0) {
+            ScaleColour(out, e, out.opacity);
+        } else {
+            out.red = e.red;
+            out.green = e.green;
+            out.blue = e.blue;
+        }
+    }
+
+    static void KeepPlace(const Element& e, AgedElement& out) {
+        out.x = e.x;
+        out.y = e.y;
+        out.depth = e.depth;
+        out.size = e.size;
+    }
+
+    // Age in ms and the two fade lengths; false when the life is over.
+    bool FadeTimes(const Element& e, double now, float* t, float* d, float* fadeOut) const {
+        *d = Addon->fFadeInTime * 1000.0f;
+        *fadeOut = Record->fFoTime * 1000.0f;
+        *t = static_cast<float>(now - e.birth);
+        return !(*t > *d + *fadeOut);
+    }
+
+    std::array<Element, kFrameElements> m_frame{};
+    std::list<Element> m_list;
+    std::vector<ElementVertex> m_staging;
+    YDXVB m_quadVB;
+    YDXIB m_quadIB;
+    YDXVB m_waveVB;
+    YDXTexture m_reference;  // kept with the other objects, not drawn with
+};
+
+}  // namespace vtn::visual

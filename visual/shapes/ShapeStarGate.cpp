@@ -1,0 +1,251 @@
+#include "visual/shapes/ShapeStarGate.h"
+
+#include <cmath>
+
+#include "tintara/Tintara.h"
+
+namespace vtn::visual {
+
+namespace {
+
+uint8_t g_starGateGroup = 0;
+uint8_t g_laserGroup = 0;
+
+constexpr float kDegree = 0.017453292f;
+
+struct OctaveFrame {
+    float outer;  // R
+    float width;  // T
+    float panFactor;
+};
+
+OctaveFrame FrameOfOctave(int octave) {
+    if (octave < 5) return {550, 140, 2};
+    switch (octave) {
+        case 5:
+            return {320, 100, 3};
+        case 6:
+            return {145, 50, 4};
+        case 7:
+            return {60, 20, 5};
+        default:
+            return {25, 10, 6};
+    }
+}
+
+}  // namespace
+
+int* StarGateUIFlags(int* flags) {
+    flags[0] = 0;
+    flags[1] = 1;
+    flags[2] = flags[3] = 0;
+    for (int i = 4; i <= 6; ++i) flags[i] = 1;
+    for (int i = 7; i <= 12; ++i) flags[i] = 0;
+    for (int i = 13; i <= 15; ++i) flags[i] = 1;
+    for (int i = 16; i <= 23; ++i) flags[i] = 0;
+    flags[25] = 0;
+    flags[26] = flags[27] = 1;
+    flags[30] = 1;
+    return flags;
+}
+
+uint8_t& CShapeStarGate::GroupCounter() {
+    return g_starGateGroup;
+}
+uint8_t& CShapeLaser::GroupCounter() {
+    return g_laserGroup;
+}
+
+void CShapeStarGate::Update() {
+    ElementCount = 0;
+    const AddonSettings& live = Services().LiveAddon();
+    const int records = ColorAnalysis->ShapeRecordCount();
+    for (int i = 0; i < records && ElementCount < kFrameElements; ++i) {
+        StarGateElement& e = m_frame[ElementCount];
+        if (!BeginElement(i, e, 1.4f)) continue;
+        e.pan = PanAtBin(e.bin);
+        int octave = 0, p = 0;
+        CTintara::GetFreqToNote(e.frequency, &octave, &p, 12);
+        int k = 3 - p;
+        if (k < 0) k += 12;
+        const OctaveFrame frame = FrameOfOctave(octave);
+        const int turn = static_cast<int>(e.pan * frame.panFactor);
+        const int angles[3] = {30 * k - turn, 30 * k - 120 - turn, 30 * k + 120 - turn};
+        float rx = 0, ry = 0, tx = 0, ty = 0;
+        GetAspectSize(frame.outer, &rx, &ry, 0);
+        GetAspectSize(frame.width, &tx, &ty, 0);
+        for (int c = 0; c < 3; ++c) {
+            const float a = angles[c] * kDegree;
+            const float cs = std::cos(a), sn = std::sin(a);
+            e.points[c * 2] = rx * cs * 0.0016666666666666668f;
+            e.points[c * 2 + 1] = ry * sn * 0.0016666666666666668f;
+            e.points[6 + c * 2] = (rx - tx) * cs * 0.0016666666666666668f;
+            e.points[6 + c * 2 + 1] = (ry - ty) * sn * 0.0016666666666666668f;
+        }
+        // The brightness factor may push a channel past 255; it wraps (the look of the kind).
+        float b = e.levelSize * 0.025f;
+        if (b < 0.0f) b = 0.0f;
+        const ShapeRecord r = ColorAnalysis->ShapeRecordAt(i);
+        const ColorTriple mixed = MixAddonColor(ColorTriple{r.red * b, r.green * b, r.blue * b},
+                                                live.nColorHue, live.nColorPercent);
+        const Rgb8 c = WrapToBytes(mixed);
+        e.red = c.red;
+        e.green = c.green;
+        e.blue = c.blue;
+        ++ElementCount;
+    }
+}
+
+bool CShapeStarGate::Animate(StarGateElement* elements, int count) {
+    return AppendEachInOwnGroup(elements, count);
+}
+
+bool CShapeStarGate::AgeElement(const StarGateElement& e, double now, AgedElement& out) const {
+    float t = 0, d = 0, fadeOut = 0;
+    if (!FadeTimes(e, now, &t, &d, &fadeOut)) return false;
+    out.opacity = FadeRamp(t, d, fadeOut);
+    ApplyOpacity(e, out);
+    return true;
+}
+
+void CShapeLaser::Update() {
+    ElementCount = 0;
+    const int records = ColorAnalysis->ShapeRecordCount();
+    for (int i = 0; i < records && ElementCount < kFrameElements; ++i) {
+        LaserElement& e = m_frame[ElementCount];
+        if (!BeginElement(i, e, 2.0f)) continue;
+        e.pan = PanAtBin(e.bin);
+        int octave = 0, p = 0;
+        CTintara::GetFreqToNote(e.frequency, &octave, &p, 12);
+        const int halfWidth =
+            e.levelSize >= 10.0f ? static_cast<int>(e.levelSize * 0.022222223f * 10.0f) : 0;
+        int k = 3 - p;
+        if (p >= 4) k += 12;
+        const int turn = static_cast<int>(e.pan * 5.0f);
+        const float a1 = (30 * k - turn + halfWidth) * kDegree;
+        const float a2 = (30 * k - turn - halfWidth) * kDegree;
+        const float x1 = 4.0f * std::cos(a1), y1 = 4.0f * std::sin(a1);
+        const float x2 = 4.0f * std::cos(a2), y2 = 4.0f * std::sin(a2);
+        e.points = {x1, (x1 + x2) / 2.0f, x2, y1, (y1 + y2) / 2.0f, y2};
+        MixRecordColour(i, e);
+        ++ElementCount;
+    }
+}
+
+bool CShapeLaser::Animate(LaserElement* elements, int count) {
+    return AppendEachInOwnGroup(elements, count);
+}
+
+bool CShapeLaser::AgeElement(const LaserElement& e, double now, AgedElement& out) const {
+    float t = 0, d = 0, fadeOut = 0;
+    if (!FadeTimes(e, now, &t, &d, &fadeOut)) return false;
+    AgeWithOpacityRange(e, FadeRamp(t, d, fadeOut), out);
+    return true;
+}
+
+namespace {
+
+constexpr int kBatch = 100;
+constexpr uint16_t kFramePattern[18] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4, 0, 5, 2, 0, 3, 5};
+
+uint32_t Opaque(const AgedElement& a) {
+    return Argb(0xFF, a.red, a.green, a.blue);
+}
+
+}  // namespace
+
+bool CShapeStarGate::CreateDeviceObjects(gfx::Device* device) {
+    ReleaseDeviceObjects();
+    m_device = device;
+    m_frameStaging.assign(kBatch * 6, ColourVertex{});
+    if (!CreateVB(kBatch * 6 * sizeof(ColourVertex), kFvfColour, m_frameVB)) return false;
+    if (!m_frameIB.Create(device, kBatch * 18 * sizeof(uint16_t), gfx::kUsageWriteOnly,
+                          gfx::Format::Index16, gfx::Pool::Managed)) {
+        return false;
+    }
+    void* p = nullptr;
+    if (!m_frameIB.Lock(&p) || p == nullptr) return false;
+    auto* index = static_cast<uint16_t*>(p);
+    for (int f = 0; f < kBatch; ++f) {
+        for (int k = 0; k < 18; ++k)
+            index[f * 18 + k] = static_cast<uint16_t>(f * 6 + kFramePattern[k]);
+    }
+    m_frameIB.Unlock();
+    if (!CreateBackgroundObjects()) return false;
+    ReadBlendCaps();
+    return true;
+}
+
+bool CShapeStarGate::Flush(gfx::Device& d, int frames, float opacity) {
+    VertexCount = 6 * frames;
+    IndexCount = 18 * frames;
+    TriangleCount = 6 * frames;
+    if (!Fill(m_frameVB, m_frameStaging.data(),
+              static_cast<size_t>(frames) * 6 * sizeof(ColourVertex))) {
+        return false;
+    }
+    SetupTransforms(d);
+    return DrawListElements(d, m_frameVB, m_frameIB, nullptr, opacity);
+}
+
+bool CShapeStarGate::Render() {
+    if (!m_device) return false;
+    gfx::Device& d = *m_device;
+    SetupTransforms(d);
+    const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
+    if (!Animate(m_frame.data(), ElementCount)) return false;
+    const bool frames = DrawColouredList(
+        *this, kBatch,
+        [&](const StarGateElement& e, const AgedElement& a, int n) {
+            for (int c = 0; c < 6; ++c) {
+                m_frameStaging[n * 6 + c] = {e.points[c * 2], e.points[c * 2 + 1], 0.0f, Opaque(a)};
+            }
+        },
+        [&](int n, float opacity) { return Flush(d, n, opacity); });
+    return background && frames;
+}
+
+bool CShapeLaser::CreateDeviceObjects(gfx::Device* device) {
+    ReleaseDeviceObjects();
+    m_device = device;
+    m_beamStaging.assign(kBatch * 4, ColourVertex{});
+    if (!CreateVB(kBatch * 4 * sizeof(ColourVertex), kFvfColour, m_beamVB) ||
+        !CreateQuadIB(kBatch, m_beamIB) || !CreateBackgroundObjects()) {
+        return false;
+    }
+    ReadBlendCaps();
+    return true;
+}
+
+bool CShapeLaser::Flush(gfx::Device& d, int beams, float opacity) {
+    VertexCount = 4 * beams;
+    IndexCount = 6 * beams;
+    TriangleCount = 2 * beams;
+    if (!Fill(m_beamVB, m_beamStaging.data(),
+              static_cast<size_t>(beams) * 4 * sizeof(ColourVertex))) {
+        return false;
+    }
+    return DrawStripElements(d, m_beamVB, m_beamIB, nullptr, opacity);
+}
+
+bool CShapeLaser::Render() {
+    if (!m_device) return false;
+    gfx::Device& d = *m_device;
+    SetupTransforms(d);
+    const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
+    if (!Animate(m_frame.data(), ElementCount)) return false;
+    const bool beams = DrawColouredList(
+        *this, kBatch,
+        [&](const LaserElement& e, const AgedElement& a, int n) {
+            // Black at the centre to the full colour at the edge points.
+            const uint32_t c = Opaque(a);
+            m_beamStaging[n * 4 + 0] = {0.0f, 0.0f, 0.0f, 0xFF000000u};
+            m_beamStaging[n * 4 + 1] = {e.points[0], e.points[3], 0.0f, c};
+            m_beamStaging[n * 4 + 2] = {e.points[1], e.points[4], 0.0f, c};
+            m_beamStaging[n * 4 + 3] = {e.points[2], e.points[5], 0.0f, c};
+        },
+        [&](int n, float opacity) { return Flush(d, n, opacity); });
+    return background && beams;
+}
+
+}  // namespace vtn::visual

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gfx/tests/GfxTestUtil.h"
+#include "visual/SceneComposer.h"
+#include "visual/d3d/YDXEnum.h"
+#include "visual/tests/FakeShapeInputs.h"
+
+using namespace vtn::visual;
+namespace gfx = vtn::gfx;
+
+namespace {
+
+constexpr int kSize = 32;
+
+// A kind that fills its target with one colour and counts its calls.
+class SolidShape : public CShape {
+public:
+    explicit SolidShape(uint32_t colour) : m_colour(colour) {}
+    int* GetUIFlags(int* flags, const PresetRecord&) override { return flags; }
+    void Update() override {}
+    const char* KindName() const override { return "Solid"; }
+    const ShapeElementHeader* ElementHeaderAt(int) const override { return nullptr; }
+    float ElementSizeAt(int) const override { return 0; }
+    bool CreateDeviceObjects(gfx::Device* d) override {
+        m_device = d;
+        return true;
+    }
+    void ReleaseDeviceObjects() override {}
+    bool Render() override {
+        ++renders;
+        return gfx::Succeeded(m_device->Clear(0, nullptr, gfx::kClearTarget, m_colour, 1.0f, 0));
+    }
+    void OnTransitionEnd() override { ++transitionEnds; }
+    int renders = 0;
+    int transitionEnds = 0;
+
+private:
+    uint32_t m_colour;
+};
+
+class RecordingFont : public OverlayFont {
+public:
+    struct Line {
+        float x, y;
+        uint32_t colour;
+        std::string text;
+    };
+    void DrawText(gfx::Device&, float x, float y, uint32_t colour,
+                  const std::string& text) override {
+        lines.push_back({x, y, colour, text});
+    }
+    std::vector<Line> lines;
+};
+
+// A window of a fixed client size that the device presents into.
+class SizedWindow : public gfx::PresentWindow {
+public:
+    explicit SizedWindow(uint32_t size) : m_size(size) {}
+    uint32_t ClientWidth() const override { return m_size; }
+    uint32_t ClientHeight() const override { return m_size; }
+    void ShowImage(const uint32_t*, uint32_t, uint32_t) override {}
+
+private:
+    uint32_t m_size;
+};
+
+// A view device of a window of `size` pixels.
+struct ViewDevice {
+    explicit ViewDevice(uint32_t size) : window(size) {
+        gfx::SetScreens({gfx::Screen{"test", 0, 0, 1024, 768, 60, {}}});
+        if (enumeration.Enumerate(true) && holder.Create(&enumeration, &window, true, 0) == 1) {
+            device = holder.GetDevice();
+        }
+    }
+    SizedWindow window;
+    YDXEnum enumeration;
+    YDXDevice holder;
+    gfx::Device* device{};
+};
+
+class Composer : public ::testing::Test {
+protected:
+    Composer() : view(kSize), previous(0xFFFF0000), current(0xFF0000FF) {
+        device = view.device;
+        if (!device) return;
+        EXPECT_TRUE(CreateViewResources(&view.holder, kSize, kSize, scene.views[0]));
+        scene.viewWindowWidth[0] = scene.viewWindowHeight[0] = kSize;
+        previous.CreateDeviceObjects(device);
+        current.CreateDeviceObjects(device);
+        scene.previousShapes[0] = &previous;
+        scene.currentShapes[0] = &current;
+        scene.currentPreset = &live;
+        scene.currentAddon = &liveAddon;
+        scene.previousPreset = &old;
+        scene.previousAddon = &oldAddon;
+        scene.font = &font;
+        scene.voiceStatsOn = 0;
+        scene.scheduleDisplayRecovery = [this](int ms) { recoveries.push_back(ms); };
+        live.fTransitionTime = 2.0f;
+    }
+
+    uint32_t Centre() { return gfx::test::ReadBack(*device)[kSize / 2 * kSize + kSize / 2]; }
+
+    ViewDevice view;
+    gfx::Device* device{};
+    test::FakeServices services;
+    SceneState scene;
+    SolidShape previous, current;
+    PresetRecord live, old;
+    AddonSettings liveAddon, oldAddon;
+    RecordingFont font;
+    std::vector<int> recoveries;
+};
+
+}  // namespace
+
+TEST_F(Composer, CrossfadeMixesTheTwoPictures) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    struct Case {
+        double elapsedMs;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0, 0xFFFF0000}, {1000, 0xFF800080}, {2000, 0xFF0000FF}};
+    for (const Case& c : cases) {
+        scene.transitionActive = 1;
+        scene.transitionStartMs = services.now - c.elapsedMs;
+        EXPECT_EQ(composer.RenderFrame(), 1);
+        EXPECT_TRUE(gfx::test::ColourNear(Centre(), c.expected, 3)) << c.elapsedMs;
+        EXPECT_EQ(scene.transitionActive.load(), 1);
+    }
+    EXPECT_EQ(previous.transitionEnds, 0);
+}
+
+TEST_F(Composer, AnOverrunCrossfadeEndsWithTheNewPresetAlone) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    scene.transitionActive = 1;
+    scene.transitionStartMs = services.now - 5000;
+    composer.RenderFrame();
+    EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF0000FF));
+    EXPECT_EQ(scene.transitionActive.load(), 0);
+    EXPECT_EQ(previous.transitionEnds, 1);
+    composer.RenderFrame();
+    EXPECT_EQ(previous.renders, 1);  // no longer drawn
+}
+
+TEST_F(Composer, NoTransitionTimeShowsOnlyTheNewPreset) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    live.fTransitionTime = 0;
+    scene.transitionActive = 1;
+    scene.transitionStartMs = services.now;
+    composer.RenderFrame();
+    EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF0000FF));
+    EXPECT_EQ(scene.transitionActive.load(), 0);
+    EXPECT_EQ(previous.transitionEnds, 0);
+}
+
+TEST_F(Composer, InvertColourShowsTheComplement) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    live.bInvertColor = 1;
+    composer.RenderFrame();
+    EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFFFFFF00));
+}
+
+TEST_F(Composer, StatusTextNeedsTheOsdExceptForTwoCodes) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    live.nShapeSize = 45;
+    scene.statusCode = 10;
+    composer.RenderFrame();
+    EXPECT_TRUE(font.lines.empty());
+    scene.osdOn = 1;
+    composer.RenderFrame();
+    ASSERT_EQ(font.lines.size(), 1u);
+    EXPECT_EQ(font.lines[0].text, "ShapeSize : 45%");
+    EXPECT_EQ(font.lines[0].x, 10);
+    EXPECT_EQ(font.lines[0].colour, 0xFF00FFDEu);
+    font.lines.clear();
+    scene.osdOn = 0;
+    for (int code : {37, 52}) {
+        scene.statusCode = code;
+        composer.RenderFrame();
+    }
+    ASSERT_EQ(font.lines.size(), 2u);
+    EXPECT_EQ(font.lines[0].text, "Help Mode Off");
+}
+
+TEST_F(Composer, MovedPictureLabelsFollowThePanningPoint) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    scene.osdOn = 1;
+    scene.statusCode = 16;
+    live.nPanningx = 50;
+    composer.RenderFrame();
+    ASSERT_EQ(font.lines.size(), 1u);
+    EXPECT_FLOAT_EQ(font.lines[0].x, 31 * 2.0f / 2.0f + 5.0f);
+    EXPECT_FLOAT_EQ(font.lines[0].y, 31 * 1.0f / 2.0f + 5.0f);
+}
+
+TEST_F(Composer, VoiceInformationDrawsItsLinesAndSwatch) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    scene.voiceStatsOn = 1;
+    scene.voiceInfo = [] { return VoiceInfo{110, 880, 220, 200, 100, 50}; };
+    // A view large enough to hold the swatch at (14, 24)-(38, 48).
+    ViewDevice big(64);
+    ASSERT_TRUE(big.device);
+    gfx::Device* d = big.device;
+    ASSERT_TRUE(CreateViewResources(&big.holder, 64, 64, scene.views[0]));
+    scene.viewWindowWidth[0] = scene.viewWindowHeight[0] = 64;
+    current.CreateDeviceObjects(d);
+    composer.RenderFrame();
+    ASSERT_EQ(font.lines.size(), 3u);
+    EXPECT_EQ(font.lines[1].text, "Average Pitch : 220Hz(5A)");
+    EXPECT_EQ(font.lines[2].y, 36);
+    const auto pixels = gfx::test::ReadBack(*d);
+    EXPECT_TRUE(gfx::test::ColourNear(pixels[36 * 64 + 26], 0xFFC86432));
+}
+
+TEST_F(Composer, RangeBarDrawsItsOutlineAndLabels) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    live.fRespFreqMin = 100;
+    live.fRespFreqMax = 4000;
+    scene.multiShapeImages = 1;
+    scene.controlPanelState = 6;
+    HandleRect shownMax;
+    scene.handlesChanged = [&](const HandleRect& max, const HandleRect&) { shownMax = max; };
+    composer.RenderFrame();
+    ASSERT_EQ(font.lines.size(), 2u);
+    EXPECT_EQ(font.lines[0].text, "4.0k");
+    EXPECT_EQ(font.lines[1].text, "100");
+    EXPECT_EQ(shownMax.left, 361);
+    // The outline's top edge lies on the row of the upper frequency.
+    const int y = static_cast<int>(ResponseRangeBar::FrequencyToY(4000, kSize));
+    const auto pixels = gfx::test::ReadBack(*device);
+    EXPECT_TRUE(gfx::test::ColourNear(pixels[y * kSize + 4], 0xFF325CB2, 8) ||
+                gfx::test::ColourNear(pixels[(y + 1) * kSize + 4], 0xFF325CB2, 8));
+    // Hidden in full screen.
+    font.lines.clear();
+    scene.displayMode = 8;
+    composer.RenderFrame();
+    EXPECT_TRUE(font.lines.empty());
+}
+
+TEST_F(Composer, ALostDeviceAsksForRecoveryOnce) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    device->SimulateDeviceLoss(false);
+    composer.RenderFrame();
+    composer.RenderFrame();
+    EXPECT_EQ(scene.deviceLost.load(), 1);
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0], 100);
+    // After the recovery has run, a new loss asks again.
+    scene.deviceLost = 0;
+    composer.RenderFrame();
+    EXPECT_EQ(recoveries.size(), 2u);
+}
+
+TEST_F(Composer, IdleFrameDrawsBackgroundsOnly) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    scene.voiceStatsOn = 1;
+    int voiceCalls = 0;
+    scene.voiceInfo = [&] {
+        ++voiceCalls;
+        return VoiceInfo{};
+    };
+    live.nBgRed = 0x20;
+    current.SetPresetRecord(&live);
+    EXPECT_EQ(composer.RenderIdleFrame(), 1);
+    EXPECT_EQ(current.renders, 0);
+    EXPECT_EQ(voiceCalls, 0);
+    EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF200000));
+    scene.outputCount = 0;
+    EXPECT_EQ(composer.RenderIdleFrame(), 1);
+}
