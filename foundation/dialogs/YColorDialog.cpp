@@ -1,0 +1,38 @@
+#include "foundation/dialogs/YColorDialog.h"
+
+#include <QColorDialog>
+
+#include "platform/ui/Shell.h"
+#include "platform/ui/Window.h"
+
+using namespace vtn::dib;
+
+namespace {
+YColorDialog::Chooser g_chooser;
+}
+
+YColorDialog::YColorDialog(ColorRef initial, std::uint32_t flags, vtn::ui::WindowHandle parent)
+    : m_color(initial), m_flags(flags), m_parent(parent) {}
+
+int YColorDialog::DoModal() {
+    std::optional<ColorRef> chosen;
+    if (g_chooser) {
+        chosen = g_chooser(m_color);
+    } else {
+        vtn::ui::Window* owner = vtn::ui::Window::FromHandle(m_parent);
+        QColorDialog dialog(QColor(RedOf(m_color), GreenOf(m_color), BlueOf(m_color)),
+                            owner ? owner->Widget() : nullptr);
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() == QDialog::Accepted) {
+            const QColor c = dialog.selectedColor();
+            chosen = Rgb(c.red(), c.green(), c.blue());
+        }
+    }
+    if (!chosen) return vtn::ui::IDCANCEL;
+    m_color = *chosen;
+    return vtn::ui::IDOK;
+}
+
+void YColorDialog::SetChooser(Chooser chooser) {
+    g_chooser = std::move(chooser);
+}
