@@ -280,3 +280,21 @@ TEST(PresetFile, ImportWithAMissingImageFailsButKeepsTheTableEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PresetFile, TheFuzzSeedsAreReadAsTheyShouldBe) {
+    const std::string seeds = std::string(VTN_SOURCE_DIR) + "/tests/fuzz-seeds/preset_file_fuzzer/";
+    for (const char* name : {"version17.PS", "version20.PS2"}) {
+        const std::vector<uint8_t> bytes = ReadBytes(seeds + name);
+        PresetFile file;
+        ASSERT_EQ(file.ReadPresetBytes(bytes.data(), bytes.size()), 1)
+            << name << file.GetErrorText();
+        EXPECT_EQ(file.BuildStream(file.Header().magic), bytes) << name;
+    }
+    const std::vector<uint8_t> cut = ReadBytes(seeds + "truncated");
+    PresetFile file;
+    EXPECT_EQ(file.ReadPresetBytes(cut.data(), cut.size()), 0);
+}
+
+}  // namespace
