@@ -8,666 +8,586 @@
 class CAudioInModule final : public tolva::IAudioIn, public CModuleLibrary {
 public:
     CAudioInModule() : CModuleLibrary("IAudioIn", &tolva::SIG_IAudioIn) {}
-    bool create() override { return Forward(m_create); }
-    bool release() override { return Forward(m_release); }
-    bool init(const tolva::WAVEFORMATEX* format) override { return Forward(m_init, format); }
-    bool getFormat(tolva::WAVEFORMATEX** format) override { return Forward(m_getFormat, format); }
-    bool getPos(tolva::uint* bytes) override { return Forward(m_getPos, bytes); }
+    bool create() override { return Forward(m_ops.create); }
+    bool release() override { return Forward(m_ops.release); }
+    bool init(const tolva::WAVEFORMATEX* format) override { return Forward(m_ops.init, format); }
+    bool getFormat(tolva::WAVEFORMATEX** format) override {
+        return Forward(m_ops.getFormat, format);
+    }
+    bool getPos(tolva::uint* bytes) override { return Forward(m_ops.getPos, bytes); }
     bool getFrameEx(void* destination, tolva::uint bytes, tolva::uint* bytesDelivered,
                     tolva::uint blocks, tolva::uint* alignedPosition) override {
-        return Forward(m_getFrameEx, destination, bytes, bytesDelivered, blocks, alignedPosition);
+        return Forward(m_ops.getFrameEx, destination, bytes, bytesDelivered, blocks,
+                       alignedPosition);
     }
     bool getFrame(void* destination, tolva::uint bytes, tolva::uint* bytesDelivered) override {
-        return Forward(m_getFrame, destination, bytes, bytesDelivered);
+        return Forward(m_ops.getFrame, destination, bytes, bytesDelivered);
     }
-    bool start() override { return Forward(m_start); }
-    bool stop() override { return Forward(m_stop); }
-    bool isStart() override { return Forward(m_isStart); }
+    bool start() override { return Forward(m_ops.start); }
+    bool stop() override { return Forward(m_ops.stop); }
+    bool isStart() override { return Forward(m_ops.isStart); }
     void setAudioInObject(vorn::IAudioInObject* object) override {
-        return Forward(m_setAudioInObject, object);
+        return Forward(m_ops.setAudioInObject, object);
     }
     void setAudioInBuffer(vorn::IAudioInSBuffer* buffer) override {
-        return Forward(m_setAudioInBuffer, buffer);
+        return Forward(m_ops.setAudioInBuffer, buffer);
     }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_create, "create") && BindExport(m_release, "release") &&
-               BindExport(m_init, "init") && BindExport(m_getFormat, "getFormat") &&
-               BindExport(m_getPos, "getPos") && BindExport(m_getFrameEx, "getFrameEx") &&
-               BindExport(m_getFrame, "getFrame") && BindExport(m_start, "start") &&
-               BindExport(m_stop, "stop") && BindExport(m_isStart, "isStart") &&
-               BindExport(m_setAudioInObject, "setAudioInObject") &&
-               BindExport(m_setAudioInBuffer, "setAudioInBuffer");
+        return BindExport(m_ops.create, "create") && BindExport(m_ops.release, "release") &&
+               BindExport(m_ops.init, "init") && BindExport(m_ops.getFormat, "getFormat") &&
+               BindExport(m_ops.getPos, "getPos") && BindExport(m_ops.getFrameEx, "getFrameEx") &&
+               BindExport(m_ops.getFrame, "getFrame") && BindExport(m_ops.start, "start") &&
+               BindExport(m_ops.stop, "stop") && BindExport(m_ops.isStart, "isStart") &&
+               BindExport(m_ops.setAudioInObject, "setAudioInObject") &&
+               BindExport(m_ops.setAudioInBuffer, "setAudioInBuffer");
     }
-    void ClearOperations() override {
-        m_create = nullptr;
-        m_release = nullptr;
-        m_init = nullptr;
-        m_getFormat = nullptr;
-        m_getPos = nullptr;
-        m_getFrameEx = nullptr;
-        m_getFrame = nullptr;
-        m_start = nullptr;
-        m_stop = nullptr;
-        m_isStart = nullptr;
-        m_setAudioInObject = nullptr;
-        m_setAudioInBuffer = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&tolva::IAudioIn::create)> m_create{};
-    ExportOf<decltype(&tolva::IAudioIn::release)> m_release{};
-    ExportOf<decltype(&tolva::IAudioIn::init)> m_init{};
-    ExportOf<decltype(&tolva::IAudioIn::getFormat)> m_getFormat{};
-    ExportOf<decltype(&tolva::IAudioIn::getPos)> m_getPos{};
-    ExportOf<decltype(&tolva::IAudioIn::getFrameEx)> m_getFrameEx{};
-    ExportOf<decltype(&tolva::IAudioIn::getFrame)> m_getFrame{};
-    ExportOf<decltype(&tolva::IAudioIn::start)> m_start{};
-    ExportOf<decltype(&tolva::IAudioIn::stop)> m_stop{};
-    ExportOf<decltype(&tolva::IAudioIn::isStart)> m_isStart{};
-    ExportOf<decltype(&tolva::IAudioIn::setAudioInObject)> m_setAudioInObject{};
-    ExportOf<decltype(&tolva::IAudioIn::setAudioInBuffer)> m_setAudioInBuffer{};
+    struct Ops {
+        ExportOf<decltype(&tolva::IAudioIn::create)> create{};
+        ExportOf<decltype(&tolva::IAudioIn::release)> release{};
+        ExportOf<decltype(&tolva::IAudioIn::init)> init{};
+        ExportOf<decltype(&tolva::IAudioIn::getFormat)> getFormat{};
+        ExportOf<decltype(&tolva::IAudioIn::getPos)> getPos{};
+        ExportOf<decltype(&tolva::IAudioIn::getFrameEx)> getFrameEx{};
+        ExportOf<decltype(&tolva::IAudioIn::getFrame)> getFrame{};
+        ExportOf<decltype(&tolva::IAudioIn::start)> start{};
+        ExportOf<decltype(&tolva::IAudioIn::stop)> stop{};
+        ExportOf<decltype(&tolva::IAudioIn::isStart)> isStart{};
+        ExportOf<decltype(&tolva::IAudioIn::setAudioInObject)> setAudioInObject{};
+        ExportOf<decltype(&tolva::IAudioIn::setAudioInBuffer)> setAudioInBuffer{};
+    };
+    Ops m_ops;
 };
 
 class CAudioOutModule final : public tolva::IAudioOut, public CModuleLibrary {
 public:
     CAudioOutModule() : CModuleLibrary("IAudioOut", &tolva::SIG_IAudioOut) {}
-    bool create(tolva::HWND window) override { return Forward(m_create, window); }
-    bool release() override { return Forward(m_release); }
-    bool init(bool use3D) override { return Forward(m_init, use3D); }
-    bool getFormat(tolva::WAVEFORMATEX** format) override { return Forward(m_getFormat, format); }
-    bool getPos(tolva::uint* bytes) override { return Forward(m_getPos, bytes); }
-    bool getPlayInfo(tolva::PlayInfo* info) override { return Forward(m_getPlayInfo, info); }
-    bool getLength_Byte(tolva::uint* bytes) override { return Forward(m_getLength_Byte, bytes); }
-    bool getPos_Byte(tolva::uint* bytes) override { return Forward(m_getPos_Byte, bytes); }
-    bool setPos_Byte(tolva::uint bytes) override { return Forward(m_setPos_Byte, bytes); }
+    bool create(tolva::HWND window) override { return Forward(m_ops.create, window); }
+    bool release() override { return Forward(m_ops.release); }
+    bool init(bool use3D) override { return Forward(m_ops.init, use3D); }
+    bool getFormat(tolva::WAVEFORMATEX** format) override {
+        return Forward(m_ops.getFormat, format);
+    }
+    bool getPos(tolva::uint* bytes) override { return Forward(m_ops.getPos, bytes); }
+    bool getPlayInfo(tolva::PlayInfo* info) override { return Forward(m_ops.getPlayInfo, info); }
+    bool getLength_Byte(tolva::uint* bytes) override {
+        return Forward(m_ops.getLength_Byte, bytes);
+    }
+    bool getPos_Byte(tolva::uint* bytes) override { return Forward(m_ops.getPos_Byte, bytes); }
+    bool setPos_Byte(tolva::uint bytes) override { return Forward(m_ops.setPos_Byte, bytes); }
     bool getLength_Time(tolva::uint* milliseconds) override {
-        return Forward(m_getLength_Time, milliseconds);
+        return Forward(m_ops.getLength_Time, milliseconds);
     }
     bool getPos_Time(tolva::uint* milliseconds) override {
-        return Forward(m_getPos_Time, milliseconds);
+        return Forward(m_ops.getPos_Time, milliseconds);
     }
     bool setPos_Time(tolva::uint milliseconds) override {
-        return Forward(m_setPos_Time, milliseconds);
+        return Forward(m_ops.setPos_Time, milliseconds);
     }
     bool getFrameEx(void* destination, tolva::uint bytes, tolva::uint* bytesDelivered,
                     tolva::uint blocks, tolva::uint* alignedPosition) override {
-        return Forward(m_getFrameEx, destination, bytes, bytesDelivered, blocks, alignedPosition);
+        return Forward(m_ops.getFrameEx, destination, bytes, bytesDelivered, blocks,
+                       alignedPosition);
     }
     bool getFrame(void* destination, tolva::uint bytes, tolva::uint* bytesDelivered) override {
-        return Forward(m_getFrame, destination, bytes, bytesDelivered);
+        return Forward(m_ops.getFrame, destination, bytes, bytesDelivered);
     }
-    bool start() override { return Forward(m_start); }
-    bool stop() override { return Forward(m_stop); }
-    bool pause() override { return Forward(m_pause); }
-    bool resume() override { return Forward(m_resume); }
-    bool isStart() override { return Forward(m_isStart); }
-    bool setDebugInfo(int value) override { return Forward(m_setDebugInfo, value); }
+    bool start() override { return Forward(m_ops.start); }
+    bool stop() override { return Forward(m_ops.stop); }
+    bool pause() override { return Forward(m_ops.pause); }
+    bool resume() override { return Forward(m_ops.resume); }
+    bool isStart() override { return Forward(m_ops.isStart); }
+    bool setDebugInfo(int value) override { return Forward(m_ops.setDebugInfo, value); }
     void setDataBuffer(vorn::IManageSource* source) override {
-        return Forward(m_setDataBuffer, source);
+        return Forward(m_ops.setDataBuffer, source);
     }
     void setAudioOutObject(vorn::IAudioOutObject* object) override {
-        return Forward(m_setAudioOutObject, object);
+        return Forward(m_ops.setAudioOutObject, object);
     }
     void setAudioOutPBuffer(vorn::IAudioOutPBuffer* buffer) override {
-        return Forward(m_setAudioOutPBuffer, buffer);
+        return Forward(m_ops.setAudioOutPBuffer, buffer);
     }
     void setAudioOutSBuffer(vorn::IAudioOutSBuffer* buffer) override {
-        return Forward(m_setAudioOutSBuffer, buffer);
+        return Forward(m_ops.setAudioOutSBuffer, buffer);
     }
     void setAudioOut3DBuffer(vorn::IAudioOut3DBuffer* buffer) override {
-        return Forward(m_setAudioOut3DBuffer, buffer);
+        return Forward(m_ops.setAudioOut3DBuffer, buffer);
     }
-    vorn::IManageSource* getDataBuffer() override { return Forward(m_getDataBuffer); }
-    vorn::IAudioOutObject* getAudioOutObject() override { return Forward(m_getAudioOutObject); }
-    vorn::IAudioOutPBuffer* getAudioOutPBuffer() override { return Forward(m_getAudioOutPBuffer); }
-    vorn::IAudioOutSBuffer* getAudioOutSBuffer() override { return Forward(m_getAudioOutSBuffer); }
+    vorn::IManageSource* getDataBuffer() override { return Forward(m_ops.getDataBuffer); }
+    vorn::IAudioOutObject* getAudioOutObject() override { return Forward(m_ops.getAudioOutObject); }
+    vorn::IAudioOutPBuffer* getAudioOutPBuffer() override {
+        return Forward(m_ops.getAudioOutPBuffer);
+    }
+    vorn::IAudioOutSBuffer* getAudioOutSBuffer() override {
+        return Forward(m_ops.getAudioOutSBuffer);
+    }
     vorn::IAudioOut3DBuffer* getAudioOut3DBuffer() override {
-        return Forward(m_getAudioOut3DBuffer);
+        return Forward(m_ops.getAudioOut3DBuffer);
     }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_create, "create") && BindExport(m_release, "release") &&
-               BindExport(m_init, "init") && BindExport(m_getFormat, "getFormat") &&
-               BindExport(m_getPos, "getPos") && BindExport(m_getPlayInfo, "getPlayInfo") &&
-               BindExport(m_getLength_Byte, "getLength_Byte") &&
-               BindExport(m_getPos_Byte, "getPos_Byte") &&
-               BindExport(m_setPos_Byte, "setPos_Byte") &&
-               BindExport(m_getLength_Time, "getLength_Time") &&
-               BindExport(m_getPos_Time, "getPos_Time") &&
-               BindExport(m_setPos_Time, "setPos_Time") && BindExport(m_getFrameEx, "getFrameEx") &&
-               BindExport(m_getFrame, "getFrame") && BindExport(m_start, "start") &&
-               BindExport(m_stop, "stop") && BindExport(m_pause, "pause") &&
-               BindExport(m_resume, "resume") && BindExport(m_isStart, "isStart") &&
-               BindExport(m_setDebugInfo, "setDebugInfo") &&
-               BindExport(m_setDataBuffer, "setDataBuffer") &&
-               BindExport(m_setAudioOutObject, "setAudioOutObject") &&
-               BindExport(m_setAudioOutPBuffer, "setAudioOutPBuffer") &&
-               BindExport(m_setAudioOutSBuffer, "setAudioOutSBuffer") &&
-               BindExport(m_setAudioOut3DBuffer, "setAudioOut3DBuffer") &&
-               BindExport(m_getDataBuffer, "getDataBuffer") &&
-               BindExport(m_getAudioOutObject, "getAudioOutObject") &&
-               BindExport(m_getAudioOutPBuffer, "getAudioOutPBuffer") &&
-               BindExport(m_getAudioOutSBuffer, "getAudioOutSBuffer") &&
-               BindExport(m_getAudioOut3DBuffer, "getAudioOut3DBuffer");
+        return BindExport(m_ops.create, "create") && BindExport(m_ops.release, "release") &&
+               BindExport(m_ops.init, "init") && BindExport(m_ops.getFormat, "getFormat") &&
+               BindExport(m_ops.getPos, "getPos") && BindExport(m_ops.getPlayInfo, "getPlayInfo") &&
+               BindExport(m_ops.getLength_Byte, "getLength_Byte") &&
+               BindExport(m_ops.getPos_Byte, "getPos_Byte") &&
+               BindExport(m_ops.setPos_Byte, "setPos_Byte") &&
+               BindExport(m_ops.getLength_Time, "getLength_Time") &&
+               BindExport(m_ops.getPos_Time, "getPos_Time") &&
+               BindExport(m_ops.setPos_Time, "setPos_Time") &&
+               BindExport(m_ops.getFrameEx, "getFrameEx") &&
+               BindExport(m_ops.getFrame, "getFrame") && BindExport(m_ops.start, "start") &&
+               BindExport(m_ops.stop, "stop") && BindExport(m_ops.pause, "pause") &&
+               BindExport(m_ops.resume, "resume") && BindExport(m_ops.isStart, "isStart") &&
+               BindExport(m_ops.setDebugInfo, "setDebugInfo") &&
+               BindExport(m_ops.setDataBuffer, "setDataBuffer") &&
+               BindExport(m_ops.setAudioOutObject, "setAudioOutObject") &&
+               BindExport(m_ops.setAudioOutPBuffer, "setAudioOutPBuffer") &&
+               BindExport(m_ops.setAudioOutSBuffer, "setAudioOutSBuffer") &&
+               BindExport(m_ops.setAudioOut3DBuffer, "setAudioOut3DBuffer") &&
+               BindExport(m_ops.getDataBuffer, "getDataBuffer") &&
+               BindExport(m_ops.getAudioOutObject, "getAudioOutObject") &&
+               BindExport(m_ops.getAudioOutPBuffer, "getAudioOutPBuffer") &&
+               BindExport(m_ops.getAudioOutSBuffer, "getAudioOutSBuffer") &&
+               BindExport(m_ops.getAudioOut3DBuffer, "getAudioOut3DBuffer");
     }
-    void ClearOperations() override {
-        m_create = nullptr;
-        m_release = nullptr;
-        m_init = nullptr;
-        m_getFormat = nullptr;
-        m_getPos = nullptr;
-        m_getPlayInfo = nullptr;
-        m_getLength_Byte = nullptr;
-        m_getPos_Byte = nullptr;
-        m_setPos_Byte = nullptr;
-        m_getLength_Time = nullptr;
-        m_getPos_Time = nullptr;
-        m_setPos_Time = nullptr;
-        m_getFrameEx = nullptr;
-        m_getFrame = nullptr;
-        m_start = nullptr;
-        m_stop = nullptr;
-        m_pause = nullptr;
-        m_resume = nullptr;
-        m_isStart = nullptr;
-        m_setDebugInfo = nullptr;
-        m_setDataBuffer = nullptr;
-        m_setAudioOutObject = nullptr;
-        m_setAudioOutPBuffer = nullptr;
-        m_setAudioOutSBuffer = nullptr;
-        m_setAudioOut3DBuffer = nullptr;
-        m_getDataBuffer = nullptr;
-        m_getAudioOutObject = nullptr;
-        m_getAudioOutPBuffer = nullptr;
-        m_getAudioOutSBuffer = nullptr;
-        m_getAudioOut3DBuffer = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&tolva::IAudioOut::create)> m_create{};
-    ExportOf<decltype(&tolva::IAudioOut::release)> m_release{};
-    ExportOf<decltype(&tolva::IAudioOut::init)> m_init{};
-    ExportOf<decltype(&tolva::IAudioOut::getFormat)> m_getFormat{};
-    ExportOf<decltype(&tolva::IAudioOut::getPos)> m_getPos{};
-    ExportOf<decltype(&tolva::IAudioOut::getPlayInfo)> m_getPlayInfo{};
-    ExportOf<decltype(&tolva::IAudioOut::getLength_Byte)> m_getLength_Byte{};
-    ExportOf<decltype(&tolva::IAudioOut::getPos_Byte)> m_getPos_Byte{};
-    ExportOf<decltype(&tolva::IAudioOut::setPos_Byte)> m_setPos_Byte{};
-    ExportOf<decltype(&tolva::IAudioOut::getLength_Time)> m_getLength_Time{};
-    ExportOf<decltype(&tolva::IAudioOut::getPos_Time)> m_getPos_Time{};
-    ExportOf<decltype(&tolva::IAudioOut::setPos_Time)> m_setPos_Time{};
-    ExportOf<decltype(&tolva::IAudioOut::getFrameEx)> m_getFrameEx{};
-    ExportOf<decltype(&tolva::IAudioOut::getFrame)> m_getFrame{};
-    ExportOf<decltype(&tolva::IAudioOut::start)> m_start{};
-    ExportOf<decltype(&tolva::IAudioOut::stop)> m_stop{};
-    ExportOf<decltype(&tolva::IAudioOut::pause)> m_pause{};
-    ExportOf<decltype(&tolva::IAudioOut::resume)> m_resume{};
-    ExportOf<decltype(&tolva::IAudioOut::isStart)> m_isStart{};
-    ExportOf<decltype(&tolva::IAudioOut::setDebugInfo)> m_setDebugInfo{};
-    ExportOf<decltype(&tolva::IAudioOut::setDataBuffer)> m_setDataBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::setAudioOutObject)> m_setAudioOutObject{};
-    ExportOf<decltype(&tolva::IAudioOut::setAudioOutPBuffer)> m_setAudioOutPBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::setAudioOutSBuffer)> m_setAudioOutSBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::setAudioOut3DBuffer)> m_setAudioOut3DBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::getDataBuffer)> m_getDataBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::getAudioOutObject)> m_getAudioOutObject{};
-    ExportOf<decltype(&tolva::IAudioOut::getAudioOutPBuffer)> m_getAudioOutPBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::getAudioOutSBuffer)> m_getAudioOutSBuffer{};
-    ExportOf<decltype(&tolva::IAudioOut::getAudioOut3DBuffer)> m_getAudioOut3DBuffer{};
+    struct Ops {
+        ExportOf<decltype(&tolva::IAudioOut::create)> create{};
+        ExportOf<decltype(&tolva::IAudioOut::release)> release{};
+        ExportOf<decltype(&tolva::IAudioOut::init)> init{};
+        ExportOf<decltype(&tolva::IAudioOut::getFormat)> getFormat{};
+        ExportOf<decltype(&tolva::IAudioOut::getPos)> getPos{};
+        ExportOf<decltype(&tolva::IAudioOut::getPlayInfo)> getPlayInfo{};
+        ExportOf<decltype(&tolva::IAudioOut::getLength_Byte)> getLength_Byte{};
+        ExportOf<decltype(&tolva::IAudioOut::getPos_Byte)> getPos_Byte{};
+        ExportOf<decltype(&tolva::IAudioOut::setPos_Byte)> setPos_Byte{};
+        ExportOf<decltype(&tolva::IAudioOut::getLength_Time)> getLength_Time{};
+        ExportOf<decltype(&tolva::IAudioOut::getPos_Time)> getPos_Time{};
+        ExportOf<decltype(&tolva::IAudioOut::setPos_Time)> setPos_Time{};
+        ExportOf<decltype(&tolva::IAudioOut::getFrameEx)> getFrameEx{};
+        ExportOf<decltype(&tolva::IAudioOut::getFrame)> getFrame{};
+        ExportOf<decltype(&tolva::IAudioOut::start)> start{};
+        ExportOf<decltype(&tolva::IAudioOut::stop)> stop{};
+        ExportOf<decltype(&tolva::IAudioOut::pause)> pause{};
+        ExportOf<decltype(&tolva::IAudioOut::resume)> resume{};
+        ExportOf<decltype(&tolva::IAudioOut::isStart)> isStart{};
+        ExportOf<decltype(&tolva::IAudioOut::setDebugInfo)> setDebugInfo{};
+        ExportOf<decltype(&tolva::IAudioOut::setDataBuffer)> setDataBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::setAudioOutObject)> setAudioOutObject{};
+        ExportOf<decltype(&tolva::IAudioOut::setAudioOutPBuffer)> setAudioOutPBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::setAudioOutSBuffer)> setAudioOutSBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::setAudioOut3DBuffer)> setAudioOut3DBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::getDataBuffer)> getDataBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::getAudioOutObject)> getAudioOutObject{};
+        ExportOf<decltype(&tolva::IAudioOut::getAudioOutPBuffer)> getAudioOutPBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::getAudioOutSBuffer)> getAudioOutSBuffer{};
+        ExportOf<decltype(&tolva::IAudioOut::getAudioOut3DBuffer)> getAudioOut3DBuffer{};
+    };
+    Ops m_ops;
 };
 
 class CAudioInObjectModule final : public vorn::IAudioInObject, public CModuleLibrary {
 public:
     CAudioInObjectModule() : CModuleLibrary("IAudioInObject", &tolva::SIG_IAudioInObject) {}
-    void release() override { return Forward(m_release); }
-    bool create() override { return Forward(m_create); }
-    void* getHandle() override { return Forward(m_getHandle); }
+    void release() override { return Forward(m_ops.release); }
+    bool create() override { return Forward(m_ops.create); }
+    void* getHandle() override { return Forward(m_ops.getHandle); }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_release, "release") && BindExport(m_create, "create") &&
-               BindExport(m_getHandle, "getHandle");
+        return BindExport(m_ops.release, "release") && BindExport(m_ops.create, "create") &&
+               BindExport(m_ops.getHandle, "getHandle");
     }
-    void ClearOperations() override {
-        m_release = nullptr;
-        m_create = nullptr;
-        m_getHandle = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&vorn::IAudioInObject::release)> m_release{};
-    ExportOf<decltype(&vorn::IAudioInObject::create)> m_create{};
-    ExportOf<decltype(&vorn::IAudioInObject::getHandle)> m_getHandle{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IAudioInObject::release)> release{};
+        ExportOf<decltype(&vorn::IAudioInObject::create)> create{};
+        ExportOf<decltype(&vorn::IAudioInObject::getHandle)> getHandle{};
+    };
+    Ops m_ops;
 };
 
 class CAudioInSBufferModule final : public vorn::IAudioInSBuffer, public CModuleLibrary {
 public:
     CAudioInSBufferModule() : CModuleLibrary("IAudioInSBuffer", &tolva::SIG_IAudioInSBuffer) {}
-    void release() override { return Forward(m_release); }
+    void release() override { return Forward(m_ops.release); }
     bool create(void* captureDevice, tolva::uint bytes,
                 const tolva::WAVEFORMATEX* format) override {
-        return Forward(m_create, captureDevice, bytes, format);
+        return Forward(m_ops.create, captureDevice, bytes, format);
     }
     bool lockentire(void** data, tolva::uint* bytes) override {
-        return Forward(m_lockentire, data, bytes);
+        return Forward(m_ops.lockentire, data, bytes);
     }
     bool lock(tolva::uint offset, tolva::uint bytes, void** data1, tolva::uint* bytes1,
               void** data2, tolva::uint* bytes2) override {
-        return Forward(m_lock, offset, bytes, data1, bytes1, data2, bytes2);
+        return Forward(m_ops.lock, offset, bytes, data1, bytes1, data2, bytes2);
     }
     bool unlock(void* data1, tolva::uint bytes1, void* data2, tolva::uint bytes2) override {
-        return Forward(m_unlock, data1, bytes1, data2, bytes2);
+        return Forward(m_ops.unlock, data1, bytes1, data2, bytes2);
     }
     bool getPos(tolva::uint* capturePosition, tolva::uint* readPosition) override {
-        return Forward(m_getPos, capturePosition, readPosition);
+        return Forward(m_ops.getPos, capturePosition, readPosition);
     }
-    bool isCapturing() override { return Forward(m_isCapturing); }
-    bool capture() override { return Forward(m_capture); }
-    bool stop() override { return Forward(m_stop); }
+    bool isCapturing() override { return Forward(m_ops.isCapturing); }
+    bool capture() override { return Forward(m_ops.capture); }
+    bool stop() override { return Forward(m_ops.stop); }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_release, "release") && BindExport(m_create, "create") &&
-               BindExport(m_lockentire, "lockentire") && BindExport(m_lock, "lock") &&
-               BindExport(m_unlock, "unlock") && BindExport(m_getPos, "getPos") &&
-               BindExport(m_isCapturing, "isCapturing") && BindExport(m_capture, "capture") &&
-               BindExport(m_stop, "stop");
+        return BindExport(m_ops.release, "release") && BindExport(m_ops.create, "create") &&
+               BindExport(m_ops.lockentire, "lockentire") && BindExport(m_ops.lock, "lock") &&
+               BindExport(m_ops.unlock, "unlock") && BindExport(m_ops.getPos, "getPos") &&
+               BindExport(m_ops.isCapturing, "isCapturing") &&
+               BindExport(m_ops.capture, "capture") && BindExport(m_ops.stop, "stop");
     }
-    void ClearOperations() override {
-        m_release = nullptr;
-        m_create = nullptr;
-        m_lockentire = nullptr;
-        m_lock = nullptr;
-        m_unlock = nullptr;
-        m_getPos = nullptr;
-        m_isCapturing = nullptr;
-        m_capture = nullptr;
-        m_stop = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&vorn::IAudioInSBuffer::release)> m_release{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::create)> m_create{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::lockentire)> m_lockentire{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::lock)> m_lock{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::unlock)> m_unlock{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::getPos)> m_getPos{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::isCapturing)> m_isCapturing{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::capture)> m_capture{};
-    ExportOf<decltype(&vorn::IAudioInSBuffer::stop)> m_stop{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IAudioInSBuffer::release)> release{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::create)> create{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::lockentire)> lockentire{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::lock)> lock{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::unlock)> unlock{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::getPos)> getPos{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::isCapturing)> isCapturing{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::capture)> capture{};
+        ExportOf<decltype(&vorn::IAudioInSBuffer::stop)> stop{};
+    };
+    Ops m_ops;
 };
 
 class CAudioOutObjectModule final : public vorn::IAudioOutObject, public CModuleLibrary {
 public:
     CAudioOutObjectModule() : CModuleLibrary("IAudioOutObject", &tolva::SIG_IAudioOutObject) {}
-    void release() override { return Forward(m_release); }
-    bool create(tolva::HWND window) override { return Forward(m_create, window); }
-    void* getHandle() override { return Forward(m_getHandle); }
+    void release() override { return Forward(m_ops.release); }
+    bool create(tolva::HWND window) override { return Forward(m_ops.create, window); }
+    void* getHandle() override { return Forward(m_ops.getHandle); }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_release, "release") && BindExport(m_create, "create") &&
-               BindExport(m_getHandle, "getHandle");
+        return BindExport(m_ops.release, "release") && BindExport(m_ops.create, "create") &&
+               BindExport(m_ops.getHandle, "getHandle");
     }
-    void ClearOperations() override {
-        m_release = nullptr;
-        m_create = nullptr;
-        m_getHandle = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&vorn::IAudioOutObject::release)> m_release{};
-    ExportOf<decltype(&vorn::IAudioOutObject::create)> m_create{};
-    ExportOf<decltype(&vorn::IAudioOutObject::getHandle)> m_getHandle{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IAudioOutObject::release)> release{};
+        ExportOf<decltype(&vorn::IAudioOutObject::create)> create{};
+        ExportOf<decltype(&vorn::IAudioOutObject::getHandle)> getHandle{};
+    };
+    Ops m_ops;
 };
 
 class CAudioOutPBufferModule final : public vorn::IAudioOutPBuffer, public CModuleLibrary {
 public:
     CAudioOutPBufferModule() : CModuleLibrary("IAudioOutPBuffer", &tolva::SIG_IAudioOutPBuffer) {}
-    void release() override { return Forward(m_release); }
-    bool create(bool ctrl3D, void* device) override { return Forward(m_create, ctrl3D, device); }
-    void* getHandle() override { return Forward(m_getHandle); }
+    void release() override { return Forward(m_ops.release); }
+    bool create(bool ctrl3D, void* device) override {
+        return Forward(m_ops.create, ctrl3D, device);
+    }
+    void* getHandle() override { return Forward(m_ops.getHandle); }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_release, "release") && BindExport(m_create, "create") &&
-               BindExport(m_getHandle, "getHandle");
+        return BindExport(m_ops.release, "release") && BindExport(m_ops.create, "create") &&
+               BindExport(m_ops.getHandle, "getHandle");
     }
-    void ClearOperations() override {
-        m_release = nullptr;
-        m_create = nullptr;
-        m_getHandle = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&vorn::IAudioOutPBuffer::release)> m_release{};
-    ExportOf<decltype(&vorn::IAudioOutPBuffer::create)> m_create{};
-    ExportOf<decltype(&vorn::IAudioOutPBuffer::getHandle)> m_getHandle{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IAudioOutPBuffer::release)> release{};
+        ExportOf<decltype(&vorn::IAudioOutPBuffer::create)> create{};
+        ExportOf<decltype(&vorn::IAudioOutPBuffer::getHandle)> getHandle{};
+    };
+    Ops m_ops;
 };
 
 class CAudioOutSBufferModule final : public vorn::IAudioOutSBuffer, public CModuleLibrary {
 public:
     CAudioOutSBufferModule() : CModuleLibrary("IAudioOutSBuffer", &tolva::SIG_IAudioOutSBuffer) {}
-    void release() override { return Forward(m_release); }
+    void release() override { return Forward(m_ops.release); }
     bool create(bool use3D, void* device, tolva::uint bytes,
                 const tolva::WAVEFORMATEX* format) override {
-        return Forward(m_create, use3D, device, bytes, format);
+        return Forward(m_ops.create, use3D, device, bytes, format);
     }
-    void* getHandle() override { return Forward(m_getHandle); }
-    bool play(bool loop) override { return Forward(m_play, loop); }
-    bool isPlay() override { return Forward(m_isPlay); }
-    bool stop() override { return Forward(m_stop); }
-    bool resume(bool loop) override { return Forward(m_resume, loop); }
+    void* getHandle() override { return Forward(m_ops.getHandle); }
+    bool play(bool loop) override { return Forward(m_ops.play, loop); }
+    bool isPlay() override { return Forward(m_ops.isPlay); }
+    bool stop() override { return Forward(m_ops.stop); }
+    bool resume(bool loop) override { return Forward(m_ops.resume, loop); }
     bool setVolume(int hundredthsOfDecibel) override {
-        return Forward(m_setVolume, hundredthsOfDecibel);
+        return Forward(m_ops.setVolume, hundredthsOfDecibel);
     }
     bool lockentire(void** data, tolva::uint* bytes) override {
-        return Forward(m_lockentire, data, bytes);
+        return Forward(m_ops.lockentire, data, bytes);
     }
     bool lock(tolva::uint offset, tolva::uint bytes, void** data1, tolva::uint* bytes1,
               void** data2, tolva::uint* bytes2) override {
-        return Forward(m_lock, offset, bytes, data1, bytes1, data2, bytes2);
+        return Forward(m_ops.lock, offset, bytes, data1, bytes1, data2, bytes2);
     }
     bool unlock(void* data1, tolva::uint bytes1, void* data2, tolva::uint bytes2) override {
-        return Forward(m_unlock, data1, bytes1, data2, bytes2);
+        return Forward(m_ops.unlock, data1, bytes1, data2, bytes2);
     }
-    bool setPos(tolva::uint offset) override { return Forward(m_setPos, offset); }
+    bool setPos(tolva::uint offset) override { return Forward(m_ops.setPos, offset); }
     bool getPos(tolva::uint* playPosition, tolva::uint* writePosition) override {
-        return Forward(m_getPos, playPosition, writePosition);
+        return Forward(m_ops.getPos, playPosition, writePosition);
     }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_release, "release") && BindExport(m_create, "create") &&
-               BindExport(m_getHandle, "getHandle") && BindExport(m_play, "play") &&
-               BindExport(m_isPlay, "isPlay") && BindExport(m_stop, "stop") &&
-               BindExport(m_resume, "resume") && BindExport(m_setVolume, "setVolume") &&
-               BindExport(m_lockentire, "lockentire") && BindExport(m_lock, "lock") &&
-               BindExport(m_unlock, "unlock") && BindExport(m_setPos, "setPos") &&
-               BindExport(m_getPos, "getPos");
+        return BindExport(m_ops.release, "release") && BindExport(m_ops.create, "create") &&
+               BindExport(m_ops.getHandle, "getHandle") && BindExport(m_ops.play, "play") &&
+               BindExport(m_ops.isPlay, "isPlay") && BindExport(m_ops.stop, "stop") &&
+               BindExport(m_ops.resume, "resume") && BindExport(m_ops.setVolume, "setVolume") &&
+               BindExport(m_ops.lockentire, "lockentire") && BindExport(m_ops.lock, "lock") &&
+               BindExport(m_ops.unlock, "unlock") && BindExport(m_ops.setPos, "setPos") &&
+               BindExport(m_ops.getPos, "getPos");
     }
-    void ClearOperations() override {
-        m_release = nullptr;
-        m_create = nullptr;
-        m_getHandle = nullptr;
-        m_play = nullptr;
-        m_isPlay = nullptr;
-        m_stop = nullptr;
-        m_resume = nullptr;
-        m_setVolume = nullptr;
-        m_lockentire = nullptr;
-        m_lock = nullptr;
-        m_unlock = nullptr;
-        m_setPos = nullptr;
-        m_getPos = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::release)> m_release{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::create)> m_create{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::getHandle)> m_getHandle{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::play)> m_play{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::isPlay)> m_isPlay{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::stop)> m_stop{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::resume)> m_resume{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::setVolume)> m_setVolume{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::lockentire)> m_lockentire{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::lock)> m_lock{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::unlock)> m_unlock{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::setPos)> m_setPos{};
-    ExportOf<decltype(&vorn::IAudioOutSBuffer::getPos)> m_getPos{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::release)> release{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::create)> create{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::getHandle)> getHandle{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::play)> play{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::isPlay)> isPlay{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::stop)> stop{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::resume)> resume{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::setVolume)> setVolume{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::lockentire)> lockentire{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::lock)> lock{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::unlock)> unlock{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::setPos)> setPos{};
+        ExportOf<decltype(&vorn::IAudioOutSBuffer::getPos)> getPos{};
+    };
+    Ops m_ops;
 };
 
 class CAudioOut3DBufferModule final : public vorn::IAudioOut3DBuffer, public CModuleLibrary {
 public:
     CAudioOut3DBufferModule()
         : CModuleLibrary("IAudioOut3DBuffer", &tolva::SIG_IAudioOut3DBuffer) {}
-    void release() override { return Forward(m_release); }
-    bool create(void* secondaryBuffer) override { return Forward(m_create, secondaryBuffer); }
-    void* getHandle() override { return Forward(m_getHandle); }
-    bool setMode(tolva::uint mode) override { return Forward(m_setMode, mode); }
-    bool getMode(tolva::uint* mode) override { return Forward(m_getMode, mode); }
-    bool setPosition(float x, float y, float z) override { return Forward(m_setPosition, x, y, z); }
-    bool getPosition(float* x, float* y, float* z) override {
-        return Forward(m_getPosition, x, y, z);
+    void release() override { return Forward(m_ops.release); }
+    bool create(void* secondaryBuffer) override { return Forward(m_ops.create, secondaryBuffer); }
+    void* getHandle() override { return Forward(m_ops.getHandle); }
+    bool setMode(tolva::uint mode) override { return Forward(m_ops.setMode, mode); }
+    bool getMode(tolva::uint* mode) override { return Forward(m_ops.getMode, mode); }
+    bool setPosition(float x, float y, float z) override {
+        return Forward(m_ops.setPosition, x, y, z);
     }
-    bool setMaxDistance(float distance) override { return Forward(m_setMaxDistance, distance); }
-    bool getMaxDistance(float* distance) override { return Forward(m_getMaxDistance, distance); }
-    bool setMinDistance(float distance) override { return Forward(m_setMinDistance, distance); }
-    bool getMinDistance(float* distance) override { return Forward(m_getMinDistance, distance); }
+    bool getPosition(float* x, float* y, float* z) override {
+        return Forward(m_ops.getPosition, x, y, z);
+    }
+    bool setMaxDistance(float distance) override { return Forward(m_ops.setMaxDistance, distance); }
+    bool getMaxDistance(float* distance) override {
+        return Forward(m_ops.getMaxDistance, distance);
+    }
+    bool setMinDistance(float distance) override { return Forward(m_ops.setMinDistance, distance); }
+    bool getMinDistance(float* distance) override {
+        return Forward(m_ops.getMinDistance, distance);
+    }
     bool getConeAngles(tolva::uint* inside, tolva::uint* outside) override {
-        return Forward(m_getConeAngles, inside, outside);
+        return Forward(m_ops.getConeAngles, inside, outside);
     }
     bool getConeOrientation(float* x, float* y, float* z) override {
-        return Forward(m_getConeOrientation, x, y, z);
+        return Forward(m_ops.getConeOrientation, x, y, z);
     }
     bool getConeOutsideVolume(int* volume) override {
-        return Forward(m_getConeOutsideVolume, volume);
+        return Forward(m_ops.getConeOutsideVolume, volume);
     }
     bool setConeAngles(tolva::uint inside, tolva::uint outside) override {
-        return Forward(m_setConeAngles, inside, outside);
+        return Forward(m_ops.setConeAngles, inside, outside);
     }
     bool setConeOrientation(float x, float y, float z) override {
-        return Forward(m_setConeOrientation, x, y, z);
+        return Forward(m_ops.setConeOrientation, x, y, z);
     }
     bool setConeOutsideVolume(int volume) override {
-        return Forward(m_setConeOutsideVolume, volume);
+        return Forward(m_ops.setConeOutsideVolume, volume);
     }
     bool getVelocity(float* x, float* y, float* z) override {
-        return Forward(m_getVelocity, x, y, z);
+        return Forward(m_ops.getVelocity, x, y, z);
     }
-    bool setVelocity(float x, float y, float z) override { return Forward(m_setVelocity, x, y, z); }
+    bool setVelocity(float x, float y, float z) override {
+        return Forward(m_ops.setVelocity, x, y, z);
+    }
 
 protected:
     bool BindOperations() override {
-        return BindExport(m_release, "release") && BindExport(m_create, "create") &&
-               BindExport(m_getHandle, "getHandle") && BindExport(m_setMode, "setMode") &&
-               BindExport(m_getMode, "getMode") && BindExport(m_setPosition, "setPosition") &&
-               BindExport(m_getPosition, "getPosition") &&
-               BindExport(m_setMaxDistance, "setMaxDistance") &&
-               BindExport(m_getMaxDistance, "getMaxDistance") &&
-               BindExport(m_setMinDistance, "setMinDistance") &&
-               BindExport(m_getMinDistance, "getMinDistance") &&
-               BindExport(m_getConeAngles, "getConeAngles") &&
-               BindExport(m_getConeOrientation, "getConeOrientation") &&
-               BindExport(m_getConeOutsideVolume, "getConeOutsideVolume") &&
-               BindExport(m_setConeAngles, "setConeAngles") &&
-               BindExport(m_setConeOrientation, "setConeOrientation") &&
-               BindExport(m_setConeOutsideVolume, "setConeOutsideVolume") &&
-               BindExport(m_getVelocity, "getVelocity") && BindExport(m_setVelocity, "setVelocity");
+        return BindExport(m_ops.release, "release") && BindExport(m_ops.create, "create") &&
+               BindExport(m_ops.getHandle, "getHandle") && BindExport(m_ops.setMode, "setMode") &&
+               BindExport(m_ops.getMode, "getMode") &&
+               BindExport(m_ops.setPosition, "setPosition") &&
+               BindExport(m_ops.getPosition, "getPosition") &&
+               BindExport(m_ops.setMaxDistance, "setMaxDistance") &&
+               BindExport(m_ops.getMaxDistance, "getMaxDistance") &&
+               BindExport(m_ops.setMinDistance, "setMinDistance") &&
+               BindExport(m_ops.getMinDistance, "getMinDistance") &&
+               BindExport(m_ops.getConeAngles, "getConeAngles") &&
+               BindExport(m_ops.getConeOrientation, "getConeOrientation") &&
+               BindExport(m_ops.getConeOutsideVolume, "getConeOutsideVolume") &&
+               BindExport(m_ops.setConeAngles, "setConeAngles") &&
+               BindExport(m_ops.setConeOrientation, "setConeOrientation") &&
+               BindExport(m_ops.setConeOutsideVolume, "setConeOutsideVolume") &&
+               BindExport(m_ops.getVelocity, "getVelocity") &&
+               BindExport(m_ops.setVelocity, "setVelocity");
     }
-    void ClearOperations() override {
-        m_release = nullptr;
-        m_create = nullptr;
-        m_getHandle = nullptr;
-        m_setMode = nullptr;
-        m_getMode = nullptr;
-        m_setPosition = nullptr;
-        m_getPosition = nullptr;
-        m_setMaxDistance = nullptr;
-        m_getMaxDistance = nullptr;
-        m_setMinDistance = nullptr;
-        m_getMinDistance = nullptr;
-        m_getConeAngles = nullptr;
-        m_getConeOrientation = nullptr;
-        m_getConeOutsideVolume = nullptr;
-        m_setConeAngles = nullptr;
-        m_setConeOrientation = nullptr;
-        m_setConeOutsideVolume = nullptr;
-        m_getVelocity = nullptr;
-        m_setVelocity = nullptr;
-    }
+    void ClearOperations() override { m_ops = {}; }
 
 private:
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::release)> m_release{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::create)> m_create{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getHandle)> m_getHandle{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setMode)> m_setMode{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getMode)> m_getMode{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setPosition)> m_setPosition{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getPosition)> m_getPosition{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setMaxDistance)> m_setMaxDistance{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getMaxDistance)> m_getMaxDistance{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setMinDistance)> m_setMinDistance{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getMinDistance)> m_getMinDistance{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getConeAngles)> m_getConeAngles{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getConeOrientation)> m_getConeOrientation{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getConeOutsideVolume)> m_getConeOutsideVolume{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setConeAngles)> m_setConeAngles{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setConeOrientation)> m_setConeOrientation{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setConeOutsideVolume)> m_setConeOutsideVolume{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::getVelocity)> m_getVelocity{};
-    ExportOf<decltype(&vorn::IAudioOut3DBuffer::setVelocity)> m_setVelocity{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::release)> release{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::create)> create{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getHandle)> getHandle{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setMode)> setMode{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getMode)> getMode{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setPosition)> setPosition{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getPosition)> getPosition{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setMaxDistance)> setMaxDistance{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getMaxDistance)> getMaxDistance{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setMinDistance)> setMinDistance{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getMinDistance)> getMinDistance{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getConeAngles)> getConeAngles{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getConeOrientation)> getConeOrientation{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getConeOutsideVolume)> getConeOutsideVolume{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setConeAngles)> setConeAngles{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setConeOrientation)> setConeOrientation{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setConeOutsideVolume)> setConeOutsideVolume{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::getVelocity)> getVelocity{};
+        ExportOf<decltype(&vorn::IAudioOut3DBuffer::setVelocity)> setVelocity{};
+    };
+    Ops m_ops;
 };
 
-class CManageFileModule final : public vorn::IManageFile,
-                                public vorn::IFilterString,
-                                public CModuleLibrary {
+// The part both readers share: slots 1 to 9 of the reader table and the filter table.
+template <class Reader>
+class CManageSourceModule : public Reader, public vorn::IFilterString, public CModuleLibrary {
 public:
-    CManageFileModule() : CModuleLibrary("IManageFile", &tolva::SIG_IManageFile) {}
-    ~CManageFileModule() override = default;
-    bool close() override { return Forward(m_close); }
-    bool reset() override { return Forward(m_reset); }
-    bool seek(tolva::uint bytes) override { return Forward(m_seek, bytes); }
-    bool getSeek(tolva::uint* bytes) override { return Forward(m_getSeek, bytes); }
+    ~CManageSourceModule() override = default;
+    bool close() override { return Forward(m_source.close); }
+    bool reset() override { return Forward(m_source.reset); }
+    bool seek(tolva::uint bytes) override { return Forward(m_source.seek, bytes); }
+    bool getSeek(tolva::uint* bytes) override { return Forward(m_source.getSeek, bytes); }
     bool read(void* destination, tolva::uint bytes, tolva::uint* bytesDelivered) override {
-        return Forward(m_read, destination, bytes, bytesDelivered);
+        return Forward(m_source.read, destination, bytes, bytesDelivered);
     }
-    bool getFormat(tolva::WAVEFORMATEX** format) override { return Forward(m_getFormat, format); }
-    bool getDataSize(tolva::uint* bytes) override { return Forward(m_getDataSize, bytes); }
-    bool isEof() override { return Forward(m_isEof); }
-    bool isValid() override { return Forward(m_isValid); }
-    bool openFile(const char* path) override { return Forward(m_openFile, path); }
+    bool getFormat(tolva::WAVEFORMATEX** format) override {
+        return Forward(m_source.getFormat, format);
+    }
+    bool getDataSize(tolva::uint* bytes) override { return Forward(m_source.getDataSize, bytes); }
+    bool isEof() override { return Forward(m_source.isEof); }
+    bool isValid() override { return Forward(m_source.isValid); }
+    const char* getFilterString() override { return Forward(m_source.getFilterString); }
+
+protected:
+    using CModuleLibrary::CModuleLibrary;
+    bool BindSourceOperations() {
+        return BindExport(m_source.close, "close") && BindExport(m_source.reset, "reset") &&
+               BindExport(m_source.seek, "seek") && BindExport(m_source.getSeek, "getSeek") &&
+               BindExport(m_source.read, "read") && BindExport(m_source.getFormat, "getFormat") &&
+               BindExport(m_source.getDataSize, "getDataSize") &&
+               BindExport(m_source.isEof, "isEof") && BindExport(m_source.isValid, "isValid") &&
+               BindExport(m_source.getFilterString, "getFilterString");
+    }
+    void ClearSourceOperations() { m_source = {}; }
+
+private:
+    struct SourceOps {
+        ExportOf<decltype(&vorn::IManageSource::close)> close{};
+        ExportOf<decltype(&vorn::IManageSource::reset)> reset{};
+        ExportOf<decltype(&vorn::IManageSource::seek)> seek{};
+        ExportOf<decltype(&vorn::IManageSource::getSeek)> getSeek{};
+        ExportOf<decltype(&vorn::IManageSource::read)> read{};
+        ExportOf<decltype(&vorn::IManageSource::getFormat)> getFormat{};
+        ExportOf<decltype(&vorn::IManageSource::getDataSize)> getDataSize{};
+        ExportOf<decltype(&vorn::IManageSource::isEof)> isEof{};
+        ExportOf<decltype(&vorn::IManageSource::isValid)> isValid{};
+        ExportOf<decltype(&vorn::IFilterString::getFilterString)> getFilterString{};
+    };
+    SourceOps m_source;
+};
+
+class CManageFileModule final : public CManageSourceModule<vorn::IManageFile> {
+public:
+    CManageFileModule() : CManageSourceModule("IManageFile", &tolva::SIG_IManageFile) {}
+    bool openFile(const char* path) override { return Forward(m_ops.openFile, path); }
     bool openBuffer(const void* data, tolva::uint bytes) override {
-        return Forward(m_openBuffer, data, bytes);
+        return Forward(m_ops.openBuffer, data, bytes);
     }
-    const char* getFilterString() override { return Forward(m_getFilterString); }
 
 protected:
+    // Binding order: the type's own operations first, then the shared ones.
     bool BindOperations() override {
-        return BindExport(m_openFile, "openFile") && BindExport(m_openBuffer, "openBuffer") &&
-               BindExport(m_close, "close") && BindExport(m_reset, "reset") &&
-               BindExport(m_seek, "seek") && BindExport(m_getSeek, "getSeek") &&
-               BindExport(m_read, "read") && BindExport(m_getFormat, "getFormat") &&
-               BindExport(m_getDataSize, "getDataSize") && BindExport(m_isEof, "isEof") &&
-               BindExport(m_isValid, "isValid") && BindExport(m_getFilterString, "getFilterString");
+        return BindExport(m_ops.openFile, "openFile") &&
+               BindExport(m_ops.openBuffer, "openBuffer") && BindSourceOperations();
     }
     void ClearOperations() override {
-        m_openFile = nullptr;
-        m_openBuffer = nullptr;
-        m_close = nullptr;
-        m_reset = nullptr;
-        m_seek = nullptr;
-        m_getSeek = nullptr;
-        m_read = nullptr;
-        m_getFormat = nullptr;
-        m_getDataSize = nullptr;
-        m_isEof = nullptr;
-        m_isValid = nullptr;
-        m_getFilterString = nullptr;
+        m_ops = {};
+        ClearSourceOperations();
     }
 
 private:
-    ExportOf<decltype(&vorn::IManageFile::openFile)> m_openFile{};
-    ExportOf<decltype(&vorn::IManageFile::openBuffer)> m_openBuffer{};
-    ExportOf<decltype(&vorn::IManageFile::close)> m_close{};
-    ExportOf<decltype(&vorn::IManageFile::reset)> m_reset{};
-    ExportOf<decltype(&vorn::IManageFile::seek)> m_seek{};
-    ExportOf<decltype(&vorn::IManageFile::getSeek)> m_getSeek{};
-    ExportOf<decltype(&vorn::IManageFile::read)> m_read{};
-    ExportOf<decltype(&vorn::IManageFile::getFormat)> m_getFormat{};
-    ExportOf<decltype(&vorn::IManageFile::getDataSize)> m_getDataSize{};
-    ExportOf<decltype(&vorn::IManageFile::isEof)> m_isEof{};
-    ExportOf<decltype(&vorn::IManageFile::isValid)> m_isValid{};
-    ExportOf<decltype(&vorn::IFilterString::getFilterString)> m_getFilterString{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IManageFile::openFile)> openFile{};
+        ExportOf<decltype(&vorn::IManageFile::openBuffer)> openBuffer{};
+    };
+    Ops m_ops;
 };
 
-class CManageCDModule final : public vorn::IManageCD,
-                              public vorn::IFilterString,
-                              public CModuleLibrary {
+class CManageCDModule final : public CManageSourceModule<vorn::IManageCD> {
 public:
-    CManageCDModule() : CModuleLibrary("IManageCD", &tolva::SIG_IManageCD) {}
-    ~CManageCDModule() override = default;
-    bool close() override { return Forward(m_close); }
-    bool reset() override { return Forward(m_reset); }
-    bool seek(tolva::uint bytes) override { return Forward(m_seek, bytes); }
-    bool getSeek(tolva::uint* bytes) override { return Forward(m_getSeek, bytes); }
-    bool read(void* destination, tolva::uint bytes, tolva::uint* bytesDelivered) override {
-        return Forward(m_read, destination, bytes, bytesDelivered);
-    }
-    bool getFormat(tolva::WAVEFORMATEX** format) override { return Forward(m_getFormat, format); }
-    bool getDataSize(tolva::uint* bytes) override { return Forward(m_getDataSize, bytes); }
-    bool isEof() override { return Forward(m_isEof); }
-    bool isValid() override { return Forward(m_isValid); }
-    bool openFile(const char* path) override { return Forward(m_openFile, path); }
-    bool openTrack(int track) override { return Forward(m_openTrack, track); }
-    int getTrackCount() override { return Forward(m_getTrackCount); }
-    int getStartSector(int track) override { return Forward(m_getStartSector, track); }
-    int getEndSector(int track) override { return Forward(m_getEndSector, track); }
-    int getDuringSector(int track) override { return Forward(m_getDuringSector, track); }
-    int getTimeMs(int track) override { return Forward(m_getTimeMs, track); }
-    int getSizeByte(int track) override { return Forward(m_getSizeByte, track); }
-    bool refresh_cdrom() override { return Forward(m_refresh_cdrom); }
-    const char* getFilterString() override { return Forward(m_getFilterString); }
+    CManageCDModule() : CManageSourceModule("IManageCD", &tolva::SIG_IManageCD) {}
+    bool openFile(const char* path) override { return Forward(m_ops.openFile, path); }
+    bool openTrack(int track) override { return Forward(m_ops.openTrack, track); }
+    int getTrackCount() override { return Forward(m_ops.getTrackCount); }
+    int getStartSector(int track) override { return Forward(m_ops.getStartSector, track); }
+    int getEndSector(int track) override { return Forward(m_ops.getEndSector, track); }
+    int getDuringSector(int track) override { return Forward(m_ops.getDuringSector, track); }
+    int getTimeMs(int track) override { return Forward(m_ops.getTimeMs, track); }
+    int getSizeByte(int track) override { return Forward(m_ops.getSizeByte, track); }
+    bool refresh_cdrom() override { return Forward(m_ops.refresh_cdrom); }
 
 protected:
+    // Binding order: the type's own operations first, then the shared ones.
     bool BindOperations() override {
-        return BindExport(m_openFile, "openFile") && BindExport(m_openTrack, "openTrack") &&
-               BindExport(m_getTrackCount, "getTrackCount") &&
-               BindExport(m_getStartSector, "getStartSector") &&
-               BindExport(m_getEndSector, "getEndSector") &&
-               BindExport(m_getDuringSector, "getDuringSector") &&
-               BindExport(m_getTimeMs, "getTimeMs") && BindExport(m_getSizeByte, "getSizeByte") &&
-               BindExport(m_refresh_cdrom, "refresh_cdrom") && BindExport(m_close, "close") &&
-               BindExport(m_reset, "reset") && BindExport(m_seek, "seek") &&
-               BindExport(m_getSeek, "getSeek") && BindExport(m_read, "read") &&
-               BindExport(m_getFormat, "getFormat") && BindExport(m_getDataSize, "getDataSize") &&
-               BindExport(m_isEof, "isEof") && BindExport(m_isValid, "isValid") &&
-               BindExport(m_getFilterString, "getFilterString");
+        return BindExport(m_ops.openFile, "openFile") && BindExport(m_ops.openTrack, "openTrack") &&
+               BindExport(m_ops.getTrackCount, "getTrackCount") &&
+               BindExport(m_ops.getStartSector, "getStartSector") &&
+               BindExport(m_ops.getEndSector, "getEndSector") &&
+               BindExport(m_ops.getDuringSector, "getDuringSector") &&
+               BindExport(m_ops.getTimeMs, "getTimeMs") &&
+               BindExport(m_ops.getSizeByte, "getSizeByte") &&
+               BindExport(m_ops.refresh_cdrom, "refresh_cdrom") && BindSourceOperations();
     }
     void ClearOperations() override {
-        m_openFile = nullptr;
-        m_openTrack = nullptr;
-        m_getTrackCount = nullptr;
-        m_getStartSector = nullptr;
-        m_getEndSector = nullptr;
-        m_getDuringSector = nullptr;
-        m_getTimeMs = nullptr;
-        m_getSizeByte = nullptr;
-        m_refresh_cdrom = nullptr;
-        m_close = nullptr;
-        m_reset = nullptr;
-        m_seek = nullptr;
-        m_getSeek = nullptr;
-        m_read = nullptr;
-        m_getFormat = nullptr;
-        m_getDataSize = nullptr;
-        m_isEof = nullptr;
-        m_isValid = nullptr;
-        m_getFilterString = nullptr;
+        m_ops = {};
+        ClearSourceOperations();
     }
 
 private:
-    ExportOf<decltype(&vorn::IManageCD::openFile)> m_openFile{};
-    ExportOf<decltype(&vorn::IManageCD::openTrack)> m_openTrack{};
-    ExportOf<decltype(&vorn::IManageCD::getTrackCount)> m_getTrackCount{};
-    ExportOf<decltype(&vorn::IManageCD::getStartSector)> m_getStartSector{};
-    ExportOf<decltype(&vorn::IManageCD::getEndSector)> m_getEndSector{};
-    ExportOf<decltype(&vorn::IManageCD::getDuringSector)> m_getDuringSector{};
-    ExportOf<decltype(&vorn::IManageCD::getTimeMs)> m_getTimeMs{};
-    ExportOf<decltype(&vorn::IManageCD::getSizeByte)> m_getSizeByte{};
-    ExportOf<decltype(&vorn::IManageCD::refresh_cdrom)> m_refresh_cdrom{};
-    ExportOf<decltype(&vorn::IManageCD::close)> m_close{};
-    ExportOf<decltype(&vorn::IManageCD::reset)> m_reset{};
-    ExportOf<decltype(&vorn::IManageCD::seek)> m_seek{};
-    ExportOf<decltype(&vorn::IManageCD::getSeek)> m_getSeek{};
-    ExportOf<decltype(&vorn::IManageCD::read)> m_read{};
-    ExportOf<decltype(&vorn::IManageCD::getFormat)> m_getFormat{};
-    ExportOf<decltype(&vorn::IManageCD::getDataSize)> m_getDataSize{};
-    ExportOf<decltype(&vorn::IManageCD::isEof)> m_isEof{};
-    ExportOf<decltype(&vorn::IManageCD::isValid)> m_isValid{};
-    ExportOf<decltype(&vorn::IFilterString::getFilterString)> m_getFilterString{};
+    struct Ops {
+        ExportOf<decltype(&vorn::IManageCD::openFile)> openFile{};
+        ExportOf<decltype(&vorn::IManageCD::openTrack)> openTrack{};
+        ExportOf<decltype(&vorn::IManageCD::getTrackCount)> getTrackCount{};
+        ExportOf<decltype(&vorn::IManageCD::getStartSector)> getStartSector{};
+        ExportOf<decltype(&vorn::IManageCD::getEndSector)> getEndSector{};
+        ExportOf<decltype(&vorn::IManageCD::getDuringSector)> getDuringSector{};
+        ExportOf<decltype(&vorn::IManageCD::getTimeMs)> getTimeMs{};
+        ExportOf<decltype(&vorn::IManageCD::getSizeByte)> getSizeByte{};
+        ExportOf<decltype(&vorn::IManageCD::refresh_cdrom)> refresh_cdrom{};
+    };
+    Ops m_ops;
 };

@@ -10,12 +10,7 @@
 #include "visual/RenderTarget.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/YDXEnum.h"
-#include "visual/shapes/ShapeAmeba.h"
-#include "visual/shapes/ShapeColorStove.h"
-#include "visual/shapes/ShapeOriginal.h"
-#include "visual/shapes/ShapeSonicRadar.h"
-#include "visual/shapes/ShapeSpread.h"
-#include "visual/shapes/ShapeStarGate.h"
+#include "visual/shapes/ShapeKinds.h"
 #include "visual/tests/FakeShapeInputs.h"
 
 namespace gfx = vtn::gfx;
@@ -24,30 +19,6 @@ using namespace vtn::visual;
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kTarget = 1024;
-const char* const kKinds[] = {"Original",   "StarGate", "Ameba",  "SonicRadar",
-                              "ColorStove", "Laser",    "Cosmos", "Spread"};
-
-std::unique_ptr<CShape> MakeKind(int kind) {
-    switch (kind) {
-        case 0:
-            return std::make_unique<CShapeOriginal>();
-        case 1:
-            return std::make_unique<CShapeStarGate>();
-        case 2:
-            return std::make_unique<CShapeAmeba>();
-        case 3:
-            return std::make_unique<CShapeSonicRadar>();
-        case 4:
-            return std::make_unique<CShapeColorStove>();
-        case 5:
-            return std::make_unique<CShapeLaser>();
-        case 6:
-            return std::make_unique<CShapeCosmos>();
-        default:
-            return std::make_unique<CShapeSpread>();
-    }
-}
-
 class BenchWindow : public gfx::PresentWindow {
 public:
     uint32_t ClientWidth() const override { return kWidth; }
@@ -83,7 +54,7 @@ struct Scene {
         CreateViewResources(&holder, kTarget, kTarget, state.views[0]);
         state.viewWindowWidth[0] = kWidth;
         state.viewWindowHeight[0] = kHeight;
-        shape = MakeKind(kind);
+        shape = CreateShapeKind(kind);
         shape->SetPresetRecord(&record);
         shape->SetAddonSettings(&addon);
         shape->SetViewParams(kWidth, kHeight, kTarget, kTarget);
@@ -114,7 +85,7 @@ struct Scene {
 void BM_Update(benchmark::State& st) {
     Scene scene(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
     if (!scene.Ok()) return st.SkipWithError("no device");
-    st.SetLabel(kKinds[st.range(0)]);
+    st.SetLabel(kShapeKindNames[st.range(0)]);
     for (auto _ : st) {
         scene.NextFrame();
         scene.shape->Update();
@@ -124,7 +95,7 @@ void BM_Update(benchmark::State& st) {
 void BM_UpdateAndDraw(benchmark::State& st) {
     Scene scene(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
     if (!scene.Ok()) return st.SkipWithError("no device");
-    st.SetLabel(kKinds[st.range(0)]);
+    st.SetLabel(kShapeKindNames[st.range(0)]);
     gfx::Device& d = *scene.holder.GetDevice();
     for (auto _ : st) {
         scene.NextFrame();
@@ -141,7 +112,7 @@ void BM_UpdateAndDraw(benchmark::State& st) {
 void BM_WholeFrame(benchmark::State& st) {
     Scene scene(static_cast<int>(st.range(0)), 100);
     if (!scene.Ok()) return st.SkipWithError("no device");
-    st.SetLabel(kKinds[st.range(0)]);
+    st.SetLabel(kShapeKindNames[st.range(0)]);
     CSceneComposer composer(scene.state);
     for (auto _ : st) {
         scene.NextFrame();

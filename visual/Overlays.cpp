@@ -236,6 +236,17 @@ std::string NoteName(double frequency) {
     return std::to_string(octave + 1) + kNotes[note % 12];
 }
 
+VoiceInfo VoiceInfoReader::Read() {
+    m_statistics.GetVoiceSummary(m_record);
+    m_statistics.GetVoiceAverage(m_record, m_colour);
+    return {m_statistics.lowestPitch(),
+            m_statistics.highestPitch(),
+            m_statistics.averagePitch(),
+            m_record[1],
+            m_record[2],
+            m_record[3]};
+}
+
 void VoiceInfoLines(const VoiceInfo& v, std::string lines[3]) {
     const std::string highest = WithThousandsCommas(v.highest);
     if (v.lowest == 10000) {

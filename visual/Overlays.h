@@ -8,6 +8,9 @@
 #include "visual/ShapeVertices.h"
 #include "visual/preset/PresetRecord.h"
 
+class CTintara;
+class CVoiceStatistics;
+
 namespace vtn::visual {
 
 // Values of the status texts that live outside the preset.
@@ -39,6 +42,20 @@ struct VoiceInfo {
     int average{};
     uint8_t red{}, green{}, blue{};
 };
+// Brings the voice statistics up to date for a frame and reads what the overlay shows; the
+// average colour is kept between frames and changes when a new average is measured.
+class VoiceInfoReader {
+public:
+    VoiceInfoReader(CVoiceStatistics& statistics, CTintara& colour)
+        : m_statistics(statistics), m_colour(colour) {}
+    VoiceInfo Read();
+
+private:
+    CVoiceStatistics& m_statistics;
+    CTintara& m_colour;
+    uint8_t m_record[4]{};
+};
+
 std::string WithThousandsCommas(int value);
 std::string NoteName(double frequency);
 void VoiceInfoLines(const VoiceInfo& info, std::string lines[3]);

@@ -13,6 +13,7 @@
 #include "visual/Overlays.h"
 #include "visual/Shape.h"
 #include "visual/d3d/YDXDevice.h"
+#include "visual/d3d/YDXFont.h"
 #include "visual/d3d/YDXResource.h"
 
 namespace vtn::visual {
@@ -42,6 +43,19 @@ public:
     virtual ~OverlayFont() = default;
     virtual void DrawText(gfx::Device& device, float x, float y, uint32_t colour,
                           const std::string& text) = 0;
+};
+
+// The status font of the device layer (face "Arial", height 8) as the overlay font.
+class TextureFontOverlay : public OverlayFont {
+public:
+    explicit TextureFontOverlay(YDXFont& font) : m_font(font) {}
+    void DrawText(gfx::Device&, float x, float y, uint32_t colour,
+                  const std::string& text) override {
+        m_font.DrawText(x, y, colour, text.c_str(), 0);
+    }
+
+private:
+    YDXFont& m_font;
 };
 
 // What the composer reads each frame; owned by the application shell.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "visual/d3d/TextureCache.h"
+
 namespace vtn::visual {
 
 namespace {
@@ -40,6 +42,13 @@ const std::array<double, 3601>& RingSineTable() {
 }
 const std::array<double, 3601>& RingCosineTable() {
     return Tables().cosine;
+}
+
+ViewTexture FindCachedViewTexture(const ::TextureCache& cache, const std::string& name, int view) {
+    const YDXTexture* texture = cache.GetViewTexture(name, view);
+    if (texture == nullptr || !*texture) return {};
+    return {texture->Get(), static_cast<float>(texture->GetWidth()),
+            static_cast<float>(texture->GetHeight())};
 }
 
 void SetShapeServices(ShapeServices* services) {
@@ -216,7 +225,7 @@ int CShape::NormaliseWave(const double* samples, uint16_t count, double* table,
 
 template <typename EmitPoint>
 void CShape::WalkWaveRing(float cx, float cy, float radius, const double* samples, uint16_t count,
-                          double* table, EmitPoint emit) const {
+                          double* table, EmitPoint emitPoint) const {
     bool closed = false;
     const int n = NormaliseWave(samples, count, table, &closed);
     const double step = (n - 1) * kWaveAngleStep;
@@ -239,7 +248,7 @@ void CShape::WalkWaveRing(float cx, float cy, float radius, const double* sample
         const float r = radius * static_cast<float>(table[static_cast<int>(mirrored * step)]);
         float rx = 0.0f, ry = 0.0f;
         GetAspectSize(r, &rx, &ry, 0);
-        emit(cx, cy, rx, ry, cosine[a], sine[a]);
+        emitPoint(cx, cy, rx, ry, cosine[a], sine[a]);
     }
 }
 

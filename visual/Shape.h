@@ -6,6 +6,7 @@
 // user-interface thread while the worker is parked.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ const std::array<double, 3601>& RingCosineTable();
 class CShape {
 public:
     static constexpr int kUIFlagCount = 32;
+
+    // Flags first..last of a UI flags block set to one value.
+    struct FlagRange {
+        int first;
+        int last;
+        int value;
+    };
+    static int* SetFlagRanges(int* flags, std::initializer_list<FlagRange> ranges) {
+        for (const FlagRange& r : ranges) {
+            for (int i = r.first; i <= r.last; ++i) flags[i] = r.value;
+        }
+        return flags;
+    }
     static constexpr int kWaveTableSize = 1024;
     static constexpr int kWaveLineVertices = 361;
     static constexpr int kWaveBandVertices = 722;
@@ -190,13 +204,23 @@ protected:
     gfx::Matrix WorldViewProjection{gfx::MatrixIdentity()};
 
 private:
+    struct ElementPass {
+        gfx::PrimitiveType type;
+        uint32_t stride;
+        uint32_t fvf;
+        bool pointMips;  // image quads sample their mip levels by point
+    };
+    bool DrawIndexedElements(gfx::Device& device, YDXVB& vb, YDXIB& ib,
+                             const std::shared_ptr<gfx::Texture>& texture, float opacity,
+                             const ElementPass& pass);
+
     ColorAnalysisFeed m_analyzerFeed;
 
     // Fills the wave table from the run; returns the samples used and whether the ring closes.
     int NormaliseWave(const double* samples, uint16_t count, double* table, bool* closed) const;
     template <typename EmitPoint>
     void WalkWaveRing(float cx, float cy, float radius, const double* samples, uint16_t count,
-                      double* table, EmitPoint emit) const;
+                      double* table, EmitPoint emitPoint) const;
 };
 
 }  // namespace vtn::visual

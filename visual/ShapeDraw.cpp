@@ -86,58 +86,48 @@ void CShape::SetupTransforms(gfx::Device& d) {
     WorldViewProjection = gfx::MatrixMultiply(gfx::MatrixMultiply(world, view), projection);
 }
 
-bool CShape::DrawElementQuads(gfx::Device& d, YDXVB& vb, YDXIB& ib,
-                              const std::shared_ptr<gfx::Texture>& texture, float opacity) {
+// One indexed element pass: the element states, the buffers, the draw, then blending, depth
+// and texture off again.
+bool CShape::DrawIndexedElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
+                                 const std::shared_ptr<gfx::Texture>& texture, float opacity,
+                                 const ElementPass& pass) {
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
-    d.SetSamplerState(0, SamplerState::MipFilter, TextureFilter::Point);
+    if (pass.pointMips) d.SetSamplerState(0, SamplerState::MipFilter, TextureFilter::Point);
     d.SetTexture(0, texture);
-    d.SetStreamSource(0, vb.Get(), 0, sizeof(ElementVertex));
-    d.SetFVF(kFvfElement);
+    d.SetStreamSource(0, vb.Get(), 0, pass.stride);
+    d.SetFVF(pass.fvf);
     d.SetPixelShader(nullptr);
     d.SetIndices(ib.Get());
-    d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, VertexCount, 0, TriangleCount);
+    d.DrawIndexedPrimitive(pass.type, 0, 0, VertexCount, 0, TriangleCount);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
     d.SetRenderState(RenderState::ZEnable, 0u);
     d.SetTexture(0, nullptr);
-    d.SetSamplerState(0, SamplerState::MipFilter, TextureFilter::None);
+    if (pass.pointMips) d.SetSamplerState(0, SamplerState::MipFilter, TextureFilter::None);
     d.EndScene();
     return true;
+}
+
+bool CShape::DrawElementQuads(gfx::Device& d, YDXVB& vb, YDXIB& ib,
+                              const std::shared_ptr<gfx::Texture>& texture, float opacity) {
+    return DrawIndexedElements(
+        d, vb, ib, texture, opacity,
+        {PrimitiveType::TriangleList, sizeof(ElementVertex), kFvfElement, true});
 }
 
 bool CShape::DrawStripElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
                                const std::shared_ptr<gfx::Texture>& texture, float opacity) {
     SetupTransforms(d);
-    if (gfx::Failed(d.BeginScene())) return true;
-    SetRenderStates(d, opacity);
-    d.SetTexture(0, texture);
-    d.SetStreamSource(0, vb.Get(), 0, sizeof(ColourVertex));
-    d.SetFVF(kFvfColour);
-    d.SetPixelShader(nullptr);
-    d.SetIndices(ib.Get());
-    d.DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 0, VertexCount, 0, TriangleCount);
-    d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
-    d.SetRenderState(RenderState::ZEnable, 0u);
-    d.SetTexture(0, nullptr);
-    d.EndScene();
-    return true;
+    return DrawIndexedElements(
+        d, vb, ib, texture, opacity,
+        {PrimitiveType::TriangleStrip, sizeof(ColourVertex), kFvfColour, false});
 }
 
 bool CShape::DrawListElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
                               const std::shared_ptr<gfx::Texture>& texture, float opacity) {
-    if (gfx::Failed(d.BeginScene())) return true;
-    SetRenderStates(d, opacity);
-    d.SetTexture(0, texture);
-    d.SetStreamSource(0, vb.Get(), 0, sizeof(ColourVertex));
-    d.SetFVF(kFvfColour);
-    d.SetPixelShader(nullptr);
-    d.SetIndices(ib.Get());
-    d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, VertexCount, 0, TriangleCount);
-    d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
-    d.SetRenderState(RenderState::ZEnable, 0u);
-    d.SetTexture(0, nullptr);
-    d.EndScene();
-    return true;
+    return DrawIndexedElements(
+        d, vb, ib, texture, opacity,
+        {PrimitiveType::TriangleList, sizeof(ColourVertex), kFvfColour, false});
 }
 
 bool CShape::Fill(YDXVB& vb, const void* data, size_t bytes) {

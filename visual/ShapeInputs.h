@@ -11,6 +11,7 @@
 #include "platform/gfx/Resources.h"
 
 struct AddonSettings;
+class TextureCache;
 
 namespace vtn::visual {
 
@@ -42,6 +43,9 @@ struct ViewTexture {
     float imageWidth{};
     float imageHeight{};
 };
+
+// The cache's texture of an image name for a view, with the image's own size.
+ViewTexture FindCachedViewTexture(const ::TextureCache& cache, const std::string& name, int view);
 
 class ShapeServices {
 public:

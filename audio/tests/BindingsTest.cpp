@@ -64,11 +64,11 @@ protected:
 };
 
 TEST_F(ModuleFolder, ScanBindsOnlyCompleteModulesWithTheRightTag) {
-    const std::string good = Add(TEST_MODULE_GOOD, "good.so");
-    const std::string foreign = Add(TEST_MODULE_FOREIGN, "foreign.so");
-    const std::string missing = Add(TEST_MODULE_MISSING, "missing.so");
-    Add(TEST_MODULE_NONE, "plain.so");
-    Add(TEST_MODULE_GOOD, "notes.txt");
+    const std::string good = Add(TEST_LIB_GOOD, "good.so");
+    const std::string foreign = Add(TEST_LIB_FOREIGN, "foreign.so");
+    const std::string missing = Add(TEST_LIB_MISSING, "missing.so");
+    Add(TEST_LIB_NONE, "plain.so");
+    Add(TEST_LIB_GOOD, "notes.txt");
     fs::create_directories(m_dir / "folder.so");
 
     CModuleList<CAudioInModule> list;
@@ -92,9 +92,9 @@ TEST_F(ModuleFolder, ScanBindsOnlyCompleteModulesWithTheRightTag) {
 }
 
 TEST_F(ModuleFolder, EveryReaderLibraryIsBoundInBothSourceSets) {
-    Add(TEST_MODULE_GOOD, "a.so");
-    Add(TEST_MODULE_GOOD, "b.so");
-    Add(TEST_MODULE_GOOD, "c.so");
+    Add(TEST_LIB_GOOD, "a.so");
+    Add(TEST_LIB_GOOD, "b.so");
+    Add(TEST_LIB_GOOD, "c.so");
     vtn::audio::SetModuleFolderForTesting(folder());
     CSourceModuleSet play, listing;
     EXPECT_TRUE(ScanSourceModules(play));
@@ -111,13 +111,13 @@ TEST_F(ModuleFolder, EmptyFolderOrNoProviderFailsTheScan) {
     CModuleList<CAudioInModule> list;
     EXPECT_FALSE(ScanModules(list, folder()));
     EXPECT_FALSE(ScanModules(list, folder() + "/absent"));
-    Add(TEST_MODULE_NONE, "plain.so");
+    Add(TEST_LIB_NONE, "plain.so");
     EXPECT_FALSE(ScanModules(list, folder()));
     EXPECT_EQ(FrontOrNull(list), nullptr);
 }
 
 TEST_F(ModuleFolder, CallsReachTheExportWithTheObjectHandleFirst) {
-    const std::string good = Add(TEST_MODULE_GOOD, "good.so");
+    const std::string good = Add(TEST_LIB_GOOD, "good.so");
     CAudioInModule binding;
     ASSERT_TRUE(binding.Open(good));
     tolva::IAudioIn* engine = &binding;
@@ -142,7 +142,7 @@ TEST_F(ModuleFolder, CallsReachTheExportWithTheObjectHandleFirst) {
 }
 
 TEST_F(ModuleFolder, ReaderSlotsForwardByName) {
-    const std::string good = Add(TEST_MODULE_GOOD, "good.so");
+    const std::string good = Add(TEST_LIB_GOOD, "good.so");
     auto* cd = new CManageCDModule;
     ASSERT_TRUE(cd->Open(good));
     vorn::IManageCD* reader = cd;
@@ -192,8 +192,8 @@ TEST(Bindings, ExportPrefixesAreTheInterfaceNames) {
 }
 
 TEST_F(ModuleFolder, ReopeningReleasesWhatWasHeld) {
-    const std::string a = Add(TEST_MODULE_GOOD, "a.so");
-    const std::string b = Add(TEST_MODULE_GOOD, "b.so");
+    const std::string a = Add(TEST_LIB_GOOD, "a.so");
+    const std::string b = Add(TEST_LIB_GOOD, "b.so");
     CAudioInModule binding;
     ASSERT_TRUE(binding.Open(a));
     ASSERT_TRUE(binding.Open(b));

@@ -3,7 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -244,22 +248,34 @@ TEST_F(EngineTest, VolumeJumpAsksForTheNextPreset) {
     }
 }
 
-TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
-    vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
-    g_midiNoteTable.Clear();
+// MIDI input started on the fake port for as long as it lives, with an empty note table.
+struct StartedMidiInput {
     CMidiInDevice device;
-    device.EnumDevices();
-    ASSERT_EQ(device.Open(0), MMSYSERR_NOERROR);
-    ASSERT_TRUE(device.Start());
-    g_midiInDevice = &device;
-    g_audioSourceState = kSourceMidiIn;
-    g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0x90, 60, 127));
-    g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0xB0, 10, 127));
-    engine->AllocateBuffers();
-    engine->ProcessFrame();
-    g_midiInDevice = nullptr;
-    device.Close();
-    vtn::midi::SetBackendForTesting(std::nullopt);
+    bool started{};
+    StartedMidiInput() {
+        vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
+        g_midiNoteTable.Clear();
+        device.EnumDevices();
+        started = device.Open(0) == MMSYSERR_NOERROR && device.Start();
+        g_midiInDevice = &device;
+    }
+    ~StartedMidiInput() {
+        g_midiInDevice = nullptr;
+        device.Close();
+        vtn::midi::SetBackendForTesting(std::nullopt);
+    }
+};
+
+TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        g_audioSourceState = kSourceMidiIn;
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0x90, 60, 127));
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0xB0, 10, 127));
+        engine->AllocateBuffers();
+        engine->ProcessFrame();
+    }
 
     EXPECT_EQ(capture.frames, 0);
     ASSERT_EQ(engine->panRecordCount(), 1);
@@ -278,23 +294,95 @@ TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
 }
 
 TEST_F(EngineTest, ManyMidiNotesAreCappedAtWhatTheAnalyserHolds) {
-    vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
-    g_midiNoteTable.Clear();
-    CMidiInDevice device;
-    device.EnumDevices();
-    ASSERT_EQ(device.Open(0), MMSYSERR_NOERROR);
-    ASSERT_TRUE(device.Start());
-    g_midiInDevice = &device;
-    for (int ch = 0; ch < 16; ++ch)
-        for (int note = 0; note < 128; ++note) g_midiNoteTable.SetNote(ch, note, 100.0f);
-    engine->AllocateBuffers();
-    engine->ProcessFrame();
-    g_midiInDevice = nullptr;
-    device.Close();
-    vtn::midi::SetBackendForTesting(std::nullopt);
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        for (int ch = 0; ch < 16; ++ch)
+            for (int note = 0; note < 128; ++note) g_midiNoteTable.SetNote(ch, note, 100.0f);
+        engine->AllocateBuffers();
+        engine->ProcessFrame();
+    }
     EXPECT_EQ(engine->panRecordCount(), 100);
     for (int i = 0; i < engine->panRecordCount(); ++i) EXPECT_LT(engine->panRecords()[i].bin, 4096);
     g_midiNoteTable.Clear();
+}
+
+// The user-interface side of a blocking send: the worker queues a call and waits for it; the
+// "UI" thread serves the queue from its wait pump, as the shell's message loop does.
+struct UiQueue {
+    std::mutex lock;
+    std::deque<std::function<void()>> calls;
+    static UiQueue& Get() {
+        static UiQueue q;
+        return q;
+    }
+    static void Pump() {
+        UiQueue& q = Get();
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard guard(q.lock);
+                if (q.calls.empty()) return;
+                call = std::move(q.calls.front());
+                q.calls.pop_front();
+            }
+            call();
+        }
+    }
+};
+
+TEST_F(EngineTest, ParkingAndStoppingNeverDeadlockOnTheWorkersBlockingSend) {
+    std::atomic<int> served{0};
+    vtn::app::SetMessageSender([&](vtn::app::AppWindow, uint32_t, uintptr_t, intptr_t) {
+        vtn::sys::Event done{true, false};
+        {
+            std::lock_guard guard(UiQueue::Get().lock);
+            UiQueue::Get().calls.push_back([&] {
+                ++served;
+                done.Set();
+            });
+        }
+        done.Wait();
+        return intptr_t{0};
+    });
+    vtn::sys::SetThreadWaitPump(&UiQueue::Pump);
+    // Every other frame jumps in volume, so the worker keeps sending.
+    struct Alternating : FakeCapture {
+        bool high = false;
+        bool getFrame(void* d, tolva::uint bytes, tolva::uint* got) override {
+            high = !high;
+            amplitude = high ? 8000 : 4000;
+            return FakeCapture::getFrame(d, bytes, got);
+        }
+    } alternating;
+    g_currentAudioIn = &alternating;
+    g_volumeTriggerPercent = 150.0f;
+    ASSERT_TRUE(engine->Create());
+    for (int i = 0; i < 20; ++i) {
+        EnginePause pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 200 && served < 3; ++i) {
+        UiQueue::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    engine->Destroy();
+    vtn::sys::SetThreadWaitPump(nullptr);
+    EXPECT_GE(served, 3);
+    g_currentAudioIn = &capture;
+}
+
+TEST_F(EngineTest, FftSizeChangeRestartsWithTheNewTable) {
+    std::vector<double> table(1024, 0.0);
+    ASSERT_TRUE(engine->Create());
+    engine->RestartWithFftSize(2048, table.data());
+    EXPECT_EQ(g_fftSize, 2048);
+    EXPECT_EQ(g_athTable.load(), table.data());
+    for (int i = 0; i < 100 && engine->fftSize() != 2048; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(engine->fftSize(), 2048);
+    engine->Destroy();
+    g_athTable = nullptr;
 }
 
 TEST(FftSizes, OthersMapToASizeTheEngineRuns) {

@@ -14,6 +14,7 @@
 #include "app/AppServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
+#include "audio/MidiPlayerLibrary.h"
 #include "audio/ModuleDiscovery.h"
 
 namespace {
@@ -90,6 +91,38 @@ TEST(MainRoad, CapturedToneBecomesItsToneColour) {
             ++matching;
     }
     EXPECT_EQ(matching, static_cast<int>(scene.strongest.size()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioStartup, BindsTheRealModulesOfTheProgramFolder) {
+    namespace fs = std::filesystem;
+    ::setenv("VTN_SOUND", "null", 1);
+    vtn::audio::SetModuleFolderForTesting(VTN_BIN_DIR);
+    // Readers come in their own modules; without any, start-up stops at the source scan.
+    bool haveReaders = false;
+    for (const auto& entry : fs::directory_iterator(VTN_BIN_DIR))
+        haveReaders |= entry.path().filename().string().rfind("tolva_wav", 0) == 0;
+    const bool started = vtn::audio::InitAudio(0);
+    EXPECT_EQ(started, haveReaders);
+    EXPECT_NE(g_currentAudioIn, nullptr);
+    EXPECT_NE(g_currentAudioOut, nullptr);
+    EXPECT_FALSE(g_audioOutSBufferModules.empty());
+    EXPECT_EQ(g_midiPlayerLibrary.IsLoaded(), haveReaders);
+
+    // The MIDI file player library of the program folder binds all of its names.
+    ASSERT_TRUE(g_midiPlayerLibrary.Load(vtn::audio::kMidiPlayerLibraryFile))
+        << g_midiPlayerLibrary.error();
+    EXPECT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isStop));
+
+    vtn::audio::ReleaseAudio();
+    EXPECT_FALSE(g_midiPlayerLibrary.IsLoaded());
+    EXPECT_EQ(g_currentAudioOut->getAudioOutSBuffer(), nullptr);  // the engine holds no binding
+    vtn::audio::DestroyAudioModules();
+    vtn::audio::SetModuleFolderForTesting({});
+    ::unsetenv("VTN_SOUND");
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ bool IsLoaded(const char* path) {
 
 TEST(MidiPlayerLibrary, LoadsThePlayerAndAllEntryPoints) {
     auto holder = std::make_unique<CMidiPlayerLibrary>();
-    ASSERT_TRUE(holder->Load(FAKE_PLAYER_GOOD)) << holder->error();
+    ASSERT_TRUE(holder->Load(TEST_LIB_PLAYER_GOOD)) << holder->error();
     EXPECT_NE(holder->object(), nullptr);
     EXPECT_TRUE(holder->Call(holder->isStop));
     EXPECT_EQ(Counter(*holder, "FakePlayer_players"), 1);
     holder->Release();
-    EXPECT_FALSE(IsLoaded(FAKE_PLAYER_GOOD));
+    EXPECT_FALSE(IsLoaded(TEST_LIB_PLAYER_GOOD));
     EXPECT_EQ(holder->isStop, nullptr);
     EXPECT_THROW(holder->Call(holder->isStop), int);
     holder->Release();  // a second release calls nothing
@@ -35,11 +35,11 @@ TEST(MidiPlayerLibrary, LoadsThePlayerAndAllEntryPoints) {
 
 TEST(MidiPlayerLibrary, MissingLastNameFailsAfterThePlayerWasCreated) {
     CMidiPlayerLibrary holder;
-    EXPECT_FALSE(holder.Load(FAKE_PLAYER_NO_PITCH));
+    EXPECT_FALSE(holder.Load(TEST_LIB_PLAYER_NO_PITCH));
     EXPECT_NE(holder.object(), nullptr);  // kept for the later release
     EXPECT_EQ(Counter(holder, "FakePlayer_players"), 1);
     EXPECT_EQ(Counter(holder, "FakePlayer_releases"), 0);
-    void* keep = ::dlopen(FAKE_PLAYER_NO_PITCH, RTLD_LAZY);
+    void* keep = ::dlopen(TEST_LIB_PLAYER_NO_PITCH, RTLD_LAZY);
     holder.Release();
     auto releases = reinterpret_cast<int (*)()>(::dlsym(keep, "FakePlayer_releases"));
     EXPECT_EQ(releases(), 1);
@@ -50,7 +50,7 @@ TEST(MidiPlayerLibrary, MissingLastNameFailsAfterThePlayerWasCreated) {
 
 TEST(MidiPlayerLibrary, WithoutCreateObjectNoPlayerExists) {
     CMidiPlayerLibrary holder;
-    EXPECT_FALSE(holder.Load(FAKE_PLAYER_NO_CREATE));
+    EXPECT_FALSE(holder.Load(TEST_LIB_PLAYER_NO_CREATE));
     EXPECT_EQ(holder.object(), nullptr);
     EXPECT_TRUE(holder.IsLoaded());
     holder.Release();
@@ -59,9 +59,9 @@ TEST(MidiPlayerLibrary, WithoutCreateObjectNoPlayerExists) {
 
 TEST(MidiPlayerLibrary, ThrowingReleaseStillFreesTheLibrary) {
     CMidiPlayerLibrary holder;
-    ASSERT_TRUE(holder.Load(FAKE_PLAYER_THROWS));
+    ASSERT_TRUE(holder.Load(TEST_LIB_PLAYER_THROWS));
     EXPECT_NO_THROW(holder.Release());
-    EXPECT_FALSE(IsLoaded(FAKE_PLAYER_THROWS));
+    EXPECT_FALSE(IsLoaded(TEST_LIB_PLAYER_THROWS));
 }
 
 TEST(MidiPlayerLibrary, MissingFileFailsAndKeepsWhatWasHeld) {

@@ -19,8 +19,13 @@ bool DeadlineClock::waitFor(sys::Event& event, int milliseconds) {
 bool ManualClock::waitFor(sys::Event& event, int milliseconds) {
     if (milliseconds < 0) return event.Wait() == sys::WaitResult::Signaled;
     const int64_t deadline = nowNs() + int64_t{milliseconds} * 1000000;
-    ++m_sleepers;
-    ++m_waitsBegun;
+    std::multiset<int64_t>::iterator entry;
+    {
+        std::lock_guard lock(m_mutex);
+        entry = m_deadlines.insert(deadline);
+        ++m_sleepers;
+        ++m_waitsBegun;
+    }
     bool signalled = false;
     for (;;) {
         if (event.IsSet()) {
@@ -30,13 +35,30 @@ bool ManualClock::waitFor(sys::Event& event, int milliseconds) {
         if (nowNs() >= deadline) break;
         event.Wait(1);
     }
-    --m_sleepers;
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadlines.erase(entry);
+        --m_sleepers;
+    }
     return signalled;
 }
 
 bool ManualClock::settle(uint64_t waitsBefore, int realTimeoutMs) const {
     for (int i = 0; i < realTimeoutMs * 4; ++i) {
         if (m_waitsBegun.load() > waitsBefore && m_sleepers.load() > 0) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    return false;
+}
+
+bool ManualClock::sleepersDue() const {
+    std::lock_guard lock(m_mutex);
+    return m_deadlines.empty() || *m_deadlines.begin() <= nowNs();
+}
+
+bool ManualClock::idle(int realTimeoutMs) const {
+    for (int i = 0; i < realTimeoutMs * 4; ++i) {
+        if (!sleepersDue()) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
     return false;

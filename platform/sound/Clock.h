@@ -4,6 +4,8 @@
 // clock and move it themselves, so cursor behaviour is exact and faster than real time.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 #include "platform/sys/Event.h"
 
@@ -37,8 +39,15 @@ public:
     int sleepers() const { return m_sleepers.load(); }
     // Waits (in real time, bounded) until a timed wait begins after `waitsBefore`.
     bool settle(uint64_t waitsBefore, int realTimeoutMs = 2000) const;
+    // Waits (in real time, bounded) until some thread sleeps on this clock and none of the
+    // sleepers is due: everything the clock's time allowed so far has been done.
+    bool idle(int realTimeoutMs = 2000) const;
 
 private:
+    bool sleepersDue() const;
+
+    mutable std::mutex m_mutex;
+    std::multiset<int64_t> m_deadlines;
     std::atomic<int64_t> m_now{0};
     std::atomic<uint64_t> m_waitsBegun{0};
     std::atomic<int> m_sleepers{0};

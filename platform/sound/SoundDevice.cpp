@@ -37,8 +37,21 @@ bool ValidBuffer(uint32_t bytes, const PcmFormat* format) {
 
 }  // namespace
 
+namespace {
+std::atomic<int> g_liveObjects{0};
+}  // namespace
+
+SoundObject::SoundObject(Kind kind) : m_kind(kind) {
+    ++g_liveObjects;
+}
+
 SoundObject::~SoundObject() {
     m_magic = 0;
+    --g_liveObjects;
+}
+
+int SoundObject::LiveObjects() {
+    return g_liveObjects.load();
 }
 
 void SoundObject::release() {
@@ -79,10 +92,10 @@ PlaybackDevice* PlaybackDevice::Create(std::string* error) {
         std::string reason;
         if (!detail::EnsureSdlAudio(reason)) {
             detail::FallBackToNull(reason);
+            if (error) *error = reason;
             backend = Backend::Null;
         }
     }
-    (void)error;
     return new PlaybackDevice(backend);
 }
 
@@ -158,14 +171,15 @@ bool SecondaryBuffer::play(bool loop) {
             m_startNs = CurrentClock().nowNs();
             m_advanced = 0;
         }
-        openDevice = m_device->backend() == Backend::Sdl && !m_sdl;
+        openDevice =
+            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
     }
     if (openDevice) {
         SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this);
         SDL_AudioSpec have{};
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (id == 0) {
-            detail::NoteDeviceProblem(std::string("no playback device: ") + SDL_GetError());
+            detail::FallBackToNull(std::string("no playback device: ") + SDL_GetError());
         } else {
             {
                 std::lock_guard lock(m_mutex);
@@ -263,16 +277,19 @@ CaptureDevice* CaptureDevice::Create(std::string* error) {
         std::string reason;
         if (!detail::EnsureSdlAudio(reason)) {
             detail::FallBackToNull(reason);
+            if (error) *error = reason;
             backend = Backend::Null;
         }
     } else if (backend == Backend::File) {
-        // Check the file now, so that a bad file is reported when the device is made.
+        // Check the file now, so that a bad file is reported when the device is made; the
+        // device then hears silence, as a missing device does.
         std::vector<uint8_t> samples;
         bool loop = false;
         std::string reason;
         if (!detail::LoadCaptureSource(PcmFormat{}, samples, loop, reason)) {
+            detail::NoteDeviceProblem(reason);
             if (error) *error = reason;
-            return nullptr;
+            backend = Backend::Null;
         }
     }
     return new CaptureDevice(backend);
@@ -284,7 +301,10 @@ SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat*
     bool loop = false;
     if (m_backend == Backend::File) {
         std::string reason;
-        if (!detail::LoadCaptureSource(*format, source, loop, reason)) return nullptr;
+        if (!detail::LoadCaptureSource(*format, source, loop, reason)) {
+            detail::NoteDeviceProblem(reason);
+            source.clear();  // silence
+        }
     }
     return new CaptureBuffer(this, bytes, *format, std::move(source), loop);
 }
@@ -330,14 +350,15 @@ bool CaptureBuffer::start(bool loop) {
             m_advanced = 0;
             m_pending = 0;
         }
-        openDevice = m_device->backend() == Backend::Sdl && !m_sdl;
+        openDevice =
+            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
     }
     if (openDevice) {
         SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this);
         SDL_AudioSpec have{};
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
         if (id == 0) {
-            detail::NoteDeviceProblem(std::string("no capture device: ") + SDL_GetError());
+            detail::FallBackToNull(std::string("no capture device: ") + SDL_GetError());
         } else {
             {
                 std::lock_guard lock(m_mutex);

@@ -21,6 +21,9 @@ namespace vtn::sound {
 
 class SoundObject {
 public:
+    // How many sound objects are alive in the process: what a leak or a double hold shows in.
+    static int LiveObjects();
+
     enum class Kind {
         PlaybackDevice,
         CaptureDevice,
@@ -48,7 +51,7 @@ public:
     }
 
 protected:
-    explicit SoundObject(Kind kind) : m_kind(kind) {}
+    explicit SoundObject(Kind kind);
     virtual ~SoundObject();
 
 private:
@@ -78,7 +81,8 @@ class Buffer3D;
 class PlaybackDevice final : public SoundObject {
 public:
     static constexpr Kind kKind = Kind::PlaybackDevice;
-    // The default playback device of the active backend; null with the reason in `error`.
+    // The default playback device of the active backend; where the real device cannot be used
+    // the null backend stands in, and BackendNotice() says why.
     static PlaybackDevice* Create(std::string* error = nullptr);
 
     Backend backend() const { return m_backend; }
@@ -163,6 +167,9 @@ private:
 class CaptureDevice final : public SoundObject {
 public:
     static constexpr Kind kKind = Kind::CaptureDevice;
+    // The default capture device of the active backend. Where it cannot hear what it should
+    // (no device, an unreadable capture file) it hears silence; `error` and BackendNotice()
+    // say why.
     static CaptureDevice* Create(std::string* error = nullptr);
     Backend backend() const { return m_backend; }
     SoundObject* createCaptureBuffer(uint32_t bytes, const PcmFormat* format);

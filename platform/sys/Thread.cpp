@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/sys/Event.h"
 
 namespace vtn::sys {
@@ -57,13 +59,17 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
     if (m_thread.joinable()) m_thread.join();
     auto state = std::make_shared<State>();
     m_state = state;
-    Event started{true, false};
-    unsigned long id = 0;
+    // Shared with the new thread: its Set may still be running when this Wait returns.
+    struct Handshake {
+        Event started{true, false};
+        std::atomic<unsigned long> id{0};
+    };
+    auto handshake = std::make_shared<Handshake>();
     try {
-        m_thread = std::thread([state, body = std::move(body), priority, &started, &id] {
-            id = CurrentThreadId();
+        m_thread = std::thread([state, body = std::move(body), priority, handshake] {
+            handshake->id = CurrentThreadId();
             SetCurrentThreadPriority(priority);
-            started.Set();
+            handshake->started.Set();
             body();
             state->finished.Set();
         });
@@ -71,8 +77,8 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
         m_state.reset();
         return false;
     }
-    started.Wait();
-    m_id = id;
+    handshake->started.Wait();
+    m_id = handshake->id.load();
     return true;
 }
 

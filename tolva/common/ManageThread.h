@@ -35,6 +35,8 @@ public:
     int endThread();
 
     bool hasThread() const { return m_thread != nullptr; }
+    // A thread was started and has not yet left its loop.
+    bool isThreadRunning() const { return m_thread && m_thread->IsRunning(); }
     bool hasStopEvent() const;
     uint32_t threadId() const { return m_threadId; }
 

@@ -27,16 +27,15 @@ CShapeAmeba::CShapeAmeba() {
 }
 
 int* CShapeAmeba::GetUIFlags(int* flags, const PresetRecord&) {
-    flags[0] = 0;
-    flags[1] = 1;
-    flags[2] = 0;
-    for (int i = 3; i <= 7; ++i) flags[i] = 1;
-    for (int i = 8; i <= 12; ++i) flags[i] = 0;
-    for (int i = 13; i <= 15; ++i) flags[i] = 1;
-    for (int i = 16; i <= 23; ++i) flags[i] = 0;
-    flags[25] = flags[26] = flags[27] = 1;
-    flags[30] = 1;
-    return flags;
+    return SetFlagRanges(flags, {{0, 0, 0},
+                                 {1, 1, 1},
+                                 {2, 2, 0},
+                                 {3, 7, 1},
+                                 {8, 12, 0},
+                                 {13, 15, 1},
+                                 {16, 23, 0},
+                                 {25, 27, 1},
+                                 {30, 30, 1}});
 }
 
 void CShapeAmeba::Update() {

@@ -17,20 +17,19 @@ uint8_t& CShapeOriginal::GroupCounter() {
 int* CShapeOriginal::GetUIFlags(int* flags, const PresetRecord& record) {
     const int image = record.bImageShape != 0;
     const int mode = record.eDelayMode;
-    for (int i = 0; i <= 7; ++i) flags[i] = 1;
-    flags[8] = flags[9] = image;
-    flags[10] = flags[11] = image && record.bAnimateShape != 0;
-    flags[12] = 1;
-    flags[13] = mode != 0 && mode != 4;
-    flags[14] = mode < 0 || mode > 3;
-    flags[15] = mode == 1;
-    for (int i = 16; i <= 19; ++i) flags[i] = mode == 4;
-    flags[20] = flags[21] = flags[22] = 1;
-    flags[23] = mode == 2 || mode == 3 || mode == 4;
-    flags[25] = image;
-    flags[26] = flags[27] = 1;
-    flags[30] = 1;
-    return flags;
+    return SetFlagRanges(flags, {{0, 7, 1},
+                                 {8, 9, image},
+                                 {10, 11, image && record.bAnimateShape != 0},
+                                 {12, 12, 1},
+                                 {13, 13, mode != 0 && mode != 4},
+                                 {14, 14, mode < 0 || mode > 3},
+                                 {15, 15, mode == 1},
+                                 {16, 19, mode == 4},
+                                 {20, 22, 1},
+                                 {23, 23, mode == 2 || mode == 3 || mode == 4},
+                                 {25, 25, image},
+                                 {26, 27, 1},
+                                 {30, 30, 1}});
 }
 
 bool CShapeOriginal::IsZoomMode() const {

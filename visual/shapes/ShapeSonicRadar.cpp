@@ -27,17 +27,16 @@ CShapeSonicRadar::CShapeSonicRadar() {
 }
 
 int* CShapeSonicRadar::GetUIFlags(int* flags, const PresetRecord&) {
-    flags[0] = 0;
-    flags[1] = 1;
-    flags[2] = 0;
-    for (int i = 3; i <= 6; ++i) flags[i] = 1;
-    for (int i = 7; i <= 14; ++i) flags[i] = 0;
-    flags[15] = 1;
-    for (int i = 16; i <= 23; ++i) flags[i] = 0;
-    flags[25] = 0;
-    flags[26] = flags[27] = 1;
-    flags[30] = 1;
-    return flags;
+    return SetFlagRanges(flags, {{0, 0, 0},
+                                 {1, 1, 1},
+                                 {2, 2, 0},
+                                 {3, 6, 1},
+                                 {7, 14, 0},
+                                 {15, 15, 1},
+                                 {16, 23, 0},
+                                 {25, 25, 0},
+                                 {26, 27, 1},
+                                 {30, 30, 1}});
 }
 
 void CShapeSonicRadar::Update() {

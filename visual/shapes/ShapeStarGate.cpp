@@ -36,17 +36,16 @@ OctaveFrame FrameOfOctave(int octave) {
 }  // namespace
 
 int* StarGateUIFlags(int* flags) {
-    flags[0] = 0;
-    flags[1] = 1;
-    flags[2] = flags[3] = 0;
-    for (int i = 4; i <= 6; ++i) flags[i] = 1;
-    for (int i = 7; i <= 12; ++i) flags[i] = 0;
-    for (int i = 13; i <= 15; ++i) flags[i] = 1;
-    for (int i = 16; i <= 23; ++i) flags[i] = 0;
-    flags[25] = 0;
-    flags[26] = flags[27] = 1;
-    flags[30] = 1;
-    return flags;
+    return CShape::SetFlagRanges(flags, {{0, 0, 0},
+                                         {1, 1, 1},
+                                         {2, 3, 0},
+                                         {4, 6, 1},
+                                         {7, 12, 0},
+                                         {13, 15, 1},
+                                         {16, 23, 0},
+                                         {25, 25, 0},
+                                         {26, 27, 1},
+                                         {30, 30, 1}});
 }
 
 uint8_t& CShapeStarGate::GroupCounter() {

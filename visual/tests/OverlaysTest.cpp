@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "audio/VoiceStatistics.h"
+#include "tintara/Tintara.h"
 #include "visual/Overlays.h"
 
 using namespace vtn::visual;
@@ -145,4 +147,22 @@ TEST(Overlays, RangeHandlesFollowUntilDraggedAndNeverCross) {
     fresh.Update(40, 22050, h, 0);
     EXPECT_EQ(fresh.maxHandle.top, 0);
     EXPECT_EQ(fresh.minHandle.bottom, static_cast<int>(h - 11) + 11);
+}
+
+TEST(Overlays, VoiceReaderTakesTheStatisticsOfTheFrame) {
+    CVoiceStatistics statistics;
+    CTintara colour;
+    VoiceInfoReader reader(statistics, colour);
+    EXPECT_EQ(reader.Read().lowest, 10000);  // nothing measured yet
+    statistics.SetCurrentPitch(220.0);
+    VoiceInfo info;
+    for (int frame = 0; frame < 3; ++frame) info = reader.Read();  // every third voiced frame
+    EXPECT_EQ(info.lowest, 220);
+    EXPECT_EQ(info.highest, 220);
+    EXPECT_EQ(info.average, 220);
+    unsigned char r, g, b;
+    colour.GetRGB(220.0, &r, &g, &b);
+    EXPECT_EQ(info.red, r);
+    EXPECT_EQ(info.green, g);
+    EXPECT_EQ(info.blue, b);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <thread>
 
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundDevice.h"
@@ -215,7 +216,7 @@ TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
     EXPECT_EQ(bytes[100], 0);
 }
 
-TEST_F(SoundTest, FileBackendRefusesAnUnreadableCaptureFile) {
+TEST_F(SoundTest, AnUnreadableCaptureFileIsReportedAndHeardAsSilence) {
     const std::string path = ::testing::TempDir() + "not_a_wave.wav";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs("hello", f);
@@ -223,8 +224,11 @@ TEST_F(SoundTest, FileBackendRefusesAnUnreadableCaptureFile) {
     ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
     SelectBackend(Backend::File);
     std::string error;
-    EXPECT_EQ(CaptureDevice::Create(&error), nullptr);
+    Ref<CaptureDevice> device{CaptureDevice::Create(&error)};
+    ASSERT_NE(device.p, nullptr);
+    EXPECT_EQ(device->backend(), Backend::Null);
     EXPECT_NE(error.find("not a RIFF WAVE"), std::string::npos) << error;
+    EXPECT_NE(BackendNotice().find("not a RIFF WAVE"), std::string::npos);
 }
 
 TEST_F(SoundTest, FileBackendWritesWhatThePlaybackDevicePlays) {
@@ -265,6 +269,61 @@ TEST_F(SoundTest, ManualClockEndsTimedWaitsWhenItPassesTheDeadline) {
     clock.advanceMs(1);
     waiter.join();
     EXPECT_FALSE(signalled);
+}
+
+}  // namespace
+}  // namespace vtn::sound
+
+namespace vtn::sound {
+namespace {
+
+// SDL's own drivers: one that does not exist leaves the service on null with a notice, and its
+// dummy driver moves the play cursor by its callbacks.
+TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
+    UseClock(nullptr);
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SelectBackend(Backend::Sdl);
+    PlaybackDevice* none = PlaybackDevice::Create();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->backend(), Backend::Null);
+    EXPECT_EQ(ActiveBackend(), Backend::Null);
+    EXPECT_NE(BackendNotice().find("no sound device"), std::string::npos) << BackendNotice();
+    none->release();
+
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SelectBackend(Backend::Sdl);
+    PlaybackDevice* device = PlaybackDevice::Create();
+    ASSERT_EQ(device->backend(), Backend::Sdl);
+    const PcmFormat format{2, 44100, 16};
+    auto* buffer = static_cast<SecondaryBuffer*>(
+        device->createBuffer(BufferFlags::CtrlVolume, format.bytesPerSecond(), &format));
+    ASSERT_TRUE(buffer->play(true));
+    uint32_t play = 0;
+    for (int i = 0; i < 200 && play == 0; ++i) {
+        sys::Sleep(5);
+        buffer->getCurrentPosition(&play, nullptr);
+    }
+    EXPECT_GT(play, 0u);
+    buffer->stop();
+    buffer->release();
+    device->release();
+
+    CaptureDevice* capture = CaptureDevice::Create();
+    ASSERT_NE(capture, nullptr);
+    auto* ring =
+        static_cast<CaptureBuffer*>(capture->createCaptureBuffer(format.bytesPerSecond(), &format));
+    ASSERT_TRUE(ring->start(true));
+    uint32_t read = 0, captured = 0;
+    for (int i = 0; i < 200 && read == 0; ++i) {
+        sys::Sleep(5);
+        ring->getCurrentPosition(&captured, &read);
+    }
+    EXPECT_GT(read, 0u);
+    EXPECT_NE(captured, read);  // the capture cursor runs ahead
+    ring->release();
+    capture->release();
+    ::unsetenv("SDL_AUDIODRIVER");
+    SelectBackend(Backend::Null);
 }
 
 }  // namespace

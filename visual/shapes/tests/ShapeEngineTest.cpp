@@ -7,6 +7,7 @@
 #include "tintara/Tintara.h"
 #include "visual/shapes/ShapeAmeba.h"
 #include "visual/shapes/ShapeColorStove.h"
+#include "visual/shapes/ShapeKinds.h"
 #include "visual/shapes/ShapeOriginal.h"
 #include "visual/shapes/ShapeSonicRadar.h"
 #include "visual/shapes/ShapeSpread.h"
@@ -384,4 +385,35 @@ TEST_F(Engine, EveryKindColoursATonePeakWithItsToneColour) {
         EXPECT_EQ((Rgb8{e->red, e->green, e->blue}), tone) << shape->KindName();
         EXPECT_FLOAT_EQ(e->frequency, 440.0f) << shape->KindName();
     }
+}
+
+TEST(ShapeKinds, ByNumberAndByName) {
+    for (int kind = 0; kind < kShapeKindCount; ++kind) {
+        auto shape = CreateShapeKind(kind);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_STREQ(shape->KindName(), kShapeKindNames[kind]);
+        EXPECT_EQ(ShapeKindIndex(kShapeKindNames[kind]), kind);
+    }
+    EXPECT_EQ(CreateShapeKind(8), nullptr);
+    EXPECT_EQ(ShapeKindIndex("stargate"), -1);
+}
+
+TEST(ShapeKinds, UIFlagsOfAKind) {
+    int flags[CShape::kUIFlagCount];
+    std::fill(std::begin(flags), std::end(flags), 7);
+    PresetRecord record;
+    record.bImageShape = 1;
+    record.eDelayMode = kDelayFlow;
+    CShapeOriginal().GetUIFlags(flags, record);
+    EXPECT_EQ(flags[8], 1);
+    EXPECT_EQ(flags[10], 0);  // images without animation
+    EXPECT_EQ(flags[13], 0);
+    EXPECT_EQ(flags[14], 1);
+    EXPECT_EQ(flags[16], 1);
+    EXPECT_EQ(flags[24], 7);  // not written
+    EXPECT_EQ(flags[29], 7);
+    CShapeLaser().GetUIFlags(flags, record);
+    EXPECT_EQ(flags[0], 0);
+    EXPECT_EQ(flags[13], 1);
+    EXPECT_EQ(flags[16], 0);
 }

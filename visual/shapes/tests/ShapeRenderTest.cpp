@@ -5,6 +5,7 @@
 #include "tintara/Tintara.h"
 #include "visual/shapes/ShapeAmeba.h"
 #include "visual/shapes/ShapeColorStove.h"
+#include "visual/shapes/ShapeKinds.h"
 #include "visual/shapes/ShapeOriginal.h"
 #include "visual/shapes/ShapeSonicRadar.h"
 #include "visual/shapes/ShapeSpread.h"
@@ -13,25 +14,19 @@
 #include "visual/tests/FakeShapeInputs.h"
 
 using namespace vtn::visual;
+namespace gfx = vtn::gfx;
 
 namespace {
 
 constexpr int kSize = 64;
 
 std::unique_ptr<CShape> MakeKind(const std::string& kind) {
-    if (kind == "Original") return std::make_unique<CShapeOriginal>();
-    if (kind == "StarGate") return std::make_unique<CShapeStarGate>();
-    if (kind == "Ameba") return std::make_unique<CShapeAmeba>();
-    if (kind == "SonicRadar") return std::make_unique<CShapeSonicRadar>();
-    if (kind == "ColorStove") return std::make_unique<CShapeColorStove>();
-    if (kind == "Laser") return std::make_unique<CShapeLaser>();
-    if (kind == "Cosmos") return std::make_unique<CShapeCosmos>();
-    return std::make_unique<CShapeSpread>();
+    return CreateShapeKind(ShapeKindIndex(kind));
 }
 
-class ShapeRender : public ::testing::TestWithParam<const char*> {
+class RenderFixture : public ::testing::Test {
 protected:
-    ShapeRender() : harness(kSize), left(20000, 0.0), right(20000, 0.0) {
+    RenderFixture() : harness(kSize), left(20000, 0.0), right(20000, 0.0) {
         services.midi = true;  // one hertz a bin
         record.nShapeSize = 100;
         record.nWidth = 100;
@@ -71,6 +66,18 @@ protected:
     std::vector<double> left, right;
 };
 
+class ShapeRender : public RenderFixture, public ::testing::WithParamInterface<const char*> {};
+
+uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kSize + x] & 0xFFFFFF;
+}
+
+int LitPixels(const std::vector<uint32_t>& pixels) {
+    int lit = 0;
+    for (uint32_t p : pixels) lit += (p & 0xFFFFFF) != 0;
+    return lit;
+}
+
 }  // namespace
 
 TEST_P(ShapeRender, AToneDrawsInItsToneColour) {
@@ -109,6 +116,121 @@ TEST_P(ShapeRender, AChordMatchesItsGoldenPicture) {
     EXPECT_TRUE(test::MatchesGolden(pixels, kSize, path));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeRender,
-                         ::testing::Values("Original", "StarGate", "Ameba", "SonicRadar",
-                                           "ColorStove", "Laser", "Cosmos", "Spread"));
+INSTANTIATE_TEST_SUITE_P(AllKinds, ShapeRender, ::testing::ValuesIn(kShapeKindNames));
+
+TEST_F(RenderFixture, StayModeLeavesFadingTrails) {
+    ASSERT_TRUE(harness.Ok());
+    record.eDelayMode = kDelayStay;
+    record.fFoTime = 0.5f;
+    auto shape = Bind("Original");
+    Tone(440, 28);
+    shape->Update();
+    const int first = LitPixels(harness.Render(*shape));
+    ASSERT_GT(first, 10);
+    analysis.records.clear();
+    shape->Update();
+    // Without new peaks the trail stays on screen and fades a little every tick.
+    std::vector<uint32_t> pixels;
+    for (int frame = 0; frame < 3; ++frame) {
+        services.now += 1000.0 / 60.0;
+        pixels = harness.Render(*shape);
+    }
+    EXPECT_GT(LitPixels(pixels), first / 2);
+    // Ending a crossfade away from the instance clears the trails.
+    shape->OnTransitionEnd();
+    EXPECT_EQ(LitPixels(harness.Render(*shape)), 0);
+}
+
+TEST_F(RenderFixture, WithoutMotionOnlyTheCurrentFrameShows) {
+    ASSERT_TRUE(harness.Ok());
+    auto shape = Bind("Original");
+    Tone(440, 28);
+    shape->Update();
+    EXPECT_GT(LitPixels(harness.Render(*shape)), 10);
+    analysis.records.clear();
+    shape->Update();
+    EXPECT_EQ(LitPixels(harness.Render(*shape)), 0);
+}
+
+TEST_F(RenderFixture, EnlargedBackgroundImageFillsTheTarget) {
+    ASSERT_TRUE(harness.Ok());
+    services.bgType = "ENLARGED";
+    record.nBgType = 1;
+    record.nBgCnt = 1;
+    record.aStrBg[0] = "sky.bmp";
+    auto missing = MakeKind("Ameba");
+    missing->SetPresetRecord(&record);
+    missing->SetAddonSettings(&addon);
+    missing->SetViewParams(kSize, kSize, kSize, kSize);
+    EXPECT_FALSE(missing->CreateDeviceObjects(harness.Device()));  // no such image
+    services.textures["sky.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 16, 16, std::vector<uint32_t>(256, 0xFF2040C0)),
+        16, 16};
+    auto shape = Bind("Ameba");
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    EXPECT_EQ(At(pixels, 0, 0), 0x2040C0u);
+    EXPECT_EQ(At(pixels, kSize - 1, kSize - 1), 0x2040C0u);
+}
+
+TEST_F(RenderFixture, FittedBackgroundKeepsTheImageAspect) {
+    ASSERT_TRUE(harness.Ok());
+    record.nBgType = 1;
+    record.nBgCnt = 1;
+    record.aStrBg[0] = "wide.bmp";
+    // A 32 x 16 image on a square window: full width, a centred band of half the height.
+    services.textures["wide.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 32, 16, std::vector<uint32_t>(512, 0xFF00FF00)),
+        32, 16};
+    auto shape = Bind("Spread");
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    EXPECT_EQ(At(pixels, kSize / 2, kSize / 2), 0x00FF00u);
+    EXPECT_EQ(At(pixels, kSize / 2, 2), 0u);
+    EXPECT_EQ(At(pixels, kSize / 2, kSize - 3), 0u);
+}
+
+TEST_F(RenderFixture, ImageShapesTintTheirImageWithTheToneColour) {
+    ASSERT_TRUE(harness.Ok());
+    record.bImageShape = 1;
+    record.nShapeCnt = 1;
+    record.aStrShape[0] = "dot.bmp";
+    services.textures["dot.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF)), 8,
+        8};
+    auto shape = Bind("Ameba");
+    Tone(440, 28);
+    unsigned char r, g, b;
+    colour.GetRGB(440.0, &r, &g, &b);
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    int lit = 0;
+    EXPECT_GT(test::ColourAgreement(pixels, r, g, b, &lit), 0.98);
+    EXPECT_GT(lit, 10);
+}
+
+TEST_F(RenderFixture, AnimatedImagesWithoutImagesDrawUntextured) {
+    ASSERT_TRUE(harness.Ok());
+    record.bImageShape = 1;
+    record.bAnimateShape = 1;
+    record.nShapeCnt = 0;
+    auto shape = Bind("Spread");
+    Tone(440, 28);
+    shape->Update();
+    EXPECT_GT(LitPixels(harness.Render(*shape)), 10);
+}
+
+TEST_F(RenderFixture, PlainLineRingLeavesItsCentreDark) {
+    ASSERT_TRUE(harness.Ok());
+    addon.bFillInside = 0;
+    addon.bSmoothLine = 0;
+    auto shape = Bind("Ameba");
+    Tone(440, 60);
+    shape->Update();
+    const auto pixels = harness.Render(*shape);
+    EXPECT_GT(LitPixels(pixels), 10);
+    const auto* e = static_cast<CShapeAmeba*>(shape.get())->GetVertexBuffer();
+    const int cx = static_cast<int>((e->x + 1.0f) * kSize / 2),
+              cy = static_cast<int>((1.0f - e->y) * kSize / 2);
+    EXPECT_EQ(At(pixels, cx, cy), 0u);
+}

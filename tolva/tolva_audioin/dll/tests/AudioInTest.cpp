@@ -71,12 +71,13 @@ TEST_F(AudioInTest, DefaultFormatFillsAFiveSecondRing) {
     tolva::WAVEFORMATEX* format = nullptr;
     ASSERT_TRUE(engine->getFormat(&format));
     ASSERT_NE(format, nullptr);
-    EXPECT_EQ(format->wFormatTag, 1);
-    EXPECT_EQ(format->nChannels, 2);
-    EXPECT_EQ(format->nSamplesPerSec, 44100u);
-    EXPECT_EQ(format->nAvgBytesPerSec, 176400u);
-    EXPECT_EQ(format->nBlockAlign, 4);
-    EXPECT_EQ(format->wBitsPerSample, 16);
+    const tolva::WAVEFORMATEX copy = *format;  // packed fields: compare copies, never bind
+    EXPECT_EQ(int{copy.wFormatTag}, 1);
+    EXPECT_EQ(int{copy.nChannels}, 2);
+    EXPECT_EQ(uint{copy.nSamplesPerSec}, 44100u);
+    EXPECT_EQ(uint{copy.nAvgBytesPerSec}, 176400u);
+    EXPECT_EQ(int{copy.nBlockAlign}, 4);
+    EXPECT_EQ(int{copy.wBitsPerSample}, 16);
     EXPECT_EQ(ringBytes(), kDefaultRing);
     EXPECT_TRUE(engine->isStart());
     EXPECT_FALSE(engine->getFormat(nullptr));
