@@ -1,10 +1,13 @@
 #include "notecast/dll/MidiSequence.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace notecast {
 
@@ -98,11 +101,19 @@ bool MidiSequence::Load(const char* path) {
     if (!path) return Fail("no file name");
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) return Fail("the file cannot be opened");
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+        return Fail("not a regular file");
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return Fail("the file cannot be read");
     const long size = std::ftell(file.get());
     if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return Fail("the file cannot be read");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return Fail("the file is too large to read");
+    }
     if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         return Fail("the file cannot be read whole");
     return LoadBytes(bytes.data(), bytes.size());

@@ -122,6 +122,7 @@ TEST_F(Exports, ReleasingTwiceOrAForeignHandleDoesNothing) {
 TEST_F(Exports, ReleasedRingRefusesPlayUntilCreate) {
     ASSERT_TRUE(Fn<OpenFn>("open")(m_handle, Song().c_str()));
     EXPECT_TRUE(Do("release"));
+    EXPECT_TRUE(Do("release"));
     EXPECT_FALSE(Do("play"));
     EXPECT_FALSE(Fn<CreateFn>("create")(m_handle, 1, 1024));
     EXPECT_FALSE(Fn<CreateFn>("create")(m_handle, 2, 0));

@@ -204,6 +204,8 @@ TEST(MidiSequence, AFailedLoadLeavesNoEventsBehind) {
     EXPECT_FALSE(seq.Load("/nonexistent/song.mid"));
     EXPECT_EQ(seq.EventCount(), 0u);
     EXPECT_FALSE(seq.Load(nullptr));
+    EXPECT_FALSE(seq.Load("/tmp"));
+    EXPECT_EQ(seq.error(), "not a regular file");
 }
 
 TEST(MidiSequence, LoadsFromAFile) {
