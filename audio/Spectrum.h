@@ -23,15 +23,24 @@ public:
     const double* workImag() const { return m_workIm.data(); }
 
 private:
+    void TransformComplex(int m);
+
     int32_t m_size{};
+    // Real input of N points is transformed as N/2 complex points (even samples real, odd
+    // imaginary) and then split; the bit reversal is that of N/2.
     std::array<int32_t, kCapacity> m_bitReverse{};
     std::array<double, kCapacity> m_inRe{};
     std::array<double, kCapacity> m_inIm{};
     std::array<double, kCapacity> m_workRe{};
     std::array<double, kCapacity> m_workIm{};
-    // Indexed by the butterfly length L: 2 sin^2(pi/L) and sin(2 pi/L).
-    std::array<double, kCapacity + 1> m_cos{};
-    std::array<double, kCapacity + 1> m_sin{};
+    // The twiddles of every butterfly stage, stage by stage: for length L, entries L/2 - 1 ..
+    // L - 2 hold exp(+i 2 pi j / L), j < L/2. Built once per size, so a frame computes no sine
+    // and every butterfly of a stage is independent of the one before.
+    std::array<double, kCapacity> m_twiddleRe{};
+    std::array<double, kCapacity> m_twiddleIm{};
+    // exp(+i 2 pi k / N), k < N/2: joins the even and odd halves.
+    std::array<double, kCapacity / 2> m_splitRe{};
+    std::array<double, kCapacity / 2> m_splitIm{};
 };
 
 // 20 log10 of each value, floored at about -20 dB; out may equal in. 0 on a null pointer or n 0.

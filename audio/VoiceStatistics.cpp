@@ -91,14 +91,15 @@ int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {
     const int32_t whole = static_cast<int32_t>(p);
     if (m_lowest > p) m_lowest = whole;
     if (m_highest < p) m_highest = whole;
-    m_average = m_average == 0 ? whole : static_cast<int32_t>(m_average + p) / 2;
+    const int32_t average = m_average;
+    m_average = average == 0 ? whole : static_cast<int32_t>(average + p) / 2;
     m_windowFill = 0;
     return 1;
 }
 
 void CVoiceStatistics::GetVoiceAverage(uint8_t* record, CTintara& colour) {
     if (!m_newAverage || m_windowCount == 0) return;
-    colour.GetRGB(static_cast<double>(m_average), &record[1], &record[2], &record[3]);
+    colour.GetRGB(static_cast<double>(m_average.load()), &record[1], &record[2], &record[3]);
     m_newAverage = 0;
 }
 

@@ -2,6 +2,7 @@
 // Pitch of the voice, frame by frame, and its running range and average. The estimate and the
 // summary both run on the engine thread (the summary inside the composer's render pass).
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class CTintara;
@@ -36,9 +37,10 @@ public:
 private:
     int32_t m_fftSize{512};
     int32_t m_sampleRate{44100};
-    int32_t m_lowest{10000};
-    int32_t m_highest{};
-    int32_t m_average{};
+    // Reset by the user-interface thread while the engine thread updates them.
+    std::atomic<int32_t> m_lowest{10000};
+    std::atomic<int32_t> m_highest{};
+    std::atomic<int32_t> m_average{};
     int32_t m_newAverage{};
     int32_t m_windowFill{};
     int32_t m_windowCount{};

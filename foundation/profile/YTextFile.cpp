@@ -1,5 +1,7 @@
 #include "foundation/profile/YTextFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -85,7 +87,8 @@ int YTextFile::ReadFile(const char* path) {
     if (!path) return 0;
     // Binary mode, so a read-only file can be read; CR LF pairs become LF as in text mode.
     FilePtr file(std::fopen(path, "rb"));
-    if (!file) return 0;
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
     Clear();
     LineSplitter splitter(m_lines);
     bool pendingCR = false;
@@ -101,6 +104,7 @@ int YTextFile::ReadFile(const char* path) {
         }
         if (!splitter.Put(static_cast<char>(c))) return 0;
     }
+    if (std::ferror(file.get())) return 0;
     if (pendingCR && !splitter.Put(kCR)) return 0;
     splitter.Finish();
     return 1;

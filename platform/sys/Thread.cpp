@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/sys/Event.h"
 
 namespace vtn::sys {
@@ -39,9 +41,13 @@ unsigned long CurrentThreadId() {
 }
 
 bool SetCurrentThreadPriority(ThreadPriority priority) {
+    return SetThreadPriorityOf(CurrentThreadId(), priority);
+}
+
+bool SetThreadPriorityOf(unsigned long threadId, ThreadPriority priority) {
     // On Linux a nice value set on a thread id applies to that thread alone.
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), NiceFor(priority)) ==
-           0;
+    if (threadId == 0) return false;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), NiceFor(priority)) == 0;
 }
 
 Thread::~Thread() {
@@ -53,13 +59,17 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
     if (m_thread.joinable()) m_thread.join();
     auto state = std::make_shared<State>();
     m_state = state;
-    Event started{true, false};
-    unsigned long id = 0;
+    // Shared with the new thread: its Set may still be running when this Wait returns.
+    struct Handshake {
+        Event started{true, false};
+        std::atomic<unsigned long> id{0};
+    };
+    auto handshake = std::make_shared<Handshake>();
     try {
-        m_thread = std::thread([state, body = std::move(body), priority, &started, &id] {
-            id = CurrentThreadId();
+        m_thread = std::thread([state, body = std::move(body), priority, handshake] {
+            handshake->id = CurrentThreadId();
             SetCurrentThreadPriority(priority);
-            started.Set();
+            handshake->started.Set();
             body();
             state->finished.Set();
         });
@@ -67,8 +77,8 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
         m_state.reset();
         return false;
     }
-    started.Wait();
-    m_id = id;
+    handshake->started.Wait();
+    m_id = handshake->id.load();
     return true;
 }
 

@@ -39,6 +39,8 @@ private:
 
 // Applies the priority to the calling thread; false when the system refused it.
 bool SetCurrentThreadPriority(ThreadPriority priority);
+// Applies the priority to the thread of that id (Thread::Id); false when refused.
+bool SetThreadPriorityOf(unsigned long threadId, ThreadPriority priority);
 unsigned long CurrentThreadId();
 
 }  // namespace vtn::sys

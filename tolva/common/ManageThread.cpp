@@ -62,6 +62,7 @@ int manageThread::endThread() {
         stop = m_stopEvent;
     }
     if (stop) stop->Set();
+    wakeThread();
     DebugTrace("endThread 2\n");
     m_thread->Join();
     DebugTrace("endThread 3\n");

@@ -24,6 +24,9 @@ public:
     virtual void onStart() = 0;
     virtual void onEnd() = 0;
     virtual bool step() = 0;  // false ends the loop
+    // Called by endThread right after the stop event is set, so that a thread asleep in a long
+    // wait of its own sees the stop at once.
+    virtual void wakeThread() {}
 
     // Ends a running thread, then starts a new one. The priority is best effort.
     bool beginThread(vtn::sys::ThreadPriority priority = vtn::sys::ThreadPriority::Normal);
@@ -32,6 +35,8 @@ public:
     int endThread();
 
     bool hasThread() const { return m_thread != nullptr; }
+    // A thread was started and has not yet left its loop.
+    bool isThreadRunning() const { return m_thread && m_thread->IsRunning(); }
     bool hasStopEvent() const;
     uint32_t threadId() const { return m_threadId; }
 

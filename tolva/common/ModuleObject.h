@@ -133,11 +133,12 @@ Result callOperation(void* handle, Result (Owner::*operation)(Params...), Args&&
     }
 
 // One operation export: Prefix_op(handle, params...) calls op through the interface.
-#define TOLVA_OPERATION(Prefix, Impl, Interface, Result, op, params, args)                      \
-    TOLVA_EXPORT Result Prefix##_##op(void* object, TOLVA_STRIP params) {                       \
-        return tolva::callOperation<Impl, Interface>(object, &Interface::op, TOLVA_STRIP args); \
+#define TOLVA_OPERATION(Prefix, Impl, Interface, Result, op, params, args)         \
+    TOLVA_EXPORT Result Prefix##_##op(void* moduleObject, TOLVA_STRIP params) {    \
+        return tolva::callOperation<Impl, Interface>(moduleObject, &Interface::op, \
+                                                     TOLVA_STRIP args);            \
     }
-#define TOLVA_OPERATION0(Prefix, Impl, Interface, Result, op)                 \
-    TOLVA_EXPORT Result Prefix##_##op(void* object) {                         \
-        return tolva::callOperation<Impl, Interface>(object, &Interface::op); \
+#define TOLVA_OPERATION0(Prefix, Impl, Interface, Result, op)                       \
+    TOLVA_EXPORT Result Prefix##_##op(void* moduleObject) {                         \
+        return tolva::callOperation<Impl, Interface>(moduleObject, &Interface::op); \
     }

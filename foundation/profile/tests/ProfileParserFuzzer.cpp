@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the profile loader, then looks up, rewrites and reloads the result.
-#include <stdlib.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +10,11 @@
 
 namespace {
 
+// A file in memory, reached by path like any other file.
 std::string ScratchPath() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/vtn-profile-fuzz-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd >= 0) ::close(fd);
-        return std::string(pattern);
+        const int fd = ::memfd_create("vtn-profile-fuzz", 0);
+        return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string("/dev/null");
     }();
     return path;
 }

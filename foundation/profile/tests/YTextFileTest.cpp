@@ -128,6 +128,7 @@ TEST(YTextFile, MissingFileOrFolderFailsAndKeepsTheLines) {
     file.AddLine("kept");
     EXPECT_EQ(file.ReadFile(dir.Path("missing.txt").c_str()), 0);
     EXPECT_EQ(file.ReadFile(nullptr), 0);
+    EXPECT_EQ(file.ReadFile(dir.Path("").c_str()), 0);  // a folder
     EXPECT_EQ(Lines(file), std::vector<std::string>{"kept"});
     EXPECT_EQ(file.WriteFile(dir.Path("no/such/folder.txt").c_str()), 0);
 }

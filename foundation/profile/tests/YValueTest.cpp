@@ -90,7 +90,8 @@ TEST(YValue, CopiesOwnTheirText) {
     EXPECT_STREQ(copy.AsText(), "first");
     EXPECT_NE(copy.AsText(), target.AsText());
 
-    copy = copy;  // self-assignment keeps the value
+    const YValue& same = copy;
+    copy = same;  // self-assignment keeps the value
     EXPECT_STREQ(copy.AsText(), "first");
     copy.SetInt(3);
     EXPECT_EQ(copy.GetKind(), YV_INT);

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "audio/AnalysisEngine.h"
+#include "audio/MidiInput.h"
+#include "audio/ModuleDiscovery.h"
+#include "platform/midi/Backend.h"
+#include "platform/midi/FakeMidiIn.h"
+
+namespace {
+
+// A capture engine that hands out frames of a sine (or of a given level) and counts its calls.
+class FakeCapture : public tolva::IAudioIn {
+public:
+    std::atomic<int> frames{0};
+    std::atomic<int> shortBy{0};
+    std::atomic<int> amplitude{16000};
+    double hz = 440.0;
+    tolva::WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
+    long long position = 0;
+
+    bool create() override { return true; }
+    bool release() override { return true; }
+    bool init(const tolva::WAVEFORMATEX*) override { return true; }
+    bool getFormat(tolva::WAVEFORMATEX** f) override {
+        *f = &format;
+        return true;
+    }
+    bool getPos(tolva::uint*) override { return true; }
+    bool getFrameEx(void*, tolva::uint, tolva::uint*, tolva::uint, tolva::uint*) override {
+        return false;
+    }
+    bool getFrame(void* destination, tolva::uint bytes, tolva::uint* delivered) override {
+        ++frames;
+        auto* out = static_cast<int16_t*>(destination);
+        const int channels = format.nChannels;
+        const int count = static_cast<int>(bytes) / 2 / channels;
+        for (int i = 0; i < count; ++i, ++position) {
+            const double v = amplitude * std::sin(2.0 * std::numbers::pi * hz * position / 44100.0);
+            for (int c = 0; c < channels; ++c) out[i * channels + c] = static_cast<int16_t>(v);
+        }
+        *delivered = bytes - static_cast<tolva::uint>(shortBy.load());
+        return true;
+    }
+    bool start() override { return true; }
+    bool stop() override { return true; }
+    bool isStart() override { return true; }
+    void setAudioInObject(vorn::IAudioInObject*) override {}
+    void setAudioInBuffer(vorn::IAudioInSBuffer*) override {}
+};
+
+class CountingShape : public vtn::audio::ShapeView {
+public:
+    int updates = 0;
+    uint16_t channels = 0, rate = 0;
+    const CColorAnalyzer* analysis = nullptr;
+    void SetFormat(uint16_t c, uint16_t r) override {
+        channels = c;
+        rate = r;
+    }
+    void SetSpectrum(const double*, const double*) override {}
+    void SetFftSize(int) override {}
+    void SetColorAnalysis(const CColorAnalyzer* a) override { analysis = a; }
+    void Update() override { ++updates; }
+};
+
+// The stand-in for the composer and the preset sequencer's shape tables.
+class StubScene : public vtn::audio::EngineScene {
+public:
+    CountingShape shape;
+    std::atomic<int> idleFrames{0};
+    std::atomic<int> frames{0};
+    vtn::audio::PresetAnalysisSettings settings;
+    vtn::audio::ShapeView* CurrentShape(int view) override { return view == 0 ? &shape : nullptr; }
+    vtn::audio::ShapeView* PreviousShape(int) override { return nullptr; }
+    vtn::audio::PresetAnalysisSettings CurrentSettings() override { return settings; }
+    vtn::audio::PresetAnalysisSettings PreviousSettings() override { return settings; }
+    void RenderIdleFrame() override { ++idleFrames; }
+    void RenderFrame() override { ++frames; }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateEngineEvents();
+        g_fftSize = 1024;
+        g_athTable = nullptr;
+        g_contrastTable = nullptr;
+        g_targetFps = 60;
+        g_volumeTriggerPercent = -1.0f;
+        g_voiceStatsOn = 1;
+        g_audioSourceState = kSourceMicIn;
+        g_currentAudioIn = &capture;
+        g_currentAudioOut = nullptr;
+        engine = std::make_unique<CAnalysisEngine>();
+        engine->SetScene(&scene);
+    }
+    void TearDown() override {
+        engine.reset();
+        g_currentAudioIn = nullptr;
+        vtn::app::SetMessageSender(nullptr);
+        DestroyEngineEvents();
+        g_audioSourceState = kSourceStopped;
+    }
+
+    FakeCapture capture;
+    StubScene scene;
+    std::unique_ptr<CAnalysisEngine> engine;
+};
+
+TEST_F(EngineTest, AnalysedFrameColoursTheToneAndDrawsIt) {
+    engine->AllocateBuffers();
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    EXPECT_EQ(capture.frames, 1);
+    EXPECT_TRUE(FrameDoneEvent->IsSet());
+    ASSERT_GT(engine->mergedCount(), 0);
+    const int bin = engine->mergedPeaks()[0].bin;
+    EXPECT_EQ(bin, static_cast<int>(std::lround(440.0 * 1024 / 44100.0)));
+    EXPECT_EQ(scene.frames, 1);
+    EXPECT_EQ(scene.shape.updates, 1);
+    EXPECT_EQ(scene.shape.channels, 2);
+    EXPECT_EQ(scene.shape.rate, 44100);
+    EXPECT_EQ(scene.shape.analysis, &engine->analyzerA());
+    const CColorAnalyzer& a = engine->analyzerA();
+    ASSERT_GT(a.colorPeakCount(), 0);
+    EXPECT_NEAR(a.colorPeaks()[0].frequency, 440.0, 44100.0 / 1024);
+    EXPECT_EQ(engine->currentLevel(), 15999.0);
+}
+
+TEST_F(EngineTest, ParkedEngineReadsNothingAndAnswersQuickly) {
+    ASSERT_TRUE(engine->Create());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        EnginePause pause;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited,
+                  std::chrono::milliseconds(500));  // one pass, with room for a loaded machine
+        const int before = capture.frames;
+        for (int i = 0; i < 5; ++i) {
+            FrameDoneEvent->Reset();
+            const auto t0 = std::chrono::steady_clock::now();
+            ASSERT_EQ(FrameDoneEvent->Wait(1000), vtn::sys::WaitResult::Signaled);
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+        }
+        EXPECT_EQ(capture.frames, before);
+        EXPECT_EQ(g_enginePaused, 1);
+    }
+    EXPECT_EQ(g_enginePaused, 0);
+    engine->Destroy();
+    EXPECT_FALSE(engine->HasThread());
+}
+
+TEST_F(EngineTest, StopEventEndsTheThreadWithoutSignallingFrameDone) {
+    ASSERT_TRUE(engine->Create());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EngineStopEvent->Set();
+    // The worker leaves its loop and frees its arrays on its own.
+    for (int i = 0; i < 200 && engine->mergedPeaks() != nullptr; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(engine->mergedPeaks(), nullptr);
+    FrameDoneEvent->Reset();
+    const int frames = capture.frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(FrameDoneEvent->IsSet());  // no pass runs any more
+    EXPECT_EQ(capture.frames, frames);
+}
+
+TEST_F(EngineTest, ShortReadDropsTheFrame) {
+    engine->AllocateBuffers();
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    const double level = engine->currentLevel();
+    const double leftAtPeak = engine->leftSpectrum()[10];
+    capture.shortBy = 4;
+    capture.amplitude = 1000;
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    EXPECT_TRUE(FrameDoneEvent->IsSet());
+    EXPECT_EQ(scene.frames, 1);
+    EXPECT_EQ(engine->leftSpectrum()[10], leftAtPeak);
+    EXPECT_EQ(engine->previousLevel(), level);
+}
+
+TEST_F(EngineTest, StoppedStateDrawsIdleFramesAndPausedStateNothing) {
+    engine->AllocateBuffers();
+    g_audioSourceState = kSourceStopped;
+    g_currentAudioIn = nullptr;
+    engine->ProcessFrame();
+    EXPECT_EQ(scene.idleFrames, 1);
+    g_audioSourceState = kSourceFilePaused;
+    engine->ProcessFrame();
+    EXPECT_EQ(scene.idleFrames, 1);
+    EXPECT_EQ(scene.frames, 0);
+    g_audioSourceState = kSourceMicIn;
+    g_currentAudioIn = &capture;
+    engine->renderOnly = 1;
+    engine->ProcessFrame();
+    EXPECT_EQ(capture.frames, 0);
+    EXPECT_EQ(scene.frames, 0);
+}
+
+TEST_F(EngineTest, MonoSourceLeavesTheRightSpectrumAlone) {
+    engine->AllocateBuffers();
+    capture.format.nChannels = 1;
+    capture.format.nBlockAlign = 2;
+    const double before = engine->rightSpectrum()[10];
+    engine->ProcessFrame();
+    EXPECT_EQ(engine->rightSpectrum()[10], before);
+    EXPECT_EQ(scene.shape.channels, 1);
+    for (int i = 0; i < engine->panRecordCount(); ++i) EXPECT_EQ(engine->panRecords()[i].pan, 0.0f);
+    EXPECT_GT(engine->panRecordCount(), 0);
+}
+
+TEST_F(EngineTest, VolumeJumpAsksForTheNextPreset) {
+    struct Case {
+        float percent;
+        int second;
+        int sends;
+    };
+    const Case cases[] = {{150, 6100, 1}, {150, 6000, 0}, {1000, 30000, 0}, {-1, 30000, 0}};
+    for (const Case& c : cases) {
+        std::atomic<int> sends{0};
+        vtn::app::SetMessageSender([&](vtn::app::AppWindow to, uint32_t msg, uintptr_t, intptr_t) {
+            if (to == vtn::app::AppWindow::PreferencePanel && msg == WM_SONG_END) ++sends;
+            return intptr_t{0};
+        });
+        auto e = std::make_unique<CAnalysisEngine>();
+        e->SetScene(&scene);
+        e->AllocateBuffers();
+        g_volumeTriggerPercent = c.percent;
+        capture.amplitude = 4001;  // the largest sample of the frame is 4000
+        e->ProcessFrame();
+        ASSERT_EQ(e->currentLevel(), 4000.0);
+        capture.amplitude = c.second + 1;
+        e->ProcessFrame();
+        EXPECT_EQ(sends, c.sends) << c.percent << " " << c.second;
+    }
+}
+
+// MIDI input started on the fake port for as long as it lives, with an empty note table.
+struct StartedMidiInput {
+    CMidiInDevice device;
+    bool started{};
+    StartedMidiInput() {
+        vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
+        g_midiNoteTable.Clear();
+        device.EnumDevices();
+        started = device.Open(0) == MMSYSERR_NOERROR && device.Start();
+        g_midiInDevice = &device;
+    }
+    ~StartedMidiInput() {
+        g_midiInDevice = nullptr;
+        device.Close();
+        vtn::midi::SetBackendForTesting(std::nullopt);
+    }
+};
+
+TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        g_audioSourceState = kSourceMidiIn;
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0x90, 60, 127));
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0xB0, 10, 127));
+        engine->AllocateBuffers();
+        engine->ProcessFrame();
+    }
+
+    EXPECT_EQ(capture.frames, 0);
+    ASSERT_EQ(engine->panRecordCount(), 1);
+    const PeakPanRecord r = engine->panRecords()[0];
+    EXPECT_EQ(r.bin, 261);
+    EXPECT_FLOAT_EQ(r.level, 127.0f);
+    EXPECT_FLOAT_EQ(r.pan, 64 * 0.23809524f);
+    EXPECT_FLOAT_EQ(static_cast<float>(engine->rightSpectrum()[261]), 15.238095f);
+    EXPECT_EQ(engine->leftSpectrum()[261], 0.0);
+    // The note is coloured as its own frequency.
+    const CColorAnalyzer& a = engine->analyzerA();
+    ASSERT_EQ(a.colorPeakCount(), 1);
+    EXPECT_FLOAT_EQ(a.colorPeaks()[0].frequency, 261.0f);
+    EXPECT_EQ(scene.shape.channels, 2);
+    EXPECT_EQ(g_midiNoteTable.FramesSinceNoteOn(0, 60), 1);
+}
+
+TEST_F(EngineTest, ManyMidiNotesAreCappedAtWhatTheAnalyserHolds) {
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        for (int ch = 0; ch < 16; ++ch)
+            for (int note = 0; note < 128; ++note) g_midiNoteTable.SetNote(ch, note, 100.0f);
+        engine->AllocateBuffers();
+        engine->ProcessFrame();
+    }
+    EXPECT_EQ(engine->panRecordCount(), 100);
+    for (int i = 0; i < engine->panRecordCount(); ++i) EXPECT_LT(engine->panRecords()[i].bin, 4096);
+    g_midiNoteTable.Clear();
+}
+
+// The user-interface side of a blocking send: the worker queues a call and waits for it; the
+// "UI" thread serves the queue from its wait pump, as the shell's message loop does.
+struct UiQueue {
+    std::mutex lock;
+    std::deque<std::function<void()>> calls;
+    static UiQueue& Get() {
+        static UiQueue q;
+        return q;
+    }
+    static void Pump() {
+        UiQueue& q = Get();
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard guard(q.lock);
+                if (q.calls.empty()) return;
+                call = std::move(q.calls.front());
+                q.calls.pop_front();
+            }
+            call();
+        }
+    }
+};
+
+TEST_F(EngineTest, ParkingAndStoppingNeverDeadlockOnTheWorkersBlockingSend) {
+    std::atomic<int> served{0};
+    vtn::app::SetMessageSender([&](vtn::app::AppWindow, uint32_t, uintptr_t, intptr_t) {
+        vtn::sys::Event done{true, false};
+        {
+            std::lock_guard guard(UiQueue::Get().lock);
+            UiQueue::Get().calls.push_back([&] {
+                ++served;
+                done.Set();
+            });
+        }
+        done.Wait();
+        return intptr_t{0};
+    });
+    vtn::sys::SetThreadWaitPump(&UiQueue::Pump);
+    // Every other frame jumps in volume, so the worker keeps sending.
+    struct Alternating : FakeCapture {
+        bool high = false;
+        bool getFrame(void* d, tolva::uint bytes, tolva::uint* got) override {
+            high = !high;
+            amplitude = high ? 8000 : 4000;
+            return FakeCapture::getFrame(d, bytes, got);
+        }
+    } alternating;
+    g_currentAudioIn = &alternating;
+    g_volumeTriggerPercent = 150.0f;
+    ASSERT_TRUE(engine->Create());
+    for (int i = 0; i < 20; ++i) {
+        EnginePause pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 200 && served < 3; ++i) {
+        UiQueue::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    engine->Destroy();
+    vtn::sys::SetThreadWaitPump(nullptr);
+    EXPECT_GE(served, 3);
+    g_currentAudioIn = &capture;
+}
+
+TEST_F(EngineTest, FftSizeChangeRestartsWithTheNewTable) {
+    std::vector<double> table(1024, 0.0);
+    ASSERT_TRUE(engine->Create());
+    engine->RestartWithFftSize(2048, table.data());
+    EXPECT_EQ(g_fftSize, 2048);
+    EXPECT_EQ(g_athTable.load(), table.data());
+    for (int i = 0; i < 100 && engine->fftSize() != 2048; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(engine->fftSize(), 2048);
+    engine->Destroy();
+    g_athTable = nullptr;
+}
+
+TEST(FftSizes, OthersMapToASizeTheEngineRuns) {
+    EXPECT_EQ(vtn::audio::ValidFftSize(512), 512);
+    EXPECT_EQ(vtn::audio::ValidFftSize(100), 512);
+    EXPECT_EQ(vtn::audio::ValidFftSize(3000), 2048);
+    EXPECT_EQ(vtn::audio::ValidFftSize(8192), 4096);
+}
+
+}  // namespace

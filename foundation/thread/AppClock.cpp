@@ -1,0 +1,3 @@
+#include "foundation/thread/nTimer.h"
+
+nTimer g_appClock;

@@ -1,0 +1,14 @@
+#pragma once
+// The PulseAudio mixer: the server's sources are the recording inputs (the default source is
+// the selected one), the default sink's volume is the master volume.
+#include <memory>
+#include <string>
+
+#include "platform/mixer/Mixer.h"
+
+namespace vtn::mixer {
+
+// Null, with the reason in error, when no server answers (a server is never spawned).
+std::unique_ptr<Mixer> OpenPulseMixer(std::string* error);
+
+}  // namespace vtn::mixer

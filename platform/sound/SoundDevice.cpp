@@ -1,0 +1,496 @@
+#include "platform/sound/SoundDevice.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sound/Clock.h"
+#include "platform/sound/SoundSystemInternal.h"
+
+namespace vtn::sound {
+
+namespace {
+
+constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+constexpr int64_t kPeriodNs = 10000000;  // the clock backends move in 10 ms periods
+constexpr Uint16 kSdlSamples = 1024;
+
+uint8_t SilenceByte(const PcmFormat& format) {
+    return format.bits == 8 ? 0x80 : 0x00;
+}
+
+SDL_AudioSpec SpecFor(const PcmFormat& format, SDL_AudioCallback callback, void* self) {
+    SDL_AudioSpec spec{};
+    spec.freq = static_cast<int>(format.rate);
+    spec.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    spec.channels = static_cast<Uint8>(format.channels);
+    spec.samples = kSdlSamples;
+    spec.callback = callback;
+    spec.userdata = self;
+    return spec;
+}
+
+bool ValidBuffer(uint32_t bytes, const PcmFormat* format) {
+    return format && format->isValid() && bytes >= format->blockAlign() && bytes <= kMaxBufferBytes;
+}
+
+}  // namespace
+
+namespace {
+std::atomic<int> g_liveObjects{0};
+}  // namespace
+
+SoundObject::SoundObject(Kind kind) : m_kind(kind) {
+    ++g_liveObjects;
+}
+
+SoundObject::~SoundObject() {
+    m_magic = 0;
+    --g_liveObjects;
+}
+
+int SoundObject::LiveObjects() {
+    return g_liveObjects.load();
+}
+
+void SoundObject::release() {
+    if (m_refs.fetch_sub(1) == 1) delete this;
+}
+
+bool LockRing(std::vector<uint8_t>& ring, uint32_t offset, uint32_t bytes, bool entire,
+              void** data1, uint32_t* bytes1, void** data2, uint32_t* bytes2) {
+    const uint32_t size = static_cast<uint32_t>(ring.size());
+    if (!data1 || !bytes1) return false;
+    if (entire) {
+        offset = 0;
+        bytes = size;
+    }
+    if (bytes == 0 || bytes > size || offset >= size) return false;
+    const uint32_t first = std::min(bytes, size - offset);
+    *data1 = ring.data() + offset;
+    *bytes1 = first;
+    const uint32_t second = bytes - first;
+    if (data2) *data2 = second ? ring.data() : nullptr;
+    if (bytes2) *bytes2 = second;
+    return second == 0 || (data2 && bytes2);
+}
+
+namespace {
+bool InsideRing(const std::vector<uint8_t>& ring, const void* data, uint32_t bytes) {
+    if (!data) return bytes == 0;
+    const auto* p = static_cast<const uint8_t*>(data);
+    return p >= ring.data() && p + bytes <= ring.data() + ring.size();
+}
+}  // namespace
+
+// ---- playback device
+
+PlaybackDevice* PlaybackDevice::Create(std::string* error) {
+    Backend backend = ActiveBackend();
+    if (backend == Backend::Sdl) {
+        std::string reason;
+        if (!detail::EnsureSdlAudio(reason)) {
+            detail::FallBackToNull(reason);
+            if (error) *error = reason;
+            backend = Backend::Null;
+        }
+    }
+    return new PlaybackDevice(backend);
+}
+
+SoundObject* PlaybackDevice::createBuffer(uint32_t flags, uint32_t bytes, const PcmFormat* format) {
+    if (flags & BufferFlags::PrimaryBuffer) return new PrimaryBuffer(this, flags);
+    if (!ValidBuffer(bytes, format)) return nullptr;
+    if ((flags & BufferFlags::Ctrl3D) && format->channels != 1) return nullptr;
+    return new SecondaryBuffer(this, flags, bytes, *format);
+}
+
+void PlaybackDevice::register3D(Buffer3D* buffer) {
+    std::lock_guard lock(m_mutex);
+    m_buffers3D.push_back(buffer);
+}
+
+void PlaybackDevice::unregister3D(Buffer3D* buffer) {
+    std::lock_guard lock(m_mutex);
+    std::erase(m_buffers3D, buffer);
+}
+
+void PlaybackDevice::commitDeferred() {
+    std::lock_guard lock(m_mutex);
+    for (Buffer3D* buffer : m_buffers3D) buffer->commit();
+}
+
+PrimaryBuffer::PrimaryBuffer(PlaybackDevice* device, uint32_t flags)
+    : SoundObject(kKind), m_device(device), m_flags(flags) {
+    m_device->addRef();
+}
+
+PrimaryBuffer::~PrimaryBuffer() {
+    m_device->release();
+}
+
+// ---- secondary buffer
+
+SecondaryBuffer::SecondaryBuffer(PlaybackDevice* device, uint32_t flags, uint32_t bytes,
+                                 const PcmFormat& format)
+    : SoundObject(kKind),
+      m_device(device),
+      m_flags(flags),
+      m_format(format),
+      m_data(bytes - bytes % format.blockAlign(), SilenceByte(format)) {
+    m_device->addRef();
+    m_lead = std::min<uint32_t>(size(), format.bytesForNs(kPeriodNs));
+}
+
+SecondaryBuffer::~SecondaryBuffer() {
+    if (m_sdl) SDL_CloseAudioDevice(m_sdl);  // waits for a running callback
+    m_device->release();
+}
+
+bool SecondaryBuffer::lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1,
+                           void** data2, uint32_t* bytes2, bool entire) {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    return LockRing(m_data, offset, bytes, entire, data1, bytes1, data2, bytes2);
+}
+
+bool SecondaryBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t bytes2) {
+    std::lock_guard lock(m_mutex);
+    return InsideRing(m_data, data1, bytes1) && InsideRing(m_data, data2, bytes2);
+}
+
+bool SecondaryBuffer::play(bool loop) {
+    bool openDevice = false;
+    {
+        std::lock_guard lock(m_mutex);
+        advanceLocked();
+        m_looping = loop;
+        if (!m_playing) {
+            m_playing = true;
+            m_startNs = CurrentClock().nowNs();
+            m_advanced = 0;
+        }
+        openDevice =
+            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
+    }
+    if (openDevice) {
+        SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this);
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (id == 0) {
+            detail::FallBackToNull(std::string("no playback device: ") + SDL_GetError());
+        } else {
+            {
+                std::lock_guard lock(m_mutex);
+                m_sdl = id;
+                m_lead = std::min<uint32_t>(size(), uint32_t{have.samples} * m_format.blockAlign());
+            }
+            SDL_PauseAudioDevice(id, 0);
+        }
+    }
+    return true;
+}
+
+bool SecondaryBuffer::stop() {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    m_playing = false;
+    return true;
+}
+
+bool SecondaryBuffer::isPlaying() {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    return m_playing;
+}
+
+bool SecondaryBuffer::setCurrentPosition(uint32_t offset) {
+    std::lock_guard lock(m_mutex);
+    if (offset >= size()) return false;
+    advanceLocked();
+    m_play = offset - offset % m_format.blockAlign();
+    return true;
+}
+
+bool SecondaryBuffer::getCurrentPosition(uint32_t* play, uint32_t* write) {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    if (play) *play = m_play;
+    if (write) *write = m_playing ? (m_play + m_lead) % size() : m_play;
+    return true;
+}
+
+bool SecondaryBuffer::setVolume(int hundredthsOfDecibel) {
+    if (!(m_flags & BufferFlags::CtrlVolume)) return false;
+    if (hundredthsOfDecibel < kVolumeMin || hundredthsOfDecibel > kVolumeMax) return false;
+    m_volume.store(hundredthsOfDecibel);
+    return true;
+}
+
+void SecondaryBuffer::advanceLocked() {
+    if (!m_playing || m_sdl) return;
+    const uint64_t due = m_format.bytesForNs(CurrentClock().nowNs() - m_startNs);
+    if (due <= m_advanced) return;
+    const uint64_t bytes = due - m_advanced;
+    m_advanced = due;
+    consumeLocked(bytes, nullptr);
+}
+
+void SecondaryBuffer::consumeLocked(uint64_t bytes, uint8_t* out) {
+    const bool toFile = !out && m_device->backend() == Backend::File;
+    while (bytes > 0 && m_playing) {
+        const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(bytes, size() - m_play));
+        if (out || toFile) {
+            std::vector<uint8_t> scratch;
+            uint8_t* target = out;
+            if (!target) {
+                scratch.resize(chunk);
+                target = scratch.data();
+            }
+            std::memcpy(target, m_data.data() + m_play, chunk);
+            detail::ApplyVolume(target, chunk, m_format, m_volume.load());
+            if (toFile) detail::AppendPlayback(m_format, target, chunk);
+            if (out) out += chunk;
+        }
+        m_play += chunk;
+        bytes -= chunk;
+        if (m_play >= size()) {
+            m_play = 0;
+            if (!m_looping) m_playing = false;
+        }
+    }
+    if (out && bytes > 0) std::memset(out, SilenceByte(m_format), bytes);
+}
+
+void SecondaryBuffer::SdlCallback(void* self, Uint8* stream, int length) {
+    auto* buffer = static_cast<SecondaryBuffer*>(self);
+    std::lock_guard lock(buffer->m_mutex);
+    buffer->consumeLocked(static_cast<uint64_t>(length), stream);
+}
+
+// ---- capture
+
+CaptureDevice* CaptureDevice::Create(std::string* error) {
+    Backend backend = ActiveBackend();
+    if (backend == Backend::Sdl) {
+        std::string reason;
+        if (!detail::EnsureSdlAudio(reason)) {
+            detail::FallBackToNull(reason);
+            if (error) *error = reason;
+            backend = Backend::Null;
+        }
+    } else if (backend == Backend::File) {
+        // Check the file now, so that a bad file is reported when the device is made; the
+        // device then hears silence, as a missing device does.
+        std::vector<uint8_t> samples;
+        bool loop = false;
+        std::string reason;
+        if (!detail::LoadCaptureSource(PcmFormat{}, samples, loop, reason)) {
+            detail::NoteDeviceProblem(reason);
+            if (error) *error = reason;
+            backend = Backend::Null;
+        }
+    }
+    return new CaptureDevice(backend);
+}
+
+SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat* format) {
+    if (!ValidBuffer(bytes, format)) return nullptr;
+    std::vector<uint8_t> source;
+    bool loop = false;
+    if (m_backend == Backend::File) {
+        std::string reason;
+        if (!detail::LoadCaptureSource(*format, source, loop, reason)) {
+            detail::NoteDeviceProblem(reason);
+            source.clear();  // silence
+        }
+    }
+    return new CaptureBuffer(this, bytes, *format, std::move(source), loop);
+}
+
+CaptureBuffer::CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFormat& format,
+                             std::vector<uint8_t> source, bool loopSource)
+    : SoundObject(kKind),
+      m_device(device),
+      m_format(format),
+      m_data(bytes - bytes % format.blockAlign(), SilenceByte(format)),
+      m_source(std::move(source)),
+      m_loopSource(loopSource) {
+    m_device->addRef();
+    m_period = std::max<uint32_t>(format.blockAlign(), format.bytesForNs(kPeriodNs));
+}
+
+CaptureBuffer::~CaptureBuffer() {
+    if (m_sdl) SDL_CloseAudioDevice(m_sdl);
+    m_device->release();
+}
+
+bool CaptureBuffer::lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1,
+                         void** data2, uint32_t* bytes2, bool entire) {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    return LockRing(m_data, offset, bytes, entire, data1, bytes1, data2, bytes2);
+}
+
+bool CaptureBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t bytes2) {
+    std::lock_guard lock(m_mutex);
+    return InsideRing(m_data, data1, bytes1) && InsideRing(m_data, data2, bytes2);
+}
+
+bool CaptureBuffer::start(bool loop) {
+    bool openDevice = false;
+    {
+        std::lock_guard lock(m_mutex);
+        advanceLocked();
+        m_looping = loop;
+        if (!m_capturing) {
+            m_capturing = true;
+            m_startNs = CurrentClock().nowNs();
+            m_advanced = 0;
+            m_pending = 0;
+        }
+        openDevice =
+            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
+    }
+    if (openDevice) {
+        SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this);
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+        if (id == 0) {
+            detail::FallBackToNull(std::string("no capture device: ") + SDL_GetError());
+        } else {
+            {
+                std::lock_guard lock(m_mutex);
+                m_sdl = id;
+                m_period =
+                    std::min<uint32_t>(size(), uint32_t{have.samples} * m_format.blockAlign());
+                m_pending = m_period;
+            }
+            SDL_PauseAudioDevice(id, 0);
+        }
+    }
+    return true;
+}
+
+bool CaptureBuffer::stop() {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    m_capturing = false;
+    m_pending = 0;
+    return true;
+}
+
+bool CaptureBuffer::isCapturing() {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    return m_capturing;
+}
+
+bool CaptureBuffer::getCurrentPosition(uint32_t* capture, uint32_t* read) {
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    if (read) *read = m_read;
+    if (capture) *capture = m_capturing ? (m_read + m_pending) % size() : m_read;
+    return true;
+}
+
+void CaptureBuffer::advanceLocked() {
+    if (!m_capturing || m_sdl) return;
+    const uint64_t due = m_format.bytesForNs(CurrentClock().nowNs() - m_startNs);
+    const uint64_t delivered = due - due % m_period;
+    m_pending = static_cast<uint32_t>(due - delivered);
+    if (delivered <= m_advanced) return;
+    const uint64_t bytes = delivered - m_advanced;
+    m_advanced = delivered;
+    produceLocked(bytes, nullptr);
+}
+
+void CaptureBuffer::produceLocked(uint64_t bytes, const uint8_t* in) {
+    if (!in && bytes > size()) {
+        // Only the newest ring's worth survives; the rest is heard and overwritten unseen.
+        const uint64_t skipped = bytes - size();
+        const uint64_t ringSkip = skipped % size();
+        if (!m_source.empty()) {
+            m_sourcePos += static_cast<size_t>(skipped);
+            if (m_loopSource) m_sourcePos %= m_source.size();
+        }
+        m_read = static_cast<uint32_t>((m_read + ringSkip) % size());
+        bytes = size();
+    }
+    while (bytes > 0 && m_capturing) {
+        const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(bytes, size() - m_read));
+        uint8_t* target = m_data.data() + m_read;
+        if (in) {
+            std::memcpy(target, in, chunk);
+            in += chunk;
+        } else {
+            uint32_t filled = 0;
+            while (filled < chunk) {
+                if (m_loopSource && !m_source.empty() && m_sourcePos >= m_source.size())
+                    m_sourcePos = 0;
+                const size_t left =
+                    m_sourcePos < m_source.size() ? m_source.size() - m_sourcePos : 0;
+                if (left == 0) {
+                    std::memset(target + filled, SilenceByte(m_format), chunk - filled);
+                    m_sourcePos += chunk - filled;
+                    filled = chunk;
+                    break;
+                }
+                const uint32_t part = static_cast<uint32_t>(std::min<size_t>(left, chunk - filled));
+                std::memcpy(target + filled, m_source.data() + m_sourcePos, part);
+                m_sourcePos += part;
+                filled += part;
+            }
+        }
+        m_read += chunk;
+        bytes -= chunk;
+        if (m_read >= size()) {
+            m_read = 0;
+            if (!m_looping) m_capturing = false;
+        }
+    }
+}
+
+void CaptureBuffer::SdlCallback(void* self, Uint8* stream, int length) {
+    auto* buffer = static_cast<CaptureBuffer*>(self);
+    std::lock_guard lock(buffer->m_mutex);
+    buffer->produceLocked(static_cast<uint64_t>(length), stream);
+}
+
+// ---- 3D
+
+Buffer3D* Buffer3D::Create(SecondaryBuffer* buffer) {
+    if (!buffer || !(buffer->flags() & BufferFlags::Ctrl3D)) return nullptr;
+    return new Buffer3D(buffer);
+}
+
+Buffer3D::Buffer3D(SecondaryBuffer* buffer) : SoundObject(kKind), m_buffer(buffer) {
+    m_buffer->addRef();
+    m_buffer->device()->register3D(this);
+}
+
+Buffer3D::~Buffer3D() {
+    m_buffer->device()->unregister3D(this);
+    m_buffer->release();
+}
+
+Listener3D* Listener3D::Create(PrimaryBuffer* primary) {
+    if (!primary || !(primary->flags() & BufferFlags::Ctrl3D)) return nullptr;
+    return new Listener3D(primary);
+}
+
+Listener3D::Listener3D(PrimaryBuffer* primary) : SoundObject(kKind), m_primary(primary) {
+    m_primary->addRef();
+}
+
+Listener3D::~Listener3D() {
+    m_primary->release();
+}
+
+void Listener3D::commitDeferred() {
+    m_current = m_pending;
+    m_primary->device()->commitDeferred();
+}
+
+}  // namespace vtn::sound

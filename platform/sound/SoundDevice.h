@@ -1,0 +1,282 @@
+#pragma once
+// Sound devices and buffers: a playback device with its primary and secondary buffers (looping
+// rings with play and write cursors), a capture device with its capture buffers (rings with
+// capture and read cursors), and the deferred 3D settings of buffers and listener.
+// Every object is reference counted and reached by an opaque handle.
+// Threads: any thread may call a buffer; its state is guarded by its own mutex, and the SDL
+// callback thread takes the same mutex. Locked regions are written without it, as the caller
+// owns them between lock and unlock.
+#include <SDL2/SDL_audio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sound/Format.h"
+#include "platform/sound/SoundSystem.h"
+
+namespace vtn::sound {
+
+class SoundObject {
+public:
+    // How many sound objects are alive in the process: what a leak or a double hold shows in.
+    static int LiveObjects();
+
+    enum class Kind {
+        PlaybackDevice,
+        CaptureDevice,
+        PrimaryBuffer,
+        SecondaryBuffer,
+        CaptureBuffer,
+        Buffer3D,
+        Listener3D
+    };
+
+    SoundObject(const SoundObject&) = delete;
+    SoundObject& operator=(const SoundObject&) = delete;
+
+    void addRef() { m_refs.fetch_add(1); }
+    void release();  // the last release deletes the object
+    Kind kind() const { return m_kind; }
+    void* handle() { return this; }
+
+    // The object behind a handle when it is of the kind asked for, else null.
+    template <class T>
+    static T* fromHandle(void* handle) {
+        auto* object = static_cast<SoundObject*>(handle);
+        if (!object || object->m_magic != kMagic || object->m_kind != T::kKind) return nullptr;
+        return static_cast<T*>(object);
+    }
+
+protected:
+    explicit SoundObject(Kind kind);
+    virtual ~SoundObject();
+
+private:
+    static constexpr uint32_t kMagic = 0x564E5344;
+    uint32_t m_magic{kMagic};
+    Kind m_kind;
+    std::atomic<int> m_refs{1};
+};
+
+// Buffer capabilities, as a buffer description's flags give them.
+namespace BufferFlags {
+constexpr uint32_t PrimaryBuffer = 0x1;
+constexpr uint32_t LocSoftware = 0x8;
+constexpr uint32_t Ctrl3D = 0x10;
+constexpr uint32_t CtrlFrequency = 0x20;
+constexpr uint32_t CtrlPan = 0x40;
+constexpr uint32_t CtrlVolume = 0x80;
+constexpr uint32_t GlobalFocus = 0x8000;
+constexpr uint32_t GetCurrentPosition2 = 0x10000;
+}  // namespace BufferFlags
+
+constexpr int kVolumeMin = -10000;  // hundredths of a decibel
+constexpr int kVolumeMax = 0;
+
+class Buffer3D;
+
+class PlaybackDevice final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::PlaybackDevice;
+    // The default playback device of the active backend; where the real device cannot be used
+    // the null backend stands in, and BackendNotice() says why.
+    static PlaybackDevice* Create(std::string* error = nullptr);
+
+    Backend backend() const { return m_backend; }
+    // A primary buffer (PrimaryBuffer flag) or a secondary buffer; null when refused.
+    SoundObject* createBuffer(uint32_t flags, uint32_t bytes, const PcmFormat* format);
+
+    // The deferred 3D settings of every 3D buffer of this device take effect together.
+    void register3D(Buffer3D* buffer);
+    void unregister3D(Buffer3D* buffer);
+    void commitDeferred();
+
+private:
+    explicit PlaybackDevice(Backend backend) : SoundObject(kKind), m_backend(backend) {}
+
+    Backend m_backend;
+    std::mutex m_mutex;
+    std::vector<Buffer3D*> m_buffers3D;
+};
+
+class PrimaryBuffer final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::PrimaryBuffer;
+    PrimaryBuffer(PlaybackDevice* device, uint32_t flags);
+    ~PrimaryBuffer() override;
+    PlaybackDevice* device() const { return m_device; }
+    uint32_t flags() const { return m_flags; }
+
+private:
+    PlaybackDevice* m_device;
+    uint32_t m_flags;
+};
+
+// Region arithmetic shared by both rings: the stretch [offset, offset + bytes) of a ring,
+// split in two where it passes the end.
+bool LockRing(std::vector<uint8_t>& ring, uint32_t offset, uint32_t bytes, bool entire,
+              void** data1, uint32_t* bytes1, void** data2, uint32_t* bytes2);
+
+class SecondaryBuffer final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::SecondaryBuffer;
+    SecondaryBuffer(PlaybackDevice* device, uint32_t flags, uint32_t bytes,
+                    const PcmFormat& format);
+    ~SecondaryBuffer() override;
+
+    bool lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1, void** data2,
+              uint32_t* bytes2, bool entire = false);
+    bool unlock(void* data1, uint32_t bytes1, void* data2, uint32_t bytes2);
+    // Plays from the current position; the play cursor wraps when looping, else stops at the end.
+    bool play(bool loop);
+    bool stop();  // keeps the position
+    bool isPlaying();
+    bool setCurrentPosition(uint32_t offset);
+    bool getCurrentPosition(uint32_t* play, uint32_t* write);
+    bool setVolume(int hundredthsOfDecibel);
+    int volume() const { return m_volume.load(); }
+
+    uint32_t size() const { return static_cast<uint32_t>(m_data.size()); }
+    const PcmFormat& format() const { return m_format; }
+    uint32_t flags() const { return m_flags; }
+    PlaybackDevice* device() const { return m_device; }
+
+private:
+    void advanceLocked();
+    void consumeLocked(uint64_t bytes, uint8_t* out);
+    static void SdlCallback(void* self, Uint8* stream, int length);
+
+    PlaybackDevice* m_device;
+    uint32_t m_flags;
+    PcmFormat m_format;
+    std::mutex m_mutex;
+    std::vector<uint8_t> m_data;
+    uint32_t m_play{};
+    uint32_t m_lead{};  // how far the write cursor runs ahead while playing
+    bool m_playing{};
+    bool m_looping{};
+    std::atomic<int> m_volume{0};
+    int64_t m_startNs{};
+    uint64_t m_advanced{};
+    SDL_AudioDeviceID m_sdl{};
+};
+
+class CaptureDevice final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::CaptureDevice;
+    // The default capture device of the active backend. Where it cannot hear what it should
+    // (no device, an unreadable capture file) it hears silence; `error` and BackendNotice()
+    // say why.
+    static CaptureDevice* Create(std::string* error = nullptr);
+    Backend backend() const { return m_backend; }
+    SoundObject* createCaptureBuffer(uint32_t bytes, const PcmFormat* format);
+
+private:
+    explicit CaptureDevice(Backend backend) : SoundObject(kKind), m_backend(backend) {}
+    Backend m_backend;
+};
+
+class CaptureBuffer final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::CaptureBuffer;
+    CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFormat& format,
+                  std::vector<uint8_t> source, bool loopSource);
+    ~CaptureBuffer() override;
+
+    bool lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1, void** data2,
+              uint32_t* bytes2, bool entire = false);
+    bool unlock(void* data1, uint32_t bytes1, void* data2, uint32_t bytes2);
+    bool start(bool loop);
+    bool stop();
+    bool isCapturing();
+    // The capture cursor runs ahead of the read cursor, which ends the data safe to read.
+    bool getCurrentPosition(uint32_t* capture, uint32_t* read);
+
+    uint32_t size() const { return static_cast<uint32_t>(m_data.size()); }
+    const PcmFormat& format() const { return m_format; }
+
+private:
+    void advanceLocked();
+    void produceLocked(uint64_t bytes, const uint8_t* in);
+    static void SdlCallback(void* self, Uint8* stream, int length);
+
+    CaptureDevice* m_device;
+    PcmFormat m_format;
+    std::mutex m_mutex;
+    std::vector<uint8_t> m_data;
+    uint32_t m_read{};
+    uint32_t m_pending{};  // bytes in flight between the read and the capture cursor
+    uint32_t m_period{};   // the clock delivers whole periods
+    bool m_capturing{};
+    bool m_looping{};
+    int64_t m_startNs{};
+    uint64_t m_advanced{};
+    std::vector<uint8_t> m_source;  // what the file backend hears
+    size_t m_sourcePos{};
+    bool m_loopSource{};
+    SDL_AudioDeviceID m_sdl{};
+};
+
+struct Vector3 {
+    float x{}, y{}, z{};
+};
+
+class Buffer3D final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::Buffer3D;
+    struct Settings {
+        uint32_t mode{0};
+        Vector3 position;
+        Vector3 velocity;
+        float minDistance{1.0f};
+        float maxDistance{1e9f};
+        uint32_t insideCone{360};
+        uint32_t outsideCone{360};
+        Vector3 coneOrientation{0, 0, 1};
+        int coneOutsideVolume{0};
+    };
+    // Only a buffer made with 3D control has a 3D part.
+    static Buffer3D* Create(SecondaryBuffer* buffer);
+    ~Buffer3D() override;
+
+    // Setters change the pending settings; getters read those in effect.
+    Settings& pending() { return m_pending; }
+    const Settings& current() const { return m_current; }
+    void commit() { m_current = m_pending; }
+
+private:
+    explicit Buffer3D(SecondaryBuffer* buffer);
+    SecondaryBuffer* m_buffer;
+    Settings m_pending, m_current;
+};
+
+class Listener3D final : public SoundObject {
+public:
+    static constexpr Kind kKind = Kind::Listener3D;
+    struct Settings {
+        float distanceFactor{1.0f};
+        float dopplerFactor{1.0f};
+        float rolloffFactor{1.0f};
+        Vector3 front{0, 0, 1};
+        Vector3 top{0, 1, 0};
+        Vector3 position;
+        Vector3 velocity;
+    };
+    static Listener3D* Create(PrimaryBuffer* primary);
+    ~Listener3D() override;
+
+    Settings& pending() { return m_pending; }
+    const Settings& current() const { return m_current; }
+    // Commits the listener's and every 3D buffer's pending settings.
+    void commitDeferred();
+
+private:
+    explicit Listener3D(PrimaryBuffer* primary);
+    PrimaryBuffer* m_primary;
+    Settings m_pending, m_current;
+};
+
+}  // namespace vtn::sound

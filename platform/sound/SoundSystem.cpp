@@ -1,0 +1,171 @@
+#include "platform/sound/SoundSystem.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "platform/sound/SoundSystemInternal.h"
+#include "platform/sound/WavFile.h"
+#include "platform/sys/Trace.h"
+
+namespace vtn::sound {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::optional<Backend> backend;
+    std::string notice;
+    bool sdlStarted{false};
+    WavWriter playback;
+    bool playbackFailed{false};
+};
+
+State& Shared() {
+    static State state;
+    return state;
+}
+
+std::string EnvText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+Backend ResolveLocked(State& s) {
+    if (!s.backend) {
+        const std::string name = EnvText("VTN_SOUND");
+        if (name.empty() || name == "sdl") {
+            s.backend = Backend::Sdl;
+        } else if (name == "null") {
+            s.backend = Backend::Null;
+        } else if (name == "file") {
+            s.backend = Backend::File;
+        } else {
+            s.backend = Backend::Null;
+            s.notice = "unknown VTN_SOUND value \"" + name + "\"";
+            std::fprintf(stderr, "sound: %s; carrying on without sound\n", s.notice.c_str());
+        }
+    }
+    return *s.backend;
+}
+
+}  // namespace
+
+const char* BackendName(Backend backend) {
+    switch (backend) {
+        case Backend::Sdl:
+            return "sdl";
+        case Backend::Null:
+            return "null";
+        case Backend::File:
+            return "file";
+    }
+    return "?";
+}
+
+Backend ActiveBackend() {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return ResolveLocked(s);
+}
+
+void SelectBackend(Backend backend) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.backend = backend;
+    s.notice.clear();
+}
+
+std::string BackendNotice() {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return s.notice;
+}
+
+namespace detail {
+
+bool EnsureSdlAudio(std::string& error) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    if (s.sdlStarted) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("no sound device: ") + SDL_GetError();
+        return false;
+    }
+    s.sdlStarted = true;
+    return true;
+}
+
+void FallBackToNull(const std::string& reason) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.backend = Backend::Null;
+    s.notice = reason;
+    std::fprintf(stderr, "sound: %s; carrying on without sound\n", reason.c_str());
+}
+
+void NoteDeviceProblem(const std::string& reason) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    if (s.notice.empty())
+        std::fprintf(stderr, "sound: %s; carrying on without sound\n", reason.c_str());
+    s.notice = reason;
+}
+
+void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    if (s.playbackFailed) return;
+    if (!s.playback.isOpen()) {
+        const std::string path = EnvText("VTN_PLAYBACK_FILE");
+        if (path.empty()) return;  // the file backend may be used for capture alone
+        if (!s.playback.open(path, format)) {
+            s.playbackFailed = true;
+            std::fprintf(stderr, "sound: cannot write %s\n", path.c_str());
+            return;
+        }
+    }
+    // One file, one format: sound of another format is not mixed in.
+    if (!(s.playback.format() == format)) return;
+    s.playback.append(data, bytes);
+}
+
+bool LoadCaptureSource(const PcmFormat& format, std::vector<uint8_t>& samples, bool& loop,
+                       std::string& error) {
+    const std::string path = EnvText("VTN_CAPTURE_FILE");
+    loop = EnvText("VTN_CAPTURE_LOOP") == "1";
+    samples.clear();
+    if (path.empty()) return true;  // silence
+    WavData wav;
+    if (!ReadWav(path, wav, error)) return false;
+    if (!ConvertPcm(wav, format, samples)) {
+        error = path + ": cannot convert to the capture format";
+        return false;
+    }
+    return true;
+}
+
+void ApplyVolume(uint8_t* data, size_t bytes, const PcmFormat& format, int hundredthsOfDecibel) {
+    if (hundredthsOfDecibel >= 0) return;
+    const float gain = std::pow(10.0f, static_cast<float>(hundredthsOfDecibel) / 2000.0f);
+    if (format.bits == 16) {
+        for (size_t i = 0; i + 1 < bytes; i += 2) {
+            int16_t sample;
+            std::memcpy(&sample, data + i, 2);
+            sample = static_cast<int16_t>(std::lround(sample * gain));
+            std::memcpy(data + i, &sample, 2);
+        }
+    } else {
+        for (size_t i = 0; i < bytes; ++i)
+            data[i] = static_cast<uint8_t>(128 + std::lround((data[i] - 128) * gain));
+    }
+}
+
+}  // namespace detail
+
+}  // namespace vtn::sound

@@ -1,0 +1,22 @@
+#pragma once
+// The sound service's process-wide choices: which backend moves the cursors (VTN_SOUND=sdl, the
+// default, or null or file), and why the real device was not used when it could not open.
+#include <string>
+
+namespace vtn::sound {
+
+enum class Backend {
+    Sdl,   // SDL2 audio callbacks feed and drain the rings
+    Null,  // cursors paced by the clock; playback goes nowhere, capture hears silence
+    File,  // like null, but capture hears VTN_CAPTURE_FILE and playback goes to VTN_PLAYBACK_FILE
+};
+
+const char* BackendName(Backend backend);
+
+// The backend in use: VTN_SOUND read once, or what a test selected.
+Backend ActiveBackend();
+void SelectBackend(Backend backend);
+// Why the sound service carries on with null instead of the real device; empty when it did not.
+std::string BackendNotice();
+
+}  // namespace vtn::sound

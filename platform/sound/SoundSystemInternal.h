@@ -1,0 +1,25 @@
+#pragma once
+// What the devices and buffers ask of the sound service behind the public API.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sound/Format.h"
+
+namespace vtn::sound::detail {
+
+// Starts SDL's audio once; false with the reason when it cannot.
+bool EnsureSdlAudio(std::string& error);
+// The real device failed: say why once, and carry on with the null backend.
+void FallBackToNull(const std::string& reason);
+// A device that did not open for one buffer: that buffer paces itself by the clock.
+void NoteDeviceProblem(const std::string& reason);
+// The file backend's output: what the playback device plays goes to VTN_PLAYBACK_FILE.
+void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes);
+// The file backend's input: VTN_CAPTURE_FILE converted to the buffer's format.
+bool LoadCaptureSource(const PcmFormat& format, std::vector<uint8_t>& samples, bool& loop,
+                       std::string& error);
+// Scales PCM samples by a volume in hundredths of a decibel.
+void ApplyVolume(uint8_t* data, size_t bytes, const PcmFormat& format, int hundredthsOfDecibel);
+
+}  // namespace vtn::sound::detail

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <thread>
+
+#include "platform/sound/Clock.h"
+#include "platform/sound/SoundDevice.h"
+#include "platform/sound/WavFile.h"
+
+namespace vtn::sound {
+namespace {
+
+// 1000 Hz mono 16 bit: 2 bytes a millisecond keeps the arithmetic readable.
+const PcmFormat kSmall{1, 1000, 16};
+constexpr uint32_t kStreamFlags = BufferFlags::CtrlVolume | BufferFlags::GlobalFocus;
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseClock(&clock);
+        SelectBackend(Backend::Null);
+    }
+    void TearDown() override {
+        UseClock(nullptr);
+        ::unsetenv("VTN_CAPTURE_FILE");
+        ::unsetenv("VTN_PLAYBACK_FILE");
+        ::unsetenv("VTN_CAPTURE_LOOP");
+    }
+    template <class T>
+    struct Ref {
+        T* p;
+        ~Ref() {
+            if (p) p->release();
+        }
+        T* operator->() { return p; }
+    };
+    Ref<SecondaryBuffer> secondary(PlaybackDevice* device, uint32_t bytes,
+                                   const PcmFormat& format = kSmall,
+                                   uint32_t flags = kStreamFlags) {
+        return {static_cast<SecondaryBuffer*>(device->createBuffer(flags, bytes, &format))};
+    }
+    ManualClock clock;
+};
+
+TEST_F(SoundTest, PlayCursorWrapsAndStopKeepsThePosition) {
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    auto buffer = secondary(device.p, 2000);  // one second
+    uint32_t play = 1, write = 1;
+    ASSERT_TRUE(buffer->getCurrentPosition(&play, &write));
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 0u);
+    ASSERT_TRUE(buffer->play(true));
+    clock.advanceMs(300);
+    buffer->getCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 600u);
+    EXPECT_EQ(write, 620u);  // a 10 ms lead while playing
+    clock.advanceMs(1900);   // 2.2 s in: two wraps
+    buffer->getCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 400u);
+    ASSERT_TRUE(buffer->stop());
+    clock.advanceMs(500);
+    buffer->getCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 400u);
+    EXPECT_EQ(write, 400u);
+    EXPECT_FALSE(buffer->isPlaying());
+    buffer->play(true);  // resumes where it stopped
+    clock.advanceMs(100);
+    buffer->getCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 600u);
+    ASSERT_TRUE(buffer->setCurrentPosition(1001));  // aligned to whole samples
+    buffer->getCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 1000u);
+    EXPECT_FALSE(buffer->setCurrentPosition(2000));
+}
+
+TEST_F(SoundTest, OneShotPlayStopsAtTheEnd) {
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    auto buffer = secondary(device.p, 2000);
+    buffer->play(false);
+    clock.advanceMs(1500);
+    EXPECT_FALSE(buffer->isPlaying());
+}
+
+TEST_F(SoundTest, LockSplitsAStretchThatPassesTheEnd) {
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    auto buffer = secondary(device.p, 2000);
+    struct Case {
+        uint32_t offset, bytes;
+        bool ok;
+        uint32_t first, second;
+    };
+    const Case cases[] = {
+        {0, 2000, true, 2000, 0}, {1500, 1000, true, 500, 500}, {1999, 2, true, 1, 1},
+        {0, 2001, false, 0, 0},   {2000, 1, false, 0, 0},       {10, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        void *p1 = nullptr, *p2 = nullptr;
+        uint32_t n1 = 0, n2 = 0;
+        EXPECT_EQ(buffer->lock(c.offset, c.bytes, &p1, &n1, &p2, &n2), c.ok) << c.offset;
+        if (!c.ok) continue;
+        EXPECT_EQ(n1, c.first);
+        EXPECT_EQ(n2, c.second);
+        EXPECT_EQ(p2 != nullptr, c.second != 0);
+        EXPECT_TRUE(buffer->unlock(p1, n1, p2, n2));
+    }
+    void* p = nullptr;
+    uint32_t n = 0;
+    ASSERT_TRUE(buffer->lock(123, 0, &p, &n, nullptr, nullptr, true));
+    EXPECT_EQ(n, 2000u);
+    int outside = 0;
+    EXPECT_FALSE(buffer->unlock(&outside, 4, nullptr, 0));
+}
+
+TEST_F(SoundTest, VolumeNeedsItsControlAndStaysInRange) {
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    auto buffer = secondary(device.p, 2000);
+    EXPECT_TRUE(buffer->setVolume(-1400));
+    EXPECT_EQ(buffer->volume(), -1400);
+    EXPECT_FALSE(buffer->setVolume(1));
+    EXPECT_FALSE(buffer->setVolume(-10001));
+    auto plain = secondary(device.p, 2000, kSmall, BufferFlags::Ctrl3D);
+    ASSERT_NE(plain.p, nullptr);
+    EXPECT_FALSE(plain->setVolume(-100));
+}
+
+TEST_F(SoundTest, ThreeDimensionalBuffersAreMonoAndDeferTheirSettings) {
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    auto stereo = secondary(device.p, 4000, PcmFormat{2, 1000, 16}, BufferFlags::Ctrl3D);
+    EXPECT_EQ(stereo.p, nullptr);
+    auto mono = secondary(device.p, 2000, kSmall, BufferFlags::Ctrl3D);
+    ASSERT_NE(mono.p, nullptr);
+    Ref<Buffer3D> spatial{Buffer3D::Create(mono.p)};
+    ASSERT_NE(spatial.p, nullptr);
+    Ref<SoundObject> primary{
+        device->createBuffer(BufferFlags::PrimaryBuffer | BufferFlags::Ctrl3D, 0, nullptr)};
+    Ref<Listener3D> listener{
+        Listener3D::Create(SoundObject::fromHandle<PrimaryBuffer>(primary->handle()))};
+    ASSERT_NE(listener.p, nullptr);
+    spatial->pending().position = {1, 2, 3};
+    listener->pending().dopplerFactor = 2;
+    EXPECT_EQ(spatial->current().position.x, 0.0f);
+    EXPECT_EQ(listener->current().dopplerFactor, 1.0f);
+    listener->commitDeferred();
+    EXPECT_EQ(spatial->current().position.z, 3.0f);
+    EXPECT_EQ(listener->current().dopplerFactor, 2.0f);
+    auto flat = secondary(device.p, 2000);
+    EXPECT_EQ(Buffer3D::Create(flat.p), nullptr);
+}
+
+TEST_F(SoundTest, HandlesAnswerOnlyForTheirOwnKind) {
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    void* handle = device->handle();
+    EXPECT_EQ(SoundObject::fromHandle<PlaybackDevice>(handle), device.p);
+    EXPECT_EQ(SoundObject::fromHandle<CaptureDevice>(handle), nullptr);
+    EXPECT_EQ(SoundObject::fromHandle<PlaybackDevice>(nullptr), nullptr);
+}
+
+TEST_F(SoundTest, CaptureCursorRunsAheadOfTheReadCursor) {
+    Ref<CaptureDevice> device{CaptureDevice::Create()};
+    ASSERT_NE(device.p, nullptr);
+    Ref<CaptureBuffer> buffer{
+        static_cast<CaptureBuffer*>(device->createCaptureBuffer(1000, &kSmall))};  // 500 ms
+    uint32_t capture = 9, read = 9;
+    buffer->getCurrentPosition(&capture, &read);
+    EXPECT_EQ(capture, 0u);
+    EXPECT_EQ(read, 0u);
+    EXPECT_FALSE(buffer->isCapturing());
+    ASSERT_TRUE(buffer->start(true));
+    clock.advanceMs(15);  // one whole 10 ms period delivered, half of the next in flight
+    buffer->getCurrentPosition(&capture, &read);
+    EXPECT_EQ(read, 20u);
+    EXPECT_EQ(capture, 30u);
+    clock.advanceMs(505);  // past the end: both wrap
+    buffer->getCurrentPosition(&capture, &read);
+    EXPECT_EQ(read, 40u);
+    EXPECT_EQ(capture, 40u);
+    ASSERT_TRUE(buffer->stop());
+    clock.advanceMs(100);
+    buffer->getCurrentPosition(&capture, &read);
+    EXPECT_EQ(read, 40u);
+    EXPECT_EQ(capture, read);
+}
+
+TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
+    const std::string path = ::testing::TempDir() + "capture_source.wav";
+    std::vector<int16_t> samples(300);
+    std::iota(samples.begin(), samples.end(), 1);
+    {
+        WavWriter writer;
+        ASSERT_TRUE(writer.open(path, kSmall));
+        writer.append(samples.data(), samples.size() * 2);
+    }
+    ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
+    SelectBackend(Backend::File);
+    Ref<CaptureDevice> device{CaptureDevice::Create()};
+    ASSERT_NE(device.p, nullptr);
+    Ref<CaptureBuffer> buffer{
+        static_cast<CaptureBuffer*>(device->createCaptureBuffer(400, &kSmall))};  // 200 ms
+    buffer->start(true);
+    clock.advanceMs(150);
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_TRUE(buffer->lock(0, 300, &p1, &n1, &p2, &n2));
+    EXPECT_EQ(std::memcmp(p1, samples.data(), 300), 0);
+    clock.advanceMs(250);  // 400 ms heard: 300 of the file, then silence; the ring wrapped
+    uint32_t read = 0;
+    buffer->getCurrentPosition(nullptr, &read);
+    EXPECT_EQ(read, 0u);
+    ASSERT_TRUE(buffer->lock(0, 400, &p1, &n1, &p2, &n2));
+    const auto* bytes = static_cast<const int16_t*>(p1);
+    EXPECT_EQ(bytes[0], 201);  // sample 200 of the file sits at ring offset 0
+    EXPECT_EQ(bytes[99], 300);
+    EXPECT_EQ(bytes[100], 0);
+}
+
+TEST_F(SoundTest, AnUnreadableCaptureFileIsReportedAndHeardAsSilence) {
+    const std::string path = ::testing::TempDir() + "not_a_wave.wav";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("hello", f);
+    std::fclose(f);
+    ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
+    SelectBackend(Backend::File);
+    std::string error;
+    Ref<CaptureDevice> device{CaptureDevice::Create(&error)};
+    ASSERT_NE(device.p, nullptr);
+    EXPECT_EQ(device->backend(), Backend::Null);
+    EXPECT_NE(error.find("not a RIFF WAVE"), std::string::npos) << error;
+    EXPECT_NE(BackendNotice().find("not a RIFF WAVE"), std::string::npos);
+}
+
+TEST_F(SoundTest, FileBackendWritesWhatThePlaybackDevicePlays) {
+    const std::string path = ::testing::TempDir() + "played.wav";
+    std::filesystem::remove(path);
+    ::setenv("VTN_PLAYBACK_FILE", path.c_str(), 1);
+    SelectBackend(Backend::File);
+    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+    auto buffer = secondary(device.p, 400);  // 200 ms
+    void* p = nullptr;
+    uint32_t n = 0;
+    ASSERT_TRUE(buffer->lock(0, 0, &p, &n, nullptr, nullptr, true));
+    for (uint32_t i = 0; i < n / 2; ++i) static_cast<int16_t*>(p)[i] = static_cast<int16_t>(i);
+    buffer->unlock(p, n, nullptr, 0);
+    buffer->play(true);
+    clock.advanceMs(300);  // one and a half times round the ring
+    buffer->stop();
+    WavData played;
+    std::string error;
+    ASSERT_TRUE(ReadWav(path, played, error)) << error;
+    EXPECT_EQ(played.format, kSmall);
+    ASSERT_EQ(played.samples.size(), 600u);
+    const auto* s = reinterpret_cast<const int16_t*>(played.samples.data());
+    EXPECT_EQ(s[199], 199);
+    EXPECT_EQ(s[200], 0);
+    EXPECT_EQ(s[299], 99);
+}
+
+TEST_F(SoundTest, ManualClockEndsTimedWaitsWhenItPassesTheDeadline) {
+    sys::Event never;
+    const uint64_t before = clock.waitsBegun();
+    bool signalled = true;
+    std::thread waiter([&] { signalled = WaitOnClock(never, 100); });
+    ASSERT_TRUE(clock.settle(before));
+    clock.advanceMs(99);
+    sys::Sleep(5);
+    EXPECT_EQ(clock.sleepers(), 1);
+    clock.advanceMs(1);
+    waiter.join();
+    EXPECT_FALSE(signalled);
+}
+
+}  // namespace
+}  // namespace vtn::sound
+
+namespace vtn::sound {
+namespace {
+
+// SDL's own drivers: one that does not exist leaves the service on null with a notice, and its
+// dummy driver moves the play cursor by its callbacks.
+TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
+    UseClock(nullptr);
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SelectBackend(Backend::Sdl);
+    PlaybackDevice* none = PlaybackDevice::Create();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->backend(), Backend::Null);
+    EXPECT_EQ(ActiveBackend(), Backend::Null);
+    EXPECT_NE(BackendNotice().find("no sound device"), std::string::npos) << BackendNotice();
+    none->release();
+
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SelectBackend(Backend::Sdl);
+    PlaybackDevice* device = PlaybackDevice::Create();
+    ASSERT_EQ(device->backend(), Backend::Sdl);
+    const PcmFormat format{2, 44100, 16};
+    auto* buffer = static_cast<SecondaryBuffer*>(
+        device->createBuffer(BufferFlags::CtrlVolume, format.bytesPerSecond(), &format));
+    ASSERT_TRUE(buffer->play(true));
+    uint32_t play = 0;
+    for (int i = 0; i < 200 && play == 0; ++i) {
+        sys::Sleep(5);
+        buffer->getCurrentPosition(&play, nullptr);
+    }
+    EXPECT_GT(play, 0u);
+    buffer->stop();
+    buffer->release();
+    device->release();
+
+    CaptureDevice* capture = CaptureDevice::Create();
+    ASSERT_NE(capture, nullptr);
+    auto* ring =
+        static_cast<CaptureBuffer*>(capture->createCaptureBuffer(format.bytesPerSecond(), &format));
+    ASSERT_TRUE(ring->start(true));
+    uint32_t read = 0, captured = 0;
+    for (int i = 0; i < 200 && read == 0; ++i) {
+        sys::Sleep(5);
+        ring->getCurrentPosition(&captured, &read);
+    }
+    EXPECT_GT(read, 0u);
+    EXPECT_NE(captured, read);  // the capture cursor runs ahead
+    ring->release();
+    capture->release();
+    ::unsetenv("SDL_AUDIODRIVER");
+    SelectBackend(Backend::Null);
+}
+
+}  // namespace
+}  // namespace vtn::sound

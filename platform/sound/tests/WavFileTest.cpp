@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/sound/WavFile.h"
+
+namespace vtn::sound {
+namespace {
+
+std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                          std::vector<uint8_t> data, bool withFormat = true) {
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    auto put16 = [&](uint16_t v) {
+        out.push_back(v & 0xFF);
+        out.push_back(v >> 8);
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    if (withFormat) {
+        out.insert(out.end(), {'f', 'm', 't', ' '});
+        put32(16);
+        put16(tag);
+        put16(channels);
+        put32(rate);
+        put32(rate * channels * bits / 8);
+        put16(static_cast<uint16_t>(channels * bits / 8));
+        put16(bits);
+    }
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TEST(WavFile, ReadsPcmAndRefusesWhatItCannotPlay) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"stereo16", Wave(1, 2, 44100, 16, {1, 2, 3, 4, 5, 6, 7, 8}), true, ""},
+        {"not riff", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, "not a RIFF"},
+        {"adpcm", Wave(2, 1, 8000, 4, {1, 2}), false, "not PCM"},
+        {"24 bit", Wave(1, 1, 8000, 24, {1, 2, 3}), false, "unsupported"},
+        {"no format", Wave(1, 1, 8000, 16, {1, 2}, false), false, "data before format"},
+        {"empty", {}, false, "not a RIFF"},
+    };
+    for (const Case& c : cases) {
+        WavData wav;
+        std::string error;
+        EXPECT_EQ(ParseWav(c.bytes.data(), c.bytes.size(), wav, error), c.ok) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(WavFile, ACutDataChunkKeepsItsWholeSamples) {
+    auto bytes = Wave(1, 2, 44100, 16, {1, 2, 3, 4, 5, 6, 7, 8});
+    bytes.resize(bytes.size() - 3);  // the file ends inside the second sample frame
+    WavData wav;
+    std::string error;
+    ASSERT_TRUE(ParseWav(bytes.data(), bytes.size(), wav, error)) << error;
+    EXPECT_EQ(wav.samples.size(), 4u);
+}
+
+TEST(WavFile, WriterKeepsTheHeaderValidAfterEveryAppend) {
+    const std::string path = ::testing::TempDir() + "writer.wav";
+    WavWriter writer;
+    const PcmFormat format{2, 22050, 16};
+    ASSERT_TRUE(writer.open(path, format));
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    writer.append(data, 8);
+    WavData wav;
+    std::string error;
+    ASSERT_TRUE(ReadWav(path, wav, error)) << error;  // read while still open
+    EXPECT_EQ(wav.format, format);
+    EXPECT_EQ(wav.samples, std::vector<uint8_t>(data, data + 8));
+}
+
+TEST(WavFile, ConvertsMonoToStereo) {
+    WavData mono{PcmFormat{1, 8000, 16}, {0x10, 0x00, 0x20, 0x00}};
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(ConvertPcm(mono, PcmFormat{2, 8000, 16}, out));
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_EQ(out[0], out[2]);
+}
+
+}  // namespace
+}  // namespace vtn::sound

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/sound/Clock.h"
+#include "platform/sound/SoundSystem.h"
+#include "tolva/common/tests/ModuleHost.h"
+
+namespace {
+
+using tolva::uint;
+using tolva::testing::ModuleHost;
+
+constexpr uint kRate = 176400;  // bytes a second of 44100 Hz 16-bit stereo
+
+// A source in memory whose every sample frame differs: left and right hold the frame index.
+class CountingSource final : public vorn::IManageFile {
+public:
+    explicit CountingSource(uint seconds) : m_data(seconds * kRate) {
+        auto* samples = reinterpret_cast<int16_t*>(m_data.data());
+        for (size_t i = 0; i < m_data.size() / 4; ++i) {
+            samples[2 * i] = static_cast<int16_t>(i & 0xFFFF);
+            samples[2 * i + 1] = static_cast<int16_t>(i >> 16);
+        }
+    }
+    const uint8_t* bytes(uint offset) const { return m_data.data() + offset; }
+    uint size() const { return static_cast<uint>(m_data.size()); }
+
+    bool close() override { return true; }
+    bool reset() override {
+        m_position = m_seek = 0;
+        m_eof = false;
+        return true;
+    }
+    bool seek(uint bytes) override {
+        bytes -= bytes % 4;
+        m_position = m_seek = std::min(bytes, size());
+        m_eof = false;
+        return true;
+    }
+    bool getSeek(uint* bytes) override {
+        if (bytes) *bytes = m_seek;
+        return true;
+    }
+    bool read(void* destination, uint bytes, uint* delivered) override {
+        const uint count = std::min(bytes, size() - m_position);
+        std::memcpy(destination, m_data.data() + m_position, count);
+        m_position += count;
+        if (delivered) *delivered = count;
+        if (m_position >= size()) m_eof = true;
+        return true;
+    }
+    bool getFormat(tolva::WAVEFORMATEX** format) override {
+        if (format) *format = &m_format;
+        return true;
+    }
+    bool getDataSize(uint* bytes) override {
+        if (bytes) *bytes = size();
+        return true;
+    }
+    bool isEof() override { return m_eof; }
+    bool isValid() override { return true; }
+    bool openFile(const char*) override { return false; }
+    bool openBuffer(const void*, uint) override { return false; }
+
+private:
+    std::vector<uint8_t> m_data;
+    uint m_position{}, m_seek{};
+    bool m_eof{};
+    tolva::WAVEFORMATEX m_format{1, 2, 44100, kRate, 4, 16, 0};
+};
+
+class EndWindow final : public tolva::IMessageTarget {
+public:
+    bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == tolva::WM_AUDIOOUT_END && wParam == 0 && lParam == 0) ++ends;
+        return true;
+    }
+    std::atomic<int> ends{0};
+};
+
+class AudioOutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vtn::sound::UseClock(&clock);
+        vtn::sound::SelectBackend(vtn::sound::Backend::Null);
+        ASSERT_TRUE(dsound.loaded() && audioout.loaded());
+        for (const char* prefix : kObjects) objects.push_back(dsound.create(prefix));
+        handle = audioout.create("IAudioOut");
+        engine = static_cast<tolva::IAudioOut*>(handle);
+    }
+    void TearDown() override {
+        if (engine) engine->stop();
+        audioout.release("IAudioOut", handle);
+        for (size_t i = 0; i < objects.size(); ++i) dsound.release(kObjects[i], objects[i]);
+        vtn::sound::UseClock(nullptr);
+    }
+    void wire(bool with3D = true) {
+        engine->setAudioOutObject(static_cast<vorn::IAudioOutObject*>(objects[0]));
+        engine->setAudioOutPBuffer(static_cast<vorn::IAudioOutPBuffer*>(objects[1]));
+        engine->setAudioOutSBuffer(static_cast<vorn::IAudioOutSBuffer*>(objects[2]));
+        if (with3D) engine->setAudioOut3DBuffer(static_cast<vorn::IAudioOut3DBuffer*>(objects[3]));
+    }
+    void play(CountingSource& source) {
+        wire();
+        ASSERT_TRUE(engine->create(&window));
+        engine->setDataBuffer(&source);
+        ASSERT_TRUE(engine->init(false));
+        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(clock.idle());
+    }
+    // Moves the clock in steps, letting the pump do its work after each. A pump that has ended
+    // never sleeps again; the buffer has stopped then.
+    void run(int milliseconds, int stepMs = 50) {
+        for (int t = 0; t < milliseconds; t += stepMs) {
+            clock.advanceMs(stepMs);
+            if (clock.idle(pumpEnded ? 5 : 300)) {
+                pumpEnded = false;
+                continue;
+            }
+            ASSERT_FALSE(engine->isStart()) << "the pump did not settle at " << t << " ms";
+            pumpEnded = true;
+        }
+    }
+    bool pumpEnded{false};
+    // The source outlives the engine's pump, which TearDown stops.
+    CountingSource& makeSource(uint seconds) {
+        sourceHolder = std::make_unique<CountingSource>(seconds);
+        return *sourceHolder;
+    }
+    std::unique_ptr<CountingSource> sourceHolder;
+    uint position() {
+        uint bytes = 0;
+        EXPECT_TRUE(engine->getPos(&bytes));
+        return bytes;
+    }
+    // The frame just played is the source's bytes ending at the play position.
+    void expectFrameEndsAtPosition(const CountingSource& source, uint bytes = 4096) {
+        std::vector<uint8_t> frame(bytes);
+        uint delivered = 0;
+        ASSERT_TRUE(engine->getFrame(frame.data(), bytes, &delivered));
+        ASSERT_EQ(delivered, bytes);
+        const uint end = position();
+        ASSERT_GE(end, bytes);
+        EXPECT_EQ(std::memcmp(frame.data(), source.bytes(end - bytes), bytes), 0)
+            << "frame ending at " << end;
+    }
+
+    static constexpr const char* kObjects[] = {"IAudioOutObject", "IAudioOutPBuffer",
+                                               "IAudioOutSBuffer", "IAudioOut3DBuffer"};
+    vtn::sound::ManualClock clock;
+    ModuleHost dsound{"tolva_dsound"};
+    ModuleHost audioout{"tolva_audioout"};
+    std::vector<void*> objects;
+    void* handle{};
+    tolva::IAudioOut* engine{};
+    EndWindow window;
+};
+
+TEST_F(AudioOutTest, InitNeedsEveryObjectEvenWithout3D) {
+    CountingSource& source = makeSource(1);
+    wire(false);
+    engine->setDataBuffer(&source);
+    ASSERT_TRUE(engine->create(&window));
+    EXPECT_FALSE(engine->init(false));
+    engine->setAudioOut3DBuffer(static_cast<vorn::IAudioOut3DBuffer*>(objects[3]));
+    EXPECT_TRUE(engine->init(false));
+    EXPECT_FALSE(engine->init(true));  // a 3D buffer is mono only
+}
+
+TEST_F(AudioOutTest, NothingWorksBeforeInit) {
+    uint bytes = 0;
+    char frame[16];
+    EXPECT_FALSE(engine->create(&window));  // no device object
+    EXPECT_FALSE(engine->start());
+    EXPECT_FALSE(engine->getPos(&bytes));
+    EXPECT_FALSE(engine->getFrame(frame, sizeof frame, &bytes));
+    EXPECT_FALSE(engine->isStart());
+    EXPECT_FALSE(engine->stop());
+    EXPECT_TRUE(engine->setDebugInfo(7));
+    EXPECT_TRUE(engine->release());
+}
+
+TEST_F(AudioOutTest, PositionStaysExactAcrossTwoWrapsOfTheRing) {
+    CountingSource& source = makeSource(20);
+    play(source);
+    EXPECT_TRUE(engine->isStart());
+    tolva::WAVEFORMATEX* format = nullptr;
+    ASSERT_TRUE(engine->getFormat(&format));
+    const uint bytesPerSecond = format->nAvgBytesPerSec;  // a packed field: copy, never bind
+    EXPECT_EQ(bytesPerSecond, kRate);
+    for (int second = 1; second <= 16; ++second) {
+        run(1000);
+        EXPECT_EQ(position(), second * kRate) << second;
+        expectFrameEndsAtPosition(source);
+    }
+    tolva::PlayInfo info{};
+    ASSERT_TRUE(engine->getPlayInfo(&info));
+    EXPECT_EQ(info.ringSize, 7 * kRate);
+    EXPECT_EQ(info.position, 16 * kRate);
+    EXPECT_EQ(info.playCursor, (16 * kRate) % (7 * kRate));
+    EXPECT_GE(info.bufferedBytes, 2 * kRate - 65536);  // the lead is kept up
+    uint ms = 0;
+    ASSERT_TRUE(engine->getPos_Time(&ms));
+    EXPECT_EQ(ms, 16000u);
+    ASSERT_TRUE(engine->getLength_Time(&ms));
+    EXPECT_EQ(ms, 20000u);
+    EXPECT_EQ(window.ends.load(), 0);
+}
+
+TEST_F(AudioOutTest, TheEndIsPostedExactlyOnce) {
+    CountingSource& source = makeSource(9);
+    play(source);
+    for (int i = 0; i < 22; ++i) {
+        run(500);
+        tolva::PlayInfo info{};
+        engine->getPlayInfo(&info);
+        printf("t=%d wo=%u P=%u W=%u pos=%u buf=%u start=%d\n", (i + 1) * 500, info.writeOffset,
+               info.playCursor, info.writeCursor, info.position, info.bufferedBytes,
+               engine->isStart());
+    }
+    EXPECT_EQ(window.ends.load(), 1);
+    EXPECT_FALSE(engine->isStart());
+    run(2000);
+    EXPECT_EQ(window.ends.load(), 1);
+}
+
+TEST_F(AudioOutTest, ASourceShorterThanThePrefillPlaysAndEnds) {
+    CountingSource& source = makeSource(3);
+    play(source);
+    run(2000);
+    EXPECT_EQ(position(), 2 * kRate);
+    expectFrameEndsAtPosition(source);
+    run(2000);
+    EXPECT_EQ(window.ends.load(), 1);
+    EXPECT_FALSE(engine->isStart());
+}
+
+TEST_F(AudioOutTest, ASeekPastTheEndEnds) {
+    CountingSource& source = makeSource(10);
+    play(source);
+    run(500);
+    ASSERT_TRUE(engine->setPos_Byte(source.size() + 1000));
+    run(1000);
+    EXPECT_EQ(window.ends.load(), 1);
+}
+
+TEST_F(AudioOutTest, ASeekAfterTheEndPlaysAgain) {
+    CountingSource& source = makeSource(2);
+    play(source);
+    run(3000);
+    ASSERT_EQ(window.ends.load(), 1);
+    ASSERT_TRUE(engine->setPos_Time(500));
+    run(1000);
+    EXPECT_TRUE(engine->isStart());
+    EXPECT_GT(position(), kRate / 2);
+    run(1500);
+    EXPECT_EQ(window.ends.load(), 2);
+}
+
+TEST_F(AudioOutTest, PauseAndResumeAroundASeek) {
+    CountingSource& source = makeSource(30);
+    play(source);
+    run(2000);
+    ASSERT_TRUE(engine->pause());
+    const uint paused = position();
+    clock.advanceMs(1000);
+    vtn::sys::Sleep(20);
+    EXPECT_EQ(position(), paused);
+    EXPECT_FALSE(engine->isStart());
+    ASSERT_TRUE(engine->setPos_Byte(10 * kRate));
+    vtn::sys::Sleep(20);
+    run(1000);  // the pump refills, but the pause holds
+    EXPECT_FALSE(engine->isStart());
+    EXPECT_EQ(position(), 10 * kRate);
+    ASSERT_TRUE(engine->resume());
+    vtn::sys::Sleep(20);
+    run(1000);
+    EXPECT_TRUE(engine->isStart());
+    const uint after = position();
+    EXPECT_GE(after, 10 * kRate + kRate - 2 * 8820);
+    EXPECT_LE(after, 11 * kRate);
+    expectFrameEndsAtPosition(source);
+}
+
+TEST_F(AudioOutTest, AnUnderrunIsRepairedWithoutLosingThePlace) {
+    CountingSource& source = makeSource(30);
+    play(source);
+    run(3000);
+    const uint before = position();
+    clock.advanceMs(3200);  // the pump sleeps through more than the lead: the cursor runs dry
+    ASSERT_TRUE(clock.idle());
+    const uint repaired = position();
+    EXPECT_GT(repaired, before);
+    EXPECT_LT(repaired, before + 3200 * kRate / 1000);  // the silence run over is not counted
+    run(2500);                                          // refilled and playing again
+    EXPECT_TRUE(engine->isStart());
+    expectFrameEndsAtPosition(source);
+    EXPECT_EQ(window.ends.load(), 0);
+}
+
+TEST_F(AudioOutTest, FramesAreLimitedAndAligned) {
+    CountingSource& source = makeSource(10);
+    play(source);
+    run(1000);
+    std::vector<uint8_t> frame(32768);
+    uint delivered = 0, aligned = 1;
+    EXPECT_FALSE(engine->getFrame(frame.data(), 16385, &delivered));
+    ASSERT_TRUE(engine->getFrameEx(frame.data(), 16384, &delivered, 4, &aligned));
+    EXPECT_EQ(aligned % 4096, 0u);
+    EXPECT_EQ(delivered, 16384u);
+}
+
+TEST_F(AudioOutTest, StopEndsThePumpAndKeepsNoState) {
+    CountingSource& source = makeSource(10);
+    play(source);
+    run(500);
+    ASSERT_TRUE(engine->stop());
+    EXPECT_FALSE(engine->isStart());
+    uint bytes = 0;
+    EXPECT_FALSE(engine->getPos(&bytes));  // stopped: no position
+    EXPECT_FALSE(engine->resume());
+    ASSERT_TRUE(engine->start());  // starts over
+    ASSERT_TRUE(clock.idle());
+    run(1000);
+    EXPECT_EQ(position(), kRate);
+    expectFrameEndsAtPosition(source);
+}
+
+TEST_F(AudioOutTest, PauseThenStopWakesAndEndsThePump) {
+    CountingSource& source = makeSource(10);
+    play(source);
+    run(500);
+    ASSERT_TRUE(engine->pause());
+    vtn::sys::Sleep(20);
+    EXPECT_TRUE(engine->stop());  // returns only once the pump has ended
+}
+
+}  // namespace
