@@ -4,6 +4,7 @@
 #include "notecast/dll/MidiPlayer.h"
 #include "notecast/dll/NotecastApi.h"
 #include "notecast/dll/VirtualClock.h"
+#include "platform/midi/LibraryPin.h"
 
 #define NOTECAST_EXPORT(name) __asm__(#name) __attribute__((visibility("default"), used))
 
@@ -15,6 +16,9 @@ using notecast::NoteState;
 using notecast::PlayerState;
 
 namespace {
+
+// Loading the library pins the MIDI libraries it depends on (see LibraryPin.h).
+[[maybe_unused]] const bool g_backendsPinned = vtn::midi::KeepBackendLibrariesLoaded();
 
 MidiPlayer* P(void* handle) {
     return static_cast<MidiPlayer*>(handle);

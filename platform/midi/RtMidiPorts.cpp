@@ -1,6 +1,9 @@
 #include "platform/midi/RtMidiPorts.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
+
+#include <mutex>
 
 #include "platform/midi/Backend.h"
 #include "platform/midi/MidiOut.h"
@@ -16,6 +19,24 @@ void QuietErrors(RtMidiError::Type type, const std::string& text, void*) {
     vtn::sys::DebugTrace("midi: RtMidi %d: %s\n", static_cast<int>(type), text.c_str());
 }
 
+void JackMessage(const char* text) {
+    vtn::sys::DebugTrace("midi: jack: %s\n", text);
+}
+
+// RtMidi's JACK ports leak their buffers on every attempt without a server, so ask first.
+bool JackServerRunning() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function(&JackMessage);
+        jack_set_info_function(&JackMessage);
+    });
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("VTN probe", JackNoStartServer, &status);
+    if (!client) return false;
+    jack_client_close(client);
+    return true;
+}
+
 // The first compiled API that offers ports, else the first one that starts at all.
 template <typename Port>
 std::unique_ptr<Port> CreatePort() {
@@ -23,6 +44,7 @@ std::unique_ptr<Port> CreatePort() {
     RtMidi::getCompiledApi(apis);
     std::unique_ptr<Port> fallback;
     for (RtMidi::Api api : apis) {
+        if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
         try {
             auto port = std::make_unique<Port>(api, kClientName);
             port->setErrorCallback(&QuietErrors, nullptr);
