@@ -20,7 +20,7 @@ constexpr uint kRate = 176400;  // bytes a second of 44100 Hz 16-bit stereo
 // A source in memory whose every sample frame differs: left and right hold the frame index.
 class CountingSource final : public vorn::IManageFile {
 public:
-    explicit CountingSource(uint seconds) : m_data(seconds * kRate) {
+    explicit CountingSource(uint milliseconds) : m_data(milliseconds / 10 * (kRate / 100)) {
         auto* samples = reinterpret_cast<int16_t*>(m_data.data());
         for (size_t i = 0; i < m_data.size() / 4; ++i) {
             samples[2 * i] = static_cast<int16_t>(i & 0xFFFF);
@@ -128,8 +128,9 @@ protected:
     }
     bool pumpEnded{false};
     // The source outlives the engine's pump, which TearDown stops.
-    CountingSource& makeSource(uint seconds) {
-        sourceHolder = std::make_unique<CountingSource>(seconds);
+    CountingSource& makeSource(uint seconds) { return makeSourceMs(seconds * 1000); }
+    CountingSource& makeSourceMs(uint milliseconds) {
+        sourceHolder = std::make_unique<CountingSource>(milliseconds);
         return *sourceHolder;
     }
     std::unique_ptr<CountingSource> sourceHolder;
@@ -227,6 +228,18 @@ TEST_F(AudioOutTest, TheEndIsPostedExactlyOnce) {
     EXPECT_FALSE(engine->isStart());
     run(2000);
     EXPECT_EQ(window.ends.load(), 1);
+}
+
+TEST_F(AudioOutTest, AnEndBetweenThePumpsWakeupsIsPostedOnce) {
+    for (uint length : {2530u, 9270u}) {
+        CountingSource& source = makeSourceMs(length);
+        play(source);
+        run(static_cast<int>(length) + 1500);
+        EXPECT_EQ(window.ends.load(), 1) << length;
+        EXPECT_FALSE(engine->isStart()) << length;
+        engine->stop();
+        window.ends = 0;
+    }
 }
 
 TEST_F(AudioOutTest, ASourceShorterThanThePrefillPlaysAndEnds) {
