@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AppServices.h"
 #include "platform/gfx/Device.h"
 #include "visual/Overlays.h"
 #include "visual/Shape.h"
@@ -58,9 +59,10 @@ private:
     YDXFont& m_font;
 };
 
-// What the composer reads each frame; owned by the application shell.
+// What the composer reads each frame; owned by the application shell. The live view count, the
+// crossfade flag and the voice overlay switch are the shell's settings globals.
 struct SceneState {
-    std::atomic<int> outputCount{1};
+    std::atomic<int>& outputCount = g_outputCount;
     std::atomic<int> secondViewActive{0};
     std::atomic<int> displayMode{5};  // 5 preview, 6 video out, 7 both, 8 full screen
     std::atomic<int> deviceLost{0};
@@ -74,12 +76,12 @@ struct SceneState {
     AddonSettings* currentAddon{};
     PresetRecord* previousPreset{};
     AddonSettings* previousAddon{};
-    std::atomic<int> transitionActive{0};
+    std::atomic<int>& transitionActive = g_transitionActive;
     double transitionStartMs{};
 
     std::atomic<int> statusCode{0};
     std::atomic<int> osdOn{0};
-    std::atomic<int> voiceStatsOn{1};
+    std::atomic<int>& voiceStatsOn = g_voiceStatsOn;
     std::atomic<int> multiShapeImages{0};
     std::atomic<int> controlPanelState{0};
     std::atomic<int> logoOn{0};
