@@ -246,8 +246,8 @@ int YDibDC::Blt(YDibDC* destination, int x, int y, const Rect* sourceRect) const
 }
 
 void YDibDC::CopyPixelRows(int x, int y, const void* sourceBits, int sourcePitch, int width,
-                           int rows) {
-    if (!HasImage() || BitsPerPixel() != 32 || !sourceBits) return;
+                           int rows, int bitsPerPixel) {
+    if (!HasImage() || BitsPerPixel() != 32 || bitsPerPixel != 32 || !sourceBits) return;
     const auto* src = static_cast<const std::uint8_t*>(sourceBits);
     const std::size_t pitch = static_cast<std::size_t>(sourcePitch) & ~std::size_t{3};
     for (int i = 0; i < rows; ++i) {

@@ -38,9 +38,17 @@ struct YMemBlock {
     std::uint32_t size() const { return static_cast<std::uint32_t>(bytes.size()); }
 };
 
-// The raw image block of preset files: int32 width, int32 height, uint16 bits per pixel, then
-// the pixel rows top first, unpadded.
+// The raw image block of preset files: this little-endian header, then the pixel rows top
+// first, unpadded (width x height x bits per pixel / 8 bytes).
+#pragma pack(push, 1)
+struct YDibRawImage {
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bitsPerPixel;
+};
+#pragma pack(pop)
 constexpr int kRawHeaderSize = 10;
+static_assert(sizeof(YDibRawImage) == kRawHeaderSize);
 
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
@@ -71,7 +79,9 @@ public:
     // non-zero on success.
     int Blt(YDibDC* destination, int x, int y, const vtn::dib::Rect* sourceRect = nullptr) const;
     // Rows of 32-bit pixels from locked surface memory; the caller keeps them inside the image.
-    void CopyPixelRows(int x, int y, const void* sourceBits, int sourcePitch, int width, int rows);
+    // Rows of any other depth are not copied.
+    void CopyPixelRows(int x, int y, const void* sourceBits, int sourcePitch, int width, int rows,
+                       int bitsPerPixel = 32);
 
     bool SetClipRect(int left, int top, int right, int bottom);
     bool ResetClip();

@@ -1,5 +1,6 @@
 #pragma once
-// Decoding image files held in memory (BMP, JPEG, PNG, TGA) into 32-bit pixels.
+// Decoding image files held in memory (BMP, JPEG, PNG, TGA) into 32-bit pixels: BMP and TGA by
+// stb_image, JPEG and PNG by the platform's libjpeg and libpng through Qt.
 // Thread-safe; nothing is kept between calls.
 #include <cstddef>
 #include <cstdint>

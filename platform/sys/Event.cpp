@@ -37,18 +37,14 @@ Event::Event(bool manualReset, bool initialState)
 Event::~Event() = default;
 
 void Event::Set() {
-    std::vector<Waiter*> waiters;
-    {
-        std::lock_guard lock(m_mutex);
-        m_state = true;
-        waiters = m_waiters;
-    }
+    // All under the event's lock: a waiter that sees the event set may destroy the event (or its
+    // own waiter record) at once, so nothing may touch them once the lock is let go.
+    std::lock_guard lock(m_mutex);
+    m_state = true;
     m_cv.notify_all();
-    for (Waiter* w : waiters) {
-        {
-            std::lock_guard lock(w->mutex);
-            w->woken = true;
-        }
+    for (Waiter* w : m_waiters) {
+        std::lock_guard waiterLock(w->mutex);
+        w->woken = true;
         w->cv.notify_all();
     }
 }

@@ -58,20 +58,20 @@ Cursor Cursor::Stock(StockCursor kind) {
     return arrow;
 }
 
-Cursor Cursor::FromFile(const std::string& path) {
+Cursor Cursor::FromFile(const std::string& path, Point hotSpot) {
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.readAll();
-    return FromMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return FromMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()), hotSpot);
 }
 
-Cursor Cursor::FromMemory(const void* data, std::size_t size) {
+Cursor Cursor::FromMemory(const void* data, std::size_t size, Point hotSpot) {
     if (!data || size == 0 || size > (64u << 20)) return {};
     const auto* p = static_cast<const std::uint8_t*>(data);
-    const auto hotSpot = CurHotSpot(p, size);
+    const auto fileHotSpot = CurHotSpot(p, size);
     QImage image;
     const QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (hotSpot) {
+    if (fileHotSpot) {
         // Qt reads icons; a cursor file differs only in its type field.
         QByteArray asIcon = bytes;
         asIcon[2] = 1;
@@ -79,7 +79,7 @@ Cursor Cursor::FromMemory(const void* data, std::size_t size) {
     }
     if (image.isNull()) image.loadFromData(bytes);
     if (image.isNull()) return {};
-    const QPoint hs = hotSpot.value_or(QPoint(0, 0));
+    const QPoint hs = fileHotSpot.value_or(QPoint(hotSpot.x, hotSpot.y));
     return Cursor(std::make_shared<QCursor>(QPixmap::fromImage(image), hs.x(), hs.y()));
 }
 

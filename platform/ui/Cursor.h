@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Types.h"
+
 class QCursor;
 
 namespace vtn::ui {
@@ -24,9 +26,10 @@ public:
     Cursor() = default;
     explicit Cursor(std::shared_ptr<QCursor> c) : m_cursor(std::move(c)) {}
     static Cursor Stock(StockCursor kind);
-    // A cursor image file; a .cur file keeps its hot spot. Empty when it cannot be read.
-    static Cursor FromFile(const std::string& path);
-    static Cursor FromMemory(const void* data, std::size_t size);
+    // A cursor image file; a .cur file keeps its own hot spot, other pictures (PNG, BMP) take
+    // the one given. Empty when it cannot be read.
+    static Cursor FromFile(const std::string& path, Point hotSpot = {});
+    static Cursor FromMemory(const void* data, std::size_t size, Point hotSpot = {});
 
     bool IsEmpty() const { return !m_cursor; }
     const QCursor* Get() const { return m_cursor.get(); }

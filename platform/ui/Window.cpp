@@ -33,6 +33,7 @@ std::uintptr_t g_nextId = 0x10000;
 WindowHandle g_capture{};
 WindowHandle g_focus{};
 WindowHandle g_foreground{};
+QPoint g_lastMouse;
 std::vector<WindowHandle> g_zOrder;  // top-level windows, front to back
 
 WindowHandle Register(Window* w) {
@@ -174,6 +175,7 @@ void WindowWidget::Mouse(QMouseEvent* e, std::uint32_t message) {
     if (!m_owner) return;
     const WindowHandle target = WindowAccess::Lookup(g_capture) ? g_capture : m_owner->Handle();
     const QPoint global = e->globalPosition().toPoint();
+    g_lastMouse = global;
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
         const WindowHandle top = GetTopLevel(target);
         RaiseTopLevel(top);
@@ -218,6 +220,7 @@ void WindowWidget::wheelEvent(QWheelEvent* e) {
     const int delta = e->angleDelta().y();
     if (!m_owner || delta == 0) return;
     const QPoint g = e->globalPosition().toPoint();
+    g_lastMouse = g;
     WindowAccess::Deliver(
         m_owner, WM_MOUSEWHEEL,
         MakeWParam(static_cast<int>(MouseFlags(e->buttons(), e->modifiers())), delta),
@@ -272,7 +275,9 @@ void WindowWidget::focusOutEvent(QFocusEvent*) {
     if (!m_owner) return;
     const WindowHandle self = m_owner->Handle();
     const WindowHandle next = HandleOfWidget(QApplication::focusWidget());
-    if (g_focus == self) g_focus = next == self ? self : nullptr;
+    // Focus moving to another of our windows is taken over by its focus-in, which reports
+    // this window as the previous one.
+    if (g_focus == self && !next) g_focus = nullptr;
     if (next != self) WindowAccess::Deliver(m_owner, WM_KILLFOCUS, WParamFromHandle(next), 0);
 }
 
@@ -509,6 +514,10 @@ bool ReleaseCapture() {
     if (Window* old = WindowAccess::Lookup(previous))
         WindowAccess::Deliver(old, WM_CAPTURECHANGED, 0, 0);
     return true;
+}
+
+Point GetCursorPos() {
+    return {g_lastMouse.x(), g_lastMouse.y()};
 }
 
 WindowHandle GetCapture() {

@@ -5,12 +5,13 @@
 //
 //   class Panel : public vtn::ui::Window {
 //       LResult WindowProc(std::uint32_t m, WParam w, LParam l) override {
-//           if (m == WM_PAINT) { if (auto* dc = PaintDC()) dc->Blit(m_image, dc->Invalid(), ...);
-//           return 0; } return DefWindowProc(m, w, l);
+//           if (m != WM_PAINT) return DefWindowProc(m, w, l);
+//           if (PaintContext* dc = PaintDC()) dc->Blit(m_image, dc->Invalid(), {...});
+//           return 0;
 //       }
 //   };
-//   Panel p;  p.Create({.name = "Panel", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 200,
-//   100}});
+//   Panel p;
+//   p.Create({.name = "Panel", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 200, 100}});
 //
 // Kinds: a child (WS_CHILD) lives in its parent's client area, its rectangle in the parent's
 // client coordinates; any other window is top-level, frameless unless WS_CAPTION, its rectangle
@@ -199,6 +200,8 @@ std::optional<dib::Region> GetWindowRegion(WindowHandle window);
 
 // Mouse capture: every mouse message goes to the capturing window until it is released; the
 // window losing the capture gets WM_CAPTURECHANGED.
+// Where the mouse was last seen, in screen coordinates.
+Point GetCursorPos();
 WindowHandle SetCapture(WindowHandle window);
 bool ReleaseCapture();
 WindowHandle GetCapture();

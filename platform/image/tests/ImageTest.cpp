@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <cstdint>
 #include <vector>
 
@@ -38,4 +40,32 @@ TEST(Image, RefusesGarbageAndTruncatedFiles) {
     auto tga = Tga2x2();
     EXPECT_FALSE(Decode(tga.data(), 10));
     EXPECT_FALSE(Decode(nullptr, 0));
+}
+
+TEST(Image, JpegAndPngDecodeThroughThePlatformReaders) {
+    QImage src(3, 2, QImage::Format_RGB32);
+    src.fill(QColor(255, 0, 0));
+    src.setPixel(2, 1, qRgb(0, 0, 255));
+    for (const char* format : {"PNG", "JPEG"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(src.save(&buffer, format, 100)) << format;
+        auto info = GetInfo(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        ASSERT_TRUE(info) << format;
+        EXPECT_EQ(info->width, 3);
+        auto img = Decode(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        ASSERT_TRUE(img) << format;
+        EXPECT_GT((img->pixels[0] >> 16) & 0xFF, 200u) << format;
+        EXPECT_FALSE(Decode(bytes.constData(), 20)) << format;  // cut short
+    }
+}
+
+TEST(Image, HugeOrLyingHuffmanTablesAreRefused) {
+    // A JPEG whose table counts add up to far more than 256 codes.
+    const std::uint8_t crafted[] = {0xff, 0xd8, 0xff, 0xc4, 0xc4, 0x70, 0x00, 0x01, 0x00,
+                                    0x60, 0x70, 0x00, 0x00, 0x6f, 0xc4, 0xe7, 0x00, 0xff,
+                                    0xe7, 0x02, 0xc4, 0xfe, 0x00, 0x60, 0x70, 0x00, 0x01,
+                                    0x00, 0x60, 0x70, 0x00, 0x00, 0x6f, 0x40};
+    EXPECT_FALSE(Decode(crafted, sizeof crafted));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QImage>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/ui/Application.h"
@@ -69,6 +72,16 @@ TEST(Cursors, CursorFileKeepsItsHotSpot) {
     EXPECT_TRUE(Cursor::FromFile("/nonexistent/x.cur").IsEmpty());
 }
 
+TEST(Cursors, PictureCursorsTakeTheHotSpotGiven) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / "cursor107.png";
+    QImage hand(32, 32, QImage::Format_ARGB32);
+    hand.fill(Qt::white);
+    ASSERT_TRUE(hand.save(QString::fromStdString(path.string())));
+    Cursor c = Cursor::FromFile(path.string(), {5, 0});
+    ASSERT_FALSE(c.IsEmpty());
+    EXPECT_EQ(c.Get()->hotSpot(), QPoint(5, 0));
+}
+
 TEST(Cursors, DisplayCountHidesBelowZero) {
     EXPECT_EQ(ShowCursor(false), -1);
     EXPECT_EQ(ShowCursor(true), 0);
@@ -76,4 +89,28 @@ TEST(Cursors, DisplayCountHidesBelowZero) {
     Cursor before = SetCursor(hand);
     EXPECT_EQ(GetCursor(), hand);
     SetCursor(before);
+}
+
+TEST(Focus, MovingFocusTellsBothWindowsAboutTheOther) {
+    Recorder top, a, b;
+    ASSERT_TRUE(
+        top.Create({.name = "top", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 100, 100}}));
+    ASSERT_TRUE(a.Create({.name = "a",
+                          .style = WS_CHILD | WS_VISIBLE,
+                          .rect = {0, 0, 10, 10},
+                          .parent = top.Handle()}));
+    ASSERT_TRUE(b.Create({.name = "b",
+                          .style = WS_CHILD | WS_VISIBLE,
+                          .rect = {20, 0, 30, 10},
+                          .parent = top.Handle()}));
+    SetFocus(a.Handle());
+    PumpMessages(10);
+    ASSERT_EQ(GetFocus(), a.Handle());
+    EXPECT_EQ(SetFocus(b.Handle()), a.Handle());
+    PumpMessages(10);
+    EXPECT_EQ(GetFocus(), b.Handle());
+    ASSERT_FALSE(a.Of(WM_KILLFOCUS).empty());
+    EXPECT_EQ(HandleFromWParam(a.Of(WM_KILLFOCUS).back().w), b.Handle());
+    ASSERT_FALSE(b.Of(WM_SETFOCUS).empty());
+    EXPECT_EQ(HandleFromWParam(b.Of(WM_SETFOCUS).back().w), a.Handle());
 }

@@ -139,6 +139,7 @@ TEST(Windows, CaptureTakesEveryMouseMessageUntilReleased) {
     ASSERT_TRUE(input::Mouse(input::MouseAction::Press, {15, 15}));
     EXPECT_EQ(GetCapture(), child.Handle());
     ASSERT_TRUE(input::Mouse(input::MouseAction::Move, {150, 50}));
+    EXPECT_EQ(GetCursorPos(), (Point{150, 50}));
     ASSERT_FALSE(child.Of(WM_MOUSEMOVE).empty());
     EXPECT_EQ(PointFromLParam(child.Of(WM_MOUSEMOVE).back().l), (Point{140, 40}));
     EXPECT_TRUE(parent.Of(WM_MOUSEMOVE).empty());
