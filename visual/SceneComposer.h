@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/AppServices.h"
@@ -85,7 +86,16 @@ struct SceneState {
     std::atomic<int> multiShapeImages{0};
     std::atomic<int> controlPanelState{0};
     std::atomic<int> logoOn{0};
-    StatusValues statusValues;
+
+    // The values of the status texts; the user-interface thread may change them at any time.
+    void SetStatusValues(const StatusValues& values) {
+        std::lock_guard guard(m_statusLock);
+        m_statusValues = values;
+    }
+    StatusValues GetStatusValues() const {
+        std::lock_guard guard(m_statusLock);
+        return m_statusValues;
+    }
 
     OverlayFont* font{};
     // The voice statistics brought up to date for this frame.
@@ -94,6 +104,10 @@ struct SceneState {
     std::function<void(int)> scheduleDisplayRecovery;
     // Receives the range handles' rectangles for hit-testing (the preview window).
     std::function<void(const HandleRect& maxHandle, const HandleRect& minHandle)> handlesChanged;
+
+private:
+    mutable std::mutex m_statusLock;
+    StatusValues m_statusValues;
 };
 
 class CSceneComposer {

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kPackBuckets = 20;
-constexpr int kShapeBoxNames = 20;
 
 size_t LastSeparator(const std::string& path) {
     return path.find_last_of("/\\");

@@ -1,5 +1,7 @@
 #include "visual/preset/PresetSequencer.h"
 
+#include <algorithm>
+
 #include "app/AppServices.h"
 #include "foundation/thread/nTimer.h"
 #include "visual/SceneComposer.h"
@@ -50,16 +52,16 @@ int PresetSequencer::AddToPlayOrder(int id, const std::string& name) {
 
 int PresetSequencer::PlayFromList(int id) {
     GetPresetHost().EnableAutoPreset(m_names.size() > 1 ? 1 : 0);
-    for (auto it = m_order.begin(); it != m_order.end(); ++it) {
-        if (*it == id) {
-            m_cursor = it;
-            return ApplyPreset(id, 1, nullptr, nullptr), 1;
-        }
+    auto found = std::find(m_order.begin(), m_order.end(), id);
+    if (found != m_order.end()) {
+        m_cursor = found;
+    } else if (m_order.empty()) {
+        id = kDefaultPreset;
+    } else {
+        m_cursor = m_order.begin();
+        id = m_currentId = *m_cursor;
     }
-    if (m_order.empty()) return ApplyPreset(kDefaultPreset, 1, nullptr, nullptr), 1;
-    m_cursor = m_order.begin();
-    m_currentId = *m_cursor;
-    ApplyPreset(m_currentId, 1, nullptr, nullptr);
+    ApplyPreset(id, 1, nullptr, nullptr);
     return 1;
 }
 

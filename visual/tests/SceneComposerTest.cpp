@@ -338,3 +338,18 @@ TEST(AppShapeServices, ReadTheShellSettingsAndTheEngine) {
     EXPECT_EQ(services.BackgroundOption(), "MULTY");
     g_fftSize = 2048;
 }
+
+TEST_F(Composer, TypedPresetNumberIsShownAboveTheStatus) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    StatusValues values;
+    values.typedPresetNumber = 12;
+    values.fftSize = 1024;
+    scene.SetStatusValues(values);
+    scene.osdOn = 1;
+    scene.statusCode = 49;
+    composer.RenderFrame();
+    ASSERT_EQ(font.lines.size(), 2u);
+    EXPECT_EQ(font.lines[0].text, "Input Preset Number - 12");
+    EXPECT_EQ(font.lines[1].text, "FFT Resoltion - 1024");
+}

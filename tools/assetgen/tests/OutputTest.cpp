@@ -135,7 +135,12 @@ TEST(Output, TheBuildWroteTheDataFolderTheGeneratorMakes) {
         for (const auto& [entry, bytes] : data.packages.at(name).Entries())
             EXPECT_TRUE(ReadEntry(file, entry) == bytes) << name << " " << entry;
     }
-    for (const auto& [name, bytes] : data.files) EXPECT_EQ(ReadAll(dat / name), bytes) << name;
+    // config.ini is left out: the program saves its settings there when it closes.
+    for (const auto& [name, bytes] : data.files) {
+        if (name != "config.ini") {
+            EXPECT_EQ(ReadAll(dat / name), bytes) << name;
+        }
+    }
     EXPECT_GT(fs::file_size(fs::path(VTN_BIN_DIR) / "intro_com.dll"), 10000u);
 }
 
@@ -150,11 +155,16 @@ TEST(Output, AnotherRunOfTheGeneratorWritesTheSameBytesAsTheBuild) {
     std::size_t compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        const fs::path built =
-            entry.path().filename() == "intro_com.dll"
-                ? fs::path(VTN_BIN_DIR) / "intro_com.dll"
-                : fs::path(VTN_BIN_DIR) / "Veltrane" / "dat" / entry.path().filename();
-        EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(built)) << entry.path();
+        const fs::path name = entry.path().filename();
+        const fs::path built = name == "intro_com.dll"
+                                   ? fs::path(VTN_BIN_DIR) / name
+                                   : fs::path(VTN_BIN_DIR) / "Veltrane" / "dat" / name;
+        // The build folder's config.ini may hold a run's saved settings: compare with the
+        // in-memory generation instead.
+        if (name == "config.ini")
+            EXPECT_TRUE(ReadAll(entry.path()) == Data().files.at("config.ini"));
+        else
+            EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(built)) << entry.path();
         ++compared;
     }
     EXPECT_EQ(compared, 14u);  // eight packages, five files and the movie

@@ -135,6 +135,20 @@ TEST(Skin, StartSequenceFindsEveryBitmap) {
     EXPECT_GE(LoadBmp(*images.Find("uicontrol_image.bmp")).height(), 610);
 }
 
+TEST(Skin, TheVoiceFrameIsKeyedOnlyOutsideItsRoundedCorners) {
+    // A key-blue pixel inside would punch a hole into the window's shape.
+    const QImage image = LoadBmp(*Data().packages.at("image.dat").Find("VoiceUI-back.bmp"));
+    constexpr int kCorner = 14;
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool corner = (x < kCorner || x >= image.width() - kCorner) &&
+                                (y < kCorner || y >= image.height() - kCorner);
+            if (!corner && (image.pixel(x, y) & 0xFFFFFFu) == 0x0000FFu) ++inside;
+        }
+    EXPECT_EQ(inside, 0);
+}
+
 TEST(Skin, PanelsAreShapedByTheKeyColour) {
     const Package& images = Data().packages.at("image.dat");
     for (const char* name :

@@ -118,7 +118,14 @@ protected:
     void run(int milliseconds, int stepMs = 50) {
         for (int t = 0; t < milliseconds; t += stepMs) {
             clock.advanceMs(stepMs);
-            if (clock.idle(pumpEnded ? 5 : 300)) {
+            // A pump that has posted the end is ending: stop waiting for it then.
+            bool settled = false;
+            for (int waited = 0; waited < 1000 && !settled; waited += 5) {
+                settled = clock.idle(5);
+                if (pumpEnded || window.ends.load() > endsSeen) break;
+            }
+            endsSeen = window.ends.load();
+            if (settled) {
                 pumpEnded = false;
                 continue;
             }
@@ -127,6 +134,7 @@ protected:
         }
     }
     bool pumpEnded{false};
+    int endsSeen{0};
     // The source outlives the engine's pump, which TearDown stops.
     CountingSource& makeSource(uint seconds) { return makeSourceMs(seconds * 1000); }
     CountingSource& makeSourceMs(uint milliseconds) {
@@ -239,6 +247,7 @@ TEST_F(AudioOutTest, AnEndBetweenThePumpsWakeupsIsPostedOnce) {
         EXPECT_FALSE(engine->isStart()) << length;
         engine->stop();
         window.ends = 0;
+        endsSeen = 0;
     }
 }
 
