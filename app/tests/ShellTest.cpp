@@ -138,7 +138,7 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(vtn::ui::GetWindowRect(g_mainWnd.Handle()).Width(), 1124);
     EXPECT_EQ(vtn::ui::GetWindowRect(g_mainWnd.Handle()).Height(), 768);
     vtn::ui::PumpMessages(500);
-    EXPECT_GE(vtn::test::DominantHue(FromImage(g_previewSurface->LastImage())), 0);
+    EXPECT_EQ(g_previewSurface->LastImage().width(), 546);
 
     // A present that fails is recovered from about 100 ms later.
     g_renderOutputs[0].GetDevice()->SimulateDeviceLoss(false);
