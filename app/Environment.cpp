@@ -34,11 +34,12 @@ bool CVTN::LoadEnvironment() {
         if (!ath.Open((g_datDir + "/ath.dat").c_str())) return false;
         static const char* const kAth[kAthTableCount] = {"512.ath", "1024.ath", "2048.ath",
                                                          "4096.ath"};
+        // Each table holds N / 2 doubles (2048 bytes for N = 512), one per spectrum bin.
         for (int i = 0; i < kAthTableCount; ++i) {
-            const int n = 512 << i;
-            std::vector<float> values(n);
-            if (!ReadExact(ath, kAth[i], values.data(), n * sizeof(float))) return false;
-            g_athTables[i].assign(values.begin(), values.end());
+            const int bins = (512 << i) / 2;
+            std::vector<double> values(bins);
+            if (!ReadExact(ath, kAth[i], values.data(), bins * sizeof(double))) return false;
+            g_athTables[i] = std::move(values);
         }
     }
     {

@@ -23,6 +23,7 @@ YDXModeRecord PreviewModeRequest() {
     mode.width = 640;
     mode.height = 480;
     mode.format = gfx::Format::X8R8G8B8;
+    mode.depthFormat = gfx::Format::D16;
     return mode;
 }
 
@@ -132,6 +133,7 @@ void CVTN::ReleaseGraphics() {
 // ------------------------------------------------------------------------- building blocks
 
 void CVTN::ParkEngine() {
+    EndThreadDrawingPass();
     if (g_enginePaused.load() != 0) return;
     g_enginePaused = 1;
     if (PauseRequestEvent == nullptr || FrameDoneEvent == nullptr) return;
@@ -142,6 +144,7 @@ void CVTN::ParkEngine() {
 }
 
 void CVTN::ReleasePause() {
+    EndThreadDrawingPass();
     g_enginePaused = 0;
     if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
 }

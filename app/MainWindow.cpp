@@ -31,6 +31,10 @@ CVTN::~CVTN() {
 }
 
 LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
+    // Whatever a message drew on this thread is finished before the worker draws again.
+    struct PassEnd {
+        ~PassEnd() { EndThreadDrawingPass(); }
+    } passEnd;
     if (HandleShortcutKeys(message) == 0) return 0;
     switch (message) {
         case ui::WM_CREATE:

@@ -70,6 +70,7 @@ int CVTN::OnCreate() {
         m_helpShowing = 1;
     }
     g_appStarted = 1;
+    EndThreadDrawingPass();
     g_engineThread->Create();
     g_engineThread->SetPriority(-1);
     ApplyStartOptions();
@@ -160,7 +161,8 @@ bool CVTN::CreateFrameControls() {
     PresetTable& table = ThePresetTable();
     const int count = app::ProfileInt(table, "Base", "nValidCnt");
     for (int p = 1; p <= count; ++p) sequencer.AddToPlayOrder(p, "Preset" + std::to_string(p));
-    if (!sequencer.PlayFromList(1))
+    sequencer.PlayFromList(1);
+    if (!sequencer.GetErrorText().empty())
         sys::DebugTrace("first preset not applied: %s\n", sequencer.GetErrorText().c_str());
     return true;
 }

@@ -14,6 +14,7 @@
 #include "foundation/dialogs/YFileDialog.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ToolTip.h"
@@ -213,6 +214,9 @@ LResult UIMainFrame::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
 }
 
 void UIMainFrame::OnPress(Button b) {
+    struct PassEnd {
+        ~PassEnd() { EndThreadDrawingPass(); }
+    } passEnd;
     CVTN& main = *g_pMainWnd;
     switch (b) {
         case kTitle:
@@ -307,7 +311,10 @@ bool UIMainFrame::FreezePicture() {
     const int view = g_scene.displayMode.load() == kModeBoth ? 1 : 0;
     gfx::Device* device = g_renderOutputs[view].GetDevice();
     std::shared_ptr<gfx::Surface> back;
-    if (device == nullptr || !gfx::Succeeded(device->GetBackBuffer(&back)) || !back) return false;
+    if (device == nullptr || !gfx::Succeeded(device->GetBackBuffer(&back)) || !back) {
+        sys::DebugTrace("freeze: no back buffer of view %d\n", view);
+        return false;
+    }
     if (g_engineThread != nullptr) g_engineThread->renderOnly = 1;
     if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_HIDE);
     sys::Sleep(100);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -210,4 +211,36 @@ TEST_F(CdReader, NoDiscMeansNoTracksAndNoCrash) {
     uint8_t b[4];
     EXPECT_FALSE(read(object, b, 4, &got));
     EXPECT_FALSE(reset(object));
+}
+
+// A ripper that stops before the end of the track: the track still yields its whole size, the
+// rest as silence. The reader is loaded from a folder that holds that ripper as its CDRip.so.
+TEST(CdReaderShortRip, IsPaddedToTheTrackSize) {
+    namespace fs = std::filesystem;
+    const fs::path folder = vtn::cdrip::fixtures::MakeTempFolder();
+    fs::copy_file(MODULE_PATH, folder / "tolva_cda.so");
+    fs::copy_file(SHORT_RIPPER_PATH, folder / "CDRip.so");
+    vtn::lib::Library lib;
+    ASSERT_TRUE(lib.Load((folder / "tolva_cda.so").string())) << lib.error();
+    auto create = lib.ResolveAs<void* (*)()>("IManageCD_createObject");
+    auto release = lib.ResolveAs<int (*)(void*)>("IManageCD_releaseObject");
+    auto openTrack = lib.ResolveAs<bool (*)(void*, int)>("IManageCD_openTrack");
+    auto read = lib.ResolveAs<bool (*)(void*, void*, uint, uint*)>("IManageCD_read");
+    auto isEof = lib.ResolveAs<bool (*)(void*)>("IManageCD_isEof");
+    void* object = create();
+    ASSERT_TRUE(openTrack(object, 1));
+    std::vector<uint8_t> all, buffer(50000);
+    while (!isEof(object)) {
+        uint got = 0;
+        ASSERT_TRUE(read(object, buffer.data(), static_cast<uint>(buffer.size()), &got));
+        all.insert(all.end(), buffer.begin(), buffer.begin() + got);
+        if (got == 0) break;
+    }
+    ASSERT_EQ(all.size(), 100u * kSector);
+    EXPECT_EQ(all[30 * kSector - 1], 0x55);
+    EXPECT_EQ(all[30 * kSector], 0);
+    EXPECT_EQ(all.back(), 0);
+    release(object);
+    lib.Free();
+    fs::remove_all(folder);
 }
