@@ -1,0 +1,142 @@
+#pragma once
+// What a test needs to use the program as a person at a desktop would: a private X server, the
+// program started from its own copy of the program folder, the pointer and keys driven by
+// xdotool, and pictures read back from the screen.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace vtn::e2e {
+
+// 0x00RRGGBB pixels, rows top to bottom.
+struct Picture {
+    int width{};
+    int height{};
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+struct Rect {
+    int left{}, top{}, right{}, bottom{};
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+// Milliseconds on the monotonic clock.
+double NowMs();
+void SleepMs(int ms);
+
+// Runs a tool to its end with an upper bound on its time; its exit status, or -1 when it could
+// not start, was killed for taking too long or ended by a signal. Its output goes to `output`.
+int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            int timeoutMs, std::string* output = nullptr);
+
+// A started program; ended (SIGTERM, then SIGKILL) when the object goes.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    // Starts `program` with the caller's environment plus `env` (entries NAME=VALUE replace the
+    // caller's); stdout and stderr go to logPath.
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& logPath);
+    pid_t Pid() const { return m_pid; }
+    bool Running();
+    // The exit status once it has ended within the time, -1 otherwise (it keeps running).
+    int WaitExit(int timeoutMs);
+    void Stop();
+
+private:
+    pid_t m_pid{-1};
+    int m_status{-1};
+};
+
+// A private Xvfb with one screen, so tests running side by side never share pointer, focus or
+// screen.
+class XServer {
+public:
+    XServer(int width, int height);
+    ~XServer();
+    bool Ok() const { return m_display != nullptr; }
+    const std::string& Name() const { return m_name; }
+    // DISPLAY=... for programs started on this server.
+    std::string DisplayEnv() const { return "DISPLAY=" + m_name; }
+
+    // A viewable top-level window with exactly this title: its rectangle on the screen and its
+    // id, or false when none appears within the time.
+    bool WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
+                       unsigned long* id = nullptr);
+    bool HasWindow(const std::string& title);
+    Picture Grab(const Rect& rect);
+
+    // Input through xdotool (XTEST: the server sees real pointer and key events).
+    bool Click(int x, int y);
+    bool MovePointer(int x, int y);
+    bool Key(unsigned long window, const std::string& key);
+
+private:
+    int Xdotool(const std::vector<std::string>& args);
+
+    Process m_server;
+    std::string m_name;
+    Display* m_display{};
+};
+
+// A BMP file of 24 or 32 bits per pixel without compression; false with a reason otherwise.
+bool DecodeBmp(const std::string& bytes, Picture* out, int* bitsPerPixel, std::string* error);
+std::string ReadFile(const std::string& path);
+// A picture as a binary PPM, to look at after a failure.
+bool WritePpm(const Picture& picture, const std::string& path);
+
+// Hue 0..359 of a colour, -1 for a grey.
+int HueOf(uint32_t rgb);
+// Shortest way round the wheel between two hues.
+int HueDistance(int a, int b);
+// The hue most of the clearly coloured pixels lean to (10-degree bins), and what share of all
+// pixels is clearly coloured; hue -1 when none is.
+struct HueSummary {
+    int hue{-1};
+    double colouredShare{};
+    double dominantShare{};  // share of the coloured pixels within 20 degrees of `hue`
+};
+HueSummary SummariseHues(const Picture& picture);
+// Share of pixels whose channels differ by more than `tolerance` between two same-sized pictures.
+double DifferingShare(const Picture& a, const Picture& b, int tolerance);
+
+// Where a picture lies inside a larger one: the offset where the sampled pixels of `part`
+// (those not of colour `skip` and outside the `holes`) match best; false when no offset comes
+// close.
+bool Locate(const Picture& whole, const Picture& part, uint32_t skip,
+            const std::vector<Rect>& holes, int* x, int* y);
+
+// A copy of the program folder in a fresh temporary folder, with its own HOME and runtime folder,
+// removed again at the end.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::string& binDir);
+    ~ProgramCopy();
+    bool Ok() const { return m_ok; }
+    const std::string& Dir() const { return m_dir; }
+    std::string Program() const { return m_dir + "/bin/vtn_voice"; }
+    std::string Home() const { return m_dir + "/home"; }
+    // The environment of a user's session on the file sound backend capturing `wav`.
+    std::vector<std::string> Env(const std::string& wav) const;
+    // A profile of the copy's config.dat (e.g. "UILayOut-config.ini"): the rectangle of a key.
+    bool LayoutRect(const std::string& section, const std::string& key, Rect* out) const;
+    // An entry of the copy's image.dat.
+    std::string SkinEntry(const std::string& name) const;
+
+private:
+    std::string m_dir;
+    bool m_ok{};
+};
+
+}  // namespace vtn::e2e

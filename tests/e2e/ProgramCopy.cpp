@@ -1,0 +1,78 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/pack/nPackFile.h"
+#include "foundation/profile/YProfile.h"
+#include "tests/e2e/Desktop.h"
+
+namespace vtn::e2e {
+
+// ------------------------------------------------------------------------------------ ProgramCopy
+
+ProgramCopy::ProgramCopy(const std::string& binDir) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vtn_e2e_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    m_dir = pattern;
+    m_ok = RunTool({"cp", "-a", binDir, m_dir + "/bin"}, {}, 30000) == 0 &&
+           mkdir((m_dir + "/home").c_str(), 0700) == 0 &&
+           mkdir((m_dir + "/runtime").c_str(), 0700) == 0;
+}
+
+ProgramCopy::~ProgramCopy() {
+    if (!m_dir.empty() && std::getenv("VTN_E2E_KEEP") == nullptr)
+        RunTool({"rm", "-rf", m_dir}, {}, 30000);
+}
+
+std::vector<std::string> ProgramCopy::Env(const std::string& wav) const {
+    return {"HOME=" + Home(),
+            "XDG_CONFIG_HOME=" + Home() + "/.config",
+            "XDG_RUNTIME_DIR=" + m_dir + "/runtime",
+            "QT_QPA_PLATFORM=xcb",
+            "LIBGL_ALWAYS_SOFTWARE=1",
+            "VTN_SOUND=file",
+            "VTN_CAPTURE_FILE=" + wav,
+            "VTN_CAPTURE_LOOP=1",
+            "VTN_PLAYBACK_FILE=" + m_dir + "/playback.wav",
+            "VTN_POWER=record",
+            "VTN_POWER_RECORD=" + m_dir + "/power",
+            "VTN_MESSAGE_BOX=log",
+            "VTN_SAVE_CHOICE=",
+            "VTN_TRACE="};
+}
+
+bool ProgramCopy::LayoutRect(const std::string& section, const std::string& key, Rect* out) const {
+    nPackFile config;
+    if (!config.Open((m_dir + "/bin/Veltrane/dat/config.dat").c_str())) return false;
+    nPackStream* s = config.OpenEntry("UILayOut-config.ini");
+    if (s == nullptr) return false;
+    std::string text(s->GetSize(), '\0');
+    const bool read = text.empty() || s->Read(text.data(), static_cast<unsigned>(text.size())) ==
+                                          static_cast<int>(text.size());
+    config.CloseEntry(s);
+    YProfile layout;
+    if (!read || layout.LoadFromBuffer(text.data(), static_cast<unsigned>(text.size()), 0) == 0)
+        return false;
+    const YValue v = layout.GetValue(section.c_str(), key.c_str());
+    if (v.GetKind() != YV_QUAD) return false;
+    const auto q = v.AsQuad();
+    *out = {q[0], q[1], q[2], q[3]};
+    return true;
+}
+
+std::string ProgramCopy::SkinEntry(const std::string& name) const {
+    nPackFile skin;
+    if (!skin.Open((m_dir + "/bin/Veltrane/dat/image.dat").c_str())) return {};
+    nPackStream* s = skin.OpenEntry(name.c_str());
+    if (s == nullptr) return {};
+    std::string bytes(s->GetSize(), '\0');
+    if (!bytes.empty() && s->Read(bytes.data(), static_cast<unsigned>(bytes.size())) !=
+                              static_cast<int>(bytes.size()))
+        bytes.clear();
+    skin.CloseEntry(s);
+    return bytes;
+}
+
+}  // namespace vtn::e2e

@@ -1,0 +1,132 @@
+// The private X server: started with -displayfd so parallel tests never pick the same display.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tests/e2e/Desktop.h"
+
+namespace vtn::e2e {
+
+// ------------------------------------------------------------------------------------ XServer
+
+XServer::XServer(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return;  // the write end must reach Xvfb
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const bool started = m_server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                         "0", screen, "-nolisten", "tcp", "-noreset"},
+                                        {}, "/dev/null");
+    close(fds[1]);
+    std::string number;
+    const double end = NowMs() + 15000;
+    while (started && NowMs() < end && number.find('\n') == std::string::npos) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char c;
+        if (read(fds[0], &c, 1) != 1) break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty() || number.back() != '\n') return;
+    number.pop_back();
+    m_name = ":" + number;
+    m_display = XOpenDisplay(m_name.c_str());
+}
+
+XServer::~XServer() {
+    if (m_display != nullptr) XCloseDisplay(m_display);
+    m_server.Stop();
+}
+
+bool XServer::HasWindow(const std::string& title) {
+    Rect r;
+    return WaitForWindow(title, 0, &r);
+}
+
+bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
+                            unsigned long* id) {
+    if (m_display == nullptr) return false;
+    const double end = NowMs() + timeoutMs;
+    do {
+        const Window root = DefaultRootWindow(m_display);
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XSync(m_display, False);
+        if (XQueryTree(m_display, root, &rootOut, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_display, children[i], &a) == 0 ||
+                    a.map_state != IsViewable)
+                    continue;
+                char* name = nullptr;
+                if (XFetchName(m_display, children[i], &name) == 0 || name == nullptr) continue;
+                const bool same = title == name;
+                XFree(name);
+                if (!same) continue;
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(m_display, children[i], root, 0, 0, &x, &y, &child);
+                *rect = {x, y, x + a.width, y + a.height};
+                if (id != nullptr) *id = children[i];
+                XFree(children);
+                return true;
+            }
+            if (children != nullptr) XFree(children);
+        }
+        if (NowMs() < end) SleepMs(5);
+    } while (NowMs() < end);
+    return false;
+}
+
+Picture XServer::Grab(const Rect& rect) {
+    Picture out;
+    if (m_display == nullptr) return out;
+    const int screenW = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenH = DisplayHeight(m_display, DefaultScreen(m_display));
+    const Rect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, screenW),
+                 std::min(rect.bottom, screenH)};
+    if (r.Width() <= 0 || r.Height() <= 0) return out;
+    XSync(m_display, False);
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), r.left, r.top,
+                              static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return out;
+    out.width = r.Width();
+    out.height = r.Height();
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const uint32_t red = static_cast<uint32_t>((p & image->red_mask) >> 16) & 0xFF;
+            const uint32_t green = static_cast<uint32_t>((p & image->green_mask) >> 8) & 0xFF;
+            const uint32_t blue = static_cast<uint32_t>(p & image->blue_mask) & 0xFF;
+            out.pixels[static_cast<size_t>(y) * out.width + x] = red << 16 | green << 8 | blue;
+        }
+    XDestroyImage(image);
+    return out;
+}
+
+int XServer::Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, {DisplayEnv()}, 5000);
+}
+
+bool XServer::MovePointer(int x, int y) {
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0;
+}
+
+bool XServer::Click(int x, int y) {
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+}
+
+bool XServer::Key(unsigned long window, const std::string& key) {
+    return Xdotool({"windowfocus", std::to_string(window), "key", key}) == 0;
+}
+
+}  // namespace vtn::e2e
