@@ -70,10 +70,10 @@ public:
     // DISPLAY=... for programs started on this server.
     std::string DisplayEnv() const { return "DISPLAY=" + m_name; }
 
-    // A viewable top-level window with exactly this title: its rectangle on the screen and its
-    // id, or false when none appears within the time.
+    // A viewable top-level window with exactly this title, at least minWidth x minHeight: its
+    // rectangle on the screen and its id, or false when none appears within the time.
     bool WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
-                       unsigned long* id = nullptr);
+                       unsigned long* id = nullptr, int minWidth = 1, int minHeight = 1);
     bool HasWindow(const std::string& title);
     Picture Grab(const Rect& rect);
 
@@ -138,5 +138,10 @@ private:
     std::string m_dir;
     bool m_ok{};
 };
+
+// Where the program's voice frame lies on the screen: the offset at which its background picture
+// shows inside `window` (its children excluded), looked for until `timeoutMs` has passed.
+bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
+                    int* x, int* y);
 
 }  // namespace vtn::e2e

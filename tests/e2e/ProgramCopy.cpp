@@ -75,4 +75,31 @@ std::string ProgramCopy::SkinEntry(const std::string& name) const {
     return bytes;
 }
 
+bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
+                    int* x, int* y) {
+    Picture back;
+    int bits = 0;
+    std::string error;
+    if (!DecodeBmp(copy.SkinEntry("VoiceUI-back.bmp"), &back, &bits, &error)) return false;
+    // Children cover the background: the preview and the ten buttons.
+    std::vector<Rect> holes;
+    for (const char* name :
+         {"RenderSurface", "Voice_Title_Btn", "Voice_Help_Btn", "Voice_Min_Btn", "Voice_Exit_Btn",
+          "Voice_InputChange_Btn", "Voice_ModeChange_Btn", "Voice_StartStop_Btn", "Voice_Save_Btn",
+          "Voice_Print_Btn", "Voice_Max_Btn"}) {
+        Rect r;
+        if (copy.LayoutRect("Main", name, &r)) holes.push_back(r);
+    }
+    constexpr uint32_t kSeeThrough = 0x0000FF;  // the background's colour key
+    const double end = NowMs() + timeoutMs;
+    do {
+        if (Locate(server.Grab(window), back, kSeeThrough, holes, x, y)) {
+            *x += window.left;
+            *y += window.top;
+            return true;
+        }
+    } while (NowMs() < end);
+    return false;
+}
+
 }  // namespace vtn::e2e

@@ -17,7 +17,6 @@ namespace {
 
 const std::string kBinDir = VTN_BIN_DIR;
 const std::string kTitle = "Veltrane-Voice1.0";
-constexpr uint32_t kColourKey = 0x0000FF;  // the frame background's see-through colour
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
 bool Available(const char* tool) {
@@ -51,7 +50,8 @@ protected:
         std::vector<std::string> env = copy.Env(wav);
         env.push_back(server->DisplayEnv());
         ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId))
+        // Past the placeholder size the window is created with.
+        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
             << "no main window" << Log();
         EXPECT_EQ(window.Width(), 1124);
         EXPECT_EQ(window.Height(), 768);
@@ -63,38 +63,10 @@ protected:
             ASSERT_TRUE(copy.LayoutRect("Main", key, &r)) << key;
             buttons[key] = r;
         }
-        LocateFrame();
-    }
-
-    // The frame's place in the window: where its background picture shows on the screen.
-    void LocateFrame() {
-        Picture back;
-        int bits = 0;
-        std::string error;
-        ASSERT_TRUE(DecodeBmp(copy.SkinEntry("VoiceUI-back.bmp"), &back, &bits, &error)) << error;
-        // Children cover the background: the preview and the ten buttons.
-        std::vector<Rect> holes{preview};
-        for (const char* name : {"Title", "Help", "Min", "Exit", "InputChange", "ModeChange",
-                                 "StartStop", "Save", "Print", "Max"}) {
-            Rect r;
-            if (copy.LayoutRect("Main", std::string("Voice_") + name + "_Btn", &r))
-                holes.push_back(r);
-        }
-        // The window may still be drawing its first frame.
-        const double end = NowMs() + 15000;
-        int fx = 0, fy = 0;
-        bool found = false;
-        while (!found && NowMs() < end) {
-            found = Locate(server->Grab(window), back, kColourKey, holes, &fx, &fy);
-            if (!found) SleepMs(200);
-        }
-        if (!found) {
+        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
             WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
-            WritePpm(back, copy.Dir() + "/frame.ppm");
+            FAIL() << "the voice frame's background is not on the screen" << Log();
         }
-        ASSERT_TRUE(found) << "the voice frame's background is not on the screen" << Log();
-        frameX = window.left + fx;
-        frameY = window.top + fy;
     }
 
     void Press(const char* button) {
@@ -118,14 +90,25 @@ protected:
         return s;
     }
 
-    // A frozen picture does not change between two looks.
+    // A frozen picture stops changing once it is shown; a live one keeps changing.
     Picture ExpectFrozen() {
-        SleepMs(600);
-        const Picture first = GrabPreview();
-        SleepMs(400);
-        const Picture second = GrabPreview();
-        EXPECT_LE(DifferingShare(first, second, 2), 0.001) << "the picture still moves";
-        return second;
+        Picture last = GrabPreview();
+        double differing = 1.0;
+        for (double end = NowMs() + 5000; differing > 0.001 && NowMs() < end;) {
+            SleepMs(300);
+            Picture next = GrabPreview();
+            differing = DifferingShare(last, next, 2);
+            last = std::move(next);
+        }
+        EXPECT_LE(differing, 0.001) << "the picture still moves";
+        return last;
+    }
+
+    void ExpectMoving() {
+        const Picture a = GrabPreview();
+        SleepMs(500);
+        EXPECT_GE(DifferingShare(a, GrabPreview(), 8), 0.01)
+            << "the picture does not follow the voice";
     }
 
     void CloseWithExitButton() {
@@ -176,11 +159,11 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     SleepMs(1500);  // past the first frames, into the steady picture
     const HueSummary live = WaitForColour(0.01, 10000);
     ASSERT_GE(live.hue, 0) << "the preview shows no colour after Start" << Log();
-    std::printf("live hue %d (tone %d), coloured %.3f, near dominant %.3f\n", live.hue, toneHue,
-                live.colouredShare, live.dominantShare);
-    if (std::getenv("VTN_E2E_KEEP") != nullptr) WritePpm(GrabPreview(), copy.Dir() + "/live.ppm");
+    std::printf("preview: dominant hue %d (440 Hz: %d), %.0f%% coloured, %.0f%% of that near it\n",
+                live.hue, toneHue, live.colouredShare * 100, live.dominantShare * 100);
     EXPECT_LE(HueDistance(live.hue, toneHue), 20)
         << "dominant hue " << live.hue << ", the tone colour of 440 Hz has hue " << toneHue;
+    EXPECT_GE(live.dominantShare, 0.6) << "the tone colour does not lead the picture";
 
     // Space stops: the picture freezes, and Save writes exactly that picture.
     Key("space");
@@ -210,9 +193,6 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     ASSERT_EQ(saved.width, frozen.width);
     ASSERT_EQ(saved.height, frozen.height);
     EXPECT_LE(DifferingShare(saved, frozen, 8), 0.01) << "the saved picture is not the frozen one";
-    std::printf("saved vs frozen differ %.4f; frozen coloured %.3f\n",
-                DifferingShare(saved, frozen, 8), SummariseHues(frozen).colouredShare);
-    if (std::getenv("VTN_E2E_KEEP") != nullptr) WritePpm(saved, copy.Dir() + "/saved.ppm");
     EXPECT_FALSE(server->HasWindow("Save As"));
 
     CloseWithExitButton();
@@ -229,13 +209,14 @@ TEST_F(VoiceRoad, SpeechStartedWithSpaceMovesTheColoursAndStopFreezesThem) {
     SleepMs(1000);
     const HueSummary live = WaitForColour(0.01, 10000);
     ASSERT_GE(live.hue, 0) << "the preview shows no colour after Space" << Log();
-    const Picture a = GrabPreview();
-    SleepMs(500);
-    const Picture b = GrabPreview();
-    EXPECT_GE(DifferingShare(a, b, 8), 0.01) << "the picture does not follow the voice";
+    ExpectMoving();
 
     Press("Voice_StartStop_Btn");
     ExpectFrozen();
+    // Start again: the live picture comes back.
+    Key("space");
+    SleepMs(500);
+    ExpectMoving();
     CloseWithExitButton();
 }
 

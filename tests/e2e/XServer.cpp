@@ -48,8 +48,8 @@ bool XServer::HasWindow(const std::string& title) {
     return WaitForWindow(title, 0, &r);
 }
 
-bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
-                            unsigned long* id) {
+bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect, unsigned long* id,
+                            int minWidth, int minHeight) {
     if (m_display == nullptr) return false;
     const double end = NowMs() + timeoutMs;
     do {
@@ -61,7 +61,7 @@ bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
             for (unsigned i = 0; i < count; ++i) {
                 XWindowAttributes a;
                 if (XGetWindowAttributes(m_display, children[i], &a) == 0 ||
-                    a.map_state != IsViewable)
+                    a.map_state != IsViewable || a.width < minWidth || a.height < minHeight)
                     continue;
                 char* name = nullptr;
                 if (XFetchName(m_display, children[i], &name) == 0 || name == nullptr) continue;
