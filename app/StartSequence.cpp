@@ -1,8 +1,10 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
 #include <cstdlib>
+#include <ctime>
 
 #include "app/MainWindow.h"
+#include "app/QuitTime.h"
 #include "app/ShellGlobals.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
@@ -319,5 +321,12 @@ void CVTN::ReleaseRenderWindows() {
 }
 
 void CVTN::ApplyStartOptions() {
+    if (const std::string quit = GetOption("QUITTIME"); !quit.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const long long delay = app::QuitDelayMs(app::ParseQuitTime(quit), local);
+        ui::SetTimer(Handle(), TIMER_QUIT_TIME, static_cast<int>(delay));
+    }
     if (GetOption("MODE") == "FULL" && !EnterFullScreen(1, 1)) RecoverDisplayMode();
 }
