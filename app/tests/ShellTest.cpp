@@ -150,6 +150,15 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     ASSERT_NE(g_renderOutputs[0].GetDevice(), nullptr);
     EXPECT_EQ(g_renderOutputs[0].Present(), 1);
 
+    // The quit-time timer saves the settings, then asks for the power-off once.
+    g_mainWnd.OnTimer(TIMER_QUIT_TIME);
+    {
+        std::ifstream power(folder.dir + "/power");
+        const std::string lines((std::istreambuf_iterator<char>(power)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(lines, "poweroff\n");
+    }
+
     // The close writes the settings files, config.ini last.
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
     const time_t directory = Modified(dat + "/directory.dat");
@@ -164,6 +173,5 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("FirstStart = 0"), std::string::npos) << text;
     EXPECT_NE(text.find("PositionX"), std::string::npos);
-    EXPECT_EQ(access((folder.dir + "/power").c_str(), F_OK), -1);
     vtn::audio::DestroyAudioModules();
 }
