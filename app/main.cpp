@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
                       .name = kTitle,
                       .style = ui::WS_POPUP | ui::WS_VISIBLE,
                       .rect = {100, 100, 101, 101}})) {
+        // The start sequence showed why; what it built so far is released in order.
+        main.ReleaseAll();
         audio::DestroyAudioModules();
+        ui::ShutdownApplication();
         return 1;
     }
     app::SingleInstance::Handlers handlers;
