@@ -48,14 +48,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     app::SingleInstance::Handlers handlers;
-    handlers.raise = [&main] {
-        ui::PostToUiThread([&main] {
+    handlers.raise = [] {
+        ui::PostToUiThread([] {
+            CVTN& main = g_mainWnd;
             if (!main.IsCreated()) return;
             if (ui::IsIconic(main.Handle())) ui::ShowWindow(main.Handle(), ui::SW_RESTORE);
             ui::SetForegroundWindow(main.Handle());
         });
     };
-    handlers.handOver = [&main] { ui::SendMessage(main.Handle(), WM_SECOND_INSTANCE); };
+    handlers.handOver = [] { ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE); };
     instance.Listen(handlers);
     const int code = ui::RunMessageLoop();
     audio::DestroyAudioModules();
