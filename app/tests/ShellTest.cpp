@@ -120,6 +120,20 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     vtn::ui::PumpMessages(2300);
     EXPECT_EQ(g_scene.statusCode.load(), 0);
 
+    // H takes the voice background away and brings it back; Z switches the recording input.
+    g_mainWnd.ToggleVoiceInfo();
+    EXPECT_EQ(g_currentPreset.nBgType, 0);
+    EXPECT_EQ(g_voiceStatsOn.load(), 0);
+    g_mainWnd.ToggleVoiceInfo();
+    EXPECT_EQ(g_currentPreset.nBgType, 1);
+    EXPECT_EQ(g_currentPreset.aStrBg[0], "Voice-BG43.bmp");
+    EXPECT_EQ(g_voiceStatsOn.load(), 1);
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).NormalIndex(), 1);
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
+
     // A status text set by a panel is gone a second later.
     g_mainWnd.SetStatusCode(38);
     vtn::ui::PumpMessages(600);
