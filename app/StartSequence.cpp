@@ -1,14 +1,18 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
 #include <cstdlib>
+#include <ctime>
 
 #include "app/MainWindow.h"
+#include "app/QuitTime.h"
 #include "app/ShellGlobals.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
 #include "audio/Mixer.h"
+#include "audio/ModuleDiscovery.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
 #include "visual/shapes/ShapeKinds.h"
@@ -176,11 +180,27 @@ bool CVTN::InitMixer() {
     return true;
 }
 
+namespace {
+// Where the output engine posts its notices (the end of a played source).
+class MainWindowTarget final : public tolva::IMessageTarget {
+public:
+    bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        return ui::PostMessage(g_mainWnd.Handle(), message, wParam, lParam);
+    }
+};
+MainWindowTarget g_outputTarget;
+}  // namespace
+
 bool CVTN::InitAudio() {
     const std::string port = GetOption("MIDIINPORT");
     const unsigned midiPort = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
     const std::string player = m_programFolder + "/" + audio::kMidiPlayerLibraryFile;
-    return audio::InitAudio(midiPort, player);
+    if (!audio::InitAudio(midiPort, player)) return false;
+    // The output engine gets its device now, so that playing a file can sound later; a machine
+    // without one still runs (playing then reports the failure).
+    if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
+        sys::DebugTrace("the sound output device could not be created\n");
+    return true;
 }
 
 void CVTN::ReleaseAudio() {
@@ -319,5 +339,12 @@ void CVTN::ReleaseRenderWindows() {
 }
 
 void CVTN::ApplyStartOptions() {
+    if (const std::string quit = GetOption("QUITTIME"); !quit.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const long long delay = app::QuitDelayMs(app::ParseQuitTime(quit), local);
+        ui::SetTimer(Handle(), TIMER_QUIT_TIME, static_cast<int>(delay));
+    }
     if (GetOption("MODE") == "FULL" && !EnterFullScreen(1, 1)) RecoverDisplayMode();
 }

@@ -41,18 +41,22 @@ int main(int argc, char** argv) {
                       .name = kTitle,
                       .style = ui::WS_POPUP | ui::WS_VISIBLE,
                       .rect = {100, 100, 101, 101}})) {
+        // The start sequence showed why; what it built so far is released in order.
+        main.ReleaseAll();
         audio::DestroyAudioModules();
+        ui::ShutdownApplication();
         return 1;
     }
     app::SingleInstance::Handlers handlers;
-    handlers.raise = [&main] {
-        ui::PostToUiThread([&main] {
+    handlers.raise = [] {
+        ui::PostToUiThread([] {
+            CVTN& main = g_mainWnd;
             if (!main.IsCreated()) return;
             if (ui::IsIconic(main.Handle())) ui::ShowWindow(main.Handle(), ui::SW_RESTORE);
             ui::SetForegroundWindow(main.Handle());
         });
     };
-    handlers.handOver = [&main] { ui::SendMessage(main.Handle(), WM_SECOND_INSTANCE); };
+    handlers.handOver = [] { ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE); };
     instance.Listen(handlers);
     const int code = ui::RunMessageLoop();
     audio::DestroyAudioModules();

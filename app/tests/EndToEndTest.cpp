@@ -131,11 +131,16 @@ TEST(EndToEnd, SpeechStartedWithSpaceColoursThePictureAndASecondStartHandsOver) 
     SleepMs(500);
     const int fx = wx + kFrameX, fy = wy;
     // Keys go to the window under the pointer.
-    x.Click(fx + kPreviewX + 100, fy + kPreviewY + 100);
+    x.Click(fx + 300, fy + 480);
+    SleepMs(300);
     x.Key("space");
-    SleepMs(2000);
-    const auto shot = x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH);
-    EXPECT_GE(DominantHue(shot), 0) << ReadAll(run.dir + "/log");
+    // Speech has pauses: some picture within a few seconds is coloured.
+    int hue = -1;
+    for (int i = 0; i < 12 && hue < 0; ++i) {
+        SleepMs(400);
+        hue = DominantHue(x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH));
+    }
+    EXPECT_GE(hue, 0) << ReadAll(run.dir + "/log");
 
     // A second start with a preset path hands it over and ends; the first keeps running.
     const pid_t again = x.Start(run.dir + "/bin/vtn_voice", run.env, run.dir + "/log2");

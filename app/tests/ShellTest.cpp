@@ -120,6 +120,20 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     vtn::ui::PumpMessages(2300);
     EXPECT_EQ(g_scene.statusCode.load(), 0);
 
+    // H takes the voice background away and brings it back; Z switches the recording input.
+    g_mainWnd.ToggleVoiceInfo();
+    EXPECT_EQ(g_currentPreset.nBgType, 0);
+    EXPECT_EQ(g_voiceStatsOn.load(), 0);
+    g_mainWnd.ToggleVoiceInfo();
+    EXPECT_EQ(g_currentPreset.nBgType, 1);
+    EXPECT_EQ(g_currentPreset.aStrBg[0], "Voice-BG43.bmp");
+    EXPECT_EQ(g_voiceStatsOn.load(), 1);
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).NormalIndex(), 1);
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
+
     // A status text set by a panel is gone a second later.
     g_mainWnd.SetStatusCode(38);
     vtn::ui::PumpMessages(600);
@@ -150,6 +164,15 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     ASSERT_NE(g_renderOutputs[0].GetDevice(), nullptr);
     EXPECT_EQ(g_renderOutputs[0].Present(), 1);
 
+    // The quit-time timer saves the settings, then asks for the power-off once.
+    g_mainWnd.OnTimer(TIMER_QUIT_TIME);
+    {
+        std::ifstream power(folder.dir + "/power");
+        const std::string lines((std::istreambuf_iterator<char>(power)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(lines, "poweroff\n");
+    }
+
     // The close writes the settings files, config.ini last.
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
     const time_t directory = Modified(dat + "/directory.dat");
@@ -164,6 +187,5 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("FirstStart = 0"), std::string::npos) << text;
     EXPECT_NE(text.find("PositionX"), std::string::npos);
-    EXPECT_EQ(access((folder.dir + "/power").c_str(), F_OK), -1);
     vtn::audio::DestroyAudioModules();
 }
