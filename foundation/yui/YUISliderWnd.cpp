@@ -24,10 +24,6 @@ bool YUISliderWnd::Create(const std::string& windowName, std::uint32_t style, co
     return CreateControl("YUISliderWnd", windowName, style, rect, parent, id);
 }
 
-const YDibDC* YUISliderWnd::Piece(int index) const {
-    return index >= 0 && index < kPieceCount ? m_pieces[static_cast<std::size_t>(index)] : nullptr;
-}
-
 int YUISliderWnd::HalfThumb() const {
     const int centre = DibWidth(Piece(kThumbNormal + C));
     const int n = centre ? m_thumbWidth / centre : 0;
@@ -121,8 +117,7 @@ void YUISliderWnd::SetDecimals(int decimals) {
 }
 
 bool YUISliderWnd::SetImage(int index, const YDibDC* piece) {
-    if (index < 0 || index >= kPieceCount) return false;
-    m_pieces[static_cast<std::size_t>(index)] = piece;
+    if (!m_pieces.Set(index, piece)) return false;
     RecomputeCentre();
     Snap(false);
     return true;
@@ -317,10 +312,7 @@ bool YUISliderWnd::DrawContent(YDibDC* image, int left, int top, int right, int 
         if (thumbTop < 0) thumbTop = 2;
         thumbTop += 2;
     }
-    YNineSlice nine;
-    for (int i = 0; i < 9; ++i)
-        nine.pieces[static_cast<std::size_t>(i)] = const_cast<YDibDC*>(piece(i));
-    DrawDibFrame(image, thumbLeft, thumbTop, m_thumbWidth, m_thumbHeight, nine);
+    DrawDibFrame(image, thumbLeft, thumbTop, m_thumbWidth, m_thumbHeight, m_pieces.Frame(base));
 
     // Text inside the thumb's centre area.
     const Rect area{thumbLeft + W(L), thumbTop + H(T), thumbLeft + drawnW - W(R),

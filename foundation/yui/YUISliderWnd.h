@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/yui/YUISkinPieces.h"
 #include "foundation/yui/YUIWnd.h"
 
 class YUISliderWnd : public YUIWnd {
@@ -101,9 +102,9 @@ private:
     void Snap(bool byPosition);
     void TakeTick(const Tick& t);
     void ReportValue(const YUIEventId& event);
-    const YDibDC* Piece(int index) const;
+    const YDibDC* Piece(int index) const { return m_pieces.Get(index); }
 
-    std::array<const YDibDC*, kPieceCount> m_pieces{};
+    YUISkinPieces<kPieceCount> m_pieces;
     int m_thumbWidth{};
     int m_thumbHeight{};
     int m_length{};
