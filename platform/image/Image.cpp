@@ -23,6 +23,8 @@
 namespace vtn::image {
 namespace {
 
+constexpr std::uint64_t kMaxPixelsPerByte = 128;
+
 bool UsableSize(std::size_t size) {
     return size > 0 && size <= static_cast<std::size_t>(INT_MAX);
 }
@@ -61,6 +63,10 @@ std::optional<ImageInfo> GetInfo(const void* data, std::size_t size) {
                                &comp))
         return std::nullopt;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return std::nullopt;
+    // Even run-length coded BMP and TGA rows need a byte for every 128 pixels: a file far
+    // shorter than that is cut off, and would only be decoded into a picture of zeros.
+    if (static_cast<std::uint64_t>(size) * kMaxPixelsPerByte < static_cast<std::uint64_t>(w) * h)
+        return std::nullopt;
     return ImageInfo{w, h};
 }
 

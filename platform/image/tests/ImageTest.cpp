@@ -40,6 +40,11 @@ TEST(Image, RefusesGarbageAndTruncatedFiles) {
     auto tga = Tga2x2();
     EXPECT_FALSE(Decode(tga.data(), 10));
     EXPECT_FALSE(Decode(nullptr, 0));
+    // A header asking for 6168 x 6168 pixels in a file of a few bytes.
+    auto bomb = tga;
+    bomb[12] = bomb[13] = bomb[14] = bomb[15] = 0x18;
+    EXPECT_FALSE(GetInfo(bomb.data(), bomb.size()));
+    EXPECT_FALSE(Decode(bomb.data(), bomb.size()));
 }
 
 TEST(Image, JpegAndPngDecodeThroughThePlatformReaders) {
