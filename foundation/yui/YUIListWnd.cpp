@@ -434,6 +434,7 @@ void YUIListWnd::OnLButtonUp(ui::WParam flags, Point p) {
                 CopySelection();
                 m_pressedIndex = r;
                 ResetHover(r, true);
+                m_hoverIndex = -1;
                 MoveClipboardItems();
             } else {
                 ClearSelection();
