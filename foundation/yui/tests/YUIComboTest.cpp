@@ -202,6 +202,24 @@ TEST_F(YUIComboTest, ListWheelScrollsByATenthOfTheItems) {
     EXPECT_EQ(small.list.TopIndex(), 0);
 }
 
+TEST_F(YUIComboTest, AListShorterThanItsPageNeverScrolls) {
+    Panel panel;
+    ComboList l(panel, 3);
+    l.list.SetCurrentIndex(2);
+    l.list.DrawRows(&l.list.ComposedImage(), true);
+    EXPECT_EQ(l.list.TopIndex(), 0);
+    EXPECT_EQ(l.list.ScrollPosition(), 0.0f);
+    const Rect thumb = l.list.ThumbRect();
+    ui::SendMessage(l.list.Handle(), ui::WM_LBUTTONDOWN, ui::MK_LBUTTON,
+                    ui::MakeLParam(thumb.left + 1, thumb.top + 1));
+    ui::SendMessage(l.list.Handle(), ui::WM_MOUSEMOVE, ui::MK_LBUTTON,
+                    ui::MakeLParam(thumb.left + 1, 99));
+    ui::SendMessage(l.list.Handle(), ui::WM_LBUTTONUP, 0, ui::MakeLParam(thumb.left + 1, 99));
+    EXPECT_EQ(l.list.TopIndex(), 0);
+    ui::SendMessage(l.list.Handle(), ui::WM_KEYDOWN, ui::VK_DOWN, 0);
+    EXPECT_EQ(l.list.TopIndex(), 0);
+}
+
 TEST_F(YUIComboTest, ListSelectionWithShiftAndCtrl) {
     Panel panel;
     ComboList l(panel, 8);
