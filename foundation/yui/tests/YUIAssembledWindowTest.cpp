@@ -77,7 +77,8 @@ bool Near(QRgb p, ColorRef c) {
 struct Frame {
     YDibDC skin;
     std::vector<std::unique_ptr<YDibDC>> pieces;
-    Panel main{{60, 60, 560, 400}, kPanelColor};
+    // Away from where the other X server tests put their windows.
+    Panel main{{720, 560, 1220, 900}, kPanelColor};
     YUIRegionWnd group;
     YUIPicWnd label;
     YUISliderWnd slider;
