@@ -52,6 +52,8 @@ public:
 
     // What the shapes and the composer read.
     const double* leftSpectrum() const { return m_left.data(); }
+    // The de-interleaved left channel of the frame (the shapes copy their default wave from it).
+    const double* leftSamples() const { return m_leftSamples.data(); }
     const double* rightSpectrum() const { return m_right.data(); }
     const double* voiceSpectrum() const { return m_voice.voiceSpectrum(); }
     const CVoiceStatistics& voice() const { return m_voice; }

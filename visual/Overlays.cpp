@@ -1,10 +1,12 @@
 #include "visual/Overlays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
 #include "audio/VoiceStatistics.h"
+#include "visual/SafeMath.h"
 
 namespace vtn::visual {
 
@@ -29,11 +31,11 @@ const char* OnOff(bool on, const char* yes, const char* no) {
 void HueStatusColour(int hueSetting, int* red, int* green, int* blue) {
     double h = static_cast<unsigned>(hueSetting) * 3.6;
     if (h == 360.0) h = 0.0;
-    const int x = static_cast<int>(h) % 60;
+    const int x = TruncToInt(h) % 60;
     const int falling = static_cast<int>(255 - x * 4.25);
     const int rising = static_cast<int>(255 - (60 - x) * 4.25);
     int r = 0, g = 0, b = 0;
-    switch (static_cast<int>(h / 60.0)) {
+    switch (TruncToInt(h / 60.0)) {
         case 0:
             r = 255, g = rising;
             break;
@@ -126,12 +128,12 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
         case 42:
             return "Preset Change By Volume Change Mode - Off";
         case 43: {
-            const int seconds = static_cast<int>(v.changeTimeSeconds);
+            const int seconds = TruncToInt(v.changeTimeSeconds);
             return Format("Preset Change By Time Mode - %d min %d sec", seconds / 60, seconds % 60);
         }
         case 44:
             return Format("Preset Change By Volume Change Mode - %d %%",
-                          static_cast<int>(v.volumeTriggerPercent));
+                          TruncToInt(v.volumeTriggerPercent));
         case 45:
             return "AUTO PRESET PLAY - SEQUENCE MODE";
         case 46:
@@ -156,8 +158,8 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
         case 50:
         case 51:
         case 52:
-            return Format("Response Frequency Rate - %d ~ %d ", static_cast<int>(p.fRespFreqMin),
-                          static_cast<int>(p.fRespFreqMax));
+            return Format("Response Frequency Rate - %d ~ %d ", TruncToInt(p.fRespFreqMin),
+                          TruncToInt(p.fRespFreqMax));
         case 53:
             return Format("Now Capture the current Image\n - %s", v.lastCaptureFile.c_str());
         case 54:
@@ -298,7 +300,9 @@ void ResponseRangeBar::Update(float respMin, float respMax, float height, int st
     yMin = FrequencyToY(respMin, height);
     if (yMax < 11.0f) yMax = 11.0f;
     if (yMin + 11.0f > height) yMin = height - 11.0f;
-    const int top = static_cast<int>(yMax), bottom = static_cast<int>(yMin);
+    // Handle rectangles stay far inside the int range whatever the preset's range holds.
+    const int top = TruncToInt(std::clamp(yMax, -1.0e6f, 1.0e6f));
+    const int bottom = TruncToInt(std::clamp(yMin, -1.0e6f, 1.0e6f));
     if (statusCode == 50) {
         maxHandle = {361, top - 11, 401, top + 11};
         activeHandle = 0;

@@ -274,7 +274,7 @@ void CSceneComposer::DrawResponseRange(gfx::Device& d) {
 
 void CSceneComposer::DrawStatusText(gfx::Device& d) {
     if (gfx::Failed(d.BeginScene())) return;
-    const StatusValues& values = m_scene.statusValues;
+    const StatusValues values = m_scene.GetStatusValues();
     if (m_scene.font != nullptr) {
         if (values.typedPresetNumber >= 0) {
             char text[64];

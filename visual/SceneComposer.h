@@ -7,8 +7,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "app/AppServices.h"
 #include "platform/gfx/Device.h"
 #include "visual/Overlays.h"
 #include "visual/Shape.h"
@@ -58,9 +60,10 @@ private:
     YDXFont& m_font;
 };
 
-// What the composer reads each frame; owned by the application shell.
+// What the composer reads each frame; owned by the application shell. The live view count, the
+// crossfade flag and the voice overlay switch are the shell's settings globals.
 struct SceneState {
-    std::atomic<int> outputCount{1};
+    std::atomic<int>& outputCount = g_outputCount;
     std::atomic<int> secondViewActive{0};
     std::atomic<int> displayMode{5};  // 5 preview, 6 video out, 7 both, 8 full screen
     std::atomic<int> deviceLost{0};
@@ -74,16 +77,25 @@ struct SceneState {
     AddonSettings* currentAddon{};
     PresetRecord* previousPreset{};
     AddonSettings* previousAddon{};
-    std::atomic<int> transitionActive{0};
+    std::atomic<int>& transitionActive = g_transitionActive;
     double transitionStartMs{};
 
     std::atomic<int> statusCode{0};
     std::atomic<int> osdOn{0};
-    std::atomic<int> voiceStatsOn{1};
+    std::atomic<int>& voiceStatsOn = g_voiceStatsOn;
     std::atomic<int> multiShapeImages{0};
     std::atomic<int> controlPanelState{0};
     std::atomic<int> logoOn{0};
-    StatusValues statusValues;
+
+    // The values of the status texts; the user-interface thread may change them at any time.
+    void SetStatusValues(const StatusValues& values) {
+        std::lock_guard guard(m_statusLock);
+        m_statusValues = values;
+    }
+    StatusValues GetStatusValues() const {
+        std::lock_guard guard(m_statusLock);
+        return m_statusValues;
+    }
 
     OverlayFont* font{};
     // The voice statistics brought up to date for this frame.
@@ -92,6 +104,10 @@ struct SceneState {
     std::function<void(int)> scheduleDisplayRecovery;
     // Receives the range handles' rectangles for hit-testing (the preview window).
     std::function<void(const HandleRect& maxHandle, const HandleRect& minHandle)> handlesChanged;
+
+private:
+    mutable std::mutex m_statusLock;
+    StatusValues m_statusValues;
 };
 
 class CSceneComposer {

@@ -2,6 +2,7 @@
 // and wave ring.
 #include <cstring>
 
+#include "visual/SafeMath.h"
 #include "visual/Shape.h"
 #include "visual/d3d/YDXDevice.h"
 
@@ -56,7 +57,7 @@ void CShape::SetRenderStates(gfx::Device& d, float opacity) {
         return;
     }
     if (BlendFactorSupported != 0) {
-        const uint32_t b = static_cast<uint32_t>(opacity * 255.0f) & 0xFF;
+        const uint32_t b = static_cast<uint32_t>(TruncToInt(opacity * 255.0f)) & 0xFF;
         d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
         d.SetRenderState(RenderState::SrcBlend, Blend::BlendFactor);
         d.SetRenderState(RenderState::DestBlend, Blend::InvBlendFactor);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/library/Library.h"
+
 using vtn::cdrip::TocEntry;
 
 namespace {
@@ -139,6 +141,12 @@ CDRIP_EXPORT int32_t CR_Init(const char* settingsPath) {
     std::lock_guard guard(r.lock);
     r.settingsPath = settingsPath ? settingsPath : "";
     r.initialised = true;
+    // libcdio outlives this library, which its host may unload.
+    static const bool kept =
+        vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&cdio_open)) &&
+        vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&cdio_paranoia_init)) &&
+        vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&cdio_cddap_identify_cdio));
+    (void)kept;
     cdio_loglevel_default = CDIO_LOG_ERROR;  // failures are reported through results
     // A machine without a drive is normal: the drive is opened when a table of contents is read.
     return kErrNone;

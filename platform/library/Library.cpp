@@ -55,4 +55,10 @@ void Library::Free() {
     m_path.clear();
 }
 
+bool KeepLoaded(const void* symbol) {
+    Dl_info info{};
+    if (!symbol || !::dladdr(symbol, &info) || !info.dli_fname) return false;
+    return ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace vtn::lib

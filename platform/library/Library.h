@@ -33,4 +33,9 @@ private:
     std::string m_error;
 };
 
+// Loads the library holding the symbol once more and never unloads it. Third-party libraries that
+// set up process-wide state (codecs, audio back ends) must outlive the module that loaded them:
+// unloading them leaks what they set up and is unsafe with their threads.
+bool KeepLoaded(const void* symbol);
+
 }  // namespace vtn::lib

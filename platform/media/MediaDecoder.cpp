@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/library/Library.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -128,7 +130,19 @@ struct MediaDecoder::State {
     }
 };
 
+void KeepCodecLibrariesLoaded() {
+    static const bool kept = [] {
+        bool all = vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&avcodec_version));
+        all &= vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&avformat_version));
+        all &= vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&avutil_version));
+        all &= vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&swresample_version));
+        return all;
+    }();
+    (void)kept;
+}
+
 MediaDecoder::MediaDecoder() {
+    KeepCodecLibrariesLoaded();
     // Damaged input is reported through results; FFmpeg's own log would only repeat it.
     av_log_set_level(AV_LOG_QUIET);
 }

@@ -21,6 +21,9 @@ enum class SampleResult {
     Error,          // the stream could not be decoded further
 };
 
+// Keeps the FFmpeg libraries loaded for the rest of the process (see vtn::lib::KeepLoaded).
+void KeepCodecLibrariesLoaded();
+
 class MediaDecoder {
 public:
     MediaDecoder();

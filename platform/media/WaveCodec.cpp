@@ -132,7 +132,9 @@ struct WaveCodec::State {
     }
 };
 
-WaveCodec::WaveCodec() = default;
+WaveCodec::WaveCodec() {
+    KeepCodecLibrariesLoaded();
+}
 WaveCodec::~WaveCodec() = default;
 
 bool WaveCodec::IsOpen() const {

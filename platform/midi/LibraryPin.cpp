@@ -1,21 +1,18 @@
 #include "platform/midi/LibraryPin.h"
 
 #include <RtMidi.h>
-#include <dlfcn.h>
 #include <fluidsynth.h>
 
+#include "platform/library/Library.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::midi {
 
 namespace {
 
-// Loads the library that holds the symbol once more, never to be unloaded.
 bool Pin(const void* symbol) {
-    Dl_info info{};
-    if (!dladdr(symbol, &info) || !info.dli_fname) return false;
-    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) return true;
-    vtn::sys::DebugTrace("midi: %s cannot be kept loaded\n", info.dli_fname);
+    if (vtn::lib::KeepLoaded(symbol)) return true;
+    vtn::sys::DebugTrace("midi: a back-end library cannot be kept loaded\n");
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sound/SoundSystem.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/library/Library.h"
 #include "platform/sound/SoundSystemInternal.h"
 #include "platform/sound/WavFile.h"
 #include "platform/sys/Trace.h"
@@ -93,6 +95,12 @@ bool EnsureSdlAudio(std::string& error) {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
     if (s.sdlStarted) return true;
+    // SDL and its audio drivers outlive the modules that use them.
+    vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&SDL_InitSubSystem));
+    // SDL opens ALSA at run time and closes it again when no device opens; ALSA's parsed
+    // configuration would then be lost with the library, so ALSA stays loaded once SDL used it.
+    static void* const alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NODELETE);
+    (void)alsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no sound device: ") + SDL_GetError();
         return false;

@@ -145,7 +145,9 @@ int ReadPresetSection(YProfile& p, const char* s, PresetRecord& r) {
     ReadInt(p, s, "nColorIndex", r.nColorIndex);
     for (int i = 0; i < SlotsOf(r.nColorCnt); ++i) {
         double value = 0;
-        if (p.GetDouble(s, SlotKey("aCrBGColor", i).c_str(), value)) {
+        // A colour beyond 32 bits is no colour: the entry keeps what it held.
+        if (p.GetDouble(s, SlotKey("aCrBGColor", i).c_str(), value) && value > -2147483649.0 &&
+            value < 4294967296.0) {
             r.aCrBGColor[i] = static_cast<uint32_t>(static_cast<int64_t>(value));
         }
     }

@@ -7,6 +7,7 @@
 #include <list>
 #include <vector>
 
+#include "visual/SafeMath.h"
 #include "visual/Shape.h"
 #include "visual/shapes/ShapeColor.h"
 
@@ -41,9 +42,9 @@ inline float FadeRamp(float t, float d, float e) {
 
 // Each channel times the opacity, truncated to its low byte.
 inline void ScaleColour(AgedElement& out, const ShapeElementHeader& e, float opacity) {
-    out.red = static_cast<uint8_t>(static_cast<int>(e.red * opacity));
-    out.green = static_cast<uint8_t>(static_cast<int>(e.green * opacity));
-    out.blue = static_cast<uint8_t>(static_cast<int>(e.blue * opacity));
+    out.red = static_cast<uint8_t>(TruncToInt(e.red * opacity));
+    out.green = static_cast<uint8_t>(TruncToInt(e.green * opacity));
+    out.blue = static_cast<uint8_t>(TruncToInt(e.blue * opacity));
 }
 
 inline uint8_t NextGroup(uint8_t group) {
@@ -146,7 +147,8 @@ protected:
             // Without shape images there is nothing to choose from.
             if (Record->nShapeCnt <= 0) return;
             if (first.imageChoice == -1) {
-                first.imageChoice = (GetAnimateSteps() + Record->nShapeIndex) % Record->nShapeCnt;
+                const int64_t index = int64_t{GetAnimateSteps()} + Record->nShapeIndex;
+                first.imageChoice = static_cast<int32_t>(index % Record->nShapeCnt);
             }
             Record->nShapeIndex = first.imageChoice;
         }
@@ -273,9 +275,9 @@ protected:
     // Opacity between the start and end values over the fade ramp, colour scaled where the
     // device cannot blend by a constant factor.
     void AgeWithOpacityRange(const Element& e, float ramp, AgedElement& out) const {
-        out.opacity = (Record->nFoStartValue +
-                       (Record->nFoEndValue - Record->nFoStartValue) * (1.0f - ramp)) *
-                      0.01f;
+        const float start = static_cast<float>(Record->nFoStartValue);
+        const float end = static_cast<float>(Record->nFoEndValue);
+        out.opacity = (start + (end - start) * (1.0f - ramp)) * 0.01f;
         ApplyOpacity(e, out);
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sys/MulDiv.h"
+#include "visual/SafeMath.h"
 
 namespace vtn::visual {
 
@@ -15,7 +16,7 @@ constexpr double kFullChannel = 255.00000000000003;
 constexpr double kRampSlope = 65025.00000000001 * kInv60x255;
 
 int Trunc(double v) {
-    return static_cast<int>(v);
+    return TruncToInt(v);
 }
 
 }  // namespace

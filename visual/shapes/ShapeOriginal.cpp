@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "visual/RenderTarget.h"
+#include "visual/SafeMath.h"
 
 namespace vtn::visual {
 
@@ -100,15 +101,16 @@ bool CShapeOriginal::AgeElement(const OriginalElement& e, double now, AgedElemen
     const float f = static_cast<float>(now - e.birth) * (Record->nFoSpeed * 0.2f) * 0.001f;
     out.depth = Record->eDelayMode == kDelayZoomIn ? e.depth - f * 3.5f : e.depth + f * 11.0f;
     if (out.depth < -3.0f || out.depth > 8.0f) return false;
-    out.opacity =
-        (Record->nFoStartValue + (Record->nFoEndValue - Record->nFoStartValue) * f * 0.7f) * 0.01f;
+    const float start = static_cast<float>(Record->nFoStartValue);
+    const float end = static_cast<float>(Record->nFoEndValue);
+    out.opacity = (start + (end - start) * f * 0.7f) * 0.01f;
     if (out.opacity < 0.0f) return false;
     ApplyOpacity(e, out);
     return true;
 }
 
 uint32_t CShapeOriginal::FadeStep(int from, int to, float ticks) {
-    const int c = static_cast<int>(ticks);
+    const int c = TruncToInt(ticks);
     if (c == 0 || from == 0) return 0xFFFFFFFFu;  // wipe the old picture at once
     const int d = from - to;
     int step = 0;
@@ -125,7 +127,7 @@ uint32_t CShapeOriginal::FadeStep(int from, int to, float ticks) {
     }
     m_fadeAccumulator += static_cast<float>(f / c);
     if (m_fadeAccumulator < 1.0f) return 0;
-    const int m = static_cast<int>(m_fadeAccumulator);
+    const int m = TruncToInt(m_fadeAccumulator);
     m_fadeAccumulator -= static_cast<float>(m);
     const uint32_t b = static_cast<uint32_t>(step * m) & 0xFF;
     return b * 0x01010101u;
@@ -139,9 +141,9 @@ FeedbackQuad CShapeOriginal::ComputeFeedbackQuad() {
     const float fps = Services().MeasuredFps();
     if (fps != 0.0f) m_tickAccumulator += Services().TargetFps() / fps;
     if (m_tickAccumulator < 1.0f) return q;
-    const int k = static_cast<int>(m_tickAccumulator);
+    const int k = TruncToInt(m_tickAccumulator);
     m_tickAccumulator -= static_cast<float>(k);
-    const float t = static_cast<float>(k * Record->nFoSpeed);
+    const float t = static_cast<float>(k) * static_cast<float>(Record->nFoSpeed);
     const float px = Record->nPanningx * 0.02f, py = Record->nPanningy * 0.02f;
     const float vw = WindowWidth, vh = WindowHeight;
     if (Record->eDelayMode == kDelayStay) {
@@ -150,12 +152,12 @@ FeedbackQuad CShapeOriginal::ComputeFeedbackQuad() {
     }
     // A flow speed of 0 moves nothing and fades nothing.
     if (Record->eDelayMode != kDelayFlow || t == 0.0f) return q;
-    const int s = static_cast<int>(Record->nFoStartValue * 0.01f * 255.0f);
-    const int e = static_cast<int>(Record->nFoEndValue * 0.01f * 255.0f);
+    const int s = TruncToInt(Record->nFoStartValue * 0.01f * 255.0f);
+    const int e = TruncToInt(Record->nFoEndValue * 0.01f * 255.0f);
     switch (Record->eFoFlow) {
         case kFlowLeft:
             q.clearStrip = true;
-            q.clearX0 = static_cast<int>(w - t - 1.0f), q.clearY0 = 0;
+            q.clearX0 = TruncToInt(w - t - 1.0f), q.clearY0 = 0;
             q.clearX1 = static_cast<int>(w), q.clearY1 = static_cast<int>(h);
             q.fade = FadeStep(s, e, (px + 1.0f) * vw * 0.5f / t);
             q.left = -t - 0.5f;
@@ -164,14 +166,14 @@ FeedbackQuad CShapeOriginal::ComputeFeedbackQuad() {
         case kFlowRight:
             q.clearStrip = true;
             q.clearX0 = 0, q.clearY0 = 0;
-            q.clearX1 = static_cast<int>(t), q.clearY1 = static_cast<int>(h);
+            q.clearX1 = TruncToInt(t), q.clearY1 = static_cast<int>(h);
             q.fade = FadeStep(s, e, (1.0f - px) * vw * 0.5f / t);
             q.left = t - 0.5f;
             q.right += t;
             break;
         case kFlowUp:
             q.clearStrip = true;
-            q.clearX0 = 0, q.clearY0 = static_cast<int>(h - t - 1.0f);
+            q.clearX0 = 0, q.clearY0 = TruncToInt(h - t - 1.0f);
             q.clearX1 = static_cast<int>(w), q.clearY1 = static_cast<int>(h);
             q.fade = FadeStep(s, e, (1.0f - py) * vh * 0.5f / t);
             q.top = -t - 0.5f;
@@ -180,7 +182,7 @@ FeedbackQuad CShapeOriginal::ComputeFeedbackQuad() {
         case kFlowDown:
             q.clearStrip = true;
             q.clearX0 = 0, q.clearY0 = 0;
-            q.clearX1 = static_cast<int>(w), q.clearY1 = static_cast<int>(t);
+            q.clearX1 = static_cast<int>(w), q.clearY1 = TruncToInt(t);
             q.fade = FadeStep(s, e, (py + 1.0f) * vh * 0.5f / t);
             q.top = t - 0.5f;
             q.bottom += t;

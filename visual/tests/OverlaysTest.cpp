@@ -166,3 +166,19 @@ TEST(Overlays, VoiceReaderTakesTheStatisticsOfTheFrame) {
     EXPECT_EQ(info.green, g);
     EXPECT_EQ(info.blue, b);
 }
+
+TEST(Overlays, WildPresetValuesStillGiveTexts) {
+    PresetRecord p;
+    p.fRespFreqMin = 1e30f;
+    p.fRespFreqMax = -1e30f;
+    AddonSettings a;
+    a.nColorHue = 2147483647;
+    StatusValues v;
+    v.changeTimeSeconds = 1e20f;
+    EXPECT_EQ(StatusText(52, p, a, v), "Response Frequency Rate - 2147483647 ~ -2147483648 ");
+    EXPECT_EQ(StatusText(64, p, a, v), "Color : (0, 0, 0 )");
+    EXPECT_FALSE(StatusText(43, p, a, v).empty());
+    ResponseRangeBar bar;
+    bar.Update(0.0f, 1e30f, 600, 0);  // a zero frequency has no place on the log axis
+    EXPECT_GE(bar.minHandle.top, -2000000);
+}

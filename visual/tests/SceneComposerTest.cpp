@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/gfx/tests/GfxTestUtil.h"
+#include "visual/EngineBridge.h"
 #include "visual/SceneComposer.h"
+#include "visual/d3d/TextureCache.h"
 #include "visual/d3d/YDXEnum.h"
 #include "visual/tests/FakeShapeInputs.h"
 
@@ -97,6 +99,8 @@ protected:
         scene.previousPreset = &old;
         scene.previousAddon = &oldAddon;
         scene.font = &font;
+        scene.outputCount = 1;
+        scene.transitionActive = 0;
         scene.voiceStatsOn = 0;
         scene.scheduleDisplayRecovery = [this](int ms) { recoveries.push_back(ms); };
         live.fTransitionTime = 2.0f;
@@ -281,4 +285,71 @@ TEST_F(Composer, IdleFrameDrawsBackgroundsOnly) {
     EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF200000));
     scene.outputCount = 0;
     EXPECT_EQ(composer.RenderIdleFrame(), 1);
+}
+
+TEST_F(Composer, TheEngineDrivesShapesAndComposerThroughTheScene) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    ComposerEngineScene engineScene(scene, composer);
+    EXPECT_EQ(engineScene.PreviousShape(1), nullptr);
+    ASSERT_NE(engineScene.CurrentShape(0), nullptr);
+    live.nShapeNumber = 40;
+    live.bMixShape = 1;
+    liveAddon.bMainTone = 1;
+    liveAddon.nMainAxisNumber = 3;
+    liveAddon.nTotalShapeNumber = 50;
+    liveAddon.nAxisInternalNumber = 2;
+    liveAddon.nWaveMode = 1;
+    const auto s = engineScene.CurrentSettings();
+    EXPECT_EQ(s.shapeNumber, 40);
+    EXPECT_EQ(s.mixShape, 1);
+    EXPECT_EQ(s.mainTone, 1);
+    EXPECT_EQ(s.mainAxisNumber, 3);
+    EXPECT_EQ(s.totalShapeNumber, 50);
+    EXPECT_EQ(s.axisInternalNumber, 2);
+    EXPECT_EQ(s.waveMode, 1);
+    engineScene.RenderFrame();
+    EXPECT_EQ(current.renders, 1);
+    EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF0000FF));
+    engineScene.RenderIdleFrame();
+    EXPECT_EQ(current.renders, 1);
+}
+
+TEST(AppShapeServices, ReadTheShellSettingsAndTheEngine) {
+    CAnalysisEngine engine;
+    SceneState scene;
+    AddonSettings addon;
+    addon.nColorHue = 33;
+    scene.currentAddon = &addon;
+    TextureCache textures;
+    AppShapeServices services(engine, scene, textures);
+    g_fftSize = 1024;
+    g_audioSourceState = kSourceMidiIn;
+    EXPECT_EQ(services.FftSize(), 1024);
+    EXPECT_TRUE(services.MidiInputActive());
+    g_audioSourceState = kSourceMicIn;
+    EXPECT_FALSE(services.MidiInputActive());
+    EXPECT_EQ(services.LiveAddon().nColorHue, 33);
+    EXPECT_EQ(services.LeftSamples(), engine.leftSamples());
+    EXPECT_FALSE(services.FindViewTexture("none.bmp", 0).texture);
+    const double t0 = services.NowMs();
+    EXPECT_GE(services.NowMs(), t0);
+    services.SetBackgroundOption("MULTY");
+    EXPECT_EQ(services.BackgroundOption(), "MULTY");
+    g_fftSize = 2048;
+}
+
+TEST_F(Composer, TypedPresetNumberIsShownAboveTheStatus) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    StatusValues values;
+    values.typedPresetNumber = 12;
+    values.fftSize = 1024;
+    scene.SetStatusValues(values);
+    scene.osdOn = 1;
+    scene.statusCode = 49;
+    composer.RenderFrame();
+    ASSERT_EQ(font.lines.size(), 2u);
+    EXPECT_EQ(font.lines[0].text, "Input Preset Number - 12");
+    EXPECT_EQ(font.lines[1].text, "FFT Resoltion - 1024");
 }

@@ -76,7 +76,8 @@ TEST_F(PlayerTest, PlaysASongToTheEndAndStopsByItself) {
     Run(300);
     EXPECT_EQ(Sent().back(), 0x404080u);
     ASSERT_TRUE(WaitFor([&] { return m_player->State() == PlayerState::Stopped; }));
-    EXPECT_EQ(PostedOf(WM_SONG_END).size(), 1u);
+    // The feeder posts the message just after it stops.
+    EXPECT_TRUE(WaitFor([&] { return PostedOf(WM_SONG_END).size() == 1u; }));
     EXPECT_EQ(m_player->CurrentEvent(), 0);  // rewound
     EXPECT_FALSE(m_player->engine().IsOpen());
     EXPECT_FALSE(m_player->Stop());
@@ -157,7 +158,7 @@ TEST_F(PlayerTest, CloseDuringPlaybackEndsWithNoSequence) {
         Run(1);
         return m_player->State() == PlayerState::Stopped;
     }));
-    EXPECT_EQ(PostedOf(WM_MIDI_NOSEQUENCE).size(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return PostedOf(WM_MIDI_NOSEQUENCE).size() == 1u; }));
     EXPECT_EQ(PostedOf(WM_SONG_END).size(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/WavFile.h"
+#include "platform/sound/tests/TestFolder.h"
 
 namespace vtn::sound {
 namespace {
@@ -185,7 +186,7 @@ TEST_F(SoundTest, CaptureCursorRunsAheadOfTheReadCursor) {
 }
 
 TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
-    const std::string path = ::testing::TempDir() + "capture_source.wav";
+    const std::string path = vtn::sound::testing::TestFolder() + "capture_source.wav";
     std::vector<int16_t> samples(300);
     std::iota(samples.begin(), samples.end(), 1);
     {
@@ -217,7 +218,7 @@ TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
 }
 
 TEST_F(SoundTest, AnUnreadableCaptureFileIsReportedAndHeardAsSilence) {
-    const std::string path = ::testing::TempDir() + "not_a_wave.wav";
+    const std::string path = vtn::sound::testing::TestFolder() + "not_a_wave.wav";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs("hello", f);
     std::fclose(f);
@@ -232,7 +233,7 @@ TEST_F(SoundTest, AnUnreadableCaptureFileIsReportedAndHeardAsSilence) {
 }
 
 TEST_F(SoundTest, FileBackendWritesWhatThePlaybackDevicePlays) {
-    const std::string path = ::testing::TempDir() + "played.wav";
+    const std::string path = vtn::sound::testing::TestFolder() + "played.wav";
     std::filesystem::remove(path);
     ::setenv("VTN_PLAYBACK_FILE", path.c_str(), 1);
     SelectBackend(Backend::File);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/sound/WavFile.h"
+#include "platform/sound/tests/TestFolder.h"
 
 namespace vtn::sound {
 namespace {
@@ -67,7 +68,7 @@ TEST(WavFile, ACutDataChunkKeepsItsWholeSamples) {
 }
 
 TEST(WavFile, WriterKeepsTheHeaderValidAfterEveryAppend) {
-    const std::string path = ::testing::TempDir() + "writer.wav";
+    const std::string path = vtn::sound::testing::TestFolder() + "writer.wav";
     WavWriter writer;
     const PcmFormat format{2, 22050, 16};
     ASSERT_TRUE(writer.open(path, format));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sound/SoundSystem.h"
+#include "platform/sound/tests/TestFolder.h"
 #include "tolva/common/tests/ModuleHost.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST(ModuleHost, OperationsOnAnEmptyObjectAnswerFalse) {
 
 // Runs `body` with stderr going to a file; returns what was written.
 std::string CaptureStderr(const std::function<void()>& body) {
-    const std::string path = ::testing::TempDir() + "stderr.txt";
+    const std::string path = vtn::sound::testing::TestFolder() + "stderr.txt";
     std::fflush(stderr);
     const int saved = ::dup(2);
     FILE* file = std::fopen(path.c_str(), "w");

@@ -132,10 +132,9 @@ bool audioout_manage::updatePosition(uint* position) {
     }
     if (m_wrapped && m_writeOffset > play) m_wrapped = false;
 
-    m_played += RingDistance(m_lastPlay, play, ring);
     uint size = 0;
     if (!m_source->getDataSize(&size)) return false;
-    m_played = std::min(m_played, size);
+    uint64_t played = uint64_t{m_played} + RingDistance(m_lastPlay, play, ring);
 
     if (m_wrapped) {
         m_buffered = ring - play + m_writeOffset;
@@ -144,7 +143,7 @@ bool audioout_manage::updatePosition(uint* position) {
         const uint overrun = play - m_writeOffset;
         if (overrun >= kUnderrunLimitSeconds * m_bytesPerSecond) return false;
         // What the cursor ran over was the silence guard, not the source.
-        m_played -= std::min(m_played, overrun);
+        played -= std::min<uint64_t>(played, overrun);
         m_buffer->stop();
         m_buffer->setPos(m_writeOffset);
         if (!m_buffer->getPos(&play, &write)) return false;
@@ -153,6 +152,7 @@ bool audioout_manage::updatePosition(uint* position) {
         m_buffered = m_writeOffset - play;
     }
     m_lastPlay = play;
+    m_played = static_cast<uint>(std::min<uint64_t>(played, size));
 
     uint seek = 0;
     m_source->getSeek(&seek);

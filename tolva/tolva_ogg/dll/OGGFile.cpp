@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/library/Library.h"
+
 namespace tolva {
 
 namespace {
@@ -16,7 +18,14 @@ constexpr int kSigned = 1;
 
 OGGFile::OGGFile() : ModuleObjectHeader(&SIG_IManageFile, &MAJOR_ManageFile) {}
 
-OggReader::OggReader() = default;
+OggReader::OggReader() {
+    // The decoder libraries outlive this module, which the program may unload.
+    static const bool kept =
+        vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&ov_open_callbacks)) &&
+        vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&vorbis_info_init)) &&
+        vtn::lib::KeepLoaded(reinterpret_cast<const void*>(&ogg_sync_init));
+    (void)kept;
+}
 OggReader::~OggReader() {
     close();
 }

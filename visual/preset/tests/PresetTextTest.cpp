@@ -139,3 +139,19 @@ TEST(PresetText, CountsOutsideTheArraysAreHeldToThem) {
     std::string missing;
     EXPECT_FALSE(out.GetText("P", "aStrShape[128]", missing));
 }
+
+TEST(PresetText, ColoursBeyondThirtyTwoBitsKeepTheEntry) {
+    YProfile p;
+    Load(p,
+         "[P]\r\nnColorCnt = 4\r\naCrBGColor[0] = 16444444444444444777215.000000\r\n"
+         "aCrBGColor[1] = -1.000000\r\naCrBGColor[2] = 4294967295.000000\r\n"
+         "aCrBGColor[3] = -99999999999.000000\r\n");
+    PresetRecord r;
+    r.aCrBGColor[0] = 0x123456;
+    r.aCrBGColor[3] = 0x654321;
+    ReadPresetSection(p, "P", r);
+    EXPECT_EQ(r.aCrBGColor[0], 0x123456u);
+    EXPECT_EQ(r.aCrBGColor[1], 0xFFFFFFFFu);
+    EXPECT_EQ(r.aCrBGColor[2], 0xFFFFFFFFu);
+    EXPECT_EQ(r.aCrBGColor[3], 0x654321u);
+}

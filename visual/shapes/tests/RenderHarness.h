@@ -17,7 +17,7 @@ namespace vtn::visual::test {
 
 class RenderHarness {
 public:
-    explicit RenderHarness(uint32_t size) : m_size(size) {
+    explicit RenderHarness(uint32_t size) {
         m_device = gfx::test::MakeDevice(size, size);
         if (!m_device) return;
         m_target.Create(m_device.get(), size, size, 1, gfx::kUsageRenderTarget,
@@ -43,7 +43,6 @@ public:
     }
 
 private:
-    uint32_t m_size;
     std::shared_ptr<gfx::Device> m_device;
     YDXTexture m_target;
     YDXDepthSurface m_depth;

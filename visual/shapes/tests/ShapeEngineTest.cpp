@@ -417,3 +417,26 @@ TEST(ShapeKinds, UIFlagsOfAKind) {
     EXPECT_EQ(flags[13], 1);
     EXPECT_EQ(flags[16], 0);
 }
+
+TEST_F(Engine, WildPresetValuesNeitherCrashNorOverflow) {
+    record.nFoStartValue = 2147483647;
+    record.nFoEndValue = -2147483647;
+    record.nFoSpeed = 2147483647;
+    record.fFoTime = 1e30f;
+    record.eDelayMode = kDelayFlow;
+    record.eFoFlow = kFlowDown;
+    addon.nColorHue = -2147483647;
+    addon.nColorPercent = 2147483647;
+    CShapeOriginal original;
+    Bind(original);
+    Tone(440, 50);
+    original.Update();
+    original.ComputeFeedbackQuad();
+    record.eDelayMode = kDelayStay;
+    original.ComputeFeedbackQuad();
+    CShapeAmeba ameba;
+    Bind(ameba);
+    ameba.Update();
+    ameba.Animate(const_cast<AmebaElement*>(ameba.GetVertexBuffer()), 1);
+    EXPECT_EQ(AgeAll(ameba, services.now).size(), 1u);
+}

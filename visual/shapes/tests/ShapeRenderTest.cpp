@@ -234,3 +234,56 @@ TEST_F(RenderFixture, PlainLineRingLeavesItsCentreDark) {
               cy = static_cast<int>((1.0f - e->y) * kSize / 2);
     EXPECT_EQ(At(pixels, cx, cy), 0u);
 }
+
+namespace {
+
+// Ameba with its last batch's geometry counts in view.
+class CountedAmeba : public CShapeAmeba {
+public:
+    int LastVertexCount() const { return VertexCount; }
+};
+
+}  // namespace
+
+TEST_F(RenderFixture, AGroupDrawsAtMostItsFirstHundredImages) {
+    ASSERT_TRUE(harness.Ok());
+    record.bImageShape = 1;
+    record.nShapeCnt = 1;
+    record.aStrShape[0] = "dot.bmp";
+    services.textures["dot.bmp"] = {
+        gfx::test::MakeTexture(*harness.Device(), 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF)), 8,
+        8};
+    CountedAmeba shape;
+    shape.SetPresetRecord(&record);
+    shape.SetAddonSettings(&addon);
+    shape.SetViewParams(kSize, kSize, kSize, kSize);
+    shape.SetFormat(2, 44100);
+    shape.SetColorAnalysis(&analysis);
+    ASSERT_TRUE(shape.CreateDeviceObjects(harness.Device()));
+    for (int i = 0; i < 150; ++i) Tone(100 + 10 * i, 20);  // one frame: one group
+    shape.Update();
+    harness.Render(shape);
+    EXPECT_EQ(shape.List().size(), 150u);
+    EXPECT_EQ(shape.LastVertexCount(), 400);
+}
+
+TEST_F(RenderFixture, AnAnimatedGroupKeepsTheImageItFirstChose) {
+    ASSERT_TRUE(harness.Ok());
+    record.bImageShape = 1;
+    record.bAnimateShape = 1;
+    record.nShapeCnt = 3;
+    record.nShapeIndex = 4;  // (0 steps + 4) mod 3 = 1
+    auto shape = Bind("Ameba");
+    Tone(440, 28);
+    shape->Update();
+    harness.Render(*shape);
+    auto* ameba = static_cast<CShapeAmeba*>(shape.get());
+    ASSERT_EQ(ameba->List().size(), 1u);
+    EXPECT_EQ(ameba->List().front().imageChoice, 1);
+    EXPECT_EQ(record.nShapeIndex, 1);
+    record.nShapeIndex = 2;
+    analysis.records.clear();
+    shape->Update();
+    harness.Render(*shape);
+    EXPECT_EQ(record.nShapeIndex, 1);  // the living group still shows its own image
+}

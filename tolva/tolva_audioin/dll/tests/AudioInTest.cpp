@@ -8,6 +8,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/sound/WavFile.h"
+#include "platform/sound/tests/TestFolder.h"
 #include "tolva/common/tests/ModuleHost.h"
 
 namespace {
@@ -144,7 +145,7 @@ std::vector<uint8_t> CountingWave(const std::string& path, uint frames) {
 }
 
 TEST_F(AudioInTest, AFrameThatWrapsTheRingArrivesWhole) {
-    const std::string path = ::testing::TempDir() + "counting.wav";
+    const std::string path = vtn::sound::testing::TestFolder() + "counting.wav";
     const auto heard = CountingWave(path, 44100 * 7);
     ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
     vtn::sound::SelectBackend(Backend::File);

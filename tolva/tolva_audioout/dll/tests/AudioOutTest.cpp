@@ -20,7 +20,7 @@ constexpr uint kRate = 176400;  // bytes a second of 44100 Hz 16-bit stereo
 // A source in memory whose every sample frame differs: left and right hold the frame index.
 class CountingSource final : public vorn::IManageFile {
 public:
-    explicit CountingSource(uint seconds) : m_data(seconds * kRate) {
+    explicit CountingSource(uint milliseconds) : m_data(milliseconds / 10 * (kRate / 100)) {
         auto* samples = reinterpret_cast<int16_t*>(m_data.data());
         for (size_t i = 0; i < m_data.size() / 4; ++i) {
             samples[2 * i] = static_cast<int16_t>(i & 0xFFFF);
@@ -118,7 +118,14 @@ protected:
     void run(int milliseconds, int stepMs = 50) {
         for (int t = 0; t < milliseconds; t += stepMs) {
             clock.advanceMs(stepMs);
-            if (clock.idle(pumpEnded ? 5 : 300)) {
+            // A pump that has posted the end is ending: stop waiting for it then.
+            bool settled = false;
+            for (int waited = 0; waited < 1000 && !settled; waited += 5) {
+                settled = clock.idle(5);
+                if (pumpEnded || window.ends.load() > endsSeen) break;
+            }
+            endsSeen = window.ends.load();
+            if (settled) {
                 pumpEnded = false;
                 continue;
             }
@@ -127,9 +134,11 @@ protected:
         }
     }
     bool pumpEnded{false};
+    int endsSeen{0};
     // The source outlives the engine's pump, which TearDown stops.
-    CountingSource& makeSource(uint seconds) {
-        sourceHolder = std::make_unique<CountingSource>(seconds);
+    CountingSource& makeSource(uint seconds) { return makeSourceMs(seconds * 1000); }
+    CountingSource& makeSourceMs(uint milliseconds) {
+        sourceHolder = std::make_unique<CountingSource>(milliseconds);
         return *sourceHolder;
     }
     std::unique_ptr<CountingSource> sourceHolder;
@@ -227,6 +236,19 @@ TEST_F(AudioOutTest, TheEndIsPostedExactlyOnce) {
     EXPECT_FALSE(engine->isStart());
     run(2000);
     EXPECT_EQ(window.ends.load(), 1);
+}
+
+TEST_F(AudioOutTest, AnEndBetweenThePumpsWakeupsIsPostedOnce) {
+    for (uint length : {2530u, 9270u}) {
+        CountingSource& source = makeSourceMs(length);
+        play(source);
+        run(static_cast<int>(length) + 1500);
+        EXPECT_EQ(window.ends.load(), 1) << length;
+        EXPECT_FALSE(engine->isStart()) << length;
+        engine->stop();
+        window.ends = 0;
+        endsSeen = 0;
+    }
 }
 
 TEST_F(AudioOutTest, ASourceShorterThanThePrefillPlaysAndEnds) {
