@@ -141,7 +141,7 @@ protected:
     // delta > 0: away from the user; screen point.
     virtual vtn::ui::LResult OnMouseWheel(vtn::ui::WParam flags, int delta, Point screen);
     // false: default processing.
-    virtual bool OnKeyDown(int virtualKey) { return virtualKey < 0; }
+    virtual bool OnKeyDown(int /*virtualKey*/) { return false; }
 
     std::int32_t Report(const YUIEventId& event, void* args) const;
     void ReportSender(const YUIEventId& event);
