@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/gfx/GlContext.h"
+
 std::atomic<int> g_fftSize{2048};
 std::atomic<const double*> g_athTable{nullptr};
 std::atomic<const float*> g_contrastTable{nullptr};
@@ -33,7 +35,18 @@ void CreateEngineEvents() {
     FrameDoneEvent = new vtn::sys::Event(true, true);
 }
 
+void EndThreadDrawingPass() {
+    // A drawing pass holds the graphics lock until it is presented; passes of the user-interface
+    // thread (texture and shape set-up) are never presented, so they end here.
+    auto* gl = vtn::gfx::detail::GlContext::Get();
+    if (gl == nullptr || !gl->ThisThreadHoldsPass()) return;
+    // Ended inside a scope, so that leaving the scope also gives up the current context.
+    vtn::gfx::detail::ContextScope scope;
+    gl->EndPass();
+}
+
 EnginePause::EnginePause() {
+    EndThreadDrawingPass();
     if (g_enginePaused.exchange(1) != 0) return;
     m_owner = true;
     if (PauseRequestEvent == nullptr || FrameDoneEvent == nullptr) return;
@@ -44,6 +57,7 @@ EnginePause::EnginePause() {
 }
 
 EnginePause::~EnginePause() {
+    EndThreadDrawingPass();
     if (!m_owner) return;
     if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
     g_enginePaused = 0;

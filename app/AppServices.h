@@ -41,6 +41,9 @@ extern vtn::sys::Event* FrameDoneEvent;
 void CreateEngineEvents();
 void DestroyEngineEvents();
 
+// Ends the drawing pass this thread holds, if any, so the worker can draw again.
+void EndThreadDrawingPass();
+
 // Parks the engine at a frame boundary for as long as it lives (the user-interface side of the
 // pause handshake). A path that finds the engine already parked does nothing.
 class EnginePause {

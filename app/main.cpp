@@ -1,11 +1,65 @@
-#include <cstdio>
+// The program a user starts: one copy per user; a later start hands its arguments over to the
+// running copy and ends.
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "tintara/Tintara.h"
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "app/SingleInstance.h"
+#include "audio/AudioStartup.h"
+#include "foundation/dialogs/YFileDialog.h"
+#include "platform/sys/Folders.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
 
-int main() {
-    CTintara tone;
-    unsigned char r, g, b;
-    tone.GetRGB(440.0, &r, &g, &b);
-    std::printf("vtn_voice: A4 is colour %d,%d,%d\n", r, g, b);
-    return 0;
+using namespace vtn;
+
+namespace {
+const char* const kTitle = "Veltrane-Voice1.0";
+const char* const kClassName = "Veltrane v2.0 Frame";
+}  // namespace
+
+int main(int argc, char** argv) {
+    ui::InitApplication(argc, argv);
+    const std::string programFolder = sys::ProgramFolder();
+    app::SingleInstance instance;
+    if (!instance.Claim()) {
+        const std::string handOver = programFolder + "/Veltrane/dat/tempDat.dat";
+        instance.HandOver(app::CommandLineText(argc, argv), handOver);
+        return 0;
+    }
+    // Test runs may name where a saved picture goes instead of asking.
+    if (const char* save = std::getenv("VTN_SAVE_CHOICE"); save != nullptr && *save != '\0') {
+        const std::string path = save;
+        YFileDialog::SetChooser(
+            [path](const YFileDialog&) { return std::optional<std::vector<std::string>>({path}); });
+    }
+    CVTN& main = g_mainWnd;
+    main.m_programFolder = programFolder;
+    if (!main.Create({.className = kClassName,
+                      .name = kTitle,
+                      .style = ui::WS_POPUP | ui::WS_VISIBLE,
+                      .rect = {100, 100, 101, 101}})) {
+        // The start sequence showed why; what it built so far is released in order.
+        main.ReleaseAll();
+        audio::DestroyAudioModules();
+        ui::ShutdownApplication();
+        return 1;
+    }
+    app::SingleInstance::Handlers handlers;
+    handlers.raise = [] {
+        ui::PostToUiThread([] {
+            CVTN& main = g_mainWnd;
+            if (!main.IsCreated()) return;
+            if (ui::IsIconic(main.Handle())) ui::ShowWindow(main.Handle(), ui::SW_RESTORE);
+            ui::SetForegroundWindow(main.Handle());
+        });
+    };
+    handlers.handOver = [] { ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE); };
+    instance.Listen(handlers);
+    const int code = ui::RunMessageLoop();
+    audio::DestroyAudioModules();
+    ui::ShutdownApplication();
+    return code;
 }

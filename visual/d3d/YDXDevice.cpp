@@ -1,5 +1,7 @@
 #include "visual/d3d/YDXDevice.h"
 
+#include "platform/gfx/GlContext.h"
+
 using namespace vtn::gfx;
 
 YDXDevice::~YDXDevice() {
@@ -54,8 +56,15 @@ void YDXDevice::Release() {
 int YDXDevice::Present() {
     if (!m_device) return 0;
     const Result level = m_device->TestCooperativeLevel();
-    if (level == kDeviceNotReset) return -2;
-    if (Failed(level)) return 0;
+    if (Failed(level)) {
+        // The frame's drawing pass still holds the graphics lock; a lost frame ends it here, so
+        // the user-interface thread can rebuild the device.
+        if (auto* gl = vtn::gfx::detail::GlContext::Get(); gl && gl->ThisThreadHoldsPass()) {
+            vtn::gfx::detail::ContextScope scope;
+            gl->EndPass();
+        }
+        return level == kDeviceNotReset ? -2 : 0;
+    }
     // A present that fails is reported, not taken for a shown frame.
     return Succeeded(m_device->Present()) ? 1 : 0;
 }

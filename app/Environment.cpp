@@ -1,0 +1,190 @@
+// The environment data read at start and the settings written at close: the analysis tables,
+// the configuration profiles, the skin images, the Info section of config.ini, the two folder
+// lists and the start options.
+#include <cstring>
+
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "visual/preset/PresetTable.h"
+
+using namespace vtn;
+
+namespace {
+
+// Reads exactly `bytes` bytes of an entry.
+bool ReadExact(nPackFile& pack, const char* name, void* out, unsigned bytes) {
+    nPackStream* s = pack.OpenEntry(name);
+    if (s == nullptr) return false;
+    const bool ok = s->Read(out, bytes) == static_cast<int>(bytes);
+    pack.CloseEntry(s);
+    return ok;
+}
+
+std::string CutAtLastCr(std::string line) {
+    const auto cr = line.rfind('\r');
+    if (cr != std::string::npos) line.erase(cr);
+    return line;
+}
+
+}  // namespace
+
+bool CVTN::LoadEnvironment() {
+    {
+        nPackFile ath;
+        if (!ath.Open((g_datDir + "/ath.dat").c_str())) return false;
+        static const char* const kAth[kAthTableCount] = {"512.ath", "1024.ath", "2048.ath",
+                                                         "4096.ath"};
+        // Each table holds N / 2 doubles (2048 bytes for N = 512), one per spectrum bin.
+        for (int i = 0; i < kAthTableCount; ++i) {
+            const int bins = (512 << i) / 2;
+            std::vector<double> values(bins);
+            if (!ReadExact(ath, kAth[i], values.data(), bins * sizeof(double))) return false;
+            g_athTables[i] = std::move(values);
+        }
+    }
+    {
+        nPackFile contrast;
+        if (!contrast.Open((g_datDir + "/contrast.dat").c_str())) return false;
+        static const char* const kContrast[kContrastTableCount] = {
+            "Contrast100.dat", "Contrast055.dat", "Contrast040.dat", "Contrast030.dat",
+            "Contrast020.dat"};
+        for (int i = 0; i < kContrastTableCount; ++i)
+            if (!ReadExact(contrast, kContrast[i], g_contrastTables[i].data(),
+                           kContrastValues * sizeof(float)))
+                return false;
+    }
+    if (g_configIni.LoadFromFile((g_datDir + "/config.ini").c_str(), 0) == 0) return false;
+    {
+        nPackFile config;
+        if (config.Open((g_datDir + "/config.dat").c_str())) {
+            struct Target {
+                const char* name;
+                YProfile* profile;
+            } targets[] = {{"UILayOut-config.ini", &g_layoutConfig},
+                           {"UIControl-Image-config.ini", &g_controlImageConfig},
+                           {"uipresetimage_config.ini", &g_presetImageConfig},
+                           {"preset_config.ini", nullptr},
+                           {"preset_extraConfig.ini", &g_presetExtraConfig}};
+            for (const Target& t : targets) {
+                auto block = app::ReadPackEntry(config, t.name);
+                if (!block) return false;
+                const char* bytes = reinterpret_cast<const char*>(block->data());
+                if (t.profile == nullptr) {
+                    if (ThePresetTable().Load(bytes, block->size()) == 0) return false;
+                } else if (t.profile->LoadFromBuffer(bytes, block->size(), 0) == 0) {
+                    return false;
+                }
+            }
+        }
+    }
+    if (!m_skinPack.Open((g_datDir + "/image.dat").c_str())) return false;
+    struct Skin {
+        const char* name;
+        YDibDC* image;
+    } skins[] = {{"uicontrol_image.bmp", &g_controlImage},
+                 {"button.bmp", &g_buttonImage},
+                 {"uiaddon_image.bmp", &g_addonImage},
+                 {"uipreset_image.bmp", &g_presetImage},
+                 {"Sndcontrol-image.bmp", &g_soundControlImage}};
+    for (const Skin& s : skins) {
+        auto block = app::ReadPackEntry(m_skinPack, s.name);
+        if (!block || !s.image->LoadBmp(*block)) return false;
+    }
+    g_screenResolution = app::ProfileInt(g_configIni, "Info", "ScreenResolution");
+    g_transitionDelay = app::ProfileFloat(g_configIni, "Info", "TransitionDelay");
+    g_autoPresetMode = app::ProfileInt(g_configIni, "Info", "Status");
+    g_byTimeSeconds = app::ProfileInt(g_configIni, "Info", "Time");
+    g_byVolumeLevel = app::ProfileInt(g_configIni, "Info", "Mute");
+    const int fft = app::ProfileInt(g_configIni, "Info", "FFT");
+    g_fftSize = fft == 512 || fft == 1024 || fft == 2048 || fft == 4096 ? fft : 2048;
+    g_savedFrameRate = app::ProfileInt(g_configIni, "Info", "Frame");
+    g_repeatMode = app::ProfileInt(g_configIni, "Info", "Repeat");
+    {
+        const YValue sfl = g_configIni.GetValue("Info", "SFL");
+        g_shuffle = sfl.GetKind() == YV_BOOL  ? (sfl.AsBool() ? 1 : 0)
+                    : sfl.GetKind() == YV_INT ? (sfl.AsInt() == 1 ? 1 : 0)
+                                              : 0;
+    }
+    g_windowX = app::ProfileInt(g_configIni, "Info", "PositionX");
+    g_windowY = app::ProfileInt(g_configIni, "Info", "PositionY");
+    LoadDirectories();
+    LoadMusicDirectories();
+    return true;
+}
+
+void CVTN::SaveSettings() {
+    if (g_appStarted != 1) return;
+    g_configIni.SetInt("Info", "FirstStart", 0);
+    g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
+    g_configIni.SetFloat("Info", "TransitionDelay", g_transitionDelay);
+    g_configIni.SetInt("Info", "Status", g_autoPresetMode);
+    g_configIni.SetInt("Info", "Time", g_byTimeSeconds);
+    g_configIni.SetInt("Info", "Mute", g_byVolumeLevel);
+    g_configIni.SetInt("Info", "FFT", g_fftSize.load());
+    g_configIni.SetInt("Info", "Frame", g_targetFps.load());
+    SaveDirectories();
+    SaveMusicDirectories();
+    SaveOptions();
+    // The user preset list belongs to the preset panel; without it the file is kept as it is.
+    ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
+    // A minimised or hidden window reports no useful place.
+    if (r.left < -207 || r.top < 0 || ui::IsIconic(Handle()) ||
+        g_scene.displayMode.load() == kModeFullScreen)
+        r = {g_windowX, g_windowY, 0, 0};
+    g_configIni.SetInt("Info", "PositionX", r.left);
+    g_configIni.SetInt("Info", "PositionY", r.top);
+    g_configIni.WriteFile((g_datDir + "/config.ini").c_str());
+}
+
+bool CVTN::LoadMusicDirectories() {
+    YTextFile file;
+    file.ReadFile((g_datDir + "/musicdirectory.ini").c_str());
+    for (int i = 0; i < file.GetLineCount(); ++i)
+        m_musicFolders.push_back(CutAtLastCr(file.GetLine(i)));
+    return true;
+}
+
+bool CVTN::SaveMusicDirectories() {
+    YTextFile file;
+    for (const auto& f : m_musicFolders) file.AddLine(f);
+    file.WriteFile((g_datDir + "/musicdirectory.ini").c_str());
+    return true;
+}
+
+bool CVTN::LoadDirectories() {
+    YTextFile file;
+    file.ReadFile((g_datDir + "/directory.dat").c_str());
+    if (file.GetLineCount() < 4) return false;
+    m_lastPresetFolder = CutAtLastCr(file.GetLine(0));
+    m_lastShapeFolder = CutAtLastCr(file.GetLine(1));
+    m_lastBackgroundFolder = CutAtLastCr(file.GetLine(2));
+    m_lastPlayListFolder = CutAtLastCr(file.GetLine(3));
+    return true;
+}
+
+bool CVTN::SaveDirectories() {
+    YTextFile file;
+    for (const std::string* s :
+         {&m_lastPresetFolder, &m_lastShapeFolder, &m_lastBackgroundFolder, &m_lastPlayListFolder})
+        file.AddLine(*s);
+    file.WriteFile((g_datDir + "/directory.dat").c_str());
+    return true;
+}
+
+// option.dat: pairs of lines, key then value, keys in ascending byte order.
+bool CVTN::LoadOptions() {
+    YTextFile file;
+    if (file.ReadFile((g_datDir + "/option.dat").c_str()) == 0) return false;
+    for (int i = 0; i + 1 < file.GetLineCount(); i += 2)
+        m_options[CutAtLastCr(file.GetLine(i))] = CutAtLastCr(file.GetLine(i + 1));
+    return true;
+}
+
+bool CVTN::SaveOptions() {
+    YTextFile file;
+    for (const auto& [key, value] : m_options) {
+        file.AddLine(key);
+        file.AddLine(value);
+    }
+    return file.WriteFile((g_datDir + "/option.dat").c_str()) == 1;
+}

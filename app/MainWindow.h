@@ -1,0 +1,188 @@
+#pragma once
+// The main window: runs the start sequence in its creation handler and the shut-down in its close
+// handler, owns the voice-mode frame, the render windows and the settings lists, switches the
+// display modes, and turns timers and keys into actions. One object, g_mainWnd.
+// Threads: the UI thread, except ScheduleDisplayRecovery (the drawing thread).
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/KeyFilter.h"
+#include "app/PictureWindow.h"
+#include "app/VoiceFrame.h"
+#include "foundation/pack/nPackFile.h"
+#include "visual/EngineBridge.h"
+#include "visual/d3d/RenderWindow.h"
+#include "visual/d3d/TextureCache.h"
+#include "visual/preset/PresetServices.h"
+
+constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
+
+// Main-window timers.
+constexpr uintptr_t TIMER_DISPLAY_RECOVERY = 0;
+constexpr uintptr_t TIMER_REPAINT = 2;
+constexpr uintptr_t TIMER_STATUS_TEXT = 4;
+constexpr uintptr_t TIMER_QUIT_TIME = 5;
+constexpr uintptr_t TIMER_UPDATER = 10;
+
+// Display modes.
+constexpr int kModePreview = 5;
+constexpr int kModeVideoOut = 6;
+constexpr int kModeBoth = 7;
+constexpr int kModeFullScreen = 8;
+
+class CVTN : public vtn::ui::Window,
+             public RenderWindowHost,
+             public PresetHost,
+             public TextureCacheLayers,
+             public vtn::app::KeyActions {
+public:
+    static constexpr int kWidth = 1124;
+    static constexpr int kHeight = 768;
+
+    CVTN();
+    ~CVTN() override;
+
+    vtn::ui::LResult WindowProc(uint32_t message, vtn::ui::WParam w, vtn::ui::LParam l) override;
+
+    // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
+    int OnCreate();
+    bool LoadEnvironment();
+    void SaveSettings();
+    bool LoadDirectories();
+    bool SaveDirectories();
+    bool LoadMusicDirectories();
+    bool SaveMusicDirectories();
+    bool LoadOptions();
+    bool SaveOptions();
+    bool InitMixer();
+    bool InitAudio();
+    void ReleaseAudio();
+    int CheckGraphics();
+    bool CreateOutputResources(int k);
+    void ReleaseOutputResources(int k);
+    bool SetUpOutput(int k, bool reapply);
+    void ReleaseGraphics();
+    bool CreateShapeEngines(int k);
+    void ReleaseShapeEngines(int k);
+    bool LoadShapeResources();
+    bool CreateProgramFrames();
+    bool CreateFrameControls();
+    bool CreateEngine();
+    void DestroyEngine();
+    bool CreateCompositor();
+    void DestroyCompositor();
+    void ReleaseRenderWindows();
+    void ApplyStartOptions();
+
+    // Shut-down (close handler).
+    void OnClose();
+    void ReleaseAll();
+    bool ReleaseStores();
+
+    // Timers and keys.
+    void OnTimer(uintptr_t id);
+    int HandleShortcutKeys(uint32_t message);
+    void ShowCachedPicture();
+    void CloseCachedPicture();
+    // The power-off of the quit-time timer: settings saved first, then the request.
+    bool PowerOffNow();
+    void StartUpdater();
+
+    // Display modes; 1 success, 0 failure.
+    int EnterFullScreen(int hideCursor, int checkMemory);
+    int LeaveFullScreen(int showCursor);
+    int EnterVideoOutMode(int interactive);
+    int LeaveVideoOutMode();
+    int EnterBothMode(int interactive);
+    int LeaveBothMode();
+    int EnterPreviewMode();
+    void ScheduleDisplayRecovery(int delayMs);
+    void RecoverDisplayMode() override;
+
+    // KeyActions.
+    void ToggleVoiceInfo() override;
+    void InputChange() override;
+    void NextMode() override;
+    void ToggleFullScreen() override;
+    void SaveSound() override;
+    void StartStop() override;
+    void Print() override;
+    void ControlShortcut(int action) override;
+    void ToggleHelp() override;
+
+    // RenderWindowHost.
+    bool RangeHandlesActive() const override;
+    float RespFreqMin() const override;
+    float RespFreqMax() const override;
+    void SetRespFreqMin(float hz) override;
+    void SetRespFreqMax(float hz) override;
+    void SetStatusCode(int code) override;
+    void CloseDropDowns() override {}
+    vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
+                                        vtn::ui::LParam) override {
+        return HandleShortcutKeys(message);
+    }
+
+    // PresetHost.
+    bool IsModeChanging() override { return m_modeSwitching != 0; }
+    void KillStatusTimer() override;
+    std::string GetOption(const std::string& key) override;
+    std::string LastPresetFolder() override { return m_lastPresetFolder; }
+    void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
+    void AddMusicFolder(const std::string& folder) override;
+    void ShowMessage(const std::string& text) override;
+
+    // TextureCacheLayers.
+    void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
+    int ViewCount() const override { return g_outputCount.load(); }
+    vtn::gfx::Device* ViewDevice(int view) const override;
+    PresetImages CurrentPresetImages() const override;
+    PresetImages PreviousPresetImages() const override;
+
+    // Re-registers the live scene's images on every output with the engine parked.
+    void ReloadSceneTextures();
+
+    UIMainFrame m_mainFrame;
+    CRenderFullScreen m_fullScreen;
+    UIMainFrame* m_pMainFrame{};
+    vtn::app::PictureWindow* m_pHelpWnd{};
+    vtn::app::PictureWindow* m_pCacheWnd{};
+    YDibDC m_thumbFrame;
+    std::array<YDibDC, 41> m_skinItems;
+    nPackFile m_shapePack;
+    nPackFile m_skinPack;
+    std::string m_statusText;
+    std::string m_lastPresetFolder;
+    std::string m_lastShapeFolder;
+    std::string m_lastBackgroundFolder;
+    std::string m_lastPlayListFolder;
+    std::map<std::string, std::string> m_options;
+    std::list<std::string> m_musicFolders;
+    int m_modeSwitching{};
+    int m_helpShowing{};
+    // Where the program and its data folder are (the executable's folder by default).
+    std::string m_programFolder;
+
+private:
+    bool BuildSkinItems();
+    void PlaceMainWindow();
+    bool Fail(const std::string& text);
+    void ParkEngine();
+    void ReleasePause();
+    void BlankOutputs();
+    void ReleaseOutput(int k);
+    void MeasurePreview();
+    bool SelectPreviewMode();
+    bool RecreatePreviewDevice();
+
+    std::unique_ptr<vtn::visual::ComposerEngineScene> m_engineScene;
+    std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
+    std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
+    std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+};
+
+extern CVTN g_mainWnd;
+extern CVTN* g_pMainWnd;
+extern CRenderSurface* g_previewSurface;

@@ -1,0 +1,96 @@
+#pragma once
+// The long-lived objects of the program: settings stores and skin images, the render outputs and
+// their scene, the texture cache, the shape instances, the Info settings and the display state.
+// They live for the whole run; the start sequence fills them and the shut-down releases their
+// platform resources, so static destruction only frees memory.
+// Threads: the UI thread changes them only while the analysis worker is parked.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/dib/YDibDC.h"
+#include "foundation/profile/YProfile.h"
+#include "platform/dib/Geometry.h"
+#include "visual/SceneComposer.h"
+#include "visual/d3d/TextureCache.h"
+#include "visual/d3d/YDXDevice.h"
+#include "visual/d3d/YDXEnum.h"
+#include "visual/d3d/YDXFont.h"
+#include "visual/preset/PresetSequencer.h"
+
+extern std::string g_rootDir;  // program folder + "/Veltrane"
+extern std::string g_datDir;   // g_rootDir + "/dat"
+
+extern YProfile g_configIni;
+extern YProfile g_layoutConfig;
+extern YProfile g_controlImageConfig;
+extern YProfile g_presetImageConfig;
+extern YProfile g_presetExtraConfig;
+
+extern YDibDC g_addonImage;
+extern YDibDC g_controlImage;
+extern YDibDC g_presetImage;
+extern YDibDC g_soundControlImage;
+extern YDibDC g_buttonImage;
+
+extern YDXEnum g_renderDevice;
+extern YDXDevice g_renderOutputs[2];
+extern vtn::visual::SceneState g_scene;
+extern TextureCache g_textureCache;
+extern vtn::visual::CSceneComposer* g_compositor;
+extern std::unique_ptr<YDXFont> g_overlayFont;
+
+// The shape instances [kind][output][instance] the preset sequencer binds.
+extern ShapeInstanceTable g_shapeTable;
+
+// Info settings of config.ini.
+extern int g_screenResolution;
+extern int g_autoPresetMode;
+extern int g_byTimeSeconds;
+extern int g_byVolumeLevel;
+extern int g_savedFrameRate;
+extern int g_repeatMode;
+extern int g_shuffle;
+extern int g_windowX;
+extern int g_windowY;
+
+// Display state.
+extern int g_adapterCount;
+extern float g_textureWidth[2];
+extern float g_textureHeight[2];
+extern uint64_t g_totalVideoMemory;
+extern uint64_t g_freeVideoMemory;
+extern uint64_t g_videoMemoryNeed;
+extern vtn::gfx::Format g_renderTargetFormat;
+
+extern int g_appStarted;
+extern int g_voiceStarted;
+extern std::unique_ptr<YDibDC> g_captureImage;
+
+// Peak-picking tables read from ath.dat and contrast.dat.
+constexpr int kAthTableCount = 4;
+constexpr int kContrastTableCount = 5;
+constexpr int kContrastValues = 100;
+extern std::array<std::vector<double>, kAthTableCount> g_athTables;  // 512 .. 4096 values
+extern std::array<std::array<float, kContrastValues>, kContrastTableCount> g_contrastTables;
+// The threshold table of an FFT size (null for other sizes).
+const double* AthTableFor(int fftSize);
+
+namespace vtn::app {
+
+// A four-integer rectangle of a profile; the empty rectangle when missing or of another kind.
+dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key);
+// Integer reading of a profile value: integers as they are, flags 0 or 1, reals truncated,
+// anything else 0.
+int ProfileInt(YProfile& profile, const char* section, const char* key);
+// Real reading: reals as they are, integers and flags converted, anything else 0.
+float ProfileFloat(YProfile& profile, const char* section, const char* key);
+
+}  // namespace vtn::app
+
+class nPackFile;
+namespace vtn::app {
+// An entry of an open package read whole; null when it is missing or cannot be read.
+std::unique_ptr<YMemBlock> ReadPackEntry(nPackFile& pack, const char* name);
+}  // namespace vtn::app

@@ -1,0 +1,51 @@
+// The close handler: park and stop the worker, save the settings, release everything in order.
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "audio/AnalysisEngine.h"
+#include "platform/sys/Event.h"
+#include "platform/ui/Application.h"
+#include "visual/preset/PresetTable.h"
+
+using namespace vtn;
+
+void CVTN::OnClose() {
+    m_skinPack.Close();
+    ParkEngine();
+    if (FrameDoneEvent != nullptr) FrameDoneEvent->Set();
+    if (EngineStopEvent != nullptr) EngineStopEvent->Set();
+    if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
+    SaveSettings();
+    ReleaseAll();
+    ui::PostQuitMessage(0);
+    DefWindowProc(ui::WM_CLOSE, 0, 0);
+}
+
+void CVTN::ReleaseAll() {
+    for (int i = 0; i < std::clamp(g_outputCount.load(), 1, 2); ++i) {
+        ReleaseShapeEngines(i);
+        g_scene.currentShapes[i] = g_scene.previousShapes[i] = nullptr;
+    }
+    ReleaseAudio();
+    DestroyEngine();
+    DestroyCompositor();
+    ReleaseStores();
+    g_textureCache.ReleaseAllTextures();
+    ReleaseGraphics();
+    DestroyEngineEvents();
+    ReleaseRenderWindows();
+    SetPresetHost(nullptr);
+    SetRenderWindowHost(nullptr);
+}
+
+bool CVTN::ReleaseStores() {
+    m_shapePack.Close();
+    g_configIni.RemoveAll();
+    g_layoutConfig.RemoveAll();
+    g_controlImageConfig.RemoveAll();
+    g_presetImageConfig.RemoveAll();
+    ThePresetTable().RemoveAll();
+    for (YDibDC* image :
+         {&g_addonImage, &g_controlImage, &g_presetImage, &g_soundControlImage, &g_buttonImage})
+        image->Release();
+    return true;
+}

@@ -1,0 +1,350 @@
+// The start sequence of the main window's creation handler and the pieces it builds: frames,
+// audio, shape engines and resources, the analysis engine and the composer.
+#include <cstdlib>
+#include <ctime>
+
+#include "app/MainWindow.h"
+#include "app/QuitTime.h"
+#include "app/ShellGlobals.h"
+#include "audio/AnalysisEngine.h"
+#include "audio/AudioStartup.h"
+#include "audio/Mixer.h"
+#include "audio/ModuleDiscovery.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "visual/preset/PresetTable.h"
+#include "visual/shapes/ShapeKinds.h"
+
+using namespace vtn;
+
+namespace {
+
+const char* const kBuiltInShapes[] = {
+    "A-FireWorks02.bmp", "A-FireWorks04.bmp", "A-FireWorks06.bmp", "A-FireWorks08.bmp",
+    "A-FireWorks10.bmp", "A-FireWorks12.bmp", "A-FireWorks14.bmp", "A-FireWorks16.bmp",
+    "A-FireWorks18.bmp", "A-FireWorks20.bmp", "A-FireWorks21.bmp", "A-FireWorks22.bmp",
+    "A-FireWorks24.bmp", "A-FireWorks26.bmp", "A-FireWorks28.bmp", "A-FireWorks30.bmp",
+    "A-FireWorks32.bmp", "A-FireWorks34.bmp", "A-FireWorks36.bmp", "A-FireWorks38.bmp",
+    "A-FireWorks40.bmp", "A-FireWorks42.bmp", "A-FireWorks44.bmp", "A-FireWorks46.bmp",
+    "A-FireWorks47.bmp", "A-FireWorks48.bmp", "A-FireWorks50.bmp", "A-FireWorks51.bmp",
+    "A-FireWorks52.bmp"};
+const char* const kWaveMasks[] = {"51b-w-b.bmp", "51w-b.bmp"};
+
+}  // namespace
+
+bool CVTN::Fail(const std::string& text) {
+    ui::MessageBox(nullptr, text, "Error", ui::MB_ICONERROR);
+    return false;
+}
+
+int CVTN::OnCreate() {
+    ui::DragAcceptFiles(Handle(), true);
+    CreateEngineEvents();
+    // The graphics layer stands where the DirectX check was: it is part of the program.
+    if (m_programFolder.empty()) m_programFolder = sys::ProgramFolder();
+    g_rootDir = m_programFolder + "/Veltrane";
+    g_datDir = g_rootDir + "/dat";
+    if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
+    LoadOptions();
+    if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;
+    BuildSkinItems();
+    if (!CreateProgramFrames()) return Fail("Program frame Cannot be created."), -1;
+    const bool fullScreenStart = GetOption("MODE") == "FULL";
+    if (!fullScreenStart) PlaceMainWindow();
+    if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
+    if (const int code = CheckGraphics(); code != 1) {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "Your graphic card Spec. is lower than what it is required. VTN could not "
+                      "be open.. (%d) ",
+                      code);
+        return Fail(text), -1;
+    }
+    if (!CreateShapeEngines(0)) return Fail("Initializing of Equalizer is failed."), -1;
+    if (!LoadShapeResources()) return Fail("Initializing of Resource is failed."), -1;
+    if (!CreateEngine()) return Fail("Initializing of internal module is failed."), -1;
+    if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
+    if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
+    if (m_pHelpWnd != nullptr) {
+        ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
+        m_pHelpWnd->Start();
+        m_mainFrame.m_helpShown = 1;
+        m_helpShowing = 1;
+    }
+    g_appStarted = 1;
+    EndThreadDrawingPass();
+    g_engineThread->Create();
+    g_engineThread->SetPriority(-1);
+    ApplyStartOptions();
+    ui::SetTimer(Handle(), TIMER_UPDATER, 10000);
+    return 0;
+}
+
+void CVTN::PlaceMainWindow() {
+    ui::BringWindowToTop(Handle());
+    ui::MoveWindow(Handle(), g_windowX, g_windowY, kWidth, kHeight, true);
+    ui::ShowWindow(Handle(), ui::SW_SHOW);
+    ui::InvalidateRect(Handle(), nullptr, true);
+    ui::UpdateWindow(Handle());
+}
+
+bool CVTN::BuildSkinItems() {
+    auto keys = [](const char* prefix, std::initializer_list<const char*> suffixes) {
+        std::vector<std::string> out;
+        for (const char* s : suffixes) out.push_back(std::string(prefix) + s);
+        return out;
+    };
+    const auto grid = {"_11", "_12", "_13", "_21", "_22", "_23", "_31", "_32", "_33"};
+    struct Group {
+        const char* section;
+        std::vector<std::string> keys;
+        YDibDC* source;
+    };
+    const Group groups[] = {
+        {"Slider", keys("SliderChannel_Inact", {"_11", "_12", "_13"}), &g_controlImage},
+        {"Slider", keys("SliderThumb_Act", grid), &g_controlImage},
+        {"Slider", keys("SliderThumb_Dis", grid), &g_controlImage},
+        {"PlayerSlider", keys("PlayerSliderChannel_Inact", {"_11", "_12", "_13"}),
+         &g_soundControlImage},
+        {"PlayerSlider", keys("PlayerSliderThumb_Act", grid), &g_soundControlImage},
+        {"Combo", keys("ComboBtn_", {"Act_13", "Act_23", "Act_33", "Dis_13", "Dis_23", "Dis_33"}),
+         &g_controlImage},
+        {"Combo", keys("ComboBtn_", {"Dis", "Act"}), &g_controlImage},
+    };
+    size_t item = 0;
+    for (const Group& g : groups)
+        for (const std::string& key : g.keys) {
+            const ui::Rect r = app::ProfileRect(g_controlImageConfig, g.section, key.c_str());
+            m_skinItems[item].Release();
+            if (!r.IsEmpty() && g.source->HasImage()) m_skinItems[item].CreateFrom(g.source, r);
+            ++item;
+        }
+    return true;
+}
+
+bool CVTN::CreateProgramFrames() {
+    if (!m_mainFrame.Create(Handle())) return false;
+    m_pMainFrame = &m_mainFrame;
+    const ui::Rect surface = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    auto* help = new app::PictureWindow();
+    if (help->Create("HelpWnd", surface, m_mainFrame.Handle())) {
+        for (const char* page : {"Voice_info01.bmp", "Voice_info02.bmp", "Voice_info03.bmp"}) {
+            auto block = app::ReadPackEntry(m_skinPack, page);
+            help->AddPage(block.get());
+        }
+        help->onFinished = [this] { m_mainFrame.m_helpShown = 0; };
+        ui::ShowWindow(help->Handle(), ui::SW_HIDE);
+        m_pHelpWnd = help;
+    } else {
+        delete help;
+    }
+    // The preview starts as an owned top-level window and becomes a child of the frame once the
+    // frame controls exist.
+    g_previewSurface = new CRenderSurface();
+    if (!g_previewSurface->Create("RenderSurface", ui::WS_CHILD, surface, m_mainFrame.Handle(), 0))
+        return false;
+    if (!m_fullScreen.Create("Full Screen", ui::WS_POPUP, {}, Handle(), 0)) return false;
+    // Only the voice-mode frame is shown, right of where the preference panel's tab would be.
+    const int preferWidth = 200;
+    const ui::Rect frame{0, 0, m_mainFrame.background().Width(), m_mainFrame.background().Height()};
+    ui::MoveWindow(m_mainFrame.Handle(), preferWidth, 0, frame.Width(), frame.Height(), true);
+    if (auto region = m_mainFrame.background().CreateRegion(0x00FF0000, 0)) {
+        region->Offset(preferWidth, 0);
+        ui::SetWindowRegion(Handle(), *region, false);
+    }
+    return true;
+}
+
+bool CVTN::CreateFrameControls() {
+    // The panels of the full program are not part of the voice-mode program; the first preset
+    // is applied here, where the preset panel would apply it.
+    auto& sequencer = ThePresetSequencer();
+    sequencer.ClearPlayOrder();
+    PresetTable& table = ThePresetTable();
+    const int count = app::ProfileInt(table, "Base", "nValidCnt");
+    for (int p = 1; p <= count; ++p) sequencer.AddToPlayOrder(p, "Preset" + std::to_string(p));
+    sequencer.PlayFromList(1);
+    if (!sequencer.GetErrorText().empty())
+        sys::DebugTrace("first preset not applied: %s\n", sequencer.GetErrorText().c_str());
+    return true;
+}
+
+bool CVTN::InitMixer() {
+    g_mixerFader.Init(4, 0x100B, 0x50030001, CMixerFader::kMain, this);
+    g_micSource.Init(7, 0x1003, MIXERCONTROL_CONTROLTYPE_MUX, this, "Microphone");
+    g_lineSource.Init(7, 0x1002, MIXERCONTROL_CONTROLTYPE_MUX, this,
+                      "Analog Mix (Line/CD/Aux/TAD/PC)");
+    g_waveSource.Init(7, 7, MIXERCONTROL_CONTROLTYPE_MUX, this, "Wave/MP3");
+    return true;
+}
+
+namespace {
+// Where the output engine posts its notices (the end of a played source).
+class MainWindowTarget final : public tolva::IMessageTarget {
+public:
+    bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        return ui::PostMessage(g_mainWnd.Handle(), message, wParam, lParam);
+    }
+};
+MainWindowTarget g_outputTarget;
+}  // namespace
+
+bool CVTN::InitAudio() {
+    const std::string port = GetOption("MIDIINPORT");
+    const unsigned midiPort = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
+    const std::string player = m_programFolder + "/" + audio::kMidiPlayerLibraryFile;
+    if (!audio::InitAudio(midiPort, player)) return false;
+    // The output engine gets its device now, so that playing a file can sound later; a machine
+    // without one still runs (playing then reports the failure).
+    if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
+        sys::DebugTrace("the sound output device could not be created\n");
+    return true;
+}
+
+void CVTN::ReleaseAudio() {
+    audio::ReleaseAudio();
+}
+
+bool CVTN::CreateShapeEngines(int k) {
+    for (int i = 0; i < 2; ++i)
+        for (int kind = 0; kind < kShapeKindCount; ++kind) {
+            m_shapeOwned[kind][k][i] = visual::CreateShapeKind(kind);
+            g_shapeTable[kind][k][i] = m_shapeOwned[kind][k][i].get();
+        }
+    return true;
+}
+
+void CVTN::ReleaseShapeEngines(int k) {
+    for (int i = 0; i < 2; ++i)
+        for (int kind = 0; kind < kShapeKindCount; ++kind) {
+            visual::CShape* shape = m_shapeOwned[kind][k][i].get();
+            for (int v = 0; v < 2; ++v) {
+                if (g_scene.currentShapes[v] == shape) g_scene.currentShapes[v] = nullptr;
+                if (g_scene.previousShapes[v] == shape) g_scene.previousShapes[v] = nullptr;
+            }
+            g_shapeTable[kind][k][i] = nullptr;
+            m_shapeOwned[kind][k][i].reset();
+        }
+}
+
+bool CVTN::LoadShapeResources() {
+    const int size = app::ProfileInt(g_configIni, "Info", "ShapeSize");
+    // An unknown size takes the middle package rather than none.
+    const char* file = size == 64    ? "/Shape64.dat"
+                       : size == 256 ? "/Shape256.dat"
+                                     : "/Shape128.dat";
+    if (!m_shapePack.Open((g_datDir + file).c_str())) return false;
+    auto add = [this](const std::string& name) {
+        if (auto block = app::ReadPackEntry(m_shapePack, name.c_str()))
+            g_textureCache.AddImage(name, std::move(block), 74, 54);
+    };
+    PresetTable& table = ThePresetTable();
+    const int presets = app::ProfileInt(table, "Base", "nValidCnt");
+    for (int p = 1; p <= presets; ++p) {
+        const PresetEntry* e = table.Find("Preset" + std::to_string(p));
+        if (e == nullptr) continue;
+        for (int i = 0; i < std::clamp(e->nShapeBoxCnt, 0, kPresetNameSlots); ++i)
+            if (!g_textureCache.EnsureEntry(e->aStrShapeBox[i], "")) add(e->aStrShapeBox[i]);
+        for (int i = 0; i < std::clamp(e->nBgBoxCnt, 0, kPresetNameSlots); ++i)
+            if (!g_textureCache.EnsureEntry(e->aStrBgBox[i], "")) add(e->aStrBgBox[i]);
+    }
+    const int addons = app::ProfileInt(g_presetExtraConfig, "Base", "nValidCnt");
+    for (int j = 0; j < addons; ++j) {
+        const std::string key = "strValid[" + std::to_string(j) + "]";
+        const YValue v = g_presetExtraConfig.GetValue("Base", key.c_str());
+        const std::string name = v.GetKind() == YV_STRING ? v.AsText() : "";
+        const char* s = name.c_str();
+        AddonSettings a{};
+        a.nAxisInternalNumber = app::ProfileInt(g_presetExtraConfig, s, "nAxisInternal");
+        a.nTotalShapeNumber = app::ProfileInt(g_presetExtraConfig, s, "nTotalShape");
+        a.bFillInside = app::ProfileInt(g_presetExtraConfig, s, "bFillInside");
+        a.bMainTone = app::ProfileInt(g_presetExtraConfig, s, "bMainTone");
+        a.bSameFrequency = app::ProfileInt(g_presetExtraConfig, s, "bSameFreq");
+        a.bSizeFreeze = app::ProfileInt(g_presetExtraConfig, s, "bSizeFreeze");
+        a.bSmoothLine = app::ProfileInt(g_presetExtraConfig, s, "bSmoothOutline");
+        a.nColorHue = app::ProfileInt(g_presetExtraConfig, s, "color");
+        a.nColorPercent = app::ProfileInt(g_presetExtraConfig, s, "colorPercent");
+        a.nPosition = app::ProfileInt(g_presetExtraConfig, s, "freqMode");
+        a.nMainAxisNumber = app::ProfileInt(g_presetExtraConfig, s, "nMainAxis");
+        a.nAutoInput = app::ProfileInt(g_presetExtraConfig, s, "nSoundSource");
+        a.fFadeInTime = app::ProfileFloat(g_presetExtraConfig, s, "fFadeInTime");
+        a.nScaleOut = static_cast<int8_t>(app::ProfileInt(g_presetExtraConfig, s, "cFadeSize"));
+        a.nWaveMode = app::ProfileInt(g_presetExtraConfig, s, "waveType");
+        RegisterTextureInfo(name, a);
+    }
+    for (const char* name : kBuiltInShapes) add(name);
+    for (int i = 1; i <= 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "Basic%02d.bmp", i);
+        add(name);
+    }
+    for (const char* mask : kWaveMasks) {
+        add(mask);
+        g_textureCache.AddGenerated(mask, TextureCache::kShapeFilter,
+                                    g_renderOutputs[0].GetDevice(), 0, 0xFFFFFFFFu);
+    }
+    m_thumbFrame.CreateFrom(&g_controlImage, {433, 553, 510, 610});
+    return true;
+}
+
+bool CVTN::CreateEngine() {
+    DestroyEngine();
+    g_engineThread = new CAnalysisEngine();
+    m_shapeServices =
+        std::make_unique<visual::AppShapeServices>(*g_engineThread, g_scene, g_textureCache);
+    m_shapeServices->SetBackgroundOption(GetOption("BGTYPE"));
+    visual::SetShapeServices(m_shapeServices.get());
+    g_athTable = AthTableFor(g_fftSize.load());
+    g_contrastTable = g_contrastTables[0].data();
+    return g_engineThread != nullptr;
+}
+
+void CVTN::DestroyEngine() {
+    if (g_engineThread == nullptr) return;
+    g_engineThread->Destroy();
+    delete g_engineThread;
+    g_engineThread = nullptr;
+}
+
+bool CVTN::CreateCompositor() {
+    DestroyCompositor();
+    g_compositor = new visual::CSceneComposer(g_scene);
+    m_engineScene = std::make_unique<visual::ComposerEngineScene>(g_scene, *g_compositor);
+    if (g_engineThread != nullptr) g_engineThread->SetScene(m_engineScene.get());
+    g_scene.scheduleDisplayRecovery = [this](int ms) { ScheduleDisplayRecovery(ms); };
+    g_scene.font = nullptr;
+    g_textureCache.SetLayers(this);
+    ThePresetSequencer().Bind({&g_scene, g_compositor, &g_textureCache, &g_shapeTable});
+    SetPresetHost(this);
+    SetRenderWindowHost(this);
+    return true;
+}
+
+void CVTN::DestroyCompositor() {
+    if (g_engineThread != nullptr) g_engineThread->SetScene(nullptr);
+    m_engineScene.reset();
+    delete g_compositor;
+    g_compositor = nullptr;
+}
+
+void CVTN::ReleaseRenderWindows() {
+    delete g_previewSurface;
+    g_previewSurface = nullptr;
+    m_secondSurface.reset();
+    delete m_pHelpWnd;
+    m_pHelpWnd = nullptr;
+    CloseCachedPicture();
+}
+
+void CVTN::ApplyStartOptions() {
+    if (const std::string quit = GetOption("QUITTIME"); !quit.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const long long delay = app::QuitDelayMs(app::ParseQuitTime(quit), local);
+        ui::SetTimer(Handle(), TIMER_QUIT_TIME, static_cast<int>(delay));
+    }
+    if (GetOption("MODE") == "FULL" && !EnterFullScreen(1, 1)) RecoverDisplayMode();
+}

@@ -1,0 +1,501 @@
+#include "app/VoiceFrame.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "audio/AnalysisEngine.h"
+#include "audio/Mixer.h"
+#include "audio/ModuleDiscovery.h"
+#include "foundation/dialogs/YFileDialog.h"
+#include "platform/sys/Event.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/ToolTip.h"
+
+using namespace vtn;
+using ui::LResult;
+
+namespace {
+constexpr int kCaptureNoticeStatus = 53;
+constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
+const char* const kVoiceBackground = "Voice-BG43.bmp";
+
+struct ButtonSpec {
+    const char* name;
+    const char* layoutKey;
+    const char* normal;
+    const char* hover;
+    bool twoNormals;
+    const char* tip;
+};
+const ButtonSpec kButtons[UIMainFrame::kButtonCount] = {
+    {"Title_Btn", "Voice_Title_Btn", "Voice_Title_Inact", "Voice_Title_Act", false, ""},
+    {"Help_Btn", "Voice_Help_Btn", "Voice_Help_Inact", "Voice_Help_Act", false, "Help(F1)"},
+    {"Min_Btn", "Voice_Min_Btn", "Voice_Min_Inact", "Voice_Min_Act", false, "Minimize"},
+    {"Exit_Btn", "Voice_Exit_Btn", "Voice_Exit_Inact", "Voice_Exit_Act", false, "Close(Alt+F4)"},
+    {"InputChange_Btn", "Voice_InputChange_Btn", "Voice_InputChange_Inact", "Voice_InputChange_Act",
+     true, "Input Change(Z)"},
+    {"ModeChange_Btn", "Voice_ModeChange_Btn", "Voice_ModeChange_Inact", "Voice_ModeChange_Act",
+     true, "Mode Change(X)"},
+    {"StartStop_Btn", "Voice_StartStop_Btn", "Voice_StartStop_Inact", "Voice_StartStop_Act", true,
+     "Start / Stop(Space)"},
+    {"Save_Btn", "Voice_Save_Btn", "Voice_Save_Inact", "Voice_Save_Act", false, "Save(Enter)"},
+    {"Print_Btn", "Voice_Print_Btn", "Voice_Print_Inact", "Voice_Print_Act", false, "Print(P)"},
+    {"Max_Btn", "Voice_Max_Btn", "Voice_Max_Inact", "Voice_Max_Act", false, "Max(Alt+Enter)"},
+};
+
+void Message(const std::string& text) {
+    ui::MessageBox(nullptr, text, "", ui::MB_OK);
+}
+}  // namespace
+
+// ------------------------------------------------------------------------------- VoiceButton
+
+VoiceButton::~VoiceButton() {
+    Destroy();
+}
+
+bool VoiceButton::Create(const std::string& name, const ui::Rect& rect, ui::WindowHandle parent) {
+    return ui::Window::Create({.className = "VoiceButton",
+                               .name = name,
+                               .style = ui::WS_CHILD | ui::WS_VISIBLE,
+                               .rect = rect,
+                               .parent = parent,
+                               .cursor = ui::Cursor::Stock(ui::StockCursor::Hand)});
+}
+
+void VoiceButton::AddNormalImage(const YDibDC* source, const ui::Rect& rect) {
+    auto image = std::make_unique<YDibDC>();
+    if (source != nullptr && source->HasImage() && !rect.IsEmpty()) image->CreateFrom(source, rect);
+    m_normal.push_back(std::move(image));
+}
+
+void VoiceButton::SetHoverImage(const YDibDC* source, const ui::Rect& rect) {
+    m_hover = std::make_unique<YDibDC>();
+    if (source != nullptr && source->HasImage() && !rect.IsEmpty())
+        m_hover->CreateFrom(source, rect);
+}
+
+void VoiceButton::ShowNormal(int index) {
+    if (index >= 0 && index < static_cast<int>(m_normal.size())) m_index = index;
+    if (IsCreated()) ui::InvalidateRect(Handle(), nullptr, false);
+}
+
+LResult VoiceButton::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
+    switch (message) {
+        case ui::WM_PAINT:
+            if (ui::PaintContext* dc = PaintDC()) {
+                const YDibDC* image = nullptr;
+                if (m_over && m_hover && m_hover->HasImage())
+                    image = m_hover.get();
+                else if (m_index < static_cast<int>(m_normal.size()))
+                    image = m_normal[m_index].get();
+                if (image != nullptr && image->HasImage())
+                    dc->Blit(image->Surface(), {0, 0, image->Width(), image->Height()}, {0, 0});
+            }
+            return 0;
+        case ui::WM_ERASEBKGND:
+            return 1;
+        case ui::WM_MOUSEMOVE:
+            if (!m_over) {
+                m_over = true;
+                ui::TrackMouseLeave(Handle());
+                ui::InvalidateRect(Handle(), nullptr, false);
+            }
+            return 0;
+        case ui::WM_MOUSELEAVE:
+            m_over = false;
+            ui::InvalidateRect(Handle(), nullptr, false);
+            return 0;
+        case ui::WM_LBUTTONDOWN:
+        case ui::WM_LBUTTONDBLCLK:
+            if (onPress) onPress();
+            return 0;
+        case ui::WM_KEYDOWN:
+        case ui::WM_SYSKEYDOWN:
+            if (g_pMainWnd != nullptr && g_pMainWnd->HandleShortcutKeys(message) == 0) return 0;
+            return DefWindowProc(message, w, l);
+        default:
+            return DefWindowProc(message, w, l);
+    }
+}
+
+// ------------------------------------------------------------------------------- UIMainFrame
+
+std::string UIMainFrame::s_saveWithoutDialog;
+
+UIMainFrame::UIMainFrame() {
+    g_captureImage.reset();
+}
+
+UIMainFrame::~UIMainFrame() {
+    Destroy();
+}
+
+bool UIMainFrame::Create(ui::WindowHandle parent) {
+    return ui::Window::Create({.className = "UIMainFrame Class",
+                               .name = "UIMainFrame",
+                               .style = ui::WS_CHILD | ui::WS_VISIBLE,
+                               .rect = {},
+                               .parent = parent});
+}
+
+int UIMainFrame::OnCreate() {
+    for (int b = 0; b < kButtonCount; ++b) {
+        const ButtonSpec& s = kButtons[b];
+        VoiceButton& button = m_buttons[b];
+        const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", s.layoutKey);
+        if (!button.Create(s.name, rect, Handle())) return -1;
+        const ui::Rect normal = app::ProfileRect(g_controlImageConfig, "Main", s.normal);
+        const ui::Rect hover = app::ProfileRect(g_controlImageConfig, "Main", s.hover);
+        button.AddNormalImage(&g_buttonImage, normal);
+        button.SetHoverImage(&g_buttonImage, hover);
+        if (s.twoNormals) button.AddNormalImage(&g_buttonImage, hover);
+        button.ShowNormal(0);
+        button.onPress = [this, b] { OnPress(static_cast<Button>(b)); };
+        if (*s.tip != '\0') ui::ToolTip::SetText(button.Handle(), s.tip);
+    }
+    auto back = g_pMainWnd != nullptr
+                    ? app::ReadPackEntry(g_pMainWnd->m_skinPack, "VoiceUI-back.bmp")
+                    : nullptr;
+    if (!back || !m_background.LoadBmp(*back)) return -1;
+    if (auto region = m_background.CreateRegion(kColourKey, 0))
+        ui::SetWindowRegion(Handle(), *region, false);
+    return 0;
+}
+
+LResult UIMainFrame::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
+    switch (message) {
+        case ui::WM_CREATE:
+            return OnCreate();
+        case ui::WM_PAINT:
+            if (ui::PaintContext* dc = PaintDC(); dc != nullptr && m_background.HasImage())
+                dc->Blit(m_background.Surface(),
+                         {0, 0, m_background.Width(), m_background.Height()}, {0, 0});
+            return 0;
+        case ui::WM_ERASEBKGND:
+            return 1;
+        case ui::WM_LBUTTONDOWN:
+            // Dragging the frame moves the whole main window.
+            m_dragging = true;
+            m_dragStart = ui::ClientToScreen(Handle(), ui::PointFromLParam(l));
+            m_dragWindow = ui::GetWindowRect(ui::GetTopLevel(Handle()));
+            ui::SetCapture(Handle());
+            return 0;
+        case ui::WM_MOUSEMOVE:
+            if (m_dragging) {
+                const ui::Point p = ui::ClientToScreen(Handle(), ui::PointFromLParam(l));
+                ui::MoveWindow(ui::GetTopLevel(Handle()), m_dragWindow.left + p.x - m_dragStart.x,
+                               m_dragWindow.top + p.y - m_dragStart.y, m_dragWindow.Width(),
+                               m_dragWindow.Height(), true);
+            }
+            return 0;
+        case ui::WM_LBUTTONUP:
+        case ui::WM_CAPTURECHANGED:
+            if (m_dragging) {
+                m_dragging = false;
+                if (message == ui::WM_LBUTTONUP) ui::ReleaseCapture();
+            }
+            return 0;
+        case ui::WM_KEYDOWN:
+        case ui::WM_SYSKEYDOWN:
+            if (g_pMainWnd != nullptr && g_pMainWnd->HandleShortcutKeys(message) == 0) return 0;
+            return DefWindowProc(message, w, l);
+        default:
+            return DefWindowProc(message, w, l);
+    }
+}
+
+void UIMainFrame::OnPress(Button b) {
+    struct PassEnd {
+        ~PassEnd() { EndThreadDrawingPass(); }
+    } passEnd;
+    CVTN& main = *g_pMainWnd;
+    switch (b) {
+        case kTitle:
+            if (ui::GetCapture() == m_buttons[b].Handle()) ui::ReleaseCapture();
+            ui::OpenWithDesktop("https://www.veltrane.example/");
+            m_buttons[b].ShowNormal(m_buttons[b].NormalIndex());
+            break;
+        case kHelp:
+            ToggleHelp();
+            break;
+        case kMin: {
+            if (ui::GetCapture() == m_buttons[b].Handle()) ui::ReleaseCapture();
+            m_buttons[b].ShowNormal(m_buttons[b].NormalIndex());
+            const ui::Rect r = ui::GetWindowRect(main.Handle());
+            g_windowX = r.left;
+            g_windowY = r.top;
+            ui::ShowWindow(main.Handle(), ui::SW_MINIMIZE);
+            break;
+        }
+        case kExit:
+            ui::PostMessage(main.Handle(), ui::WM_CLOSE);
+            break;
+        case kInputChange:
+            InputChange();
+            break;
+        case kModeChange:
+            ModeChange();
+            break;
+        case kStartStop:
+            StartStop();
+            break;
+        case kSave:
+            SaveSound();
+            break;
+        case kPrint:
+            Print();
+            break;
+        case kMax:
+            main.ToggleFullScreen();
+            break;
+        default:
+            break;
+    }
+}
+
+void UIMainFrame::StartStop() {
+    CVTN& main = *g_pMainWnd;
+    if (m_running == 1) {
+        m_running = 0;
+        FreezePicture();
+        ShowFrozenPicture();
+        m_buttons[kStartStop].ShowNormal(1);
+        if (g_engineThread != nullptr) g_engineThread->ResetVoiceStatistics();
+        return;
+    }
+    m_running = 1;
+    if (g_voiceStarted == 0) {
+        main.m_helpShowing = 0;
+        g_voiceStarted = 1;
+        if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
+        if (g_currentAudioIn == nullptr || !g_currentAudioIn->stop()) {
+            Message("Stoping of Audio IN is failed");
+            return;
+        }
+        if (g_currentAudioOut != nullptr && !g_currentAudioOut->stop()) {
+            Message("Stoping of Audio OUT is failed");
+            return;
+        }
+        if (!g_currentAudioIn->init(nullptr)) {
+            Message("Initializing of Audio IN is failed");
+            return;
+        }
+        if (!g_currentAudioIn->start()) {
+            Message("Staring of Audio IN is failed");
+            return;
+        }
+        g_audioSourceState = kSourceMicIn;
+        g_micSource.Select(1);
+        if (main.m_pHelpWnd != nullptr) ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_HIDE);
+        m_helpShown = 0;
+        ApplyVoiceBackground();
+    }
+    if (g_engineThread != nullptr) g_engineThread->renderOnly = 0;
+    if (main.m_pCacheWnd != nullptr) {
+        CloseFrozenPicture();
+        ShowCaptureNotice();
+    }
+    m_buttons[kStartStop].ShowNormal(0);
+}
+
+bool UIMainFrame::FreezePicture() {
+    const int view = g_scene.displayMode.load() == kModeBoth ? 1 : 0;
+    gfx::Device* device = g_renderOutputs[view].GetDevice();
+    std::shared_ptr<gfx::Surface> back;
+    if (device == nullptr || !gfx::Succeeded(device->GetBackBuffer(&back)) || !back) {
+        sys::DebugTrace("freeze: no back buffer of view %d\n", view);
+        return false;
+    }
+    if (g_engineThread != nullptr) g_engineThread->renderOnly = 1;
+    if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_HIDE);
+    sys::Sleep(100);
+    auto image = std::make_unique<YDibDC>();
+    const int w = static_cast<int>(g_scene.viewWindowWidth[view]);
+    const int h = static_cast<int>(g_scene.viewWindowHeight[view]);
+    if (!image->Create(w, h, 32)) {
+        g_captureImage.reset();
+        return false;
+    }
+    image->Fill(0);
+    const gfx::SurfaceDesc desc = back->GetDesc();
+    gfx::LockedRect locked{};
+    if (gfx::Succeeded(back->LockRect(&locked, nullptr, 0))) {
+        const int bw = static_cast<int>(desc.width), bh = static_cast<int>(desc.height);
+        const int dx = (w - bw) / 2, dy = (h - bh) / 2;
+        // Centre the buffer in the image, clipped to it.
+        const int sx = dx < 0 ? -dx : 0, sy = dy < 0 ? -dy : 0;
+        const int cw = std::min(bw - sx, w - std::max(dx, 0));
+        const int ch = std::min(bh - sy, h - std::max(dy, 0));
+        if (cw > 0 && ch > 0) {
+            const auto* bits =
+                static_cast<const uint8_t*>(locked.bits) + sy * locked.pitch + sx * 4;
+            image->CopyPixelRows(std::max(dx, 0), std::max(dy, 0), bits, locked.pitch, cw, ch, 32);
+        }
+        back->UnlockRect();
+    }
+    if (g_currentPreset.bInvertColor == 1) image->InvertRect({0, 0, w, h});
+    g_captureImage = std::move(image);
+    return true;
+}
+
+void UIMainFrame::ShowFrozenPicture() {
+    g_pMainWnd->ShowCachedPicture();
+}
+
+void UIMainFrame::CloseFrozenPicture() {
+    g_pMainWnd->CloseCachedPicture();
+    if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
+}
+
+void UIMainFrame::ShowCaptureNotice() {
+    g_scene.statusCode = kCaptureNoticeStatus;
+    ui::SetTimer(g_pMainWnd->Handle(), TIMER_REPAINT, 2000);
+}
+
+void UIMainFrame::SaveSound() {
+    if (g_voiceStarted == 0) return;
+    if (m_running == 0) {
+        Capture();
+        return;
+    }
+    m_running = 0;
+    FreezePicture();
+    ShowFrozenPicture();
+    m_buttons[kStartStop].ShowNormal(1);
+    Capture();
+    StartStop();
+}
+
+std::string UIMainFrame::CaptureFileName(int year, int month, int day, int hour, int minute) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%02d%02d%02d%02d%02d.bmp", year - 2000, month, day, hour,
+                  minute);
+    return name;
+}
+
+std::string UIMainFrame::CaptureFolder() {
+    const std::string pictures = sys::PicturesFolder();
+    if (pictures.empty()) return g_rootDir + "/Capture";
+    mkdir(pictures.c_str(), 0755);
+    const std::string folder = pictures + "/Tintara";
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+void UIMainFrame::Capture() {
+    if (!g_captureImage) return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string name = CaptureFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                             local.tm_hour, local.tm_min);
+    const std::string folder = CaptureFolder();
+    std::string path;
+    if (!s_saveWithoutDialog.empty()) {
+        path = s_saveWithoutDialog;
+    } else {
+        YFileDialog dialog(false, "bmp", name.c_str(), OFN_OVERWRITEPROMPT,
+                           "32비트 비트맵(*.bmp)|*.bmp|", nullptr);
+        dialog.m_ofn.initialDir = folder;
+        if (dialog.DoModal() == ui::IDOK) path = dialog.GetPathName();
+    }
+    if (!path.empty()) g_captureImage->SaveBmpFile(path);
+    m_buttons[kSave].ShowNormal(0);
+}
+
+void UIMainFrame::Print() {
+    if (g_voiceStarted == 1 && m_running == 0) PrintPicture();
+}
+
+void UIMainFrame::PrintPicture() {
+    if (g_captureImage) g_captureImage->Print(2, true);
+    m_buttons[kPrint].ShowNormal(0);
+}
+
+void UIMainFrame::InputChange() {
+    if (g_voiceStarted == 0) return;
+    if (m_inputIndex == 1) {
+        m_buttons[kInputChange].ShowNormal(0);
+        m_inputIndex = 0;
+        g_micSource.Select(1);
+    } else {
+        m_buttons[kInputChange].ShowNormal(1);
+        m_inputIndex = 1;
+        g_waveSource.Select(1);
+    }
+}
+
+void UIMainFrame::ModeChange() {
+    if (g_voiceStarted == 0) return;
+    m_modeIndex ^= 1;
+    m_buttons[kModeChange].ShowNormal(m_modeIndex);
+    g_pMainWnd->NextMode();
+    if (g_voiceStatsOn.load() == 1) ApplyVoiceBackground();
+}
+
+void UIMainFrame::ToggleHelp() {
+    CVTN& main = *g_pMainWnd;
+    ui::WindowHandle under = nullptr;
+    if (main.m_pCacheWnd != nullptr)
+        under = main.m_pCacheWnd->Handle();
+    else if (g_previewSurface != nullptr && g_voiceStarted != 0)
+        under = g_previewSurface->Handle();
+    if (m_helpShown == 1) {
+        if (main.m_helpShowing == 1) return;
+        m_helpShown = 0;
+        if (main.m_pHelpWnd != nullptr) ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_HIDE);
+        if (under != nullptr) ui::ShowWindow(under, ui::SW_SHOW);
+        return;
+    }
+    m_helpShown = 1;
+    if (under != nullptr) ui::ShowWindow(under, ui::SW_HIDE);
+    if (main.m_pHelpWnd != nullptr) {
+        ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_SHOW);
+        main.m_pHelpWnd->Start();
+    }
+}
+
+void UIMainFrame::ApplyVoiceBackground() {
+    CVTN& main = *g_pMainWnd;
+    auto block = app::ReadPackEntry(main.m_skinPack, kVoiceBackground);
+    if (!block) return;
+    EnginePause pause;
+    const std::string folder = g_textureCache.CurrentFolder();
+    g_textureCache.Remove(folder, kVoiceBackground);
+    g_textureCache.AddFile(folder, kVoiceBackground, std::move(block), 74, 54);
+    // The box list is bounded: a full list keeps its last slot for the voice background.
+    if (g_currentPreset.nBgBoxCnt < kPresetNameSlots) {
+        g_currentPreset.aStrBgBox[g_currentPreset.nBgBoxCnt] = kVoiceBackground;
+        ++g_currentPreset.nBgBoxCnt;
+    } else {
+        g_currentPreset.aStrBgBox[kPresetNameSlots - 1] = kVoiceBackground;
+    }
+    static_cast<PresetRecord&>(g_previousPreset) = g_currentPreset;
+    g_previousPreset.CopyMembersFrom(g_currentPreset);
+    g_previousAddonSettings = g_currentAddonSettings;
+    g_currentPreset.nBgType = 1;
+    g_currentPreset.nBgCnt = 1;
+    g_currentPreset.nBgIndex = 0;
+    g_currentPreset.aStrBg[0] = kVoiceBackground;
+    g_currentPreset.nBgBoxIndex = 0;
+    main.ReloadSceneTextures();
+}
+
+void UIMainFrame::ClearVoiceBackground() {
+    EnginePause pause;
+    g_currentPreset.nBgType = 0;
+    g_currentPreset.nBgIndex = -1;
+    g_currentPreset.nBgBoxIndex = -1;
+    g_currentPreset.nColorIndex = -1;
+    g_currentPreset.nBgRed = g_currentPreset.nBgGreen = g_currentPreset.nBgBlue = 0;
+    g_pMainWnd->ReloadSceneTextures();
+}

@@ -1,0 +1,151 @@
+// The program as a user runs it: its own copy of the program folder, a private X server, the
+// file sound backend capturing a WAV, Start pressed with the mouse, the picture looked at.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/tests/XSession.h"
+#include "tintara/Tintara.h"
+
+using vtn::test::DominantHue;
+using vtn::test::XSession;
+
+namespace {
+
+const std::string kBin = VTN_BIN_DIR;
+const std::string kFixtures = std::string(VTN_BIN_DIR) + "/../fixtures";
+
+// The frame lies 200 pixels right of the main window's origin; button centres in the frame.
+constexpr int kFrameX = 200;
+struct Spot {
+    int x, y;
+};
+constexpr Spot kStart{262, 519};
+constexpr Spot kSave{361, 519};
+constexpr Spot kExit{548, 26};
+constexpr int kPreviewX = 16, kPreviewY = 52, kPreviewW = 546, kPreviewH = 410;
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int HueDistance(int a, int b) {
+    const int d = std::abs(a - b) % 360;
+    return d > 180 ? 360 - d : d;
+}
+
+struct ProgramRun {
+    explicit ProgramRun(const std::string& wav) {
+        char tmpl[] = "/tmp/vtn_e2e_XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::system(("cp -a " + kBin + " " + dir + "/bin").c_str());
+        mkdir((dir + "/rt").c_str(), 0700);
+        mkdir((dir + "/home").c_str(), 0700);
+        env = {"XDG_RUNTIME_DIR=" + dir + "/rt",
+               "HOME=" + dir + "/home",
+               "XDG_CONFIG_HOME=" + dir + "/home/.config",
+               "VTN_SOUND=file",
+               "VTN_CAPTURE_FILE=" + wav,
+               "VTN_PLAYBACK_FILE=" + dir + "/playback.wav",
+               "VTN_POWER=record",
+               "VTN_POWER_RECORD=" + dir + "/power",
+               "VTN_MESSAGE_BOX=log",
+               "VTN_SAVE_CHOICE=" + dir + "/saved.bmp",
+               "LIBGL_ALWAYS_SOFTWARE=1"};
+    }
+    ~ProgramRun() { std::system(("rm -rf " + dir).c_str()); }
+    std::string dir;
+    std::vector<std::string> env;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(EndToEnd, ATone440PaintsItsOwnColourAndSaveWritesTheFrozenPicture) {
+    XSession x(1280, 1024);
+    ASSERT_TRUE(x.Ok());
+    ProgramRun run(kFixtures + "/tone440_7s.wav");
+    const pid_t pid = x.Start(run.dir + "/bin/vtn_voice", run.env, run.dir + "/log");
+    ASSERT_GT(pid, 0);
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    ASSERT_TRUE(x.WaitForWindow("Veltrane-Voice1.0", 30000, &wx, &wy, &ww, &wh))
+        << ReadAll(run.dir + "/log");
+    EXPECT_EQ(ww, 1124);
+    EXPECT_EQ(wh, 768);
+    SleepMs(500);
+    const int fx = wx + kFrameX, fy = wy;
+    x.Click(fx + kStart.x, fy + kStart.y);
+    SleepMs(2500);
+    const auto shot = x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH);
+    const int hue = DominantHue(shot);
+    if (const char* keep = std::getenv("VTN_E2E_SHOT")) {
+        const auto whole = x.Grab(wx, wy, ww, wh);
+        std::ofstream out(keep, std::ios::binary);
+        out << "P6\n" << whole.width << " " << whole.height << "\n255\n";
+        for (uint32_t px : whole.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+    }
+    CTintara tone;
+    unsigned char r, g, b;
+    tone.GetRGB(440.0, &r, &g, &b);
+    const int expected = vtn::test::HueOf(r, g, b);
+    EXPECT_GE(hue, 0) << "no coloured picture\n" << ReadAll(run.dir + "/log");
+    EXPECT_LE(HueDistance(hue, expected), 25) << "hue " << hue << " expected " << expected;
+
+    // Space stops (the picture freezes); Save writes it.
+    x.Key("space");
+    SleepMs(800);
+    x.Click(fx + kSave.x, fy + kSave.y);
+    SleepMs(1000);
+    const std::string bmp = ReadAll(run.dir + "/saved.bmp");
+    ASSERT_GT(bmp.size(), 54u) << ReadAll(run.dir + "/log");
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 32);
+
+    x.Click(fx + kExit.x, fy + kExit.y);
+    EXPECT_EQ(XSession::WaitExit(pid, 15000), 0) << ReadAll(run.dir + "/log");
+    // The close saved the settings.
+    EXPECT_NE(ReadAll(run.dir + "/bin/Veltrane/dat/directory.dat"), "x");
+    EXPECT_TRUE(access((run.dir + "/bin/Veltrane/dat/directory.dat").c_str(), F_OK) == 0);
+    EXPECT_TRUE(access((run.dir + "/bin/Veltrane/dat/option.dat").c_str(), F_OK) == 0);
+}
+
+TEST(EndToEnd, SpeechStartedWithSpaceColoursThePictureAndASecondStartHandsOver) {
+    XSession x(1280, 1024);
+    ASSERT_TRUE(x.Ok());
+    ProgramRun run(kFixtures + "/speech.wav");
+    const pid_t pid = x.Start(run.dir + "/bin/vtn_voice", run.env, run.dir + "/log");
+    ASSERT_GT(pid, 0);
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    ASSERT_TRUE(x.WaitForWindow("Veltrane-Voice1.0", 30000, &wx, &wy, &ww, &wh))
+        << ReadAll(run.dir + "/log");
+    SleepMs(500);
+    const int fx = wx + kFrameX, fy = wy;
+    // Keys go to the window under the pointer.
+    x.Click(fx + 300, fy + 480);
+    SleepMs(300);
+    x.Key("space");
+    // Speech has pauses: some picture within a few seconds is coloured.
+    int hue = -1;
+    for (int i = 0; i < 12 && hue < 0; ++i) {
+        SleepMs(400);
+        hue = DominantHue(x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH));
+    }
+    EXPECT_GE(hue, 0) << ReadAll(run.dir + "/log");
+
+    // A second start with a preset path hands it over and ends; the first keeps running.
+    const pid_t again = x.Start(run.dir + "/bin/vtn_voice", run.env, run.dir + "/log2");
+    EXPECT_EQ(XSession::WaitExit(again, 15000), 0) << ReadAll(run.dir + "/log2");
+    EXPECT_EQ(kill(pid, 0), 0);
+    x.Click(fx + kExit.x, fy + kExit.y);
+    EXPECT_EQ(XSession::WaitExit(pid, 15000), 0) << ReadAll(run.dir + "/log");
+}

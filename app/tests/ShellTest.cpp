@@ -1,0 +1,191 @@
+// The whole shell in this process on the offscreen platform with its own copy of the program
+// folder: the start sequence, Start with the file sound backend, the picture's colour, Stop,
+// the status timer, full screen and back, and the close with its settings files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <fstream>
+
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "app/tests/XSession.h"
+#include "audio/AudioStartup.h"
+#include "audio/ModuleDiscovery.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "tintara/Tintara.h"
+
+namespace {
+
+const std::string kBin = VTN_BIN_DIR;
+const std::string kFixtures = std::string(VTN_BIN_DIR) + "/../fixtures";
+
+struct Folder {
+    Folder() {
+        char tmpl[] = "/tmp/vtn_shell_XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::system(("cp -a " + kBin + " " + dir + "/bin").c_str());
+    }
+    ~Folder() { std::system(("rm -rf " + dir).c_str()); }
+    std::string dir;
+};
+
+vtn::test::Picture FromImage(const QImage& image) {
+    vtn::test::Picture p;
+    p.width = image.width();
+    p.height = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) p.pixels.push_back(image.pixel(x, y) & 0xFFFFFF);
+    return p;
+}
+
+int HueDistance(int a, int b) {
+    const int d = std::abs(a - b) % 360;
+    return d > 180 ? 360 - d : d;
+}
+
+time_t Modified(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000000000L + st.st_mtim.tv_nsec : 0;
+}
+
+}  // namespace
+
+TEST(Shell, TheMainRoadFromStartToClose) {
+    Folder folder;
+    setenv("VTN_SOUND", "file", 1);
+    setenv("VTN_CAPTURE_FILE", (kFixtures + "/tone440_7s.wav").c_str(), 1);
+    setenv("VTN_PLAYBACK_FILE", (folder.dir + "/playback.wav").c_str(), 1);
+    setenv("VTN_MESSAGE_BOX", "log", 1);
+    setenv("VTN_POWER", "record", 1);
+    setenv("VTN_POWER_RECORD", (folder.dir + "/power").c_str(), 1);
+    int argc = 1;
+    char arg0[] = "shell_tests";
+    char* argv[] = {arg0, nullptr};
+    vtn::ui::InitApplication(argc, argv);
+    const std::string bin = folder.dir + "/bin";
+    const std::string dat = bin + "/Veltrane/dat";
+    g_mainWnd.m_programFolder = bin;
+    vtn::audio::SetModuleFolderForTesting(bin);
+    ASSERT_TRUE(g_mainWnd.Create({.className = "Veltrane v2.0 Frame",
+                                  .name = "Veltrane-Voice1.0",
+                                  .style = vtn::ui::WS_POPUP | vtn::ui::WS_VISIBLE,
+                                  .rect = {100, 100, 101, 101}}));
+    const vtn::ui::Rect placed = vtn::ui::GetWindowRect(g_mainWnd.Handle());
+    EXPECT_EQ(placed.Width(), 1124);
+    EXPECT_EQ(placed.Height(), 768);
+    EXPECT_EQ(g_appStarted, 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
+
+    // Start: the tone's colour fills the picture.
+    vtn::ui::PumpMessages(300);
+    g_mainWnd.StartStop();
+    EXPECT_EQ(g_voiceStarted, 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 0);
+    vtn::ui::PumpMessages(2500);
+    CTintara tone;
+    unsigned char r, g, b;
+    tone.GetRGB(440.0, &r, &g, &b);
+    const int hue = vtn::test::DominantHue(FromImage(g_previewSurface->LastImage()));
+    EXPECT_GE(hue, 0);
+    EXPECT_LE(HueDistance(hue, vtn::test::HueOf(r, g, b)), 25) << hue;
+
+    // Stop freezes the picture into the capture image, shown over the preview.
+    g_mainWnd.StartStop();
+    ASSERT_TRUE(g_captureImage);
+    EXPECT_EQ(g_captureImage->BitsPerPixel(), 32);
+    EXPECT_EQ(g_captureImage->Width(), 546);
+    EXPECT_NE(g_mainWnd.m_pCacheWnd, nullptr);
+    EXPECT_EQ(
+        vtn::test::DominantHue([&] {
+            vtn::test::Picture p;
+            p.width = g_captureImage->Width();
+            p.height = g_captureImage->Height();
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    const auto c = g_captureImage->GetPixel(x, y);  // 0x00BBGGRR
+                    p.pixels.push_back(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+                }
+            return p;
+        }()) /
+            10,
+        hue / 10);
+    // Start again resumes and shows the capture notice, cleared by its timer.
+    g_mainWnd.StartStop();
+    EXPECT_EQ(g_mainWnd.m_pCacheWnd, nullptr);
+    EXPECT_EQ(g_scene.statusCode.load(), 53);
+    vtn::ui::PumpMessages(2300);
+    EXPECT_EQ(g_scene.statusCode.load(), 0);
+
+    // H takes the voice background away and brings it back; Z switches the recording input.
+    g_mainWnd.ToggleVoiceInfo();
+    EXPECT_EQ(g_currentPreset.nBgType, 0);
+    EXPECT_EQ(g_voiceStatsOn.load(), 0);
+    g_mainWnd.ToggleVoiceInfo();
+    EXPECT_EQ(g_currentPreset.nBgType, 1);
+    EXPECT_EQ(g_currentPreset.aStrBg[0], "Voice-BG43.bmp");
+    EXPECT_EQ(g_voiceStatsOn.load(), 1);
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).NormalIndex(), 1);
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
+
+    // A status text set by a panel is gone a second later.
+    g_mainWnd.SetStatusCode(38);
+    vtn::ui::PumpMessages(600);
+    EXPECT_EQ(g_scene.statusCode.load(), 38);
+    vtn::ui::PumpMessages(700);
+    EXPECT_EQ(g_scene.statusCode.load(), 0);
+
+    // Full screen and back restores the 1124 x 768 window.
+    g_mainWnd.ToggleFullScreen();
+    EXPECT_EQ(g_scene.displayMode.load(), kModeFullScreen);
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_mainWnd.Handle()));
+    vtn::ui::PumpMessages(300);
+    g_mainWnd.ToggleFullScreen();
+    EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.Handle()));
+    EXPECT_EQ(vtn::ui::GetWindowRect(g_mainWnd.Handle()).Width(), 1124);
+    EXPECT_EQ(vtn::ui::GetWindowRect(g_mainWnd.Handle()).Height(), 768);
+    vtn::ui::PumpMessages(500);
+    EXPECT_EQ(g_previewSurface->LastImage().width(), 546);
+
+    // A present that fails is recovered from about 100 ms later.
+    g_renderOutputs[0].GetDevice()->SimulateDeviceLoss(false);
+    vtn::ui::PumpMessages(80);
+    EXPECT_EQ(g_scene.deviceLost.load(), 1);
+    vtn::ui::PumpMessages(500);
+    EXPECT_EQ(g_scene.deviceLost.load(), 0);
+    EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
+    ASSERT_NE(g_renderOutputs[0].GetDevice(), nullptr);
+    EXPECT_EQ(g_renderOutputs[0].Present(), 1);
+
+    // The quit-time timer saves the settings, then asks for the power-off once.
+    g_mainWnd.OnTimer(TIMER_QUIT_TIME);
+    {
+        std::ifstream power(folder.dir + "/power");
+        const std::string lines((std::istreambuf_iterator<char>(power)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(lines, "poweroff\n");
+    }
+
+    // The close writes the settings files, config.ini last.
+    vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
+    const time_t directory = Modified(dat + "/directory.dat");
+    const time_t music = Modified(dat + "/musicdirectory.ini");
+    const time_t options = Modified(dat + "/option.dat");
+    const time_t config = Modified(dat + "/config.ini");
+    EXPECT_GT(directory, 0);
+    EXPECT_LE(directory, music);
+    EXPECT_LE(music, options);
+    EXPECT_LE(options, config);
+    std::ifstream ini(dat + "/config.ini");
+    const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("FirstStart = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("PositionX"), std::string::npos);
+    vtn::audio::DestroyAudioModules();
+}

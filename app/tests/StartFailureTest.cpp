@@ -1,0 +1,60 @@
+// Start-up failures as a user meets them: the program started from a damaged copy of its folder
+// shows the step's message (logged instead of a box) and ends without a window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+const std::string kBin = VTN_BIN_DIR;
+
+struct Case {
+    const char* name;
+    const char* damage;  // shell command run inside the copied program folder
+    const char* message;
+};
+
+std::string RunDamaged(const Case& c, int* status) {
+    char tmpl[] = "/tmp/vtn_fail_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::system(("cp -a " + kBin + " " + dir + "/bin && mkdir -m 700 " + dir + "/rt").c_str());
+    std::system(("cd " + dir + "/bin && " + c.damage).c_str());
+    const std::string cmd = "cd " + dir +
+                            " && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir +
+                            "/rt VTN_MESSAGE_BOX=log VTN_SOUND=null VTN_POWER=record " +
+                            "timeout 60 ./bin/vtn_voice > log 2>&1";
+    *status = std::system(cmd.c_str());
+    std::ifstream in(dir + "/log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::system(("rm -rf " + dir).c_str());
+    return log;
+}
+
+}  // namespace
+
+TEST(StartFailure, EachBrokenPieceShowsItsMessageAndEndsTheProgram) {
+    const Case cases[] = {
+        {"missing package", "rm Veltrane/dat/ath.dat", "Environmental data cannot be loaded."},
+        {"missing settings", "rm Veltrane/dat/config.ini", "Environmental data cannot be loaded."},
+        {"missing skin", "rm Veltrane/dat/image.dat", "Environmental data cannot be loaded."},
+        {"no sound modules", "rm tolva_*.so", "Initializing of Audio is failed."},
+        {"missing textures", "rm Veltrane/dat/tex.dat",
+         "Your graphic card Spec. is lower than what it is required. VTN could not be open.. "
+         "(-7) "},
+        {"missing shape package",
+         "rm Veltrane/dat/Shape64.dat Veltrane/dat/Shape128.dat Veltrane/dat/Shape256.dat",
+         "Initializing of Resource is failed."},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        const std::string log = RunDamaged(c, &status);
+        EXPECT_NE(log.find(std::string("Error")), std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.name << "\n" << log;
+        // 1, or the sanitizer's own code when a system library leaked on the way out.
+        EXPECT_NE(status, 0) << c.name;
+        EXPECT_EQ(log.find("Veltrane-Voice1.0"), std::string::npos) << c.name;
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A private X server with the program running in it, driven as a user would: real pointer and
+// key events through the XTEST extension and screenshots of the root window.
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vtn::test {
+
+struct Picture {
+    int width{};
+    int height{};
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+};
+
+class XSession {
+public:
+    // Starts Xvfb with one screen of the given size (two screens when second is true).
+    XSession(int width, int height, bool second = false);
+    ~XSession();
+    bool Ok() const { return m_display != nullptr; }
+    std::string DisplayName() const { return ":" + std::to_string(m_number); }
+
+    // Starts a program with extra environment entries; its stdout and stderr go to logPath.
+    pid_t Start(const std::string& program, const std::vector<std::string>& env,
+                const std::string& logPath);
+    // Waits for a top-level window of that title; its screen position and size.
+    bool WaitForWindow(const std::string& title, int timeoutMs, int* x, int* y, int* w, int* h);
+    void Click(int x, int y);
+    void Key(const char* keysymName);
+    Picture Grab(int x, int y, int w, int h);
+    // Waits for a started program to end; its exit status or -1 on timeout (it is then killed).
+    static int WaitExit(pid_t pid, int timeoutMs);
+
+private:
+    int m_number{};
+    pid_t m_server{-1};
+    Display* m_display{};
+};
+
+// The hue (0..360) most pixels of a picture lean to, among saturated and bright pixels; -1 when
+// too few pixels are coloured.
+int DominantHue(const Picture& picture);
+int HueOf(uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace vtn::test
