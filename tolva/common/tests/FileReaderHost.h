@@ -3,6 +3,8 @@
 // program does.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,28 @@ struct FileReaderModule {
         if (reads) *reads = count;
         return all;
     }
+};
+
+inline std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A test with one reader object of the module at MODULE_PATH, released at the end.
+class FileReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m.Load(MODULE_PATH));
+        object = m.createObject();
+        ASSERT_NE(object, nullptr);
+    }
+    void TearDown() override {
+        if (object) {
+            EXPECT_EQ(m.releaseObject(object), 0);
+        }
+    }
+    FileReaderModule m;
+    void* object{};
 };
 
 }  // namespace tolva::testing

@@ -16,8 +16,6 @@ constexpr int kWordSize = 2;
 constexpr int kSigned = 1;
 }  // namespace
 
-OGGFile::OGGFile() : ModuleObjectHeader(&SIG_IManageFile, &MAJOR_ManageFile) {}
-
 OggReader::OggReader() {
     // The decoder libraries outlive this module, which the program may unload.
     static const bool kept =

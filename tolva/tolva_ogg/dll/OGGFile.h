@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "tolva/common/FileReaderObject.h"
 #include "tolva/common/ModuleObject.h"
 
 namespace tolva {
@@ -52,30 +53,6 @@ private:
     OggVorbis_File m_vorbis{};
 };
 
-class OGGFile final : public ModuleObjectHeader<vorn::IManageFile, vorn::IFilterString> {
-public:
-    OGGFile();
-    ~OGGFile() override = default;
-
-    bool close() override { return m_reader.close(); }
-    bool reset() override { return m_reader.reset(); }
-    bool seek(uint bytes) override { return m_reader.seek(bytes); }
-    bool getSeek(uint* bytes) override { return m_reader.getSeek(bytes); }
-    bool read(void* destination, uint bytes, uint* delivered) override {
-        return m_reader.read(destination, bytes, delivered);
-    }
-    bool getFormat(WAVEFORMATEX** format) override { return m_reader.getFormat(format); }
-    bool getDataSize(uint* bytes) override { return m_reader.getDataSize(bytes); }
-    bool isEof() override { return m_reader.isEof(); }
-    bool isValid() override { return m_reader.isValid(); }
-    bool openFile(const char* path) override { return m_reader.openFile(path); }
-    bool openBuffer(const void* data, uint bytes) override {
-        return m_reader.openBuffer(data, bytes);
-    }
-    const char* getFilterString() override { return m_reader.filterString(); }
-
-private:
-    OggReader m_reader;
-};
+using OGGFile = FileReaderObject<OggReader>;
 
 }  // namespace tolva

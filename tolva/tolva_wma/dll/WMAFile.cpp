@@ -18,8 +18,6 @@ constexpr vtn::media::PcmFormat kOutput{44100, 2};
 
 }  // namespace
 
-WMAFile::WMAFile() : ModuleObjectHeader(&SIG_IManageFile, &MAJOR_ManageFile) {}
-
 WmaReader::WmaReader() {
     m_format.wFormatTag = WAVE_FORMAT_PCM;
     m_format.nChannels = static_cast<uint16_t>(kOutput.channels);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/media/MediaDecoder.h"
+#include "tolva/common/FileReaderObject.h"
 #include "tolva/common/ManageLock.h"
 #include "tolva/common/ModuleObject.h"
 #include "tolva/common/PendingBuffer.h"
@@ -47,30 +48,6 @@ private:
     int64_t m_lastSampleTime{};
 };
 
-class WMAFile final : public ModuleObjectHeader<vorn::IManageFile, vorn::IFilterString> {
-public:
-    WMAFile();
-    ~WMAFile() override = default;
-
-    bool close() override { return m_reader.close(); }
-    bool reset() override { return m_reader.reset(); }
-    bool seek(uint bytes) override { return m_reader.seek(bytes); }
-    bool getSeek(uint* bytes) override { return m_reader.getSeek(bytes); }
-    bool read(void* destination, uint bytes, uint* delivered) override {
-        return m_reader.read(destination, bytes, delivered);
-    }
-    bool getFormat(WAVEFORMATEX** format) override { return m_reader.getFormat(format); }
-    bool getDataSize(uint* bytes) override { return m_reader.getDataSize(bytes); }
-    bool isEof() override { return m_reader.isEof(); }
-    bool isValid() override { return m_reader.isValid(); }
-    bool openFile(const char* path) override { return m_reader.openFile(path); }
-    bool openBuffer(const void* data, uint bytes) override {
-        return m_reader.openBuffer(data, bytes);
-    }
-    const char* getFilterString() override { return m_reader.filterString(); }
-
-private:
-    WmaReader m_reader;
-};
+using WMAFile = FileReaderObject<WmaReader>;
 
 }  // namespace tolva

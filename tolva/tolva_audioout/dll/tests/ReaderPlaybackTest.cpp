@@ -41,8 +41,8 @@ struct ReaderCase {
 
 // Reader modules stay loaded for the whole test program, as they do in the main program.
 ModuleHost& Reader(const std::string& module) {
-    static std::map<std::string, ModuleHost*> hosts;
-    auto& host = hosts[module];
+    static auto* const hosts = new std::map<std::string, ModuleHost*>;
+    auto& host = (*hosts)[module];
     if (!host) host = new ModuleHost(module);
     return *host;
 }

@@ -14,26 +14,7 @@ namespace {
 
 const std::string kFixtures = VTN_FIXTURE_DIR;
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class OggReader : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m.Load(MODULE_PATH));
-        object = m.createObject();
-        ASSERT_NE(object, nullptr);
-    }
-    void TearDown() override {
-        if (object) {
-            EXPECT_EQ(m.releaseObject(object), 0);
-        }
-    }
-    tolva::testing::FileReaderModule m;
-    void* object{};
-};
+using OggReader = tolva::testing::FileReaderTest;
 
 }  // namespace
 
@@ -93,7 +74,7 @@ TEST_F(OggReader, SeekContinuesAtThatPosition) {
 TEST_F(OggReader, MemoryBlockPlaysLikeTheFile) {
     ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.ogg").c_str()));
     std::vector<uint8_t> fromFile = m.ReadAll(object, 10000);
-    std::vector<uint8_t> bytes = FileBytes(kFixtures + "/sweep.ogg");
+    std::vector<uint8_t> bytes = tolva::testing::FileBytes(kFixtures + "/sweep.ogg");
     ASSERT_TRUE(m.openBuffer(object, bytes.data(), static_cast<uint>(bytes.size())));
     EXPECT_TRUE(m.isValid(object));
     EXPECT_EQ(m.ReadAll(object, 10000), fromFile);

@@ -17,32 +17,13 @@ namespace {
 
 const std::string kFixtures = VTN_FIXTURE_DIR;
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The data chunk of a plain test file (44-byte header).
 std::vector<uint8_t> PcmData(const std::string& path) {
-    std::vector<uint8_t> b = FileBytes(path);
+    std::vector<uint8_t> b = tolva::testing::FileBytes(path);
     return {b.begin() + 44, b.end()};
 }
 
-class WavReader : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m.Load(MODULE_PATH));
-        object = m.createObject();
-        ASSERT_NE(object, nullptr);
-    }
-    void TearDown() override {
-        if (object) {
-            EXPECT_EQ(m.releaseObject(object), 0);
-        }
-    }
-    tolva::testing::FileReaderModule m;
-    void* object{};
-};
+using WavReader = tolva::testing::FileReaderTest;
 
 }  // namespace
 

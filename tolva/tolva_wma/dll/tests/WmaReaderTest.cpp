@@ -15,26 +15,7 @@ namespace {
 
 const std::string kFixtures = VTN_FIXTURE_DIR;
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class WmaReader : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m.Load(MODULE_PATH));
-        object = m.createObject();
-        ASSERT_NE(object, nullptr);
-    }
-    void TearDown() override {
-        if (object) {
-            EXPECT_EQ(m.releaseObject(object), 0);
-        }
-    }
-    tolva::testing::FileReaderModule m;
-    void* object{};
-};
+using WmaReader = tolva::testing::FileReaderTest;
 
 }  // namespace
 
@@ -94,7 +75,7 @@ TEST_F(WmaReader, SeekRestartsThePositionAtTheOffset) {
 TEST_F(WmaReader, MemoryBlockPlaysLikeTheFile) {
     ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.mp3").c_str()));
     std::vector<uint8_t> fromFile = m.ReadAll(object, 9000);
-    std::vector<uint8_t> bytes = FileBytes(kFixtures + "/sweep.mp3");
+    std::vector<uint8_t> bytes = tolva::testing::FileBytes(kFixtures + "/sweep.mp3");
     ASSERT_TRUE(m.openBuffer(object, bytes.data(), static_cast<uint>(bytes.size())));
     EXPECT_EQ(m.ReadAll(object, 9000), fromFile);
 }

@@ -1,0 +1,35 @@
+#pragma once
+// CMciAviPlayer: plays a movie file inside a window, decoding with FFmpeg into a child window of
+// its own at the given place. A file that cannot be opened is no error: the player then shows
+// nothing and Play does nothing. When the movie ends, the parent receives MM_MCINOTIFY with
+// MCI_NOTIFY_SUCCESSFUL. UI thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Types.h"
+
+constexpr std::uint32_t MM_MCINOTIFY = 0x03B9;
+constexpr vtn::ui::WParam MCI_NOTIFY_SUCCESSFUL = 0x0001;
+
+class CMciAviPlayer {
+public:
+    CMciAviPlayer(int x, int y, int width, int height, const std::string& moviePath,
+                  vtn::ui::WindowHandle parent);
+    CMciAviPlayer(const CMciAviPlayer&) = delete;
+    CMciAviPlayer& operator=(const CMciAviPlayer&) = delete;
+    ~CMciAviPlayer();
+
+    // Plays from the start; always 1.
+    int Play();
+
+    bool IsOpen() const;
+    bool IsPlaying() const;
+    int FramesShown() const;
+    // The window the movie is shown in (null when the file did not open).
+    vtn::ui::WindowHandle MovieWindow() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
