@@ -1,7 +1,8 @@
 // The program as a user starts it, timed from outside on a private X server (llvmpipe): from
 // process start to the window on screen and to its first drawn frame, from Start to the first
-// coloured picture, then CPU and resident memory while the voice capture runs steadily at the
-// configured frame rate, and the time the close takes. Prints figures; never fails a run for them.
+// coloured picture, then CPU, resident memory and how often the picture changes while the voice
+// capture runs steadily at the configured frame rate, and the time the close takes. Prints figures;
+// never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
 #include <unistd.h>
 
@@ -133,6 +134,22 @@ int main(int argc, char** argv) {
     const double hwm = StatusMiB(pid, "VmHWM");
     const int threads = StatusCount(pid, "Threads");
 
+    // How often the picture on the screen changes: a lower bound of the presented frame rate
+    // (a frame that leaves the looked-at patch as it was is not counted).
+    const Rect patch =
+        Offset({preview.left + preview.Width() / 2 - 64, preview.top + preview.Height() / 2 - 64,
+                preview.left + preview.Width() / 2 + 64, preview.top + preview.Height() / 2 + 64},
+               fx, fy);
+    int changes = 0;
+    Picture last = server.Grab(patch);
+    const double c0 = NowMs();
+    while (NowMs() - c0 < 3000) {
+        Picture next = server.Grab(patch);
+        if (DifferingShare(last, next, 0) > 0) ++changes;
+        last = std::move(next);
+    }
+    const double changesPerSecond = changes / ((NowMs() - c0) / 1000.0);
+
     const double tClose = NowMs();
     server.Click(fx + (exitButton.left + exitButton.right) / 2,
                  fy + (exitButton.top + exitButton.bottom) / 2);
@@ -156,6 +173,9 @@ int main(int argc, char** argv) {
                 rssSum / steadySeconds, rssMax);
     std::printf("  resident memory high-water mark         %8.1f MiB\n", hwm);
     std::printf("  threads                                 %8d\n", threads);
+    std::printf(
+        "  picture changes on screen               %8.1f per s (lower bound of the frame rate)\n",
+        changesPerSecond);
     std::printf("close (Exit button) -> process ended      %8.0f ms (exit status %d)\n", closeMs,
                 code);
     return 0;
