@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/KeyFilter.h"
-#include "app/PictureWindow.h"
 #include "app/VoiceFrame.h"
 #include "foundation/pack/nPackFile.h"
+#include "foundation/yui/YUIIntroWnd.h"
 #include "visual/EngineBridge.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
@@ -68,6 +68,9 @@ public:
     void ReleaseShapeEngines(int k);
     bool LoadShapeResources();
     bool CreateProgramFrames();
+    // The third press on the help pictures gives the picture area back; false while the help
+    // must stay (before the first Start).
+    bool HandHelpBack();
     bool CreateFrameControls();
     bool CreateEngine();
     void DestroyEngine();
@@ -147,8 +150,8 @@ public:
     UIMainFrame m_mainFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
-    vtn::app::PictureWindow* m_pHelpWnd{};
-    vtn::app::PictureWindow* m_pCacheWnd{};
+    YUIIntroWnd* m_pHelpWnd{};
+    YUIIntroWnd* m_pCacheWnd{};
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
     nPackFile m_shapePack;
@@ -167,6 +170,7 @@ public:
 
 private:
     bool BuildSkinItems();
+    void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
     void ParkEngine();

@@ -10,6 +10,7 @@
 #include "audio/AudioStartup.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
+#include "foundation/yui/YUIToolTipWnd.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -49,6 +50,7 @@ int CVTN::OnCreate() {
     if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
     LoadOptions();
     if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;
+    InstallControlHooks();
     BuildSkinItems();
     if (!CreateProgramFrames()) return Fail("Program frame Cannot be created."), -1;
     const bool fullScreenStart = GetOption("MODE") == "FULL";
@@ -80,6 +82,25 @@ int CVTN::OnCreate() {
     ApplyStartOptions();
     ui::SetTimer(Handle(), TIMER_UPDATER, 10000);
     return 0;
+}
+
+void CVTN::InstallControlHooks() {
+    // Shortcut keys keep working while a tool tip has the focus.
+    YUIToolTipWnd::SetKeyboardFilter(
+        [this](uint32_t message, ui::WParam, ui::LParam) { return HandleShortcutKeys(message); });
+    YUIIntroWnd::SetHelpHandOver([this] { return HandHelpBack(); });
+}
+
+bool CVTN::HandHelpBack() {
+    // Until the first Start the help pictures stay.
+    if (m_helpShowing == 1) return false;
+    m_mainFrame.m_helpShown = 0;
+    if (m_pHelpWnd != nullptr) ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_HIDE);
+    if (m_pCacheWnd != nullptr)
+        ui::ShowWindow(m_pCacheWnd->Handle(), ui::SW_SHOW);
+    else if (g_voiceStarted != 0 && g_previewSurface != nullptr)
+        ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
+    return true;
 }
 
 void CVTN::PlaceMainWindow() {
@@ -128,14 +149,11 @@ bool CVTN::CreateProgramFrames() {
     if (!m_mainFrame.Create(Handle())) return false;
     m_pMainFrame = &m_mainFrame;
     const ui::Rect surface = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
-    auto* help = new app::PictureWindow();
-    if (help->Create("HelpWnd", surface, m_mainFrame.Handle())) {
-        for (const char* page : {"Voice_info01.bmp", "Voice_info02.bmp", "Voice_info03.bmp"}) {
-            auto block = app::ReadPackEntry(m_skinPack, page);
-            help->AddPage(block.get());
-        }
-        help->onFinished = [this] { m_mainFrame.m_helpShown = 0; };
-        ui::ShowWindow(help->Handle(), ui::SW_HIDE);
+    auto* help = new YUIIntroWnd();
+    if (help->Create("HelpWnd", ui::WS_CHILD | ui::WS_VISIBLE, surface, m_mainFrame.Handle(), 0)) {
+        for (const char* page : {"Voice_info01.bmp", "Voice_info02.bmp", "Voice_info03.bmp"})
+            if (auto block = app::ReadPackEntry(m_skinPack, page))
+                help->AddPageBitmap(block->data(), block->size());
         m_pHelpWnd = help;
     } else {
         delete help;

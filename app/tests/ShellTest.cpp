@@ -79,12 +79,39 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(placed.Height(), 768);
     EXPECT_EQ(g_appStarted, 1);
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
+    // The help pictures are shown on their first page and stay there until the first Start.
+    ASSERT_NE(g_mainWnd.m_pHelpWnd, nullptr);
+    EXPECT_EQ(g_mainWnd.m_pHelpWnd->GetMode(), YUIIntroWnd::kHelpPages);
+    EXPECT_EQ(g_mainWnd.m_pHelpWnd->PageCount(), 3);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    auto pressHelp = [] {
+        vtn::ui::SendMessage(g_mainWnd.m_pHelpWnd->Handle(), vtn::ui::WM_LBUTTONDOWN, 0, 0);
+        vtn::ui::SendMessage(g_mainWnd.m_pHelpWnd->Handle(), vtn::ui::WM_LBUTTONUP, 0, 0);
+    };
+    for (int press = 0; press < 3; ++press) pressHelp();
+    EXPECT_EQ(g_mainWnd.m_pHelpWnd->CurrentPage(), 2);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
+    // The frame is a skinned window of skinned buttons.
+    EXPECT_TRUE(YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.Handle()));
+    EXPECT_TRUE(
+        YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).Handle()));
+    EXPECT_EQ(g_mainWnd.m_mainFrame.DragMode(), kYUIDragTopLevel);
 
     // Start: the tone's colour fills the picture.
     vtn::ui::PumpMessages(300);
     g_mainWnd.StartStop();
     EXPECT_EQ(g_voiceStarted, 1);
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 0);
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    // F1 shows the help again over the picture; clicking through it gives the picture back.
+    g_mainWnd.ToggleHelp();
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_previewSurface->Handle()));
+    for (int press = 0; press < 3; ++press) pressHelp();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 0);
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_previewSurface->Handle()));
     vtn::ui::PumpMessages(2500);
     CTintara tone;
     unsigned char r, g, b;
@@ -98,7 +125,10 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     ASSERT_TRUE(g_captureImage);
     EXPECT_EQ(g_captureImage->BitsPerPixel(), 32);
     EXPECT_EQ(g_captureImage->Width(), 546);
-    EXPECT_NE(g_mainWnd.m_pCacheWnd, nullptr);
+    ASSERT_NE(g_mainWnd.m_pCacheWnd, nullptr);
+    EXPECT_EQ(g_mainWnd.m_pCacheWnd->GetMode(), YUIIntroWnd::kCachePages);
+    EXPECT_EQ(g_mainWnd.m_pCacheWnd->PageCount(), 1);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pCacheWnd->Handle()));
     EXPECT_EQ(
         vtn::test::DominantHue([&] {
             vtn::test::Picture p;
@@ -130,7 +160,7 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_voiceStatsOn.load(), 1);
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
-    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).NormalIndex(), 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).Index(), 1);
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
 
