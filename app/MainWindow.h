@@ -68,6 +68,9 @@ public:
     void ReleaseShapeEngines(int k);
     bool LoadShapeResources();
     bool CreateProgramFrames();
+    // The intro movie over the picture area while the start sequence builds the rest.
+    bool CreateIntroWindow();
+    bool DestroyIntroWindow();
     // The third press on the help pictures gives the picture area back; false while the help
     // must stay (before the first Start).
     bool HandHelpBack();
@@ -152,6 +155,7 @@ public:
     UIMainFrame* m_pMainFrame{};
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
+    YUIIntroWnd* m_pIntroWnd{};
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
     nPackFile m_shapePack;

@@ -54,7 +54,10 @@ int CVTN::OnCreate() {
     BuildSkinItems();
     if (!CreateProgramFrames()) return Fail("Program frame Cannot be created."), -1;
     const bool fullScreenStart = GetOption("MODE") == "FULL";
-    if (!fullScreenStart) PlaceMainWindow();
+    if (!fullScreenStart) {
+        PlaceMainWindow();
+        if (!CreateIntroWindow()) DestroyIntroWindow();
+    }
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
     if (const int code = CheckGraphics(); code != 1) {
         char text[160];
@@ -69,6 +72,7 @@ int CVTN::OnCreate() {
     if (!CreateEngine()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
+    DestroyIntroWindow();
     if (m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
         m_pHelpWnd->Start();
@@ -100,6 +104,24 @@ bool CVTN::HandHelpBack() {
         ui::ShowWindow(m_pCacheWnd->Handle(), ui::SW_SHOW);
     else if (g_voiceStarted != 0 && g_previewSurface != nullptr)
         ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
+    return true;
+}
+
+bool CVTN::CreateIntroWindow() {
+    DestroyIntroWindow();
+    m_pIntroWnd = new YUIIntroWnd();
+    const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    if (!m_pIntroWnd->Create("IntroWnd", ui::WS_CHILD | ui::WS_VISIBLE, rect, m_mainFrame.Handle(),
+                             0))
+        return false;
+    m_pIntroWnd->Start();
+    ui::UpdateWindow(m_pIntroWnd->Handle());
+    return true;
+}
+
+bool CVTN::DestroyIntroWindow() {
+    delete m_pIntroWnd;
+    m_pIntroWnd = nullptr;
     return true;
 }
 
@@ -354,6 +376,7 @@ void CVTN::ReleaseRenderWindows() {
     delete m_pHelpWnd;
     m_pHelpWnd = nullptr;
     CloseCachedPicture();
+    DestroyIntroWindow();
 }
 
 void CVTN::ApplyStartOptions() {

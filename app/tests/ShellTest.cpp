@@ -92,6 +92,16 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_mainWnd.m_pHelpWnd->CurrentPage(), 2);
     EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
+    // The intro movie played over the picture area only while the start sequence ran.
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd, nullptr);
+    ASSERT_TRUE(g_mainWnd.CreateIntroWindow());
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd->GetMode(), YUIIntroWnd::kIntroMovie);
+    EXPECT_EQ(vtn::ui::GetParent(g_mainWnd.m_pIntroWnd->Handle()), g_mainWnd.m_mainFrame.Handle());
+    ASSERT_NE(g_mainWnd.m_pIntroWnd->MoviePlayer(), nullptr);
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd->MoviePlayer()->IsOpen(),
+              access(YUIIntroWnd::MoviePath().c_str(), R_OK) == 0);
+    EXPECT_TRUE(g_mainWnd.DestroyIntroWindow());
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd, nullptr);
     // The frame is a skinned window of skinned buttons.
     EXPECT_TRUE(YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.Handle()));
     EXPECT_TRUE(
