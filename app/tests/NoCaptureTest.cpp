@@ -9,29 +9,14 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "app/tests/InProcessShell.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 
-namespace {
-
-const std::string kBin = VTN_BIN_DIR;
-
-struct Folder {
-    Folder() {
-        char tmpl[] = "/tmp/vtn_nocapture_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::system(("cp -a " + kBin + " " + dir + "/bin").c_str());
-    }
-    ~Folder() { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir;
-};
-
-}  // namespace
-
 TEST(NoCaptureDevice, StartSaysSoAndTheProgramCarriesOn) {
-    Folder folder;
+    vtn::test::ProgramFolderCopy folder("vtn_nocapture");
     setenv("VTN_SOUND", "sdl", 1);
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     setenv("VTN_POWER", "record", 1);
@@ -41,17 +26,7 @@ TEST(NoCaptureDevice, StartSaysSoAndTheProgramCarriesOn) {
         messages.push_back(text);
         return vtn::ui::IDOK;
     });
-    int argc = 1;
-    char arg0[] = "no_capture_tests";
-    char* argv[] = {arg0, nullptr};
-    vtn::ui::InitApplication(argc, argv);
-    const std::string bin = folder.dir + "/bin";
-    g_mainWnd.m_programFolder = bin;
-    vtn::audio::SetModuleFolderForTesting(bin);
-    ASSERT_TRUE(g_mainWnd.Create({.className = "Veltrane v2.0 Frame",
-                                  .name = "Veltrane-Voice1.0",
-                                  .style = vtn::ui::WS_POPUP | vtn::ui::WS_VISIBLE,
-                                  .rect = {100, 100, 101, 101}}));
+    ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(g_appStarted, 1);
 

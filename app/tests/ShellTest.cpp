@@ -11,6 +11,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "app/tests/InProcessShell.h"
 #include "app/tests/XSession.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-const std::string kBin = VTN_BIN_DIR;
 const std::string kFixtures = std::string(VTN_BIN_DIR) + "/../fixtures";
-
-struct Folder {
-    Folder() {
-        char tmpl[] = "/tmp/vtn_shell_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::system(("cp -a " + kBin + " " + dir + "/bin").c_str());
-    }
-    ~Folder() { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir;
-};
 
 vtn::test::Picture FromImage(const QImage& image) {
     vtn::test::Picture p;
@@ -55,25 +45,15 @@ time_t Modified(const std::string& path) {
 }  // namespace
 
 TEST(Shell, TheMainRoadFromStartToClose) {
-    Folder folder;
+    vtn::test::ProgramFolderCopy folder("vtn_shell");
     setenv("VTN_SOUND", "file", 1);
     setenv("VTN_CAPTURE_FILE", (kFixtures + "/tone440_7s.wav").c_str(), 1);
     setenv("VTN_PLAYBACK_FILE", (folder.dir + "/playback.wav").c_str(), 1);
     setenv("VTN_MESSAGE_BOX", "log", 1);
     setenv("VTN_POWER", "record", 1);
     setenv("VTN_POWER_RECORD", (folder.dir + "/power").c_str(), 1);
-    int argc = 1;
-    char arg0[] = "shell_tests";
-    char* argv[] = {arg0, nullptr};
-    vtn::ui::InitApplication(argc, argv);
-    const std::string bin = folder.dir + "/bin";
-    const std::string dat = bin + "/Veltrane/dat";
-    g_mainWnd.m_programFolder = bin;
-    vtn::audio::SetModuleFolderForTesting(bin);
-    ASSERT_TRUE(g_mainWnd.Create({.className = "Veltrane v2.0 Frame",
-                                  .name = "Veltrane-Voice1.0",
-                                  .style = vtn::ui::WS_POPUP | vtn::ui::WS_VISIBLE,
-                                  .rect = {100, 100, 101, 101}}));
+    const std::string dat = folder.Bin() + "/Veltrane/dat";
+    ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
     const vtn::ui::Rect placed = vtn::ui::GetWindowRect(g_mainWnd.Handle());
     EXPECT_EQ(placed.Width(), 1124);
     EXPECT_EQ(placed.Height(), 768);
