@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ClickSound.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
 #include "foundation/pack/nPackFile.h"
@@ -156,6 +157,7 @@ public:
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
+    vtn::app::ClickSound m_clickSound;
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
     nPackFile m_shapePack;

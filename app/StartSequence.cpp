@@ -240,10 +240,12 @@ bool CVTN::InitAudio() {
     // without one still runs (playing then reports the failure).
     if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
         sys::DebugTrace("the sound output device could not be created\n");
+    m_clickSound.Load(g_datDir + "/click.wav");
     return true;
 }
 
 void CVTN::ReleaseAudio() {
+    m_clickSound.Release();
     audio::ReleaseAudio();
 }
 

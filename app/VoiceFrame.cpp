@@ -273,6 +273,7 @@ void UIMainFrame::ShowCaptureNotice() {
 
 void UIMainFrame::SaveSound() {
     if (g_voiceStarted == 0) return;
+    g_pMainWnd->m_clickSound.Play();
     if (m_running == 0) {
         Capture();
         return;

@@ -15,6 +15,7 @@
 #include "app/tests/XSession.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
+#include "platform/sound/WavFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "tintara/Tintara.h"
@@ -88,6 +89,10 @@ TEST(Shell, TheMainRoadFromStartToClose) {
         YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).Handle()));
     EXPECT_EQ(g_mainWnd.m_mainFrame.DragMode(), kYUIDragTopLevel);
 
+    // Save before the first Start does nothing, not even the click.
+    g_mainWnd.SaveSound();
+    EXPECT_FALSE(g_mainWnd.m_clickSound.IsPlaying());
+
     // Start: the tone's colour fills the picture.
     vtn::ui::PumpMessages(300);
     g_mainWnd.StartStop();
@@ -133,12 +138,28 @@ TEST(Shell, TheMainRoadFromStartToClose) {
         }()) /
             10,
         hue / 10);
+    // Save on the frozen picture clicks like a shutter and writes it.
+    UIMainFrame::s_saveWithoutDialog = folder.dir + "/saved.bmp";
+    g_mainWnd.SaveSound();
+    UIMainFrame::s_saveWithoutDialog.clear();
+    EXPECT_TRUE(g_mainWnd.m_clickSound.IsPlaying());
+    EXPECT_EQ(access((folder.dir + "/saved.bmp").c_str(), R_OK), 0);
+
     // Start again resumes and shows the capture notice, cleared by its timer.
     g_mainWnd.StartStop();
     EXPECT_EQ(g_mainWnd.m_pCacheWnd, nullptr);
     EXPECT_EQ(g_scene.statusCode.load(), 53);
     vtn::ui::PumpMessages(2300);
     EXPECT_EQ(g_scene.statusCode.load(), 0);
+    // The click has sounded whole on the output.
+    EXPECT_FALSE(g_mainWnd.m_clickSound.IsPlaying());
+    {
+        vtn::sound::WavData played;
+        std::string error;
+        ASSERT_TRUE(vtn::sound::ReadWav(folder.dir + "/playback.wav", played, error)) << error;
+        EXPECT_EQ(played.format, (vtn::sound::PcmFormat{1, 11025, 8}));
+        EXPECT_EQ(played.samples.size(), 5480u);
+    }
 
     // H takes the voice background away and brings it back; Z switches the recording input.
     g_mainWnd.ToggleVoiceInfo();
