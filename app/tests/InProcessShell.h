@@ -23,13 +23,16 @@ struct ProgramFolderCopy {
 };
 
 // Starts the main window from the copy's program folder; false when the start sequence failed.
-inline bool CreateMainWindow(const ProgramFolderCopy& folder) {
+// The sound modules come from moduleFolder when one is named: under the sanitizer a library
+// that the test links must not be loaded a second time from the copy.
+inline bool CreateMainWindow(const ProgramFolderCopy& folder,
+                             const std::string& moduleFolder = {}) {
     int argc = 1;
     char arg0[] = "vtn_voice";
     char* argv[] = {arg0, nullptr};
     ui::InitApplication(argc, argv);
     g_mainWnd.m_programFolder = folder.Bin();
-    audio::SetModuleFolderForTesting(folder.Bin());
+    audio::SetModuleFolderForTesting(moduleFolder.empty() ? folder.Bin() : moduleFolder);
     return g_mainWnd.Create({.className = "Veltrane v2.0 Frame",
                              .name = "Veltrane-Voice1.0",
                              .style = ui::WS_POPUP | ui::WS_VISIBLE,

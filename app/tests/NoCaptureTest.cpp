@@ -26,7 +26,7 @@ TEST(NoCaptureDevice, StartSaysSoAndTheProgramCarriesOn) {
         messages.push_back(text);
         return vtn::ui::IDOK;
     });
-    ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
+    ASSERT_TRUE(vtn::test::CreateMainWindow(folder, VTN_BIN_DIR));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(g_appStarted, 1);
 
