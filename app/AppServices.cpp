@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/gfx/GlContext.h"
+#include "platform/gfx/DrawingPass.h"
 
 std::atomic<int> g_fftSize{2048};
 std::atomic<const double*> g_athTable{nullptr};
@@ -36,13 +36,8 @@ void CreateEngineEvents() {
 }
 
 void EndThreadDrawingPass() {
-    // A drawing pass holds the graphics lock until it is presented; passes of the user-interface
-    // thread (texture and shape set-up) are never presented, so they end here.
-    auto* gl = vtn::gfx::detail::GlContext::Get();
-    if (gl == nullptr || !gl->ThisThreadHoldsPass()) return;
-    // Ended inside a scope, so that leaving the scope also gives up the current context.
-    vtn::gfx::detail::ContextScope scope;
-    gl->EndPass();
+    // Passes of the user-interface thread (texture and shape set-up) are never presented.
+    vtn::gfx::EndThreadDrawingPass();
 }
 
 EnginePause::EnginePause() {

@@ -171,16 +171,23 @@ void CVTN::ToggleHelp() {
 
 void CVTN::ShowCachedPicture() {
     CloseCachedPicture();
-    auto* wnd = new app::PictureWindow();
+    auto* wnd = new YUIIntroWnd();
     const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
-    if (!wnd->Create("CacheWnd", rect, m_mainFrame.Handle())) {
+    if (!wnd->Create("CacheWnd", ui::WS_CHILD | ui::WS_VISIBLE, rect, m_mainFrame.Handle(), 0)) {
         delete wnd;
         return;
     }
     m_pCacheWnd = wnd;
-    if (g_captureImage) wnd->AddPage(*g_captureImage);
+    if (g_captureImage) {
+        // The window owns its pages; the capture stays for Save and Print.
+        auto page = std::make_unique<YDibDC>();
+        if (page->CreateFrom(g_captureImage.get(),
+                             {0, 0, g_captureImage->Width(), g_captureImage->Height()}))
+            wnd->AddPage(std::move(page));
+    }
     ui::ShowWindow(wnd->Handle(), ui::SW_SHOW);
     wnd->Start();
+    ui::UpdateWindow(wnd->Handle());
 }
 
 void CVTN::CloseCachedPicture() {

@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "app/ClickSound.h"
 #include "app/KeyFilter.h"
-#include "app/PictureWindow.h"
 #include "app/VoiceFrame.h"
 #include "foundation/pack/nPackFile.h"
+#include "foundation/yui/YUIIntroWnd.h"
 #include "visual/EngineBridge.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
@@ -68,6 +69,12 @@ public:
     void ReleaseShapeEngines(int k);
     bool LoadShapeResources();
     bool CreateProgramFrames();
+    // The intro movie over the picture area while the start sequence builds the rest.
+    bool CreateIntroWindow();
+    bool DestroyIntroWindow();
+    // The third press on the help pictures gives the picture area back; false while the help
+    // must stay (before the first Start).
+    bool HandHelpBack();
     bool CreateFrameControls();
     bool CreateEngine();
     void DestroyEngine();
@@ -147,8 +154,10 @@ public:
     UIMainFrame m_mainFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
-    vtn::app::PictureWindow* m_pHelpWnd{};
-    vtn::app::PictureWindow* m_pCacheWnd{};
+    YUIIntroWnd* m_pHelpWnd{};
+    YUIIntroWnd* m_pCacheWnd{};
+    YUIIntroWnd* m_pIntroWnd{};
+    vtn::app::ClickSound m_clickSound;
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
     nPackFile m_shapePack;
@@ -167,6 +176,7 @@ public:
 
 private:
     bool BuildSkinItems();
+    void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
     void ParkEngine();

@@ -10,6 +10,7 @@
 #include "audio/AudioStartup.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
+#include "foundation/yui/YUIToolTipWnd.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -49,10 +50,14 @@ int CVTN::OnCreate() {
     if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
     LoadOptions();
     if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;
+    InstallControlHooks();
     BuildSkinItems();
     if (!CreateProgramFrames()) return Fail("Program frame Cannot be created."), -1;
     const bool fullScreenStart = GetOption("MODE") == "FULL";
-    if (!fullScreenStart) PlaceMainWindow();
+    if (!fullScreenStart) {
+        PlaceMainWindow();
+        if (!CreateIntroWindow()) DestroyIntroWindow();
+    }
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
     if (const int code = CheckGraphics(); code != 1) {
         char text[160];
@@ -67,6 +72,7 @@ int CVTN::OnCreate() {
     if (!CreateEngine()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
+    DestroyIntroWindow();
     if (m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
         m_pHelpWnd->Start();
@@ -80,6 +86,43 @@ int CVTN::OnCreate() {
     ApplyStartOptions();
     ui::SetTimer(Handle(), TIMER_UPDATER, 10000);
     return 0;
+}
+
+void CVTN::InstallControlHooks() {
+    // Shortcut keys keep working while a tool tip has the focus.
+    YUIToolTipWnd::SetKeyboardFilter(
+        [this](uint32_t message, ui::WParam, ui::LParam) { return HandleShortcutKeys(message); });
+    YUIIntroWnd::SetHelpHandOver([this] { return HandHelpBack(); });
+}
+
+bool CVTN::HandHelpBack() {
+    // Until the first Start the help pictures stay.
+    if (m_helpShowing == 1) return false;
+    m_mainFrame.m_helpShown = 0;
+    if (m_pHelpWnd != nullptr) ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_HIDE);
+    if (m_pCacheWnd != nullptr)
+        ui::ShowWindow(m_pCacheWnd->Handle(), ui::SW_SHOW);
+    else if (g_voiceStarted != 0 && g_previewSurface != nullptr)
+        ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
+    return true;
+}
+
+bool CVTN::CreateIntroWindow() {
+    DestroyIntroWindow();
+    m_pIntroWnd = new YUIIntroWnd();
+    const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    if (!m_pIntroWnd->Create("IntroWnd", ui::WS_CHILD | ui::WS_VISIBLE, rect, m_mainFrame.Handle(),
+                             0))
+        return false;
+    m_pIntroWnd->Start();
+    ui::UpdateWindow(m_pIntroWnd->Handle());
+    return true;
+}
+
+bool CVTN::DestroyIntroWindow() {
+    delete m_pIntroWnd;
+    m_pIntroWnd = nullptr;
+    return true;
 }
 
 void CVTN::PlaceMainWindow() {
@@ -128,14 +171,11 @@ bool CVTN::CreateProgramFrames() {
     if (!m_mainFrame.Create(Handle())) return false;
     m_pMainFrame = &m_mainFrame;
     const ui::Rect surface = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
-    auto* help = new app::PictureWindow();
-    if (help->Create("HelpWnd", surface, m_mainFrame.Handle())) {
-        for (const char* page : {"Voice_info01.bmp", "Voice_info02.bmp", "Voice_info03.bmp"}) {
-            auto block = app::ReadPackEntry(m_skinPack, page);
-            help->AddPage(block.get());
-        }
-        help->onFinished = [this] { m_mainFrame.m_helpShown = 0; };
-        ui::ShowWindow(help->Handle(), ui::SW_HIDE);
+    auto* help = new YUIIntroWnd();
+    if (help->Create("HelpWnd", ui::WS_CHILD | ui::WS_VISIBLE, surface, m_mainFrame.Handle(), 0)) {
+        for (const char* page : {"Voice_info01.bmp", "Voice_info02.bmp", "Voice_info03.bmp"})
+            if (auto block = app::ReadPackEntry(m_skinPack, page))
+                help->AddPageBitmap(block->data(), block->size());
         m_pHelpWnd = help;
     } else {
         delete help;
@@ -200,10 +240,12 @@ bool CVTN::InitAudio() {
     // without one still runs (playing then reports the failure).
     if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
         sys::DebugTrace("the sound output device could not be created\n");
+    m_clickSound.Load(g_datDir + "/click.wav");
     return true;
 }
 
 void CVTN::ReleaseAudio() {
+    m_clickSound.Release();
     audio::ReleaseAudio();
 }
 
@@ -336,6 +378,7 @@ void CVTN::ReleaseRenderWindows() {
     delete m_pHelpWnd;
     m_pHelpWnd = nullptr;
     CloseCachedPicture();
+    DestroyIntroWindow();
 }
 
 void CVTN::ApplyStartOptions() {

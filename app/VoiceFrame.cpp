@@ -56,77 +56,6 @@ void Message(const std::string& text) {
 }
 }  // namespace
 
-// ------------------------------------------------------------------------------- VoiceButton
-
-VoiceButton::~VoiceButton() {
-    Destroy();
-}
-
-bool VoiceButton::Create(const std::string& name, const ui::Rect& rect, ui::WindowHandle parent) {
-    return ui::Window::Create({.className = "VoiceButton",
-                               .name = name,
-                               .style = ui::WS_CHILD | ui::WS_VISIBLE,
-                               .rect = rect,
-                               .parent = parent,
-                               .cursor = ui::Cursor::Stock(ui::StockCursor::Hand)});
-}
-
-void VoiceButton::AddNormalImage(const YDibDC* source, const ui::Rect& rect) {
-    auto image = std::make_unique<YDibDC>();
-    if (source != nullptr && source->HasImage() && !rect.IsEmpty()) image->CreateFrom(source, rect);
-    m_normal.push_back(std::move(image));
-}
-
-void VoiceButton::SetHoverImage(const YDibDC* source, const ui::Rect& rect) {
-    m_hover = std::make_unique<YDibDC>();
-    if (source != nullptr && source->HasImage() && !rect.IsEmpty())
-        m_hover->CreateFrom(source, rect);
-}
-
-void VoiceButton::ShowNormal(int index) {
-    if (index >= 0 && index < static_cast<int>(m_normal.size())) m_index = index;
-    if (IsCreated()) ui::InvalidateRect(Handle(), nullptr, false);
-}
-
-LResult VoiceButton::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
-    switch (message) {
-        case ui::WM_PAINT:
-            if (ui::PaintContext* dc = PaintDC()) {
-                const YDibDC* image = nullptr;
-                if (m_over && m_hover && m_hover->HasImage())
-                    image = m_hover.get();
-                else if (m_index < static_cast<int>(m_normal.size()))
-                    image = m_normal[m_index].get();
-                if (image != nullptr && image->HasImage())
-                    dc->Blit(image->Surface(), {0, 0, image->Width(), image->Height()}, {0, 0});
-            }
-            return 0;
-        case ui::WM_ERASEBKGND:
-            return 1;
-        case ui::WM_MOUSEMOVE:
-            if (!m_over) {
-                m_over = true;
-                ui::TrackMouseLeave(Handle());
-                ui::InvalidateRect(Handle(), nullptr, false);
-            }
-            return 0;
-        case ui::WM_MOUSELEAVE:
-            m_over = false;
-            ui::InvalidateRect(Handle(), nullptr, false);
-            return 0;
-        case ui::WM_LBUTTONDOWN:
-        case ui::WM_LBUTTONDBLCLK:
-            if (onPress) onPress();
-            return 0;
-        case ui::WM_KEYDOWN:
-        case ui::WM_SYSKEYDOWN:
-            if (g_pMainWnd != nullptr && g_pMainWnd->HandleShortcutKeys(message) == 0) return 0;
-            return DefWindowProc(message, w, l);
-        default:
-            return DefWindowProc(message, w, l);
-    }
-}
-
 // ------------------------------------------------------------------------------- UIMainFrame
 
 std::string UIMainFrame::s_saveWithoutDialog;
@@ -140,77 +69,58 @@ UIMainFrame::~UIMainFrame() {
 }
 
 bool UIMainFrame::Create(ui::WindowHandle parent) {
-    return ui::Window::Create({.className = "UIMainFrame Class",
-                               .name = "UIMainFrame",
-                               .style = ui::WS_CHILD | ui::WS_VISIBLE,
-                               .rect = {},
-                               .parent = parent});
+    return CreateControl("UIMainFrame Class", "UIMainFrame", ui::WS_CHILD | ui::WS_VISIBLE, {},
+                         parent, 0);
 }
 
-int UIMainFrame::OnCreate() {
+LResult UIMainFrame::OnCreate() {
+    if (YUIWnd::OnCreate() == -1) return -1;
+    const ui::Cursor hand = ui::Cursor::Stock(ui::StockCursor::Hand);
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonSpec& s = kButtons[b];
-        VoiceButton& button = m_buttons[b];
+        YUIBtnWnd& button = m_buttons[b];
         const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", s.layoutKey);
-        if (!button.Create(s.name, rect, Handle())) return -1;
+        if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, Handle(), 0)) return -1;
         const ui::Rect normal = app::ProfileRect(g_controlImageConfig, "Main", s.normal);
         const ui::Rect hover = app::ProfileRect(g_controlImageConfig, "Main", s.hover);
-        button.AddNormalImage(&g_buttonImage, normal);
-        button.SetHoverImage(&g_buttonImage, hover);
-        if (s.twoNormals) button.AddNormalImage(&g_buttonImage, hover);
-        button.ShowNormal(0);
-        button.onPress = [this, b] { OnPress(static_cast<Button>(b)); };
+        button.m_skinImage = &g_buttonImage;
+        button.SetStateRect(YUIButtonBase::kNormal, normal.left, normal.top, normal.right,
+                            normal.bottom, -1);
+        button.SetStateRect(YUIButtonBase::kHover, hover.left, hover.top, hover.right, hover.bottom,
+                            -1);
+        // Index 1 shows the active look while the mouse is away.
+        if (s.twoNormals)
+            button.SetStateRect(YUIButtonBase::kNormal, hover.left, hover.top, hover.right,
+                                hover.bottom, -1);
+        button.ShowState(YUIButtonBase::kNormal, button.Index(), false);
+        button.SetEventHandler(&UIMainFrame::OnControlEvent);
+        button.SetHoverCursor(hand);
         if (*s.tip != '\0') ui::ToolTip::SetText(button.Handle(), s.tip);
     }
     auto back = g_pMainWnd != nullptr
                     ? app::ReadPackEntry(g_pMainWnd->m_skinPack, "VoiceUI-back.bmp")
                     : nullptr;
-    if (!back || !m_background.LoadBmp(*back)) return -1;
-    if (auto region = m_background.CreateRegion(kColourKey, 0))
+    if (!back || !LoadImageFromMemory(back->data(), back->size())) return -1;
+    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
+        SaveWindowRegion();
+    }
+    // Dragging the frame's background moves the whole main window.
+    SetDragMode(kYUIDragTopLevel);
     return 0;
 }
 
-LResult UIMainFrame::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
-    switch (message) {
-        case ui::WM_CREATE:
-            return OnCreate();
-        case ui::WM_PAINT:
-            if (ui::PaintContext* dc = PaintDC(); dc != nullptr && m_background.HasImage())
-                dc->Blit(m_background.Surface(),
-                         {0, 0, m_background.Width(), m_background.Height()}, {0, 0});
-            return 0;
-        case ui::WM_ERASEBKGND:
-            return 1;
-        case ui::WM_LBUTTONDOWN:
-            // Dragging the frame moves the whole main window.
-            m_dragging = true;
-            m_dragStart = ui::ClientToScreen(Handle(), ui::PointFromLParam(l));
-            m_dragWindow = ui::GetWindowRect(ui::GetTopLevel(Handle()));
-            ui::SetCapture(Handle());
-            return 0;
-        case ui::WM_MOUSEMOVE:
-            if (m_dragging) {
-                const ui::Point p = ui::ClientToScreen(Handle(), ui::PointFromLParam(l));
-                ui::MoveWindow(ui::GetTopLevel(Handle()), m_dragWindow.left + p.x - m_dragStart.x,
-                               m_dragWindow.top + p.y - m_dragStart.y, m_dragWindow.Width(),
-                               m_dragWindow.Height(), true);
-            }
-            return 0;
-        case ui::WM_LBUTTONUP:
-        case ui::WM_CAPTURECHANGED:
-            if (m_dragging) {
-                m_dragging = false;
-                if (message == ui::WM_LBUTTONUP) ui::ReleaseCapture();
-            }
-            return 0;
-        case ui::WM_KEYDOWN:
-        case ui::WM_SYSKEYDOWN:
-            if (g_pMainWnd != nullptr && g_pMainWnd->HandleShortcutKeys(message) == 0) return 0;
-            return DefWindowProc(message, w, l);
-        default:
-            return DefWindowProc(message, w, l);
-    }
+int32_t UIMainFrame::OnControlEvent(void* args, const YUIEventId* event) {
+    if (event != &YUIEVT_BTNDOWN || g_pMainWnd == nullptr) return 1;
+    UIMainFrame& frame = g_pMainWnd->m_mainFrame;
+    const YUIWnd* sender = static_cast<YUIPointEventArgs*>(args)->sender;
+    for (int b = 0; b < kButtonCount; ++b)
+        if (sender == &frame.m_buttons[b]) frame.OnPress(static_cast<Button>(b));
+    return 1;
+}
+
+void UIMainFrame::ShowNormal(Button b, int index) {
+    m_buttons[b].ShowState(YUIButtonBase::kNormal, index, false);
 }
 
 void UIMainFrame::OnPress(Button b) {
@@ -222,14 +132,14 @@ void UIMainFrame::OnPress(Button b) {
         case kTitle:
             if (ui::GetCapture() == m_buttons[b].Handle()) ui::ReleaseCapture();
             ui::OpenWithDesktop("https://www.veltrane.example/");
-            m_buttons[b].ShowNormal(m_buttons[b].NormalIndex());
+            ShowNormal(b, m_buttons[b].Index());
             break;
         case kHelp:
             ToggleHelp();
             break;
         case kMin: {
             if (ui::GetCapture() == m_buttons[b].Handle()) ui::ReleaseCapture();
-            m_buttons[b].ShowNormal(m_buttons[b].NormalIndex());
+            ShowNormal(b, m_buttons[b].Index());
             const ui::Rect r = ui::GetWindowRect(main.Handle());
             g_windowX = r.left;
             g_windowY = r.top;
@@ -268,7 +178,7 @@ void UIMainFrame::StartStop() {
         m_running = 0;
         FreezePicture();
         ShowFrozenPicture();
-        m_buttons[kStartStop].ShowNormal(1);
+        ShowNormal(kStartStop, 1);
         if (g_engineThread != nullptr) g_engineThread->ResetVoiceStatistics();
         return;
     }
@@ -304,7 +214,7 @@ void UIMainFrame::StartStop() {
         CloseFrozenPicture();
         ShowCaptureNotice();
     }
-    m_buttons[kStartStop].ShowNormal(0);
+    ShowNormal(kStartStop, 0);
 }
 
 bool UIMainFrame::FreezePicture() {
@@ -363,6 +273,7 @@ void UIMainFrame::ShowCaptureNotice() {
 
 void UIMainFrame::SaveSound() {
     if (g_voiceStarted == 0) return;
+    g_pMainWnd->m_clickSound.Play();
     if (m_running == 0) {
         Capture();
         return;
@@ -370,7 +281,7 @@ void UIMainFrame::SaveSound() {
     m_running = 0;
     FreezePicture();
     ShowFrozenPicture();
-    m_buttons[kStartStop].ShowNormal(1);
+    ShowNormal(kStartStop, 1);
     Capture();
     StartStop();
 }
@@ -409,7 +320,7 @@ void UIMainFrame::Capture() {
         if (dialog.DoModal() == ui::IDOK) path = dialog.GetPathName();
     }
     if (!path.empty()) g_captureImage->SaveBmpFile(path);
-    m_buttons[kSave].ShowNormal(0);
+    ShowNormal(kSave, 0);
 }
 
 void UIMainFrame::Print() {
@@ -418,17 +329,17 @@ void UIMainFrame::Print() {
 
 void UIMainFrame::PrintPicture() {
     if (g_captureImage) g_captureImage->Print(2, true);
-    m_buttons[kPrint].ShowNormal(0);
+    ShowNormal(kPrint, 0);
 }
 
 void UIMainFrame::InputChange() {
     if (g_voiceStarted == 0) return;
     if (m_inputIndex == 1) {
-        m_buttons[kInputChange].ShowNormal(0);
+        ShowNormal(kInputChange, 0);
         m_inputIndex = 0;
         g_micSource.Select(1);
     } else {
-        m_buttons[kInputChange].ShowNormal(1);
+        ShowNormal(kInputChange, 1);
         m_inputIndex = 1;
         g_waveSource.Select(1);
     }
@@ -437,7 +348,7 @@ void UIMainFrame::InputChange() {
 void UIMainFrame::ModeChange() {
     if (g_voiceStarted == 0) return;
     m_modeIndex ^= 1;
-    m_buttons[kModeChange].ShowNormal(m_modeIndex);
+    ShowNormal(kModeChange, m_modeIndex);
     g_pMainWnd->NextMode();
     if (g_voiceStatsOn.load() == 1) ApplyVoiceBackground();
 }

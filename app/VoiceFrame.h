@@ -3,35 +3,14 @@
 // first Start starts the voice capture and puts the voice background behind the shapes; Stop
 // freezes the picture, which Save writes as a 32-bit BMP and Print prints; Start resumes.
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "foundation/dib/YDibDC.h"
-#include "platform/ui/Window.h"
+#include "foundation/yui/YUIBtnWnd.h"
+#include "foundation/yui/YUIWnd.h"
 
-// A skinned push button: a normal picture per index and a hover picture; acts on the press.
-class VoiceButton : public vtn::ui::Window {
-public:
-    ~VoiceButton() override;
-    bool Create(const std::string& name, const vtn::ui::Rect& rect, vtn::ui::WindowHandle parent);
-    void AddNormalImage(const YDibDC* source, const vtn::ui::Rect& rect);
-    void SetHoverImage(const YDibDC* source, const vtn::ui::Rect& rect);
-    void ShowNormal(int index);
-    int NormalIndex() const { return m_index; }
-    std::function<void()> onPress;
-
-    vtn::ui::LResult WindowProc(uint32_t message, vtn::ui::WParam w, vtn::ui::LParam l) override;
-
-private:
-    std::vector<std::unique_ptr<YDibDC>> m_normal;
-    std::unique_ptr<YDibDC> m_hover;
-    int m_index{};
-    bool m_over{};
-};
-
-class UIMainFrame : public vtn::ui::Window {
+class UIMainFrame : public YUIWnd {
 public:
     enum Button {
         kTitle,
@@ -50,7 +29,8 @@ public:
     UIMainFrame();
     ~UIMainFrame() override;
     bool Create(vtn::ui::WindowHandle parent);
-    vtn::ui::LResult WindowProc(uint32_t message, vtn::ui::WParam w, vtn::ui::LParam l) override;
+    // What every button of the frame reports to; always 1.
+    static int32_t OnControlEvent(void* args, const YUIEventId* event);
 
     void ToggleHelp();
     void InputChange();
@@ -74,21 +54,21 @@ public:
     // Tests: where Save writes without asking (empty: the save dialog asks).
     static std::string s_saveWithoutDialog;
 
-    VoiceButton& button(Button b) { return m_buttons[b]; }
-    YDibDC& background() { return m_background; }
+    YUIBtnWnd& button(Button b) { return m_buttons[b]; }
+    YDibDC& background() { return ComposedImage(); }
 
     int m_running{};
     int m_inputIndex{};
     int m_modeIndex{};
     int m_helpShown{};
 
-private:
-    int OnCreate();
-    void OnPress(Button b);
+protected:
+    vtn::ui::LResult OnCreate() override;
 
-    std::array<VoiceButton, kButtonCount> m_buttons;
-    YDibDC m_background;
-    bool m_dragging{};
-    vtn::ui::Point m_dragStart{};
-    vtn::ui::Rect m_dragWindow{};
+private:
+    void OnPress(Button b);
+    // Shows normal face `index` of a button.
+    void ShowNormal(Button b, int index);
+
+    std::array<YUIBtnWnd, kButtonCount> m_buttons;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -123,6 +124,8 @@ TEST(EndToEnd, SpeechStartedWithSpaceColoursThePictureAndASecondStartHandsOver) 
     XSession x(1280, 1024);
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/speech.wav");
+    // A copy without its intro movie starts all the same.
+    ASSERT_EQ(std::remove((run.dir + "/bin/intro_com.dll").c_str()), 0);
     const pid_t pid = x.Start(run.dir + "/bin/vtn_voice", run.env, run.dir + "/log");
     ASSERT_GT(pid, 0);
     int wx = 0, wy = 0, ww = 0, wh = 0;

@@ -11,27 +11,18 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "app/tests/InProcessShell.h"
 #include "app/tests/XSession.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
+#include "platform/sound/WavFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "tintara/Tintara.h"
 
 namespace {
 
-const std::string kBin = VTN_BIN_DIR;
 const std::string kFixtures = std::string(VTN_BIN_DIR) + "/../fixtures";
-
-struct Folder {
-    Folder() {
-        char tmpl[] = "/tmp/vtn_shell_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::system(("cp -a " + kBin + " " + dir + "/bin").c_str());
-    }
-    ~Folder() { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir;
-};
 
 vtn::test::Picture FromImage(const QImage& image) {
     vtn::test::Picture p;
@@ -55,36 +46,67 @@ time_t Modified(const std::string& path) {
 }  // namespace
 
 TEST(Shell, TheMainRoadFromStartToClose) {
-    Folder folder;
+    vtn::test::ProgramFolderCopy folder("vtn_shell");
     setenv("VTN_SOUND", "file", 1);
     setenv("VTN_CAPTURE_FILE", (kFixtures + "/tone440_7s.wav").c_str(), 1);
     setenv("VTN_PLAYBACK_FILE", (folder.dir + "/playback.wav").c_str(), 1);
     setenv("VTN_MESSAGE_BOX", "log", 1);
     setenv("VTN_POWER", "record", 1);
     setenv("VTN_POWER_RECORD", (folder.dir + "/power").c_str(), 1);
-    int argc = 1;
-    char arg0[] = "shell_tests";
-    char* argv[] = {arg0, nullptr};
-    vtn::ui::InitApplication(argc, argv);
-    const std::string bin = folder.dir + "/bin";
-    const std::string dat = bin + "/Veltrane/dat";
-    g_mainWnd.m_programFolder = bin;
-    vtn::audio::SetModuleFolderForTesting(bin);
-    ASSERT_TRUE(g_mainWnd.Create({.className = "Veltrane v2.0 Frame",
-                                  .name = "Veltrane-Voice1.0",
-                                  .style = vtn::ui::WS_POPUP | vtn::ui::WS_VISIBLE,
-                                  .rect = {100, 100, 101, 101}}));
+    const std::string dat = folder.Bin() + "/Veltrane/dat";
+    ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
     const vtn::ui::Rect placed = vtn::ui::GetWindowRect(g_mainWnd.Handle());
     EXPECT_EQ(placed.Width(), 1124);
     EXPECT_EQ(placed.Height(), 768);
     EXPECT_EQ(g_appStarted, 1);
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
+    // The help pictures are shown on their first page and stay there until the first Start.
+    ASSERT_NE(g_mainWnd.m_pHelpWnd, nullptr);
+    EXPECT_EQ(g_mainWnd.m_pHelpWnd->GetMode(), YUIIntroWnd::kHelpPages);
+    EXPECT_EQ(g_mainWnd.m_pHelpWnd->PageCount(), 3);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    auto pressHelp = [] {
+        vtn::ui::SendMessage(g_mainWnd.m_pHelpWnd->Handle(), vtn::ui::WM_LBUTTONDOWN, 0, 0);
+        vtn::ui::SendMessage(g_mainWnd.m_pHelpWnd->Handle(), vtn::ui::WM_LBUTTONUP, 0, 0);
+    };
+    for (int press = 0; press < 3; ++press) pressHelp();
+    EXPECT_EQ(g_mainWnd.m_pHelpWnd->CurrentPage(), 2);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
+    // The intro movie played over the picture area only while the start sequence ran.
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd, nullptr);
+    ASSERT_TRUE(g_mainWnd.CreateIntroWindow());
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd->GetMode(), YUIIntroWnd::kIntroMovie);
+    EXPECT_EQ(vtn::ui::GetParent(g_mainWnd.m_pIntroWnd->Handle()), g_mainWnd.m_mainFrame.Handle());
+    ASSERT_NE(g_mainWnd.m_pIntroWnd->MoviePlayer(), nullptr);
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd->MoviePlayer()->IsOpen(),
+              access(YUIIntroWnd::MoviePath().c_str(), R_OK) == 0);
+    EXPECT_TRUE(g_mainWnd.DestroyIntroWindow());
+    EXPECT_EQ(g_mainWnd.m_pIntroWnd, nullptr);
+    // The frame is a skinned window of skinned buttons.
+    EXPECT_TRUE(YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.Handle()));
+    EXPECT_TRUE(
+        YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).Handle()));
+    EXPECT_EQ(g_mainWnd.m_mainFrame.DragMode(), kYUIDragTopLevel);
+
+    // Save before the first Start does nothing, not even the click.
+    g_mainWnd.SaveSound();
+    EXPECT_FALSE(g_mainWnd.m_clickSound.IsPlaying());
 
     // Start: the tone's colour fills the picture.
     vtn::ui::PumpMessages(300);
     g_mainWnd.StartStop();
     EXPECT_EQ(g_voiceStarted, 1);
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 0);
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    // F1 shows the help again over the picture; clicking through it gives the picture back.
+    g_mainWnd.ToggleHelp();
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_previewSurface->Handle()));
+    for (int press = 0; press < 3; ++press) pressHelp();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 0);
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(g_mainWnd.m_pHelpWnd->Handle()));
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_previewSurface->Handle()));
     vtn::ui::PumpMessages(2500);
     CTintara tone;
     unsigned char r, g, b;
@@ -98,7 +120,10 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     ASSERT_TRUE(g_captureImage);
     EXPECT_EQ(g_captureImage->BitsPerPixel(), 32);
     EXPECT_EQ(g_captureImage->Width(), 546);
-    EXPECT_NE(g_mainWnd.m_pCacheWnd, nullptr);
+    ASSERT_NE(g_mainWnd.m_pCacheWnd, nullptr);
+    EXPECT_EQ(g_mainWnd.m_pCacheWnd->GetMode(), YUIIntroWnd::kCachePages);
+    EXPECT_EQ(g_mainWnd.m_pCacheWnd->PageCount(), 1);
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(g_mainWnd.m_pCacheWnd->Handle()));
     EXPECT_EQ(
         vtn::test::DominantHue([&] {
             vtn::test::Picture p;
@@ -113,12 +138,28 @@ TEST(Shell, TheMainRoadFromStartToClose) {
         }()) /
             10,
         hue / 10);
+    // Save on the frozen picture clicks like a shutter and writes it.
+    UIMainFrame::s_saveWithoutDialog = folder.dir + "/saved.bmp";
+    g_mainWnd.SaveSound();
+    UIMainFrame::s_saveWithoutDialog.clear();
+    EXPECT_TRUE(g_mainWnd.m_clickSound.IsPlaying());
+    EXPECT_EQ(access((folder.dir + "/saved.bmp").c_str(), R_OK), 0);
+
     // Start again resumes and shows the capture notice, cleared by its timer.
     g_mainWnd.StartStop();
     EXPECT_EQ(g_mainWnd.m_pCacheWnd, nullptr);
     EXPECT_EQ(g_scene.statusCode.load(), 53);
     vtn::ui::PumpMessages(2300);
     EXPECT_EQ(g_scene.statusCode.load(), 0);
+    // The click has sounded whole on the output.
+    EXPECT_FALSE(g_mainWnd.m_clickSound.IsPlaying());
+    {
+        vtn::sound::WavData played;
+        std::string error;
+        ASSERT_TRUE(vtn::sound::ReadWav(folder.dir + "/playback.wav", played, error)) << error;
+        EXPECT_EQ(played.format, (vtn::sound::PcmFormat{1, 11025, 8}));
+        EXPECT_EQ(played.samples.size(), 5480u);
+    }
 
     // H takes the voice background away and brings it back; Z switches the recording input.
     g_mainWnd.ToggleVoiceInfo();
@@ -130,7 +171,7 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_voiceStatsOn.load(), 1);
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
-    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).NormalIndex(), 1);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).Index(), 1);
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/gfx/DrawingPass.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::gfx {
@@ -163,4 +164,14 @@ GlFormat GlFormatOf(Format f) {
 }
 
 }  // namespace detail
+
+bool EndThreadDrawingPass() {
+    auto* gl = detail::GlContext::Get();
+    if (gl == nullptr || !gl->ThisThreadHoldsPass()) return false;
+    // Ended inside a scope, so that leaving the scope also gives up the current context.
+    detail::ContextScope scope;
+    gl->EndPass();
+    return true;
+}
+
 }  // namespace vtn::gfx

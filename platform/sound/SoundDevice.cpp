@@ -273,11 +273,11 @@ void SecondaryBuffer::SdlCallback(void* self, Uint8* stream, int length) {
 
 CaptureDevice* CaptureDevice::Create(std::string* error) {
     Backend backend = ActiveBackend();
+    std::string missing;
     if (backend == Backend::Sdl) {
-        std::string reason;
-        if (!detail::EnsureSdlAudio(reason)) {
-            detail::FallBackToNull(reason);
-            if (error) *error = reason;
+        if (!detail::EnsureSdlAudio(missing)) {
+            detail::FallBackToNull(missing);
+            if (error) *error = missing;
             backend = Backend::Null;
         }
     } else if (backend == Backend::File) {
@@ -292,11 +292,16 @@ CaptureDevice* CaptureDevice::Create(std::string* error) {
             backend = Backend::Null;
         }
     }
-    return new CaptureDevice(backend);
+    return new CaptureDevice(backend, std::move(missing));
 }
 
 SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat* format) {
     if (!ValidBuffer(bytes, format)) return nullptr;
+    // A voice that cannot be heard is reported, not replaced by silence.
+    if (!m_missing.empty()) {
+        detail::NoteDeviceProblem(m_missing);
+        return nullptr;
+    }
     std::vector<uint8_t> source;
     bool loop = false;
     if (m_backend == Backend::File) {
@@ -306,7 +311,12 @@ SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat*
             source.clear();  // silence
         }
     }
-    return new CaptureBuffer(this, bytes, *format, std::move(source), loop);
+    auto* buffer = new CaptureBuffer(this, bytes, *format, std::move(source), loop);
+    if (m_backend == Backend::Sdl && !buffer->openDevice()) {
+        buffer->release();
+        return nullptr;
+    }
+    return buffer;
 }
 
 CaptureBuffer::CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFormat& format,
@@ -338,8 +348,22 @@ bool CaptureBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t b
     return InsideRing(m_data, data1, bytes1) && InsideRing(m_data, data2, bytes2);
 }
 
+bool CaptureBuffer::openDevice() {
+    SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this);
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    if (id == 0) {
+        detail::NoteDeviceProblem(std::string("no capture device: ") + SDL_GetError());
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_sdl = id;
+    m_period = std::min<uint32_t>(size(), uint32_t{have.samples} * m_format.blockAlign());
+    return true;
+}
+
 bool CaptureBuffer::start(bool loop) {
-    bool openDevice = false;
+    SDL_AudioDeviceID device = 0;
     {
         std::lock_guard lock(m_mutex);
         advanceLocked();
@@ -348,28 +372,11 @@ bool CaptureBuffer::start(bool loop) {
             m_capturing = true;
             m_startNs = CurrentClock().nowNs();
             m_advanced = 0;
-            m_pending = 0;
-        }
-        openDevice =
-            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
-    }
-    if (openDevice) {
-        SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this);
-        SDL_AudioSpec have{};
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-        if (id == 0) {
-            detail::FallBackToNull(std::string("no capture device: ") + SDL_GetError());
-        } else {
-            {
-                std::lock_guard lock(m_mutex);
-                m_sdl = id;
-                m_period =
-                    std::min<uint32_t>(size(), uint32_t{have.samples} * m_format.blockAlign());
-                m_pending = m_period;
-            }
-            SDL_PauseAudioDevice(id, 0);
+            m_pending = m_sdl ? m_period : 0;
+            device = m_sdl;
         }
     }
+    if (device) SDL_PauseAudioDevice(device, 0);
     return true;
 }
 

@@ -167,16 +167,20 @@ private:
 class CaptureDevice final : public SoundObject {
 public:
     static constexpr Kind kKind = Kind::CaptureDevice;
-    // The default capture device of the active backend. Where it cannot hear what it should
-    // (no device, an unreadable capture file) it hears silence; `error` and BackendNotice()
-    // say why.
+    // The default capture device of the active backend. The file backend with an unreadable
+    // capture file hears silence. Where the real device cannot be had the object still exists
+    // (the program carries on), but it makes no capture buffer. `error` and BackendNotice() say
+    // why.
     static CaptureDevice* Create(std::string* error = nullptr);
     Backend backend() const { return m_backend; }
+    // Opens the real device for capture (not yet running); null when it cannot be opened.
     SoundObject* createCaptureBuffer(uint32_t bytes, const PcmFormat* format);
 
 private:
-    explicit CaptureDevice(Backend backend) : SoundObject(kKind), m_backend(backend) {}
+    CaptureDevice(Backend backend, std::string missing)
+        : SoundObject(kKind), m_backend(backend), m_missing(std::move(missing)) {}
     Backend m_backend;
+    std::string m_missing;  // why the real device is missing; empty when it is not
 };
 
 class CaptureBuffer final : public SoundObject {
@@ -192,6 +196,8 @@ public:
     bool start(bool loop);
     bool stop();
     bool isCapturing();
+    // The real device behind the ring, opened paused; false when it cannot be opened.
+    bool openDevice();
     // The capture cursor runs ahead of the read cursor, which ends the data safe to read.
     bool getCurrentPosition(uint32_t* capture, uint32_t* read);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/gfx/DrawingPass.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
 
 using namespace vtn::gfx;
@@ -40,6 +41,22 @@ protected:
 
     std::shared_ptr<Device> device;
 };
+
+// A thread that drew without presenting lets the others draw once it ends its pass.
+TEST_F(DevicePixels, AnEndedDrawingPassLetsAnotherThreadDraw) {
+    ASSERT_EQ(device->BeginScene(), kOk);
+    ASSERT_EQ(device->EndScene(), kOk);
+    EXPECT_TRUE(EndThreadDrawingPass());
+    EXPECT_FALSE(EndThreadDrawingPass());
+    bool ended = false;
+    std::thread other([&] {
+        device->BeginScene();
+        device->EndScene();
+        ended = EndThreadDrawingPass();
+    });
+    other.join();
+    EXPECT_TRUE(ended);
+}
 
 TEST_F(DevicePixels, ClearFillsTargetAndRectangles) {
     ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, kBlue, 1.0f, 0), kOk);

@@ -278,8 +278,8 @@ TEST_F(SoundTest, ManualClockEndsTimedWaitsWhenItPassesTheDeadline) {
 namespace vtn::sound {
 namespace {
 
-// SDL's own drivers: one that does not exist leaves the service on null with a notice, and its
-// dummy driver moves the play cursor by its callbacks.
+// SDL's own drivers: one that does not exist leaves the service on null with a notice (and no
+// capture), and its dummy driver moves the play and capture cursors by its callbacks.
 TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
     UseClock(nullptr);
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -289,7 +289,21 @@ TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
     EXPECT_EQ(none->backend(), Backend::Null);
     EXPECT_EQ(ActiveBackend(), Backend::Null);
     EXPECT_NE(BackendNotice().find("no sound device"), std::string::npos) << BackendNotice();
+    // Playback carries on unheard, but a voice that cannot be heard is refused, not faked.
+    const PcmFormat voice{2, 44100, 16};
+    auto* unheard = static_cast<SecondaryBuffer*>(
+        none->createBuffer(BufferFlags::CtrlVolume, voice.bytesPerSecond(), &voice));
+    ASSERT_NE(unheard, nullptr);
+    EXPECT_TRUE(unheard->play(false));
+    unheard->release();
     none->release();
+    SelectBackend(Backend::Sdl);
+    std::string why;
+    CaptureDevice* deaf = CaptureDevice::Create(&why);
+    ASSERT_NE(deaf, nullptr);
+    EXPECT_NE(why.find("no sound device"), std::string::npos) << why;
+    EXPECT_EQ(deaf->createCaptureBuffer(voice.bytesPerSecond(), &voice), nullptr);
+    deaf->release();
 
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     SelectBackend(Backend::Sdl);
