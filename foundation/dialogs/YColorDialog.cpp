@@ -23,6 +23,8 @@ int YColorDialog::DoModal() {
         QColorDialog dialog(QColor(RedOf(m_color), GreenOf(m_color), BlueOf(m_color)),
                             owner ? owner->Widget() : nullptr);
         dialog.setOption(QColorDialog::DontUseNativeDialog);
+        // A modal window takes the mouse: a capture held by the control that opened it ends.
+        vtn::ui::ReleaseCapture();
         if (dialog.exec() == QDialog::Accepted) {
             const QColor c = dialog.selectedColor();
             chosen = Rgb(c.red(), c.green(), c.blue());

@@ -95,6 +95,8 @@ std::optional<std::vector<std::string>> YFileDialog::RunDialog() {
     else if (!initialName.isEmpty() && initial.isAbsolute())
         dialog.setDirectory(initial.absolutePath());
     if (!initialName.isEmpty()) dialog.selectFile(initial.fileName());
+    // A modal window takes the mouse: a capture held by the control that opened it ends.
+    vtn::ui::ReleaseCapture();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     m_ofn.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     std::vector<std::string> paths;

@@ -44,6 +44,7 @@ bool PrintJob::Begin(bool showDialog, Orientation orientation, const std::string
     if (showDialog) {
         Window* w = Window::FromHandle(owner);
         QPrintDialog dialog(m_printer.get(), w ? w->Widget() : nullptr);
+        ReleaseCapture();  // a modal window takes the mouse
         if (dialog.exec() != QDialog::Accepted) return false;
     } else {
         m_printer->setPageOrientation(

@@ -76,6 +76,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                     QMessageBox::NoButton, parent);
     for (const auto& [button, id] : set.buttons) box.addButton(button);
     box.setDefaultButton(set.buttons.front().first);
+    ReleaseCapture();  // a modal window takes the mouse
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& [button, id] : set.buttons)

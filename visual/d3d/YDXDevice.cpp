@@ -1,6 +1,6 @@
 #include "visual/d3d/YDXDevice.h"
 
-#include "platform/gfx/GlContext.h"
+#include "platform/gfx/DrawingPass.h"
 
 using namespace vtn::gfx;
 
@@ -59,10 +59,7 @@ int YDXDevice::Present() {
     if (Failed(level)) {
         // The frame's drawing pass still holds the graphics lock; a lost frame ends it here, so
         // the user-interface thread can rebuild the device.
-        if (auto* gl = vtn::gfx::detail::GlContext::Get(); gl && gl->ThisThreadHoldsPass()) {
-            vtn::gfx::detail::ContextScope scope;
-            gl->EndPass();
-        }
+        vtn::gfx::EndThreadDrawingPass();
         return level == kDeviceNotReset ? -2 : 0;
     }
     // A present that fails is reported, not taken for a shown frame.
