@@ -55,7 +55,8 @@ XSession::XSession(int width, int height, bool second) {
         std::vector<std::string> args = {"/usr/bin/Xvfb", DisplayName(), "-screen", "0",
                                          screen,          "-nolisten",   "tcp"};
         if (second) {
-            args.insert(args.end(), {"-screen", "1", "800x600x24", "+xinerama"});
+            // Two separate X screens (no Xinerama, which would merge them into one).
+            args.insert(args.end(), {"-screen", "1", "800x600x24"});
         }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
