@@ -177,27 +177,32 @@ bool CVTN::SelectPreviewMode() {
 
 // --------------------------------------------------------------------------------- the modes
 
+// View 0 takes the whole screen; false (the worker released, the user told when check is 1)
+// when its textures would not fit into video memory.
+bool CVTN::SizeSingleView(const ui::Rect& screen, int check) {
+    g_scene.viewWindowWidth[0] = static_cast<float>(screen.Width());
+    g_scene.viewWindowHeight[0] = static_cast<float>(screen.Height());
+    float w = g_scene.viewWindowWidth[0], h = g_scene.viewWindowHeight[0];
+    const gfx::Caps& caps = g_renderDevice.GetCurrentDevice().caps;
+    app::FitTextureSize(&w, &h, caps.maxTextureWidth, caps.maxTextureHeight);
+    g_videoMemoryNeed = app::VideoMemoryForOneView(w, h);
+    if (g_videoMemoryNeed > g_totalVideoMemory && check == 1) {
+        ui::MessageBox(nullptr,
+                       "Current screen resolution takes up more the memory space than the memory "
+                       "space the your graphic card supports. ",
+                       "", ui::MB_OK);
+        ReleasePause();
+        return false;
+    }
+    return true;
+}
+
 int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {
     ParkEngine();
     // Full screen covers the screen the main window is on (the first one).
     const std::vector<ui::ScreenInfo> screens = ui::GetScreens();
     const ui::Rect screen = screens.empty() ? ui::Rect{0, 0, 1024, 768} : screens[0].geometry;
-    g_scene.viewWindowWidth[0] = static_cast<float>(screen.Width());
-    g_scene.viewWindowHeight[0] = static_cast<float>(screen.Height());
-    {
-        float w = g_scene.viewWindowWidth[0], h = g_scene.viewWindowHeight[0];
-        const gfx::Caps& caps = g_renderDevice.GetCurrentDevice().caps;
-        app::FitTextureSize(&w, &h, caps.maxTextureWidth, caps.maxTextureHeight);
-        g_videoMemoryNeed = app::VideoMemoryForOneView(w, h);
-        if (g_videoMemoryNeed > g_totalVideoMemory && checkMemory == 1) {
-            ui::MessageBox(nullptr,
-                           "Current screen resolution takes up more the memory space than the "
-                           "memory space the your graphic card supports. ",
-                           "", ui::MB_OK);
-            ReleasePause();
-            return 0;
-        }
-    }
+    if (!SizeSingleView(screen, checkMemory)) return 0;
     m_modeSwitching = 1;
     g_scene.displayMode = kModeFullScreen;
     g_textureCache.ReleaseAllTextures();
@@ -259,20 +264,7 @@ int CVTN::EnterVideoOutMode(int interactive) {
     if (!g_renderDevice.SelectDevice(1, 0)) return ReleasePause(), 0;
     const std::vector<ui::ScreenInfo> screens = ui::GetScreens();
     const ui::Rect screen = screens.size() > 1 ? screens[1].geometry : ui::Rect{0, 0, 640, 480};
-    g_scene.viewWindowWidth[0] = static_cast<float>(screen.Width());
-    g_scene.viewWindowHeight[0] = static_cast<float>(screen.Height());
-    float w = g_scene.viewWindowWidth[0], h = g_scene.viewWindowHeight[0];
-    const gfx::Caps& caps = g_renderDevice.GetCurrentDevice().caps;
-    app::FitTextureSize(&w, &h, caps.maxTextureWidth, caps.maxTextureHeight);
-    g_videoMemoryNeed = app::VideoMemoryForOneView(w, h);
-    if (g_videoMemoryNeed > g_totalVideoMemory && interactive == 1) {
-        ui::MessageBox(nullptr,
-                       "Current screen resolution takes up more the memory space than the memory "
-                       "space the your graphic card supports. ",
-                       "", ui::MB_OK);
-        ReleasePause();
-        return 0;
-    }
+    if (!SizeSingleView(screen, interactive)) return 0;
     m_modeSwitching = 1;
     g_scene.displayMode = kModeVideoOut;
     BlankOutputs();

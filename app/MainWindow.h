@@ -185,6 +185,7 @@ private:
     void ReleaseOutput(int k);
     void MeasurePreview();
     bool SelectPreviewMode();
+    bool SizeSingleView(const vtn::ui::Rect& screen, int check);
     bool RecreatePreviewDevice();
 
     std::unique_ptr<vtn::visual::ComposerEngineScene> m_engineScene;
