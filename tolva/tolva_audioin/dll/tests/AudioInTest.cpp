@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/Clock.h"
@@ -196,10 +198,24 @@ TEST_F(AudioInTest, StopEndsOnlyTheThreadAndStartRunsANewOne) {
 TEST_F(AudioInTest, ThePositionThreadCountsWhileNobodyReads) {
     startDefault();
     // Its wait is half the ring's time; move the clock in steps it wakes to.
+    // After each step every sleeper of the clock must be asleep again: a thread still running
+    // (not asleep, so not counted as due) would otherwise see two steps at once.
+    ASSERT_TRUE(clock.idle());
+    int sleeping = clock.sleepers();
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (clock.sleepers() == sleeping) break;
+        sleeping = clock.sleepers();
+    }
     for (int i = 0; i < 8; ++i) {
-        const uint64_t waits = clock.waitsBegun();
         clock.advanceMs(2500);
-        ASSERT_TRUE(clock.settle(waits));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while ((clock.sleepers() < sleeping || !clock.idle(50)) &&
+               std::chrono::steady_clock::now() < end) {
+        }
+        ASSERT_GE(clock.sleepers(), sleeping);
+        ASSERT_TRUE(clock.idle());
     }
     // 20 seconds passed, four rings: only a thread that updated every 2.5 s keeps the total.
     uint total = 0;
