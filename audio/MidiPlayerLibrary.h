@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ModuleObjectHolder.h"
+#include "audio/ModuleObjectHolder.h"
 
 class CMidiPlayerLibrary : public CModuleObjectHolder {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "foundation/thread/nTimer.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"

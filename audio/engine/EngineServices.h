@@ -1,7 +1,8 @@
 #pragma once
-// The least of the application shell that the analysis engine and the panels share: the
-// settings the panels write and the worker reads, the three engine events with the pause
-// handshake, the frame-rate timer, and message sending to the main window and its panels.
+// What the analysis worker shares with the shell and the panels above it: the settings the
+// panels write and the worker reads, the three engine events with the pause handshake, the
+// frame-rate timer, and message sending to the main window and its panels (the shell installs
+// the sender).
 // Threads: the user-interface thread writes the settings, the analysis thread reads them
 // every frame, so each is atomic.
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 
 #include <memory>
 #include <mutex>
