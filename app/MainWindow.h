@@ -11,6 +11,7 @@
 #include "app/ClickSound.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
 #include "visual/EngineBridge.h"
@@ -179,6 +180,7 @@ private:
     void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
+    // The shell's own park of the engine; a park another path holds is left alone.
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
@@ -192,6 +194,7 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    EnginePause m_enginePause{std::defer_lock};
 };
 
 extern CVTN g_mainWnd;

@@ -40,24 +40,6 @@ void EndThreadDrawingPass() {
     vtn::gfx::EndThreadDrawingPass();
 }
 
-EnginePause::EnginePause() {
-    EndThreadDrawingPass();
-    if (g_enginePaused.exchange(1) != 0) return;
-    m_owner = true;
-    if (PauseRequestEvent == nullptr || FrameDoneEvent == nullptr) return;
-    while (PauseRequestEvent->IsSet()) vtn::sys::Sleep(1);
-    PauseRequestEvent->Set();
-    // The wait keeps serving the worker's blocking sends, so it cannot deadlock on them.
-    FrameDoneEvent->Wait();
-}
-
-EnginePause::~EnginePause() {
-    EndThreadDrawingPass();
-    if (!m_owner) return;
-    if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
-    g_enginePaused = 0;
-}
-
 CFrameRateTimer::CFrameRateTimer(int targetFps) {
     Reset(targetFps);
 }

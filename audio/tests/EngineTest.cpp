@@ -15,6 +15,7 @@
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EnginePause.h"
 #include "audio/engine/EngineServices.h"
 #include "platform/midi/Backend.h"
 #include "platform/midi/FakeMidiIn.h"
