@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ClickSound.h"
 #include "app/KeyFilter.h"
@@ -60,7 +61,10 @@ public:
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
     bool LoadEnvironment();
-    void SaveSettings();
+    // Writes every settings file; answers the names of those that could not be written.
+    std::vector<std::string> SaveSettings();
+    // One message naming the files a close could not write.
+    static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
     bool LoadMusicDirectories();
