@@ -212,11 +212,7 @@ bool CVTN::CreateFrameControls() {
 }
 
 bool CVTN::InitMixer() {
-    g_mixerFader.Init(4, 0x100B, 0x50030001, CMixerFader::kMain, this);
-    g_micSource.Init(7, 0x1003, MIXERCONTROL_CONTROLTYPE_MUX, this, "Microphone");
-    g_lineSource.Init(7, 0x1002, MIXERCONTROL_CONTROLTYPE_MUX, this,
-                      "Analog Mix (Line/CD/Aux/TAD/PC)");
-    g_waveSource.Init(7, 7, MIXERCONTROL_CONTROLTYPE_MUX, this, "Wave/MP3");
+    vtn::audio::InitMixer(this);
     return true;
 }
 
