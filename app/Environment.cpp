@@ -66,7 +66,7 @@ bool CVTN::LoadEnvironment() {
                            {"preset_config.ini", nullptr},
                            {"preset_extraConfig.ini", &g_presetExtraConfig}};
             for (const Target& t : targets) {
-                auto block = app::ReadPackEntry(config, t.name);
+                auto block = panels::ReadPackEntry(config, t.name);
                 if (!block) return false;
                 const char* bytes = reinterpret_cast<const char*>(block->data());
                 if (t.profile == nullptr) {
@@ -87,26 +87,26 @@ bool CVTN::LoadEnvironment() {
                  {"uipreset_image.bmp", &g_presetImage},
                  {"Sndcontrol-image.bmp", &g_soundControlImage}};
     for (const Skin& s : skins) {
-        auto block = app::ReadPackEntry(m_skinPack, s.name);
+        auto block = panels::ReadPackEntry(m_skinPack, s.name);
         if (!block || !s.image->LoadBmp(*block)) return false;
     }
-    g_screenResolution = app::ProfileInt(g_configIni, "Info", "ScreenResolution");
-    g_transitionDelay = app::ProfileFloat(g_configIni, "Info", "TransitionDelay");
-    g_autoPresetMode = app::ProfileInt(g_configIni, "Info", "Status");
-    g_byTimeSeconds = app::ProfileInt(g_configIni, "Info", "Time");
-    g_byVolumeLevel = app::ProfileInt(g_configIni, "Info", "Mute");
-    const int fft = app::ProfileInt(g_configIni, "Info", "FFT");
+    g_screenResolution = panels::ProfileInt(g_configIni, "Info", "ScreenResolution");
+    g_transitionDelay = panels::ProfileFloat(g_configIni, "Info", "TransitionDelay");
+    g_autoPresetMode = panels::ProfileInt(g_configIni, "Info", "Status");
+    g_byTimeSeconds = panels::ProfileInt(g_configIni, "Info", "Time");
+    g_byVolumeLevel = panels::ProfileInt(g_configIni, "Info", "Mute");
+    const int fft = panels::ProfileInt(g_configIni, "Info", "FFT");
     g_fftSize = fft == 512 || fft == 1024 || fft == 2048 || fft == 4096 ? fft : 2048;
-    g_savedFrameRate = app::ProfileInt(g_configIni, "Info", "Frame");
-    g_repeatMode = app::ProfileInt(g_configIni, "Info", "Repeat");
+    g_savedFrameRate = panels::ProfileInt(g_configIni, "Info", "Frame");
+    g_repeatMode = panels::ProfileInt(g_configIni, "Info", "Repeat");
     {
         const YValue sfl = g_configIni.GetValue("Info", "SFL");
         g_shuffle = sfl.GetKind() == YV_BOOL  ? (sfl.AsBool() ? 1 : 0)
                     : sfl.GetKind() == YV_INT ? (sfl.AsInt() == 1 ? 1 : 0)
                                               : 0;
     }
-    g_windowX = app::ProfileInt(g_configIni, "Info", "PositionX");
-    g_windowY = app::ProfileInt(g_configIni, "Info", "PositionY");
+    g_windowX = panels::ProfileInt(g_configIni, "Info", "PositionX");
+    g_windowY = panels::ProfileInt(g_configIni, "Info", "PositionY");
     LoadDirectories();
     LoadMusicDirectories();
     return true;

@@ -48,7 +48,7 @@ bool ChooseRenderTargetFormat(int k) {
 }
 
 bool LoadTexture(nPackFile& pack, const char* name, gfx::Device* device, YDXTexture& texture) {
-    auto block = app::ReadPackEntry(pack, name);
+    auto block = panels::ReadPackEntry(pack, name);
     return block &&
            texture.CreateFromFileInMemory(device, block->data(), block->size(), 0xFFFFFFFFu, 1);
 }
@@ -64,7 +64,7 @@ int CVTN::CheckGraphics() {
     if (!g_renderDevice.SelectMode(PreviewModeRequest())) return -3;
     if (g_renderDevice.GetCurrentDevice().type != gfx::DeviceType::Hal) return -4;
     if (g_renderOutputs[0].Create(&g_renderDevice, g_previewSurface, true, 0) != 1) return -5;
-    const ui::Rect surface = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    const ui::Rect surface = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
     g_scene.viewWindowWidth[0] = static_cast<float>(surface.Width());
     g_scene.viewWindowHeight[0] = static_cast<float>(surface.Height());
     FitOutput(0);

@@ -22,11 +22,13 @@ CRenderSurface* g_previewSurface = nullptr;
 
 CVTN::CVTN() {
     g_pMainWnd = this;
+    SetPanelHost(this);
     g_voiceStatsOn = 1;
     g_voiceStarted = 0;
 }
 
 CVTN::~CVTN() {
+    SetPanelHost(nullptr);
     Destroy();
 }
 
@@ -53,6 +55,11 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             // cannot pile up.
             unlink((g_datDir + "/tempDat.dat").c_str());
             return 0;
+        case ui::WM_CONTEXTMENU:
+            ShowContextMenu(ui::PointFromLParam(l));
+            return 0;
+        case ui::WM_COMMAND:
+            return OnCommand(static_cast<unsigned>(w)) ? 0 : DefWindowProc(message, w, l);
         case ui::WM_SETFOCUS:
             ui::ShowCursor(true);
             return 0;
@@ -172,7 +179,7 @@ void CVTN::ToggleHelp() {
 void CVTN::ShowCachedPicture() {
     CloseCachedPicture();
     auto* wnd = new YUIIntroWnd();
-    const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
     if (!wnd->Create("CacheWnd", ui::WS_CHILD | ui::WS_VISIBLE, rect, m_mainFrame.Handle(), 0)) {
         delete wnd;
         return;
