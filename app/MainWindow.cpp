@@ -51,6 +51,10 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
         case WM_PRESET_APPLIED:
             // No panel of ours takes the notice yet; the preset is live already.
             return 0;
+        case tolva::WM_AUDIOOUT_END:
+            // The output engine's end of a song belongs to the player panel.
+            if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
+            return 0;
         case WM_SECOND_INSTANCE: {
             // The hand-over file is consumed here so that it cannot pile up; only a regular file
             // of this user is read.

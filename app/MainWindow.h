@@ -16,6 +16,7 @@
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
 #include "panels/PanelHost.h"
+#include "panels/UIPlayerFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
 #include "visual/d3d/RenderWindow.h"
@@ -162,6 +163,9 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
+    std::string CurrentSongPath() override;
+    void SetPlayState(int state, int flag) override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -177,7 +181,9 @@ public:
     UIControlFrame* ControlFrame() override { return nullptr; }
     UIPreferFrame* PreferFrame() override { return nullptr; }
     UISetFrame* SetFrame() override { return nullptr; }
-    UIPlayerFrame* PlayerFrame() override { return nullptr; }
+    UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
+    void BlankRenderOutputs() override { BlankOutputs(); }
+    void EndShapeTransitions() override;
     UIAddonFrame* AddonFrame() override { return nullptr; }
     UILibraryFrame* LibraryFrame() override { return nullptr; }
 
@@ -194,6 +200,8 @@ public:
     UIMainFrame m_mainFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
+    UIPlayerFrame m_playerFrame;
+    UIPlayerFrame* m_pPlayerFrame{};
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
