@@ -48,7 +48,7 @@ bool ChooseRenderTargetFormat(int k) {
 }
 
 bool LoadTexture(nPackFile& pack, const char* name, gfx::Device* device, YDXTexture& texture) {
-    auto block = app::ReadPackEntry(pack, name);
+    auto block = panels::ReadPackEntry(pack, name);
     return block &&
            texture.CreateFromFileInMemory(device, block->data(), block->size(), 0xFFFFFFFFu, 1);
 }
@@ -64,7 +64,7 @@ int CVTN::CheckGraphics() {
     if (!g_renderDevice.SelectMode(PreviewModeRequest())) return -3;
     if (g_renderDevice.GetCurrentDevice().type != gfx::DeviceType::Hal) return -4;
     if (g_renderOutputs[0].Create(&g_renderDevice, g_previewSurface, true, 0) != 1) return -5;
-    const ui::Rect surface = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    const ui::Rect surface = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
     g_scene.viewWindowWidth[0] = static_cast<float>(surface.Width());
     g_scene.viewWindowHeight[0] = static_cast<float>(surface.Height());
     FitOutput(0);
@@ -117,9 +117,12 @@ bool CVTN::SetUpOutput(int k, bool reapply) {
                                     g_renderOutputs[k].GetDevice(), k, 0xFFFFFFFFu);
     g_scene.transitionActive = 0;
     for (int v = 0; v < 2; ++v) g_scene.currentShapes[v] = g_scene.previousShapes[v] = nullptr;
-    if (reapply)
+    if (reapply) {
         ThePresetSequencer().ApplyPreset(PresetSequencer::kKeepCurrent, 0, &g_currentPreset,
                                          &g_currentAddonSettings);
+        // The preset is live on the new output: the worker may draw again.
+        ReleasePause();
+    }
     return true;
 }
 
@@ -133,20 +136,11 @@ void CVTN::ReleaseGraphics() {
 // ------------------------------------------------------------------------- building blocks
 
 void CVTN::ParkEngine() {
-    EndThreadDrawingPass();
-    if (g_enginePaused.load() != 0) return;
-    g_enginePaused = 1;
-    if (PauseRequestEvent == nullptr || FrameDoneEvent == nullptr) return;
-    while (PauseRequestEvent->IsSet()) sys::Sleep(1);
-    // Without a running worker nobody answers: the frame-done event is set already.
-    PauseRequestEvent->Set();
-    FrameDoneEvent->Wait();
+    m_enginePause.Park();
 }
 
 void CVTN::ReleasePause() {
-    EndThreadDrawingPass();
-    g_enginePaused = 0;
-    if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
+    m_enginePause.Release();
 }
 
 void CVTN::BlankOutputs() {

@@ -7,13 +7,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ClickSound.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
 #include "tintara/Tintara.h"
+#include "panels/PanelHost.h"
+#include "panels/UIPlayerFrame.h"
+#include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
 #include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
@@ -21,6 +26,12 @@
 #include "visual/preset/PresetServices.h"
 
 constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
+
+// Commands of the main window's context menu.
+constexpr unsigned kCmdEnvironmentSetting = 40088;
+constexpr unsigned kCmdMidiChannel1 = 40092;  // to 40107 for channel 16
+constexpr unsigned kCmdPlayer = 40120;
+constexpr unsigned kCmdInformation = 40121;
 
 // Main-window timers.
 constexpr uintptr_t TIMER_DISPLAY_RECOVERY = 0;
@@ -39,7 +50,8 @@ class CVTN : public vtn::ui::Window,
              public RenderWindowHost,
              public PresetHost,
              public TextureCacheLayers,
-             public vtn::app::KeyActions {
+             public vtn::app::KeyActions,
+             public PanelHost {
 public:
     static constexpr int kWidth = 1124;
     static constexpr int kHeight = 768;
@@ -52,7 +64,10 @@ public:
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
     bool LoadEnvironment();
-    void SaveSettings();
+    // Writes every settings file; answers the names of those that could not be written.
+    std::vector<std::string> SaveSettings();
+    // One message naming the files a close could not write.
+    static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
     bool LoadMusicDirectories();
@@ -90,6 +105,14 @@ public:
     void ReleaseAll();
     bool ReleaseStores();
 
+    // Context menu and its commands.
+    void ShowContextMenu(vtn::ui::Point screen);
+    void UpdateMidiChannelMenu(vtn::ui::Menu* menu);
+    bool OnCommand(unsigned id);
+    void OpenEnvironmentDialog();
+    void ShowPlayerPanel();
+    void ShowInfoWindow();
+
     // Timers and keys.
     void OnTimer(uintptr_t id);
     int HandleShortcutKeys(uint32_t message);
@@ -100,12 +123,12 @@ public:
     void StartUpdater();
 
     // Display modes; 1 success, 0 failure.
-    int EnterFullScreen(int hideCursor, int checkMemory);
-    int LeaveFullScreen(int showCursor);
-    int EnterVideoOutMode(int interactive);
-    int LeaveVideoOutMode();
-    int EnterBothMode(int interactive);
-    int LeaveBothMode();
+    int EnterFullScreen(int hideCursor, int checkMemory) override;
+    int LeaveFullScreen(int showCursor) override;
+    int EnterVideoOutMode(int interactive) override;
+    int LeaveVideoOutMode() override;
+    int EnterBothMode(int interactive) override;
+    int LeaveBothMode() override;
     int EnterPreviewMode();
     void ScheduleDisplayRecovery(int delayMs);
     void RecoverDisplayMode() override;
@@ -127,7 +150,7 @@ public:
     float RespFreqMax() const override;
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
-    void SetStatusCode(int code) override;
+    void SetStatusCode(int code) override;  // also PanelHost
     void CloseDropDowns() override {}
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
@@ -142,6 +165,29 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
+    std::string CurrentSongPath() override;
+    void SetPlayState(int state, int flag) override;
+
+    // PanelHost.
+    vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
+    nPackFile& SkinPack() override { return m_skinPack; }
+    const YDibDC& SkinItem(int index) override { return m_skinItems.at(index); }
+    const YDibDC& ThumbFrame() override { return m_thumbFrame; }
+    std::map<std::string, std::string>& Options() override { return m_options; }
+    std::list<std::string>& MusicFolders() override { return m_musicFolders; }
+    std::string& PresetFolder() override { return m_lastPresetFolder; }
+    std::string& ShapeFolder() override { return m_lastShapeFolder; }
+    std::string& BackgroundFolder() override { return m_lastBackgroundFolder; }
+    std::string& PlayListFolder() override { return m_lastPlayListFolder; }
+    UIControlFrame* ControlFrame() override { return nullptr; }
+    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UISetFrame* SetFrame() override { return nullptr; }
+    UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
+    void BlankRenderOutputs() override { BlankOutputs(); }
+    void EndShapeTransitions() override;
+    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UILibraryFrame* LibraryFrame() override { return nullptr; }
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -158,6 +204,8 @@ public:
     UIMainFrame m_mainFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
+    UIPlayerFrame m_playerFrame;
+    UIPlayerFrame* m_pPlayerFrame{};
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
@@ -185,6 +233,7 @@ private:
     void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
+    // The shell's own park of the engine; a park another path holds is left alone.
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
@@ -200,6 +249,7 @@ private:
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
     CTintara m_voiceColour;
     std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
+    EnginePause m_enginePause{std::defer_lock};
 };
 
 extern CVTN g_mainWnd;

@@ -11,6 +11,8 @@
 
 #include "foundation/dib/YDibDC.h"
 #include "foundation/profile/YProfile.h"
+#include "panels/PanelSkin.h"
+#include "panels/PlayerSettings.h"
 #include "platform/dib/Geometry.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"
@@ -23,17 +25,6 @@ extern std::string g_rootDir;  // program folder + "/Veltrane"
 extern std::string g_datDir;   // g_rootDir + "/dat"
 
 extern YProfile g_configIni;
-extern YProfile g_layoutConfig;
-extern YProfile g_controlImageConfig;
-extern YProfile g_presetImageConfig;
-extern YProfile g_presetExtraConfig;
-
-extern YDibDC g_addonImage;
-extern YDibDC g_controlImage;
-extern YDibDC g_presetImage;
-extern YDibDC g_soundControlImage;
-extern YDibDC g_buttonImage;
-
 extern YDXEnum g_renderDevice;
 extern YDXDevice g_renderOutputs[2];
 extern vtn::visual::SceneState g_scene;
@@ -50,8 +41,6 @@ extern int g_autoPresetMode;
 extern int g_byTimeSeconds;
 extern int g_byVolumeLevel;
 extern int g_savedFrameRate;
-extern int g_repeatMode;
-extern int g_shuffle;
 extern int g_windowX;
 extern int g_windowY;
 
@@ -76,21 +65,3 @@ extern std::array<std::vector<double>, kAthTableCount> g_athTables;  // 512 .. 4
 extern std::array<std::array<float, kContrastValues>, kContrastTableCount> g_contrastTables;
 // The threshold table of an FFT size (null for other sizes).
 const double* AthTableFor(int fftSize);
-
-namespace vtn::app {
-
-// A four-integer rectangle of a profile; the empty rectangle when missing or of another kind.
-dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key);
-// Integer reading of a profile value: integers as they are, flags 0 or 1, reals truncated,
-// anything else 0.
-int ProfileInt(YProfile& profile, const char* section, const char* key);
-// Real reading: reals as they are, integers and flags converted, anything else 0.
-float ProfileFloat(YProfile& profile, const char* section, const char* key);
-
-}  // namespace vtn::app
-
-class nPackFile;
-namespace vtn::app {
-// An entry of an open package read whole; null when it is missing or cannot be read.
-std::unique_ptr<YMemBlock> ReadPackEntry(nPackFile& pack, const char* name);
-}  // namespace vtn::app

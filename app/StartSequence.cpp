@@ -4,10 +4,12 @@
 #include <ctime>
 
 #include "app/MainWindow.h"
+#include "app/MidiPlayerPosters.h"
 #include "app/QuitTime.h"
 #include "app/ShellGlobals.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
+#include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/yui/YUIToolTipWnd.h"
@@ -110,7 +112,7 @@ bool CVTN::HandHelpBack() {
 bool CVTN::CreateIntroWindow() {
     DestroyIntroWindow();
     m_pIntroWnd = new YUIIntroWnd();
-    const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
     if (!m_pIntroWnd->Create("IntroWnd", ui::WS_CHILD | ui::WS_VISIBLE, rect, m_mainFrame.Handle(),
                              0))
         return false;
@@ -159,7 +161,7 @@ bool CVTN::BuildSkinItems() {
     size_t item = 0;
     for (const Group& g : groups)
         for (const std::string& key : g.keys) {
-            const ui::Rect r = app::ProfileRect(g_controlImageConfig, g.section, key.c_str());
+            const ui::Rect r = panels::ProfileRect(g_controlImageConfig, g.section, key.c_str());
             m_skinItems[item].Release();
             if (!r.IsEmpty() && g.source->HasImage()) m_skinItems[item].CreateFrom(g.source, r);
             ++item;
@@ -170,11 +172,11 @@ bool CVTN::BuildSkinItems() {
 bool CVTN::CreateProgramFrames() {
     if (!m_mainFrame.Create(Handle())) return false;
     m_pMainFrame = &m_mainFrame;
-    const ui::Rect surface = app::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    const ui::Rect surface = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
     auto* help = new YUIIntroWnd();
     if (help->Create("HelpWnd", ui::WS_CHILD | ui::WS_VISIBLE, surface, m_mainFrame.Handle(), 0)) {
         for (const char* page : {"Voice_info01.bmp", "Voice_info02.bmp", "Voice_info03.bmp"})
-            if (auto block = app::ReadPackEntry(m_skinPack, page))
+            if (auto block = panels::ReadPackEntry(m_skinPack, page))
                 help->AddPageBitmap(block->data(), block->size());
         m_pHelpWnd = help;
     } else {
@@ -203,7 +205,7 @@ bool CVTN::CreateFrameControls() {
     auto& sequencer = ThePresetSequencer();
     sequencer.ClearPlayOrder();
     PresetTable& table = ThePresetTable();
-    const int count = app::ProfileInt(table, "Base", "nValidCnt");
+    const int count = panels::ProfileInt(table, "Base", "nValidCnt");
     for (int p = 1; p <= count; ++p) sequencer.AddToPlayOrder(p, "Preset" + std::to_string(p));
     sequencer.PlayFromList(1);
     if (!sequencer.GetErrorText().empty())
@@ -212,11 +214,7 @@ bool CVTN::CreateFrameControls() {
 }
 
 bool CVTN::InitMixer() {
-    g_mixerFader.Init(4, 0x100B, 0x50030001, CMixerFader::kMain, this);
-    g_micSource.Init(7, 0x1003, MIXERCONTROL_CONTROLTYPE_MUX, this, "Microphone");
-    g_lineSource.Init(7, 0x1002, MIXERCONTROL_CONTROLTYPE_MUX, this,
-                      "Analog Mix (Line/CD/Aux/TAD/PC)");
-    g_waveSource.Init(7, 7, MIXERCONTROL_CONTROLTYPE_MUX, this, "Wave/MP3");
+    vtn::audio::InitMixer(this);
     return true;
 }
 
@@ -236,6 +234,7 @@ bool CVTN::InitAudio() {
     const unsigned midiPort = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
     const std::string player = m_programFolder + "/" + audio::kMidiPlayerLibraryFile;
     if (!audio::InitAudio(midiPort, player)) return false;
+    app::InstallMidiPlayerPosters(g_midiPlayerLibrary);
     // The output engine gets its device now, so that playing a file can sound later; a machine
     // without one still runs (playing then reports the failure).
     if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
@@ -272,18 +271,18 @@ void CVTN::ReleaseShapeEngines(int k) {
 }
 
 bool CVTN::LoadShapeResources() {
-    const int size = app::ProfileInt(g_configIni, "Info", "ShapeSize");
+    const int size = panels::ProfileInt(g_configIni, "Info", "ShapeSize");
     // An unknown size takes the middle package rather than none.
     const char* file = size == 64    ? "/Shape64.dat"
                        : size == 256 ? "/Shape256.dat"
                                      : "/Shape128.dat";
     if (!m_shapePack.Open((g_datDir + file).c_str())) return false;
     auto add = [this](const std::string& name) {
-        if (auto block = app::ReadPackEntry(m_shapePack, name.c_str()))
+        if (auto block = panels::ReadPackEntry(m_shapePack, name.c_str()))
             g_textureCache.AddImage(name, std::move(block), 74, 54);
     };
     PresetTable& table = ThePresetTable();
-    const int presets = app::ProfileInt(table, "Base", "nValidCnt");
+    const int presets = panels::ProfileInt(table, "Base", "nValidCnt");
     for (int p = 1; p <= presets; ++p) {
         const PresetEntry* e = table.Find("Preset" + std::to_string(p));
         if (e == nullptr) continue;
@@ -292,28 +291,28 @@ bool CVTN::LoadShapeResources() {
         for (int i = 0; i < std::clamp(e->nBgBoxCnt, 0, kPresetNameSlots); ++i)
             if (!g_textureCache.EnsureEntry(e->aStrBgBox[i], "")) add(e->aStrBgBox[i]);
     }
-    const int addons = app::ProfileInt(g_presetExtraConfig, "Base", "nValidCnt");
+    const int addons = panels::ProfileInt(g_presetExtraConfig, "Base", "nValidCnt");
     for (int j = 0; j < addons; ++j) {
         const std::string key = "strValid[" + std::to_string(j) + "]";
         const YValue v = g_presetExtraConfig.GetValue("Base", key.c_str());
         const std::string name = v.GetKind() == YV_STRING ? v.AsText() : "";
         const char* s = name.c_str();
         AddonSettings a{};
-        a.nAxisInternalNumber = app::ProfileInt(g_presetExtraConfig, s, "nAxisInternal");
-        a.nTotalShapeNumber = app::ProfileInt(g_presetExtraConfig, s, "nTotalShape");
-        a.bFillInside = app::ProfileInt(g_presetExtraConfig, s, "bFillInside");
-        a.bMainTone = app::ProfileInt(g_presetExtraConfig, s, "bMainTone");
-        a.bSameFrequency = app::ProfileInt(g_presetExtraConfig, s, "bSameFreq");
-        a.bSizeFreeze = app::ProfileInt(g_presetExtraConfig, s, "bSizeFreeze");
-        a.bSmoothLine = app::ProfileInt(g_presetExtraConfig, s, "bSmoothOutline");
-        a.nColorHue = app::ProfileInt(g_presetExtraConfig, s, "color");
-        a.nColorPercent = app::ProfileInt(g_presetExtraConfig, s, "colorPercent");
-        a.nPosition = app::ProfileInt(g_presetExtraConfig, s, "freqMode");
-        a.nMainAxisNumber = app::ProfileInt(g_presetExtraConfig, s, "nMainAxis");
-        a.nAutoInput = app::ProfileInt(g_presetExtraConfig, s, "nSoundSource");
-        a.fFadeInTime = app::ProfileFloat(g_presetExtraConfig, s, "fFadeInTime");
-        a.nScaleOut = static_cast<int8_t>(app::ProfileInt(g_presetExtraConfig, s, "cFadeSize"));
-        a.nWaveMode = app::ProfileInt(g_presetExtraConfig, s, "waveType");
+        a.nAxisInternalNumber = panels::ProfileInt(g_presetExtraConfig, s, "nAxisInternal");
+        a.nTotalShapeNumber = panels::ProfileInt(g_presetExtraConfig, s, "nTotalShape");
+        a.bFillInside = panels::ProfileInt(g_presetExtraConfig, s, "bFillInside");
+        a.bMainTone = panels::ProfileInt(g_presetExtraConfig, s, "bMainTone");
+        a.bSameFrequency = panels::ProfileInt(g_presetExtraConfig, s, "bSameFreq");
+        a.bSizeFreeze = panels::ProfileInt(g_presetExtraConfig, s, "bSizeFreeze");
+        a.bSmoothLine = panels::ProfileInt(g_presetExtraConfig, s, "bSmoothOutline");
+        a.nColorHue = panels::ProfileInt(g_presetExtraConfig, s, "color");
+        a.nColorPercent = panels::ProfileInt(g_presetExtraConfig, s, "colorPercent");
+        a.nPosition = panels::ProfileInt(g_presetExtraConfig, s, "freqMode");
+        a.nMainAxisNumber = panels::ProfileInt(g_presetExtraConfig, s, "nMainAxis");
+        a.nAutoInput = panels::ProfileInt(g_presetExtraConfig, s, "nSoundSource");
+        a.fFadeInTime = panels::ProfileFloat(g_presetExtraConfig, s, "fFadeInTime");
+        a.nScaleOut = static_cast<int8_t>(panels::ProfileInt(g_presetExtraConfig, s, "cFadeSize"));
+        a.nWaveMode = panels::ProfileInt(g_presetExtraConfig, s, "waveType");
         RegisterTextureInfo(name, a);
     }
     for (const char* name : kBuiltInShapes) add(name);

@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ToolTip.h"
+#include "visual/Overlays.h"
 
 using namespace vtn;
 using ui::LResult;
@@ -79,10 +80,10 @@ LResult UIMainFrame::OnCreate() {
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonSpec& s = kButtons[b];
         YUIBtnWnd& button = m_buttons[b];
-        const ui::Rect rect = app::ProfileRect(g_layoutConfig, "Main", s.layoutKey);
+        const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Main", s.layoutKey);
         if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, Handle(), 0)) return -1;
-        const ui::Rect normal = app::ProfileRect(g_controlImageConfig, "Main", s.normal);
-        const ui::Rect hover = app::ProfileRect(g_controlImageConfig, "Main", s.hover);
+        const ui::Rect normal = panels::ProfileRect(g_controlImageConfig, "Main", s.normal);
+        const ui::Rect hover = panels::ProfileRect(g_controlImageConfig, "Main", s.hover);
         button.m_skinImage = &g_buttonImage;
         button.SetStateRect(YUIButtonBase::kNormal, normal.left, normal.top, normal.right,
                             normal.bottom, -1);
@@ -98,7 +99,7 @@ LResult UIMainFrame::OnCreate() {
         if (*s.tip != '\0') ui::ToolTip::SetText(button.Handle(), s.tip);
     }
     auto back = g_pMainWnd != nullptr
-                    ? app::ReadPackEntry(g_pMainWnd->m_skinPack, "VoiceUI-back.bmp")
+                    ? panels::ReadPackEntry(g_pMainWnd->m_skinPack, "VoiceUI-back.bmp")
                     : nullptr;
     if (!back || !LoadImageFromMemory(back->data(), back->size())) return -1;
     if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
@@ -335,15 +336,15 @@ void UIMainFrame::PrintPicture() {
 
 void UIMainFrame::InputChange() {
     if (g_voiceStarted == 0) return;
-    if (m_inputIndex == 1) {
-        ShowNormal(kInputChange, 0);
-        m_inputIndex = 0;
-        g_micSource.Select(1);
-    } else {
-        ShowNormal(kInputChange, 1);
-        m_inputIndex = 1;
-        g_waveSource.Select(1);
+    const int next = m_inputIndex == 1 ? 0 : 1;
+    CMixerSource& source = next == 0 ? g_micSource : g_waveSource;
+    if (source.Select(1) == 0) {
+        // The face tells which input is recorded, so it stays as it is and the user is told.
+        g_pMainWnd->SetStatusCode(visual::kInputNotChangedStatus);
+        return;
     }
+    ShowNormal(kInputChange, next);
+    m_inputIndex = next;
 }
 
 void UIMainFrame::ModeChange() {
@@ -378,7 +379,7 @@ void UIMainFrame::ToggleHelp() {
 
 void UIMainFrame::ApplyVoiceBackground() {
     CVTN& main = *g_pMainWnd;
-    auto block = app::ReadPackEntry(main.m_skinPack, kVoiceBackground);
+    auto block = panels::ReadPackEntry(main.m_skinPack, kVoiceBackground);
     if (!block) return;
     EnginePause pause;
     const std::string folder = g_textureCache.CurrentFolder();

@@ -1,0 +1,74 @@
+#pragma once
+// What the panels need of the main window. The main window owns every panel and implements this
+// interface; panels never include the shell, they reach it (and each other) through here.
+// Threads: the user-interface thread only.
+#include <list>
+#include <map>
+#include <string>
+
+#include "platform/ui/Window.h"
+
+class nPackFile;
+class YDibDC;
+class UIControlFrame;
+class UIPreferFrame;
+class UISetFrame;
+class UIPlayerFrame;
+class UIAddonFrame;
+class UILibraryFrame;
+
+class PanelHost {
+public:
+    virtual ~PanelHost() = default;
+
+    // The main window, parent of the panels.
+    virtual vtn::ui::WindowHandle MainWindowHandle() = 0;
+    // The open reader of image.dat.
+    virtual nPackFile& SkinPack() = 0;
+    // One of the 41 shared slider and drop-down images.
+    virtual const YDibDC& SkinItem(int index) = 0;
+    // The frame image drawn behind each list thumbnail.
+    virtual const YDibDC& ThumbFrame() = 0;
+    // Selects the on-screen status text and starts the timer that clears it after a second.
+    virtual void SetStatusCode(int code) = 0;
+    // The main window's shortcut keys; 0 when the key was consumed.
+    virtual vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam w,
+                                                vtn::ui::LParam l) = 0;
+
+    // Start options and folders kept between runs.
+    virtual std::map<std::string, std::string>& Options() = 0;
+    virtual std::list<std::string>& MusicFolders() = 0;
+    // Folders the file dialogs last used (lines of directory.dat).
+    virtual std::string& PresetFolder() = 0;
+    virtual std::string& ShapeFolder() = 0;
+    virtual std::string& BackgroundFolder() = 0;
+    virtual std::string& PlayListFolder() = 0;
+
+    // Display modes (1 success, 0 failure).
+    virtual int EnterFullScreen(int hideCursor, int checkMemory) = 0;
+    virtual int LeaveFullScreen(int showCursor) = 0;
+    virtual int EnterVideoOutMode(int interactive) = 0;
+    virtual int LeaveVideoOutMode() = 0;
+    virtual int EnterBothMode(int interactive) = 0;
+    virtual int LeaveBothMode() = 0;
+
+    // Clears every live view to opaque black and shows it.
+    virtual void BlankRenderOutputs() = 0;
+    // Ends the crossfade of every view's previous and current shape.
+    virtual void EndShapeTransitions() = 0;
+    // The Environment dialog (command 40088 of the panels' context menus).
+    virtual void OpenEnvironmentDialog() = 0;
+
+    // The panels; null until their windows exist.
+    virtual UIControlFrame* ControlFrame() = 0;
+    virtual UIPreferFrame* PreferFrame() = 0;
+    virtual UISetFrame* SetFrame() = 0;
+    virtual UIPlayerFrame* PlayerFrame() = 0;
+    virtual UIAddonFrame* AddonFrame() = 0;
+    virtual UILibraryFrame* LibraryFrame() = 0;
+};
+
+// Installs the main window (null while there is none); the caller keeps it alive.
+void SetPanelHost(PanelHost* host);
+// The installed host; null before the main window exists.
+PanelHost* GetPanelHost();

@@ -1,0 +1,65 @@
+#include "panels/PanelSkin.h"
+
+#include "foundation/pack/nPackFile.h"
+
+YProfile g_layoutConfig;
+YProfile g_controlImageConfig;
+YProfile g_presetImageConfig;
+YProfile g_presetExtraConfig;
+
+YDibDC g_addonImage;
+YDibDC g_controlImage;
+YDibDC g_presetImage;
+YDibDC g_soundControlImage;
+YDibDC g_buttonImage;
+
+namespace vtn::panels {
+
+dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key) {
+    const YValue v = profile.GetValue(section, key);
+    if (v.GetKind() != YV_QUAD) return {};
+    const auto q = v.AsQuad();
+    return {q[0], q[1], q[2], q[3]};
+}
+
+int ProfileInt(YProfile& profile, const char* section, const char* key) {
+    const YValue v = profile.GetValue(section, key);
+    switch (v.GetKind()) {
+        case YV_INT:
+            return v.AsInt();
+        case YV_BOOL:
+            return v.AsBool() ? 1 : 0;
+        case YV_FLOAT:
+            return static_cast<int>(v.AsFloat());
+        default:
+            return 0;
+    }
+}
+
+float ProfileFloat(YProfile& profile, const char* section, const char* key) {
+    const YValue v = profile.GetValue(section, key);
+    switch (v.GetKind()) {
+        case YV_FLOAT:
+            return v.AsFloat();
+        case YV_INT:
+            return static_cast<float>(v.AsInt());
+        case YV_BOOL:
+            return v.AsBool() ? 1.0f : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+std::unique_ptr<YMemBlock> ReadPackEntry(nPackFile& pack, const char* name) {
+    nPackStream* s = pack.OpenEntry(name);
+    if (s == nullptr) return nullptr;
+    auto block = std::make_unique<YMemBlock>();
+    block->bytes.resize(s->GetSize());
+    const bool ok = block->bytes.empty() ||
+                    s->Read(block->bytes.data(), static_cast<unsigned>(block->bytes.size())) ==
+                        static_cast<int>(block->bytes.size());
+    pack.CloseEntry(s);
+    return ok ? std::move(block) : nullptr;
+}
+
+}  // namespace vtn::panels

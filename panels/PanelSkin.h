@@ -1,0 +1,37 @@
+#pragma once
+// The skin every skinned window reads: the layout and image profiles of config.dat, the skin
+// images of image.dat, and small readers over them. The start sequence fills them once; after
+// that they are read-only.
+#include <memory>
+
+#include "foundation/dib/YDibDC.h"
+#include "foundation/profile/YProfile.h"
+#include "platform/dib/Geometry.h"
+
+class nPackFile;
+
+extern YProfile g_layoutConfig;
+extern YProfile g_controlImageConfig;
+extern YProfile g_presetImageConfig;
+extern YProfile g_presetExtraConfig;
+
+extern YDibDC g_addonImage;
+extern YDibDC g_controlImage;
+extern YDibDC g_presetImage;
+extern YDibDC g_soundControlImage;
+extern YDibDC g_buttonImage;
+
+namespace vtn::panels {
+
+// A four-integer rectangle of a profile; the empty rectangle when missing or of another kind.
+dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key);
+// Integer reading of a profile value: integers as they are, flags 0 or 1, reals truncated,
+// anything else 0.
+int ProfileInt(YProfile& profile, const char* section, const char* key);
+// Real reading: reals as they are, integers and flags converted, anything else 0.
+float ProfileFloat(YProfile& profile, const char* section, const char* key);
+
+// An entry of an open package read whole; null when it is missing or cannot be read.
+std::unique_ptr<YMemBlock> ReadPackEntry(nPackFile& pack, const char* name);
+
+}  // namespace vtn::panels
