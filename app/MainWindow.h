@@ -15,10 +15,12 @@
 #include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
+#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
 #include "panels/UIPlayerFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
+#include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetServices.h"
@@ -196,6 +198,8 @@ public:
 
     // Re-registers the live scene's images on every output with the engine parked.
     void ReloadSceneTextures();
+    // Hands the values the status texts show to the composer.
+    void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
     CRenderFullScreen m_fullScreen;
@@ -219,6 +223,8 @@ public:
     std::list<std::string> m_musicFolders;
     int m_modeSwitching{};
     int m_helpShowing{};
+    // The file of the last saved picture (the capture notice shows it).
+    std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 
@@ -241,6 +247,8 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    CTintara m_voiceColour;
+    std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
     EnginePause m_enginePause{std::defer_lock};
 };
 
