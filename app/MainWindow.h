@@ -14,6 +14,9 @@
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
 #include "panels/PanelHost.h"
+#include "panels/UIAddonFrame.h"
+#include "panels/UIControlFrame.h"
+#include "panels/UIPreferFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
 #include "visual/d3d/RenderWindow.h"
@@ -91,6 +94,12 @@ public:
     void DestroyCompositor();
     void ReleaseRenderWindows();
     void ApplyStartOptions();
+    // The display panels: windows placed closed and hidden, controls, the start options of the
+    // automatic preset change, and the worker's messages to the preference panel.
+    bool CreatePanelFrames();
+    bool CreatePanelControls();
+    void ApplyAutoPresetOptions();
+    void InstallMessageSender();
 
     // Shut-down (close handler).
     void OnClose();
@@ -121,7 +130,7 @@ public:
     int LeaveVideoOutMode() override;
     int EnterBothMode(int interactive) override;
     int LeaveBothMode() override;
-    int EnterPreviewMode();
+    int EnterPreviewMode() override;
     void ScheduleDisplayRecovery(int delayMs);
     void RecoverDisplayMode() override;
 
@@ -134,6 +143,7 @@ public:
     void StartStop() override;
     void Print() override;
     void ControlShortcut(int action) override;
+    void AddonOption(int kind) override;
     void ToggleHelp() override;
 
     // RenderWindowHost.
@@ -143,7 +153,7 @@ public:
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
     void SetStatusCode(int code) override;  // also PanelHost
-    void CloseDropDowns() override {}
+    void CloseDropDowns() override;
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
         return HandleShortcutKeys(message);
@@ -157,6 +167,17 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
+    void EnableAutoPreset(int on) override;
+    void FireTimer(int timerId) override;
+    uint32_t AutoPresetMode() override;
+    int32_t ByTimeValue() override;
+    int32_t ByVolumeValue() override;
+    void SetTransitionSlider(float seconds) override;
+    void SetByTimeSlider(int32_t value) override;
+    void SetByVolumeSlider(int32_t value) override;
+    void SetSavedAutoPresetMode(uint32_t mode) override;
+    bool AddonWaveModeOn() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -169,12 +190,19 @@ public:
     std::string& ShapeFolder() override { return m_lastShapeFolder; }
     std::string& BackgroundFolder() override { return m_lastBackgroundFolder; }
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
-    UIControlFrame* ControlFrame() override { return nullptr; }
-    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UIControlFrame* ControlFrame() override;
+    UIPreferFrame* PreferFrame() override;
     UISetFrame* SetFrame() override { return nullptr; }
     UIPlayerFrame* PlayerFrame() override { return nullptr; }
-    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UIAddonFrame* AddonFrame() override;
     UILibraryFrame* LibraryFrame() override { return nullptr; }
+    vtn::visual::SceneState* Scene() override;
+    int AdapterCount() override;
+    YDXEnum* DisplayEnum() override;
+    bool FirstStart() override;
+    int MainFrameWidth() override { return m_mainFrame.background().Width(); }
+    float MinHandleFrequency() override;
+    float MaxHandleFrequency() override;
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -187,6 +215,9 @@ public:
     void ReloadSceneTextures();
 
     UIMainFrame m_mainFrame;
+    UIPreferFrame m_preferFrame;
+    UIControlFrame m_controlFrame;
+    UIAddonFrame m_addonFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
     YUIIntroWnd* m_pHelpWnd{};
