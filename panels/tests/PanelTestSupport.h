@@ -103,9 +103,6 @@ public:
     int EnterBothMode(int) override { return calls.push_back("both"), 1; }
     int LeaveBothMode() override { return calls.push_back("leaveboth"), 1; }
     int EnterPreviewMode() override { return calls.push_back("preview"), 1; }
-    void BlankRenderOutputs() override {}
-    void EndShapeTransitions() override {}
-    void OpenEnvironmentDialog() override {}
     UIControlFrame* ControlFrame() override { return control; }
     UIPreferFrame* PreferFrame() override { return prefer; }
     UISetFrame* SetFrame() override { return nullptr; }
