@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppServices.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EnginePause.h"
+#include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/PanelHost.h"
 #include "panels/SongFiles.h"

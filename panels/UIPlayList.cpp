@@ -1,6 +1,6 @@
 #include "panels/UIPlayList.h"
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/UIPlayerFrame.h"

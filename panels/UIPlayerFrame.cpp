@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "audio/MidiPlayerLibrary.h"
