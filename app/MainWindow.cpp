@@ -29,6 +29,7 @@ CVTN::CVTN() {
 }
 
 CVTN::~CVTN() {
+    app::SetMessageSender(nullptr);
     SetPanelHost(nullptr);
     Destroy();
 }
@@ -176,10 +177,6 @@ void CVTN::StartStop() {
 
 void CVTN::Print() {
     m_mainFrame.Print();
-}
-
-void CVTN::ControlShortcut(int) {
-    // The display control panel is not part of the voice-mode program.
 }
 
 void CVTN::ToggleHelp() {

@@ -18,6 +18,9 @@
 #include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
 #include "panels/UIPlayerFrame.h"
+#include "panels/UIAddonFrame.h"
+#include "panels/UIControlFrame.h"
+#include "panels/UIPreferFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
 #include "visual/Overlays.h"
@@ -99,6 +102,12 @@ public:
     void DestroyCompositor();
     void ReleaseRenderWindows();
     void ApplyStartOptions();
+    // The display panels: windows placed closed and hidden, controls, the start options of the
+    // automatic preset change, and the worker's messages to the preference panel.
+    bool CreatePanelFrames();
+    bool CreatePanelControls();
+    void ApplyAutoPresetOptions();
+    void InstallMessageSender();
 
     // Shut-down (close handler).
     void OnClose();
@@ -129,7 +138,7 @@ public:
     int LeaveVideoOutMode() override;
     int EnterBothMode(int interactive) override;
     int LeaveBothMode() override;
-    int EnterPreviewMode();
+    int EnterPreviewMode() override;
     void ScheduleDisplayRecovery(int delayMs);
     void RecoverDisplayMode() override;
 
@@ -142,6 +151,7 @@ public:
     void StartStop() override;
     void Print() override;
     void ControlShortcut(int action) override;
+    void AddonOption(int kind) override;
     void ToggleHelp() override;
 
     // RenderWindowHost.
@@ -151,7 +161,7 @@ public:
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
     void SetStatusCode(int code) override;  // also PanelHost
-    void CloseDropDowns() override {}
+    void CloseDropDowns() override;
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
         return HandleShortcutKeys(message);
@@ -168,6 +178,17 @@ public:
     bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
     std::string CurrentSongPath() override;
     void SetPlayState(int state, int flag) override;
+    void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
+    void EnableAutoPreset(int on) override;
+    void FireTimer(int timerId) override;
+    uint32_t AutoPresetMode() override;
+    int32_t ByTimeValue() override;
+    int32_t ByVolumeValue() override;
+    void SetTransitionSlider(float seconds) override;
+    void SetByTimeSlider(int32_t value) override;
+    void SetByVolumeSlider(int32_t value) override;
+    void SetSavedAutoPresetMode(uint32_t mode) override;
+    bool AddonWaveModeOn() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -180,14 +201,21 @@ public:
     std::string& ShapeFolder() override { return m_lastShapeFolder; }
     std::string& BackgroundFolder() override { return m_lastBackgroundFolder; }
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
-    UIControlFrame* ControlFrame() override { return nullptr; }
-    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UIControlFrame* ControlFrame() override;
+    UIPreferFrame* PreferFrame() override;
     UISetFrame* SetFrame() override { return nullptr; }
     UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
     void BlankRenderOutputs() override { BlankOutputs(); }
     void EndShapeTransitions() override;
-    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UIAddonFrame* AddonFrame() override;
     UILibraryFrame* LibraryFrame() override { return nullptr; }
+    vtn::visual::SceneState* Scene() override;
+    int AdapterCount() override;
+    YDXEnum* DisplayEnum() override;
+    bool FirstStart() override;
+    int MainFrameWidth() override { return m_mainFrame.background().Width(); }
+    float MinHandleFrequency() override;
+    float MaxHandleFrequency() override;
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -202,6 +230,9 @@ public:
     void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
+    UIPreferFrame m_preferFrame;
+    UIControlFrame m_controlFrame;
+    UIAddonFrame m_addonFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
     UIPlayerFrame m_playerFrame;
