@@ -160,12 +160,16 @@ protected:
                 << "full screen does not show the tone's colour (hue " << s.hue << ")" << Log();
             EXPECT_GE(s.colouredShare, 0.05) << "the picture is not drawn at the screen's size";
         } else {
-            // The preset's background fills the screen.
-            double lit = 0;
-            for (const double end = NowMs() + 10000; lit < 0.5 && NowMs() < end; SleepMs(250))
-                lit = LitShare(server->Grab(screen));
-            if (lit < 0.5) WritePpm(server->Grab(screen), copy.Dir() + "/full.ppm");
-            EXPECT_GE(lit, 0.5) << "the picture does not cover the screen" << Log();
+            // The picture fills the screen: the preset's background, or the shapes on it.
+            auto covered = [&] {
+                const Picture p = server->Grab(screen);
+                return LitShare(p) >= 0.5 || SummariseHues(p).colouredShare >= 0.05;
+            };
+            bool ok = false;
+            for (const double end = NowMs() + 10000; !ok && NowMs() < end; SleepMs(250))
+                ok = covered();
+            if (!ok) WritePpm(server->Grab(screen), copy.Dir() + "/full.ppm");
+            EXPECT_TRUE(ok) << "the picture does not cover the screen" << Log();
         }
         fullScreenId = fullId;
     }
@@ -220,7 +224,21 @@ TEST_P(FullScreen, CoversTheScreenAndEscapeReturnsToTheWindow) {
         Press("Voice_Max_Btn");
     else
         Key(windowId, "alt+Return");
-    ExpectFullScreen(started);
+    ExpectFullScreen(false);
+    if (HasFatalFailure()) return;
+    ExpectEscapeReturns();
+}
+
+TEST_F(MainRoad, LivePictureGoesOnInFullScreen) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    StartVoice();
+    if (HasFatalFailure()) return;
+    Key(windowId, "alt+Return");
+    ExpectFullScreen(true);
     if (HasFatalFailure()) return;
     ExpectEscapeReturns();
 }
@@ -301,9 +319,10 @@ TEST_F(MainRoad, VoiceInformationIsDrawnAndHTogglesIt) {
     EXPECT_GE(waitText(true), 0.02) << "no voice lines on the picture" << Log();
     int hue = -1;
     for (const double end = NowMs() + 8000; NowMs() < end; SleepMs(250))
-        if ((hue = MeanHue(server->Grab(swatch))) >= 0 && HueDistance(hue, ToneHue()) <= 20) break;
+        if ((hue = MeanHue(server->Grab(swatch))) >= 0 && HueDistance(hue, ToneHue()) <= 40) break;
     EXPECT_GE(hue, 0) << "the voice swatch is black";
-    EXPECT_LE(HueDistance(hue, ToneHue()), 20) << "the swatch is not the tone colour, hue " << hue;
+    // The average colour is that of the estimated pitch: within a note of the tone's colour.
+    EXPECT_LE(HueDistance(hue, ToneHue()), 40) << "the swatch is not the tone colour, hue " << hue;
 
     Key(windowId, "h");
     EXPECT_LT(waitText(false), 0.005) << "H did not hide the voice information";
