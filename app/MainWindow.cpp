@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/ShellGlobals.h"
+#include "app/SingleInstance.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "platform/power/Power.h"
@@ -51,11 +52,18 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
         case WM_PRESET_APPLIED:
             // No panel of ours takes the notice yet; the preset is live already.
             return 0;
-        case WM_SECOND_INSTANCE:
-            // The hand-over file is read by the file opener; it is consumed here so that it
-            // cannot pile up.
-            unlink((g_datDir + "/tempDat.dat").c_str());
+        case tolva::WM_AUDIOOUT_END:
+            // The output engine's end of a song belongs to the player panel.
+            if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
             return 0;
+        case WM_SECOND_INSTANCE: {
+            // The hand-over file is consumed here so that it cannot pile up; only a regular file
+            // of this user is read.
+            const std::string path = app::HandOverFilePath();
+            std::string text;
+            if (app::ReadHandOverFile(path, &text)) unlink(path.c_str());
+            return 0;
+        }
         case ui::WM_CONTEXTMENU:
             ShowContextMenu(ui::PointFromLParam(l));
             return 0;
@@ -111,7 +119,9 @@ void CVTN::OnTimer(uintptr_t id) {
 
 bool CVTN::PowerOffNow() {
     // Every setting changed since start would be lost otherwise.
-    SaveSettings();
+    // Nobody may be there to answer a message box: a failed save goes to the trace.
+    for (const std::string& file : SaveSettings())
+        sys::DebugTrace("settings not saved: %s\n", file.c_str());
     const bool ok = power::PowerOff();
     if (!ok) sys::DebugTrace("power-off refused: %s\n", power::LastError().c_str());
     return ok;

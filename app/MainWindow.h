@@ -7,16 +7,19 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ClickSound.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
 #include "panels/PanelHost.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
 #include "panels/UIPreferFrame.h"
+#include "panels/UIPlayerFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
 #include "visual/d3d/RenderWindow.h"
@@ -62,7 +65,10 @@ public:
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
     bool LoadEnvironment();
-    void SaveSettings();
+    // Writes every settings file; answers the names of those that could not be written.
+    std::vector<std::string> SaveSettings();
+    // One message naming the files a close could not write.
+    static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
     bool LoadMusicDirectories();
@@ -178,6 +184,9 @@ public:
     void SetByVolumeSlider(int32_t value) override;
     void SetSavedAutoPresetMode(uint32_t mode) override;
     bool AddonWaveModeOn() override;
+    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
+    std::string CurrentSongPath() override;
+    void SetPlayState(int state, int flag) override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -193,7 +202,9 @@ public:
     UIControlFrame* ControlFrame() override;
     UIPreferFrame* PreferFrame() override;
     UISetFrame* SetFrame() override { return nullptr; }
-    UIPlayerFrame* PlayerFrame() override { return nullptr; }
+    UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
+    void BlankRenderOutputs() override { BlankOutputs(); }
+    void EndShapeTransitions() override;
     UIAddonFrame* AddonFrame() override;
     UILibraryFrame* LibraryFrame() override { return nullptr; }
     vtn::visual::SceneState* Scene() override;
@@ -220,6 +231,8 @@ public:
     UIAddonFrame m_addonFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
+    UIPlayerFrame m_playerFrame;
+    UIPlayerFrame* m_pPlayerFrame{};
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
@@ -245,6 +258,7 @@ private:
     void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
+    // The shell's own park of the engine; a park another path holds is left alone.
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
@@ -258,6 +272,7 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    EnginePause m_enginePause{std::defer_lock};
 };
 
 extern CVTN g_mainWnd;

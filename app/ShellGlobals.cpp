@@ -12,8 +12,6 @@ vtn::visual::CSceneComposer* g_compositor = nullptr;
 std::unique_ptr<YDXFont> g_overlayFont;
 ShapeInstanceTable g_shapeTable{};
 
-int g_repeatMode = 0;
-int g_shuffle = 0;
 int g_windowX = 0;
 int g_windowY = 0;
 

@@ -13,6 +13,7 @@
 #include "foundation/profile/YProfile.h"
 #include "panels/PanelGlobals.h"
 #include "panels/PanelSkin.h"
+#include "panels/PlayerSettings.h"
 #include "platform/dib/Geometry.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"
@@ -36,8 +37,6 @@ extern std::unique_ptr<YDXFont> g_overlayFont;
 extern ShapeInstanceTable g_shapeTable;
 
 // Info settings of config.ini.
-extern int g_repeatMode;
-extern int g_shuffle;
 extern int g_windowX;
 extern int g_windowY;
 

@@ -4,10 +4,12 @@
 #include <ctime>
 
 #include "app/MainWindow.h"
+#include "app/MidiPlayerPosters.h"
 #include "app/QuitTime.h"
 #include "app/ShellGlobals.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
+#include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/yui/YUIToolTipWnd.h"
@@ -214,11 +216,7 @@ bool CVTN::CreateFrameControls() {
 }
 
 bool CVTN::InitMixer() {
-    g_mixerFader.Init(4, 0x100B, 0x50030001, CMixerFader::kMain, this);
-    g_micSource.Init(7, 0x1003, MIXERCONTROL_CONTROLTYPE_MUX, this, "Microphone");
-    g_lineSource.Init(7, 0x1002, MIXERCONTROL_CONTROLTYPE_MUX, this,
-                      "Analog Mix (Line/CD/Aux/TAD/PC)");
-    g_waveSource.Init(7, 7, MIXERCONTROL_CONTROLTYPE_MUX, this, "Wave/MP3");
+    vtn::audio::InitMixer(this);
     return true;
 }
 
@@ -238,6 +236,7 @@ bool CVTN::InitAudio() {
     const unsigned midiPort = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
     const std::string player = m_programFolder + "/" + audio::kMidiPlayerLibraryFile;
     if (!audio::InitAudio(midiPort, player)) return false;
+    app::InstallMidiPlayerPosters(g_midiPlayerLibrary);
     // The output engine gets its device now, so that playing a file can sound later; a machine
     // without one still runs (playing then reports the failure).
     if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))

@@ -4,7 +4,8 @@
 // right dB spectra, picks and merges the peaks, waits for the frame period, colours the peaks,
 // updates the shapes and has the scene drawn. Between frames it answers the pause handshake.
 // Threads: everything below runs on the worker; the user-interface thread writes renderOnly,
-// the settings globals (app/AppServices.h) and, while the engine is parked, the scene.
+// the settings globals (audio/engine/EngineServices.h) and, while the engine is parked, the
+// scene.
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/ControlFrameTables.h"
 #include "panels/PanelControls.h"
 #include "panels/PanelGlobals.h"

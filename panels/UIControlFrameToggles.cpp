@@ -1,7 +1,7 @@
 // The display control panel's toggles, group pairs, contrast table and preset refresh.
 #include <string>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/ControlFrameTables.h"
 #include "panels/PanelControls.h"
 #include "panels/PanelGlobals.h"

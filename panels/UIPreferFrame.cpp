@@ -5,7 +5,8 @@
 #include <string>
 #include <tuple>
 
-#include "app/AppServices.h"
+#include "audio/engine/EnginePause.h"
+#include "audio/engine/EngineServices.h"
 #include "audio/AnalysisEngine.h"
 #include "foundation/thread/nTimer.h"
 #include "panels/PanelControls.h"

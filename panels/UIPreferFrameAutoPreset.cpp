@@ -1,6 +1,6 @@
 // The preference panel's automatic preset change: the mode word, the mode and flag buttons,
 // the by-time timer, the change-by-volume threshold and the change on the song-end message.
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/PanelControls.h"
 #include "panels/UIPreferFrame.h"
 #include "visual/preset/PresetSequencer.h"

@@ -2,7 +2,7 @@
 // and shortcut actions write, the preset refresh with its lock, and the slide.
 #include <cmath>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/PanelControls.h"
 #include "panels/PanelGlobals.h"
 #include "panels/tests/PanelTestSupport.h"
