@@ -226,7 +226,20 @@ void CVTN::SetRespFreqMin(float hz) {
 void CVTN::SetRespFreqMax(float hz) {
     g_currentPreset.fRespFreqMax = hz;
 }
+void CVTN::PublishStatusValues() {
+    visual::StatusValues v = g_scene.GetStatusValues();
+    v.fftSize = g_fftSize.load();
+    v.volumeTriggerPercent = g_volumeTriggerPercent.load();
+    v.lastCaptureFile = m_lastCaptureFile;
+    constexpr uint64_t kMiB = 1048576;
+    v.videoMemoryFree = static_cast<int>(g_freeVideoMemory / kMiB);
+    v.videoMemoryNeeded = static_cast<int>(g_videoMemoryNeed / kMiB);
+    v.videoMemoryAtStart = static_cast<int>(g_totalVideoMemory / kMiB);
+    g_scene.SetStatusValues(v);
+}
+
 void CVTN::SetStatusCode(int code) {
+    PublishStatusValues();
     g_scene.statusCode = code;
     ui::SetTimer(Handle(), TIMER_STATUS_TEXT, 1000);
 }

@@ -15,13 +15,15 @@
 #include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
+#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
+#include "panels/UIPlayerFrame.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
 #include "panels/UIPreferFrame.h"
-#include "panels/UIPlayerFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
+#include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetServices.h"
@@ -173,6 +175,9 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
+    std::string CurrentSongPath() override;
+    void SetPlayState(int state, int flag) override;
     void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
     void EnableAutoPreset(int on) override;
     void FireTimer(int timerId) override;
@@ -184,9 +189,6 @@ public:
     void SetByVolumeSlider(int32_t value) override;
     void SetSavedAutoPresetMode(uint32_t mode) override;
     bool AddonWaveModeOn() override;
-    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
-    std::string CurrentSongPath() override;
-    void SetPlayState(int state, int flag) override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -224,6 +226,8 @@ public:
 
     // Re-registers the live scene's images on every output with the engine parked.
     void ReloadSceneTextures();
+    // Hands the values the status texts show to the composer.
+    void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
     UIPreferFrame m_preferFrame;
@@ -250,6 +254,8 @@ public:
     std::list<std::string> m_musicFolders;
     int m_modeSwitching{};
     int m_helpShowing{};
+    // The file of the last saved picture (the capture notice shows it).
+    std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 
@@ -272,6 +278,8 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    CTintara m_voiceColour;
+    std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
     EnginePause m_enginePause{std::defer_lock};
 };
 

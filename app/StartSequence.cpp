@@ -357,7 +357,25 @@ bool CVTN::CreateCompositor() {
     m_engineScene = std::make_unique<visual::ComposerEngineScene>(g_scene, *g_compositor);
     if (g_engineThread != nullptr) g_engineThread->SetScene(m_engineScene.get());
     g_scene.scheduleDisplayRecovery = [this](int ms) { ScheduleDisplayRecovery(ms); };
-    g_scene.font = nullptr;
+    // The font stays as the graphics start-up made it; the overlays read the engine's voice
+    // statistics and tell the preview where the range handles are.
+    if (g_engineThread != nullptr) {
+        m_voiceInfo =
+            std::make_unique<visual::VoiceInfoReader>(g_engineThread->voice(), m_voiceColour);
+        g_scene.voiceInfo = [reader = m_voiceInfo.get()] { return reader->Read(); };
+    }
+    g_scene.handlesChanged = [last = std::pair<visual::HandleRect, visual::HandleRect>{}](
+                                 const visual::HandleRect& max,
+                                 const visual::HandleRect& min) mutable {
+        if (last == std::pair{max, min}) return;
+        last = {max, min};
+        ui::PostToUiThread([max, min] {
+            if (g_previewSurface == nullptr) return;
+            g_previewSurface->m_maxHandle = {max.left, max.top, max.right, max.bottom};
+            g_previewSurface->m_minHandle = {min.left, min.top, min.right, min.bottom};
+        });
+    };
+    PublishStatusValues();
     g_textureCache.SetLayers(this);
     ThePresetSequencer().Bind({&g_scene, g_compositor, &g_textureCache, &g_shapeTable});
     SetPresetHost(this);
@@ -368,6 +386,9 @@ bool CVTN::CreateCompositor() {
 void CVTN::DestroyCompositor() {
     if (g_engineThread != nullptr) g_engineThread->SetScene(nullptr);
     m_engineScene.reset();
+    g_scene.voiceInfo = nullptr;
+    g_scene.handlesChanged = nullptr;
+    m_voiceInfo.reset();
     delete g_compositor;
     g_compositor = nullptr;
 }

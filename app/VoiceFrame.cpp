@@ -268,6 +268,7 @@ void UIMainFrame::CloseFrozenPicture() {
 }
 
 void UIMainFrame::ShowCaptureNotice() {
+    g_pMainWnd->PublishStatusValues();
     g_scene.statusCode = kCaptureNoticeStatus;
     ui::SetTimer(g_pMainWnd->Handle(), TIMER_REPAINT, 2000);
 }
@@ -320,7 +321,7 @@ void UIMainFrame::Capture() {
         dialog.m_ofn.initialDir = folder;
         if (dialog.DoModal() == ui::IDOK) path = dialog.GetPathName();
     }
-    if (!path.empty()) g_captureImage->SaveBmpFile(path);
+    if (!path.empty() && g_captureImage->SaveBmpFile(path)) g_pMainWnd->m_lastCaptureFile = path;
     ShowNormal(kSave, 0);
 }
 

@@ -58,6 +58,8 @@ public:
     const double* rightSpectrum() const { return m_right.data(); }
     const double* voiceSpectrum() const { return m_voice.voiceSpectrum(); }
     const CVoiceStatistics& voice() const { return m_voice; }
+    // The composer's voice overlay brings the statistics up to date on this thread.
+    CVoiceStatistics& voice() { return m_voice; }
     const CColorAnalyzer& analyzerA() const { return *m_analyzerA; }
     const CColorAnalyzer& analyzerB() const { return *m_analyzerB; }
     int fftSize() const { return m_n; }

@@ -1,8 +1,13 @@
 // A reader module's flat exports fed a memory block as the program feeds them: open, format,
 // size, reads to the end, a seek back, reset, close. The module is linked in, so its code is
-// measured by the fuzzer.
+// measured by the fuzzer. A reader that opens only files (READ_BY_PATH) gets the block as an
+// in-memory file.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tolva/common/Interfaces.h"
@@ -13,6 +18,7 @@ extern "C" {
 void* IManageFile_createObject();
 int IManageFile_releaseObject(void* object);
 bool IManageFile_openBuffer(void* object, const void* data, uint bytes);
+bool IManageFile_openFile(void* object, const char* path);
 bool IManageFile_getFormat(void* object, tolva::WAVEFORMATEX** format);
 bool IManageFile_getDataSize(void* object, uint* bytes);
 bool IManageFile_read(void* object, void* destination, uint bytes, uint* delivered);
@@ -25,6 +31,17 @@ bool IManageFile_close(void* object);
 }
 
 namespace {
+bool Open(void* object, const uint8_t* data, size_t size) {
+#ifdef READ_BY_PATH
+    static const int fd = memfd_create("reader-fuzz", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) return false;
+    return IManageFile_openFile(object, path.c_str());
+#else
+    return IManageFile_openBuffer(object, data, static_cast<uint>(size));
+#endif
+}
+
 // Enough to pass the headers and a few blocks of any format; the rest adds time, not paths.
 constexpr uint kMaxDecodedBytes = 1u << 20;
 
@@ -44,7 +61,7 @@ void ReadSome(void* object) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void* object = IManageFile_createObject();
     if (object == nullptr) return 0;
-    if (IManageFile_openBuffer(object, data, static_cast<uint>(size))) {
+    if (Open(object, data, size)) {
         tolva::WAVEFORMATEX* format = nullptr;
         if (IManageFile_getFormat(object, &format) && format == nullptr) __builtin_trap();
         uint bytes = 0;
