@@ -125,7 +125,7 @@ void CVTN::SaveSettings() {
     SaveDirectories();
     SaveMusicDirectories();
     SaveOptions();
-    // The user preset list belongs to the preset panel; without it the file is kept as it is.
+    SaveUserPresets();
     ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
     // A minimised or hidden window reports no useful place.
     if (r.left < -207 || r.top < 0 || ui::IsIconic(Handle()) ||

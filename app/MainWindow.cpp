@@ -48,7 +48,12 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             OnTimer(w);
             return 0;
         case WM_PRESET_APPLIED:
-            // No panel of ours takes the notice yet; the preset is live already.
+            if (m_setFrame.IsCreated())
+                m_setFrame.OnPresetApplied(static_cast<int>(w), reinterpret_cast<PresetEntry*>(l));
+            return 0;
+        case ui::WM_DROPFILES:
+            if (const auto* files = reinterpret_cast<const ui::DroppedFiles*>(w))
+                OpenFileByType(files->paths, 0);
             return 0;
         case WM_SECOND_INSTANCE:
             // The hand-over file is read by the file opener; it is consumed here so that it
@@ -144,7 +149,10 @@ void CVTN::InputChange() {
 
 void CVTN::NextMode() {
     // Without the preset panel the sequencer steps its own play order.
-    ThePresetSequencer().PlayNext();
+    if (m_setFrame.IsCreated())
+        m_setFrame.NextPreset();
+    else
+        ThePresetSequencer().PlayNext();
 }
 
 void CVTN::ToggleFullScreen() {
