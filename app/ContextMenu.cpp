@@ -51,6 +51,4 @@ bool CVTN::OnCommand(unsigned id) {
 
 void CVTN::OpenEnvironmentDialog() {}
 
-void CVTN::ShowPlayerPanel() {}
-
 void CVTN::ShowInfoWindow() {}

@@ -7,17 +7,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ClickSound.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
+#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
 #include "panels/UILibraryFrame.h"
 #include "panels/UISetFrame.h"
+#include "panels/UIPlayerFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
+#include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
@@ -62,7 +67,10 @@ public:
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
     bool LoadEnvironment();
-    void SaveSettings();
+    // Writes every settings file; answers the names of those that could not be written.
+    std::vector<std::string> SaveSettings();
+    // One message naming the files a close could not write.
+    static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
     bool LoadMusicDirectories();
@@ -176,6 +184,9 @@ public:
     void ListApplyItem(int position) override;
     const YDibDC* ListThumbnail(int index) override;
     void ListInsertItem(const std::string& path) override;
+    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
+    std::string CurrentSongPath() override;
+    void SetPlayState(int state, int flag) override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -191,7 +202,9 @@ public:
     UIControlFrame* ControlFrame() override { return nullptr; }
     UIPreferFrame* PreferFrame() override { return nullptr; }
     UISetFrame* SetFrame() override { return m_setFrame.IsCreated() ? &m_setFrame : nullptr; }
-    UIPlayerFrame* PlayerFrame() override { return nullptr; }
+    UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
+    void BlankRenderOutputs() override { BlankOutputs(); }
+    void EndShapeTransitions() override;
     UIAddonFrame* AddonFrame() override { return nullptr; }
     UILibraryFrame* LibraryFrame() override {
         return m_libraryFrame.IsCreated() ? &m_libraryFrame : nullptr;
@@ -218,10 +231,14 @@ public:
 
     // Re-registers the live scene's images on every output with the engine parked.
     void ReloadSceneTextures();
+    // Hands the values the status texts show to the composer.
+    void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
+    UIPlayerFrame m_playerFrame;
+    UIPlayerFrame* m_pPlayerFrame{};
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
@@ -244,6 +261,8 @@ public:
     std::list<std::string> m_musicFolders;
     int m_modeSwitching{};
     int m_helpShowing{};
+    // The file of the last saved picture (the capture notice shows it).
+    std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 
@@ -252,6 +271,7 @@ private:
     void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
+    // The shell's own park of the engine; a park another path holds is left alone.
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
@@ -265,6 +285,9 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    CTintara m_voiceColour;
+    std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
+    EnginePause m_enginePause{std::defer_lock};
 };
 
 extern CVTN g_mainWnd;

@@ -45,9 +45,8 @@ bool CVTN::SaveUserPresets() {
     const std::string path = g_datDir + "/" + panels::kUserPresetListFile;
     std::string error;
     if (m_setFrame.PresetList().SaveUserPresetList(path, &error)) return true;
-    sys::DebugTrace("%s\n", error.c_str());
-    ui::MessageBox(nullptr, "The user preset list could not be saved (" + error + ").", "",
-                   ui::MB_OK);
+    // The close names every file it could not save in one message.
+    sys::DebugTrace("userpresetlist.dat not saved: %s\n", error.c_str());
     return false;
 }
 

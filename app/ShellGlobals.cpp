@@ -17,8 +17,6 @@ int g_autoPresetMode = 0;
 int g_byTimeSeconds = 0;
 int g_byVolumeLevel = 0;
 int g_savedFrameRate = 0;
-int g_repeatMode = 0;
-int g_shuffle = 0;
 int g_windowX = 0;
 int g_windowY = 0;
 

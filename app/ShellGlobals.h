@@ -12,6 +12,7 @@
 #include "foundation/dib/YDibDC.h"
 #include "foundation/profile/YProfile.h"
 #include "panels/PanelSkin.h"
+#include "panels/PlayerSettings.h"
 #include "platform/dib/Geometry.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"
@@ -40,8 +41,6 @@ extern int g_autoPresetMode;
 extern int g_byTimeSeconds;
 extern int g_byVolumeLevel;
 extern int g_savedFrameRate;
-extern int g_repeatMode;
-extern int g_shuffle;
 extern int g_windowX;
 extern int g_windowY;
 

@@ -14,8 +14,9 @@ void CVTN::OnClose() {
     if (FrameDoneEvent != nullptr) FrameDoneEvent->Set();
     if (EngineStopEvent != nullptr) EngineStopEvent->Set();
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
-    SaveSettings();
+    const std::vector<std::string> unsaved = SaveSettings();
     ReleaseAll();
+    ReportUnsavedSettings(unsaved);
     ui::PostQuitMessage(0);
     DefWindowProc(ui::WM_CLOSE, 0, 0);
 }

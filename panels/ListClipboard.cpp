@@ -1,6 +1,6 @@
 #include "panels/ListClipboard.h"
 
-#include "app/AppServices.h"
+#include "audio/engine/EnginePause.h"
 #include "panels/PanelHost.h"
 #include "panels/UILibraryFrame.h"
 #include "panels/UIListWnd.h"

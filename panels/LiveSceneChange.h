@@ -2,7 +2,7 @@
 // The bracket around a list's change of the live preset: the worker parked, the live scene kept
 // as the previous one for the crossfade, then the textures and shapes rebuilt. Nests inside a
 // paste that already holds the worker. UI thread only.
-#include "app/AppServices.h"
+#include "audio/engine/EnginePause.h"
 
 class LiveSceneChange {
 public:

@@ -55,6 +55,13 @@ public:
     virtual int EnterBothMode(int interactive) = 0;
     virtual int LeaveBothMode() = 0;
 
+    // Clears every live view to opaque black and shows it.
+    virtual void BlankRenderOutputs() = 0;
+    // Ends the crossfade of every view's previous and current shape.
+    virtual void EndShapeTransitions() = 0;
+    // The Environment dialog (command 40088 of the panels' context menus).
+    virtual void OpenEnvironmentDialog() = 0;
+
     // The panels; null until their windows exist.
     virtual UIControlFrame* ControlFrame() = 0;
     virtual UIPreferFrame* PreferFrame() = 0;

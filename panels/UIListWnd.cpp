@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/AppServices.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/ListClipboard.h"
 #include "panels/PanelHost.h"

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/AppServices.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/PanelHost.h"
-#include "panels/SafeFileWrite.h"
 #include "panels/UISetFrame.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Shell.h"
 #include "visual/d3d/TextureCache.h"
@@ -387,5 +387,7 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
 bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* error) {
     std::vector<std::string> names;
     for (int i = 0; i < Count(); ++i) names.push_back(GetItemName(i));
-    return panels::WriteFileSafely(path, panels::UserPresetListText(names), error);
+    const sys::WriteResult written = sys::WriteFileSafely(path, panels::UserPresetListText(names));
+    if (!written && error != nullptr) *error = written.Describe();
+    return written.Ok();
 }

@@ -72,6 +72,9 @@ public:
     int LeaveVideoOutMode() override { return 1; }
     int EnterBothMode(int) override { return 1; }
     int LeaveBothMode() override { return 1; }
+    void BlankRenderOutputs() override {}
+    void EndShapeTransitions() override {}
+    void OpenEnvironmentDialog() override {}
     UIControlFrame* ControlFrame() override { return nullptr; }
     UIPreferFrame* PreferFrame() override { return nullptr; }
     UISetFrame* SetFrame() override { return set.IsCreated() ? &set : nullptr; }

@@ -1,11 +1,11 @@
 #include <filesystem>
 
-#include "panels/SafeFileWrite.h"
 #include "panels/UserPresetListFile.h"
 #include "panels/tests/PanelTestSupport.h"
 
 using namespace vtn::panels;
 using paneltest::TempFolder;
+using paneltest::WriteAll;
 
 TEST(UserPresetListFile, ReadsTheNamesAfterTheHeaderAsWritten) {
     struct Case {
@@ -42,38 +42,25 @@ TEST(UserPresetListFile, WritesTheHeaderAndOneNameALineWithCrLf) {
               "#UserPresetList#\r\nPreset1\r\n/x/y.PS2\r\n");
     TempFolder dir;
     const std::string path = dir / "list.dat";
-    ASSERT_TRUE(WriteFileSafely(path, UserPresetListText({"a"})));
+    WriteAll(path, UserPresetListText({"a"}));
     EXPECT_EQ(ReadUserPresetList(path, ""), std::vector<std::string>{"a"});
 }
 
-TEST(SafeFileWrite, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+TEST(UserPresetListFile, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
     TempFolder dir;
-    const std::string path = dir / "f.dat";
-    paneltest::WriteAll(path, "old");
-    ASSERT_TRUE(WriteFileSafely(path, "new content"));
-    const auto bytes = paneltest::ReadAll(path);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new content");
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
-    EXPECT_EQ(files, 1);
-}
-
-TEST(SafeFileWrite, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
-    TempFolder dir;
+    UIPresetListWnd list;
+    list.InsertItem(nullptr, "Preset1", "", false, false);
     std::string error;
-    EXPECT_FALSE(WriteFileSafely(dir / "missing/f.dat", "new", &error));
+    EXPECT_FALSE(list.SaveUserPresetList(dir / "missing/userpresetlist.dat", &error));
     EXPECT_FALSE(error.empty());
 
     // A target that cannot be replaced (a folder in its place) stays as it was.
-    const std::string path = dir / "f.dat";
+    const std::string path = dir / "userpresetlist.dat";
     std::filesystem::create_directory(path);
     paneltest::WriteAll(path + "/keep", "old");
     error.clear();
-    EXPECT_FALSE(WriteFileSafely(path, "new", &error));
+    EXPECT_FALSE(list.SaveUserPresetList(path, &error));
     EXPECT_FALSE(error.empty());
     const auto bytes = paneltest::ReadAll(path + "/keep");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
-    int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
-    EXPECT_EQ(files, 1);
 }
