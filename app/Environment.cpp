@@ -118,6 +118,12 @@ std::vector<std::string> CVTN::SaveSettings() {
     g_configIni.SetInt("Info", "FirstStart", 0);
     g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
     g_configIni.SetFloat("Info", "TransitionDelay", g_transitionDelay);
+    // The preference panel holds the automatic preset change as the user left it.
+    if (m_preferFrame.IsCreated()) {
+        g_autoPresetMode = m_preferFrame.m_autoPresetMode;
+        g_byTimeSeconds = m_preferFrame.ByTimeSeconds();
+        g_byVolumeLevel = m_preferFrame.ByVolumeValue();
+    }
     g_configIni.SetInt("Info", "Status", g_autoPresetMode);
     g_configIni.SetInt("Info", "Time", g_byTimeSeconds);
     g_configIni.SetInt("Info", "Mute", g_byVolumeLevel);

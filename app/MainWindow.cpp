@@ -29,6 +29,7 @@ CVTN::CVTN() {
 }
 
 CVTN::~CVTN() {
+    app::SetMessageSender(nullptr);
     SetPanelHost(nullptr);
     Destroy();
 }
@@ -49,8 +50,7 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             OnTimer(w);
             return 0;
         case WM_PRESET_APPLIED:
-            if (m_setFrame.IsCreated())
-                m_setFrame.OnPresetApplied(static_cast<int>(w), reinterpret_cast<PresetEntry*>(l));
+            // The sequencer tells the panels directly; the preset is live already.
             return 0;
         case ui::WM_DROPFILES:
             if (const auto* files = reinterpret_cast<const ui::DroppedFiles*>(w))
@@ -184,10 +184,6 @@ void CVTN::StartStop() {
 
 void CVTN::Print() {
     m_mainFrame.Print();
-}
-
-void CVTN::ControlShortcut(int) {
-    // The display control panel is not part of the voice-mode program.
 }
 
 void CVTN::ToggleHelp() {

@@ -20,6 +20,9 @@
 #include "panels/UILibraryFrame.h"
 #include "panels/UISetFrame.h"
 #include "panels/UIPlayerFrame.h"
+#include "panels/UIAddonFrame.h"
+#include "panels/UIControlFrame.h"
+#include "panels/UIPreferFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
 #include "visual/Overlays.h"
@@ -102,6 +105,12 @@ public:
     void DestroyCompositor();
     void ReleaseRenderWindows();
     void ApplyStartOptions();
+    // The display panels: windows placed closed and hidden, controls, the start options of the
+    // automatic preset change, and the worker's messages to the preference panel.
+    bool CreatePanelFrames();
+    bool CreatePanelControls();
+    void ApplyAutoPresetOptions();
+    void InstallMessageSender();
 
     // Shut-down (close handler).
     void OnClose();
@@ -132,7 +141,7 @@ public:
     int LeaveVideoOutMode() override;
     int EnterBothMode(int interactive) override;
     int LeaveBothMode() override;
-    int EnterPreviewMode();
+    int EnterPreviewMode() override;
     void ScheduleDisplayRecovery(int delayMs);
     void RecoverDisplayMode() override;
 
@@ -145,6 +154,7 @@ public:
     void StartStop() override;
     void Print() override;
     void ControlShortcut(int action) override;
+    void AddonOption(int kind) override;
     void ToggleHelp() override;
 
     // RenderWindowHost.
@@ -154,7 +164,7 @@ public:
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
     void SetStatusCode(int code) override;  // also PanelHost
-    void CloseDropDowns() override {}
+    void CloseDropDowns() override;
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
         return HandleShortcutKeys(message);
@@ -169,7 +179,6 @@ public:
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
     // The preset panel's list (app/PresetListHost.cpp).
-    void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
     int SetPanelTab() override;
     void SelectSetPanelTab(int tab) override;
     int ListCount() override;
@@ -187,6 +196,17 @@ public:
     bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
     std::string CurrentSongPath() override;
     void SetPlayState(int state, int flag) override;
+    void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
+    void EnableAutoPreset(int on) override;
+    void FireTimer(int timerId) override;
+    uint32_t AutoPresetMode() override;
+    int32_t ByTimeValue() override;
+    int32_t ByVolumeValue() override;
+    void SetTransitionSlider(float seconds) override;
+    void SetByTimeSlider(int32_t value) override;
+    void SetByVolumeSlider(int32_t value) override;
+    void SetSavedAutoPresetMode(uint32_t mode) override;
+    bool AddonWaveModeOn() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -199,24 +219,33 @@ public:
     std::string& ShapeFolder() override { return m_lastShapeFolder; }
     std::string& BackgroundFolder() override { return m_lastBackgroundFolder; }
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
-    UIControlFrame* ControlFrame() override { return nullptr; }
-    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UIControlFrame* ControlFrame() override;
+    UIPreferFrame* PreferFrame() override;
     UISetFrame* SetFrame() override { return m_setFrame.IsCreated() ? &m_setFrame : nullptr; }
     UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
     void BlankRenderOutputs() override { BlankOutputs(); }
     void EndShapeTransitions() override;
-    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UIAddonFrame* AddonFrame() override;
     UILibraryFrame* LibraryFrame() override {
         return m_libraryFrame.IsCreated() ? &m_libraryFrame : nullptr;
     }
+    vtn::visual::SceneState* Scene() override;
+    int AdapterCount() override;
+    YDXEnum* DisplayEnum() override;
+    bool FirstStart() override;
+    int MainFrameWidth() override { return m_mainFrame.background().Width(); }
+    float MinHandleFrequency() override;
+    float MaxHandleFrequency() override;
     TextureCache* Textures() override;
     PresetFile* PresetFiles() override { return &m_presetFile; }
     int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) override;
     int OpenStartCommandLine(bool* namedPreset) override;
     std::string DataFolder() override;
     std::string RootFolder() override;
-    int FirstStart() override;
     bool RebindLiveScene(bool crossfade) override;
+    std::set<int> ShapeListSelection() override;
+    void ClearShapeListSelection() override;
+    void SelectShapeListItem(int index) override;
     // Builds the preset and library panels hidden (start sequence) and writes the user preset
     // list (close); false when the file could not be written.
     bool CreatePresetPanels();
@@ -235,6 +264,9 @@ public:
     void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
+    UIPreferFrame m_preferFrame;
+    UIControlFrame m_controlFrame;
+    UIAddonFrame m_addonFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
     UIPlayerFrame m_playerFrame;

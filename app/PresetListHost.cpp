@@ -62,8 +62,16 @@ std::string CVTN::RootFolder() {
     return g_rootDir;
 }
 
-int CVTN::FirstStart() {
-    return panels::ProfileInt(g_configIni, "Info", "FirstStart");
+std::set<int> CVTN::ShapeListSelection() {
+    return m_setFrame.IsCreated() ? m_setFrame.ShapeList().Selection() : std::set<int>{};
+}
+
+void CVTN::ClearShapeListSelection() {
+    if (m_setFrame.IsCreated()) m_setFrame.ShapeList().ClearSelection();
+}
+
+void CVTN::SelectShapeListItem(int index) {
+    if (m_setFrame.IsCreated()) m_setFrame.ShapeList().SelectItem(index, true, YUIListWnd::kSelect);
 }
 
 bool CVTN::RebindLiveScene(bool crossfade) {
@@ -130,11 +138,6 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserP
 }
 
 // ------------------------------------------------------------------------ PresetHost
-
-void CVTN::SendPresetApplied(int* uiFlags, PresetEntry* entry) {
-    ui::SendMessage(Handle(), WM_PRESET_APPLIED, reinterpret_cast<ui::WParam>(uiFlags),
-                    reinterpret_cast<ui::LParam>(entry));
-}
 
 int CVTN::SetPanelTab() {
     return m_setFrame.IsCreated() ? m_setFrame.Tab() : UISetFrame::SETTAB_PRESET;

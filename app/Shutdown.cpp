@@ -10,6 +10,9 @@ using namespace vtn;
 
 void CVTN::OnClose() {
     m_skinPack.Close();
+    // No automatic preset change while the program comes down.
+    if (m_preferFrame.IsCreated())
+        ui::KillTimer(m_preferFrame.Handle(), UIPreferFrame::TIMER_BY_TIME);
     ParkEngine();
     if (FrameDoneEvent != nullptr) FrameDoneEvent->Set();
     if (EngineStopEvent != nullptr) EngineStopEvent->Set();

@@ -83,6 +83,7 @@ int CVTN::OnCreate() {
     }
     g_appStarted = 1;
     EndThreadDrawingPass();
+    InstallMessageSender();
     g_engineThread->Create();
     g_engineThread->SetPriority(-1);
     ApplyStartOptions();
@@ -188,6 +189,7 @@ bool CVTN::CreateProgramFrames() {
     if (!g_previewSurface->Create("RenderSurface", ui::WS_CHILD, surface, m_mainFrame.Handle(), 0))
         return false;
     if (!m_fullScreen.Create("Full Screen", ui::WS_POPUP, {}, Handle(), 0)) return false;
+    if (!CreatePanelFrames()) return false;
     // Only the voice-mode frame is shown, right of where the preference panel's tab would be.
     const int preferWidth = 200;
     const ui::Rect frame{0, 0, m_mainFrame.background().Width(), m_mainFrame.background().Height()};
@@ -200,6 +202,7 @@ bool CVTN::CreateProgramFrames() {
 }
 
 bool CVTN::CreateFrameControls() {
+    if (!CreatePanelControls()) return false;
     // The preset panel applies the first preset (or the options' and command line's ones).
     if (!CreatePresetPanels()) return false;
     auto& sequencer = ThePresetSequencer();
@@ -397,6 +400,7 @@ void CVTN::ReleaseRenderWindows() {
 }
 
 void CVTN::ApplyStartOptions() {
+    ApplyAutoPresetOptions();
     if (const std::string quit = GetOption("QUITTIME"); !quit.empty()) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};

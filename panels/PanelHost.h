@@ -4,6 +4,7 @@
 // Threads: the user-interface thread only.
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 class nPackFile;
 class PresetFile;
 class TextureCache;
+class YDXEnum;
+namespace vtn::visual {
+struct SceneState;
+}
 class YDibDC;
 class UIControlFrame;
 class UIPreferFrame;
@@ -80,13 +85,37 @@ public:
     // The program's own command line opened as at start; *namedPreset tells whether it named a
     // preset file. 0 for an empty line or a refused preset file.
     virtual int OpenStartCommandLine(bool* namedPreset) = 0;
-    // Folders of the data and the program's "Veltrane" root, and config.ini's "FirstStart".
+    // Folders of the data and of the program's "Veltrane" root.
     virtual std::string DataFolder() = 0;
     virtual std::string RootFolder() = 0;
-    virtual int FirstStart() = 0;
     // After a list changed the live preset (worker parked by the caller): rebuilds its textures
     // and shapes and starts a crossfade when asked; false (and the display recovered) on failure.
     virtual bool RebindLiveScene(bool crossfade) = 0;
+
+    // What the display control panels need besides; the defaults serve a program without a
+    // picture (tests).
+    // The composer's shared state: status code and values, help mode, open panels.
+    virtual vtn::visual::SceneState* Scene() { return nullptr; }
+    // Display adapters found at graphics start-up, and their mode enumeration.
+    virtual int AdapterCount() { return 1; }
+    virtual YDXEnum* DisplayEnum() { return nullptr; }
+    // config.ini says this is the first start.
+    virtual bool FirstStart() { return false; }
+    virtual int EnterPreviewMode() { return 1; }
+    // Width of the voice-mode main frame's background, which the display control panel
+    // slides out from.
+    virtual int MainFrameWidth() { return 0; }
+    // Frequencies of the preview's response range handles.
+    virtual float MinHandleFrequency() { return 40.0f; }
+    virtual float MaxHandleFrequency() { return 22050.0f; }
+    // The main window's region becomes the union of its children's regions.
+    virtual void RebuildMainRegion() {}
+    // The first output can render into A8R8G8B8 targets.
+    virtual bool CanRenderAlphaTargets() { return true; }
+    // The set panel's shape list, which the add-on panel's wave modes save and restore.
+    virtual std::set<int> ShapeListSelection() { return {}; }
+    virtual void ClearShapeListSelection() {}
+    virtual void SelectShapeListItem(int /*index*/) {}
 };
 
 // Installs the main window (null while there is none); the caller keeps it alive.

@@ -361,7 +361,7 @@ std::unique_ptr<ui::Menu> UIPresetListWnd::BuildContextMenu(Point p) {
 
 int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
     PanelHost* host = GetPanelHost();
-    const bool firstStart = host != nullptr && host->FirstStart() == 1;
+    const bool firstStart = host != nullptr && host->FirstStart();
     const std::string prefix = firstStart ? host->RootFolder() : std::string();
     const auto names = panels::ReadUserPresetList(path, prefix);
     if (!names) return 0;

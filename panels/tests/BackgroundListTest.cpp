@@ -1,13 +1,13 @@
-#include "panels/tests/PanelTestSupport.h"
+#include "panels/tests/ListTestSupport.h"
 
-using namespace paneltest;
+using namespace listtest;
 
 namespace {
 
-class BackgroundLists : public PanelTest {
+class BackgroundLists : public ListTest {
 protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        ListTest::SetUp();
         main = std::make_unique<FakeMainWindow>(dir);
         ASSERT_TRUE(main->BuildPanels());
         g_currentPreset.nBgBoxCnt = 2;

@@ -1,14 +1,14 @@
 #include "panels/ListClipboard.h"
-#include "panels/tests/PanelTestSupport.h"
+#include "panels/tests/ListTestSupport.h"
 
-using namespace paneltest;
+using namespace listtest;
 
 namespace {
 
-class Clipboard : public PanelTest {
+class Clipboard : public ListTest {
 protected:
     void SetUp() override {
-        PanelTest::SetUp();
+        ListTest::SetUp();
         main = std::make_unique<FakeMainWindow>(dir);
         ASSERT_TRUE(main->BuildPanels());
         g_currentPreset.nBgBoxCnt = 0;

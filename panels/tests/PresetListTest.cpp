@@ -1,15 +1,15 @@
 #include <filesystem>
 
 #include "panels/UserPresetListFile.h"
-#include "panels/tests/PanelTestSupport.h"
+#include "panels/tests/ListTestSupport.h"
 #include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
 
-using namespace paneltest;
+using namespace listtest;
 
 namespace {
 
-class PresetList : public PanelTest {
+class PresetList : public ListTest {
 protected:
     std::vector<std::string> Names(UIPresetListWnd& list) {
         std::vector<std::string> names;

@@ -1,13 +1,13 @@
 #include <chrono>
 
-#include "panels/tests/PanelTestSupport.h"
+#include "panels/tests/ListTestSupport.h"
 #include "platform/ui/Application.h"
 
-using namespace paneltest;
+using namespace listtest;
 
 namespace {
 
-class ThumbnailList : public PanelTest {};
+class ThumbnailList : public ListTest {};
 
 void PumpFor(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

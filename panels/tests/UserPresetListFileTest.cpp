@@ -1,11 +1,11 @@
 #include <filesystem>
 
 #include "panels/UserPresetListFile.h"
-#include "panels/tests/PanelTestSupport.h"
+#include "panels/tests/ListTestSupport.h"
 
 using namespace vtn::panels;
-using paneltest::TempFolder;
-using paneltest::WriteAll;
+using listtest::TempFolder;
+using listtest::WriteAll;
 
 TEST(UserPresetListFile, ReadsTheNamesAfterTheHeaderAsWritten) {
     struct Case {
@@ -31,7 +31,7 @@ TEST(UserPresetListFile, ReadsTheNamesAfterTheHeaderAsWritten) {
     TempFolder dir;
     for (const Case& c : cases) {
         const std::string path = dir / "list.dat";
-        paneltest::WriteAll(path, c.text);
+        listtest::WriteAll(path, c.text);
         EXPECT_EQ(ReadUserPresetList(path, c.prefix), c.names) << c.what;
     }
     EXPECT_EQ(ReadUserPresetList(dir / "missing.dat", ""), std::nullopt);
@@ -57,10 +57,10 @@ TEST(UserPresetListFile, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
     // A target that cannot be replaced (a folder in its place) stays as it was.
     const std::string path = dir / "userpresetlist.dat";
     std::filesystem::create_directory(path);
-    paneltest::WriteAll(path + "/keep", "old");
+    listtest::WriteAll(path + "/keep", "old");
     error.clear();
     EXPECT_FALSE(list.SaveUserPresetList(path, &error));
     EXPECT_FALSE(error.empty());
-    const auto bytes = paneltest::ReadAll(path + "/keep");
+    const auto bytes = listtest::ReadAll(path + "/keep");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
 }

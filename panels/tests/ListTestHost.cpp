@@ -5,13 +5,13 @@
 
 #include "foundation/pack/nPackBuilder.h"
 #include "panels/ListClipboard.h"
-#include "panels/tests/PanelTestSupport.h"
+#include "panels/tests/ListTestSupport.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetData.h"
 #include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
 
-namespace paneltest {
+namespace listtest {
 
 TempFolder::TempFolder() {
     std::string pattern =
@@ -180,7 +180,7 @@ bool FakeMainWindow::RunSaveDialog(SavePresetDialog& dialog) {
     return true;
 }
 
-void PanelTest::SetUp() {
+void ListTest::SetUp() {
     ListClipboard::Get().Clear();
     ThePresetTable().RemoveAll();
     ThePresetTable().DeleteRecords();
@@ -193,8 +193,8 @@ void PanelTest::SetUp() {
     });
 }
 
-void PanelTest::TearDown() {
+void ListTest::TearDown() {
     vtn::ui::SetMessageBoxAnswerer({});
 }
 
-}  // namespace paneltest
+}  // namespace listtest
