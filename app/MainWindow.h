@@ -18,6 +18,8 @@
 #include "foundation/yui/YUIIntroWnd.h"
 #include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
+#include "panels/UILibraryFrame.h"
+#include "panels/UISetFrame.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
@@ -27,6 +29,7 @@
 #include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
+#include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetServices.h"
 
 constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
@@ -176,6 +179,21 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    // The preset panel's list (app/PresetListHost.cpp).
+    int SetPanelTab() override;
+    void SelectSetPanelTab(int tab) override;
+    int ListCount() override;
+    int ListItemIndex(int position) override;
+    std::string ListItemName(int index) override;
+    std::string ListItemDescription(int index) override;
+    bool ListHasItemNamed(const std::string& name) override;
+    void ListClearSelection() override;
+    void ListSelect(int position) override;
+    void ListRefresh() override;
+    void ListShowPage(int page) override;
+    void ListApplyItem(int position) override;
+    const YDibDC* ListThumbnail(int index) override;
+    void ListInsertItem(const std::string& path) override;
     bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
     std::string CurrentSongPath() override;
     void SetPlayState(int state, int flag) override;
@@ -204,12 +222,14 @@ public:
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
     UIControlFrame* ControlFrame() override;
     UIPreferFrame* PreferFrame() override;
-    UISetFrame* SetFrame() override { return nullptr; }
+    UISetFrame* SetFrame() override { return m_setFrame.IsCreated() ? &m_setFrame : nullptr; }
     UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
     void BlankRenderOutputs() override { BlankOutputs(); }
     void EndShapeTransitions() override;
     UIAddonFrame* AddonFrame() override;
-    UILibraryFrame* LibraryFrame() override { return nullptr; }
+    UILibraryFrame* LibraryFrame() override {
+        return m_libraryFrame.IsCreated() ? &m_libraryFrame : nullptr;
+    }
     vtn::visual::SceneState* Scene() override;
     int AdapterCount() override;
     YDXEnum* DisplayEnum() override;
@@ -217,6 +237,20 @@ public:
     int MainFrameWidth() override { return m_mainFrame.background().Width(); }
     float MinHandleFrequency() override;
     float MaxHandleFrequency() override;
+    TextureCache* Textures() override;
+    PresetFile* PresetFiles() override { return &m_presetFile; }
+    int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) override;
+    int OpenStartCommandLine(bool* namedPreset) override;
+    std::string DataFolder() override;
+    std::string RootFolder() override;
+    bool RebindLiveScene(bool crossfade) override;
+    std::set<int> ShapeListSelection() override;
+    void ClearShapeListSelection() override;
+    void SelectShapeListItem(int index) override;
+    // Builds the preset and library panels hidden (start sequence) and writes the user preset
+    // list (close); false when the file could not be written.
+    bool CreatePresetPanels();
+    bool SaveUserPresets();
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -244,6 +278,11 @@ public:
     vtn::app::ClickSound m_clickSound;
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
+    PresetFile m_presetFile;
+    UISetFrame m_setFrame;
+    UILibraryFrame m_libraryFrame;
+    // The program's arguments, opened by the preset panel at start.
+    std::vector<std::string> m_arguments;
     nPackFile m_shapePack;
     nPackFile m_skinPack;
     std::string m_statusText;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "audio/engine/EngineServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/PlayerSettings.h"

@@ -81,6 +81,10 @@ public:
     bool Click(int x, int y);
     bool MovePointer(int x, int y);
     bool Key(unsigned long window, const std::string& key);
+    // Drags files from another program and drops them on the window at a screen point, through
+    // the desktop's drag-and-drop protocol (XDND); false when the window refused or never
+    // finished the drop.
+    bool DropFiles(unsigned long window, int x, int y, const std::vector<std::string>& paths);
 
 private:
     int Xdotool(const std::vector<std::string>& args);
