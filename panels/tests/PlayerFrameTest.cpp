@@ -81,16 +81,7 @@ class PlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         g_suiteFolder = std::make_unique<TempFolder>();
-        ::setenv("VTN_SOUND", "file", 1);
-        ::setenv("VTN_PLAYBACK_FILE", PlaybackFile().c_str(), 1);
-        ::setenv("VTN_MIDI", "null", 1);
-        audio::SetModuleFolderForTesting(VTN_BIN_DIR);
-        ASSERT_TRUE(audio::InitAudio(0, std::string(VTN_BIN_DIR) + "/notecast.so"));
-        ASSERT_NE(g_currentAudioOut, nullptr);
-        ASSERT_TRUE(g_currentAudioOut->create(&g_target));
-        mixer::FakeMixer::State().inputs = {{"mic", "Mic", mixer::LineType::Microphone},
-                                            {"line", "Line", mixer::LineType::Line}};
-        audio::InitMixer(nullptr);
+        ASSERT_TRUE(StartPlayerAudio(&g_target, PlaybackFile()));
         ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
             g_messages.push_back(text);
             return ui::IDOK;
@@ -98,8 +89,7 @@ protected:
     }
     static void TearDownTestSuite() {
         ui::SetMessageBoxAnswerer(nullptr);
-        audio::DestroyAudioModules();
-        audio::SetModuleFolderForTesting({});
+        StopPlayerAudio();
         g_suiteFolder.reset();
     }
 
