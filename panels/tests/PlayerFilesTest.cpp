@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kSectorsPerSecond = 75;
 std::unique_ptr<TempFolder> g_suiteFolder;
-std::vector<std::string> g_messages;
 
 class NoTarget final : public tolva::IMessageTarget {
 public:
@@ -41,13 +40,8 @@ protected:
             g_suiteFolder->path(), {5 * kSectorsPerSecond, 3 * kSectorsPerSecond});
         ::setenv("VTN_CDROM", cue.c_str(), 1);
         ASSERT_TRUE(StartPlayerAudio(&g_target, g_suiteFolder->File("playback.wav")));
-        ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
-            g_messages.push_back(text);
-            return ui::IDOK;
-        });
     }
     static void TearDownTestSuite() {
-        ui::SetMessageBoxAnswerer(nullptr);
         StopPlayerAudio();
         ::unsetenv("VTN_CDROM");
         g_suiteFolder.reset();

@@ -30,7 +30,6 @@ namespace {
 
 std::unique_ptr<TempFolder> g_suiteFolder;
 UIPlayerFrame* g_panel = nullptr;
-std::vector<std::string> g_messages;
 
 // The output engine's notices go to the panel under test.
 class PanelTarget final : public tolva::IMessageTarget {
@@ -82,13 +81,8 @@ protected:
     static void SetUpTestSuite() {
         g_suiteFolder = std::make_unique<TempFolder>();
         ASSERT_TRUE(StartPlayerAudio(&g_target, PlaybackFile()));
-        ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
-            g_messages.push_back(text);
-            return ui::IDOK;
-        });
     }
     static void TearDownTestSuite() {
-        ui::SetMessageBoxAnswerer(nullptr);
         StopPlayerAudio();
         g_suiteFolder.reset();
     }

@@ -14,8 +14,12 @@
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "platform/mixer/FakeMixer.h"
+#include "platform/ui/Shell.h"
 
 namespace playertest {
+
+// The texts of the message boxes the code under test showed; none of them waits for a user.
+inline std::vector<std::string> g_messages;
 
 // The program folder's sound modules on the file backend (playback into playbackFile), the
 // output engine's notices going to target, and a fake mixer with a microphone and a line input.
@@ -29,10 +33,15 @@ inline bool StartPlayerAudio(tolva::IMessageTarget* target, const std::string& p
     vtn::mixer::FakeMixer::State().inputs = {{"mic", "Mic", vtn::mixer::LineType::Microphone},
                                              {"line", "Line", vtn::mixer::LineType::Line}};
     vtn::audio::InitMixer(nullptr);
+    vtn::ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
+        g_messages.push_back(text);
+        return vtn::ui::IDOK;
+    });
     return true;
 }
 
 inline void StopPlayerAudio() {
+    vtn::ui::SetMessageBoxAnswerer(nullptr);
     vtn::audio::DestroyAudioModules();
     vtn::audio::SetModuleFolderForTesting({});
 }
