@@ -413,3 +413,26 @@ TEST_F(PlayerTest, OpenDialogAddsTheChosenFilesAndPlaysTheFirst) {
         << filter;
     EXPECT_EQ(g_enginePaused.load(), 0);
 }
+
+TEST_F(PlayerTest, DraggingTheListsBottomEdgeChangesItsHeightButNeverBelow100) {
+    UIPlayList& list = panel->playList();
+    const int before = list.ClientRect().Height();
+    const int rows = list.VisibleRows();
+    list.ResizeHeightBy(60);
+    EXPECT_EQ(list.ClientRect().Height(), before + 60);
+    EXPECT_GT(list.VisibleRows(), rows);
+    list.ResizeHeightBy(-1000);
+    EXPECT_EQ(list.ClientRect().Height(), UIPlayList::kMinHeight);
+    EXPECT_GE(list.VisibleRows(), 1);
+}
+
+TEST_F(PlayerTest, DeletingTheLastEntriesWhileStoppedEmptiesTheSongBox) {
+    panel->AddFile(Wav("only.wav", 1), "");
+    panel->playList().MakeCurrent(0);
+    panel->UpdateStatusText(0);
+    EXPECT_EQ(panel->songBox().Name(), "only");
+    panel->playList().SelectAll();
+    ui::SendMessage(panel->playList().Handle(), ui::WM_COMMAND, kCmdPlayListDelete, 0);
+    EXPECT_EQ(panel->playList().Count(), 0);
+    EXPECT_EQ(panel->songBox().Name(), "");
+}
