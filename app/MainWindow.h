@@ -3,6 +3,7 @@
 // handler, owns the voice-mode frame, the render windows and the settings lists, switches the
 // display modes, and turns timers and keys into actions. One object, g_mainWnd.
 // Threads: the UI thread, except ScheduleDisplayRecovery (the drawing thread).
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -271,8 +272,46 @@ private:
     void ReleaseOutput(int k);
     void MeasurePreview();
     bool SelectPreviewMode();
+
+    // A display-mode switch for as long as it lives: marks the switch and parks the engine;
+    // every return clears the mark and lets the engine draw again.
+    class ModeSwitch {
+    public:
+        explicit ModeSwitch(CVTN& shell);
+        ~ModeSwitch();
+        ModeSwitch(const ModeSwitch&) = delete;
+        ModeSwitch& operator=(const ModeSwitch&) = delete;
+        // The outputs are up again: the engine may draw before the switch ends.
+        void ResumeEngine();
+
+    private:
+        CVTN& m_shell;
+        EnginePause m_pause{std::defer_lock};
+    };
+    // The windows a view can be shown in.
+    enum class ViewSurface {
+        Preview,     // the render surface in the main window
+        FullScreen,  // the full-screen window (full screen and video out)
+        Second,      // the window on the second screen in the "both" mode
+    };
+    // One view of a display mode: its render output, the adapter and the window it is shown in.
+    struct OutputView {
+        int output{};
+        uint32_t adapter{};
+        ViewSurface surface{};
+    };
+    RenderWindow* SurfaceOf(ViewSurface surface);
+    // Tears every output down, moves the windows (place, once the first adapter is selected),
+    // brings the views up on their adapters and windows and sets them up, the last one applying
+    // the current preset again; then lets the engine draw. False at the first step that fails.
+    bool RebuildOutputs(ModeSwitch& modeSwitch, const std::vector<OutputView>& views,
+                        const std::function<bool()>& place = {});
+    // Brings view 0 back into the main window: the preview mode.
+    bool ReturnToPreview(ModeSwitch& modeSwitch, const std::function<bool()>& place = {});
     bool SizeSingleView(const vtn::ui::Rect& screen, int check);
-    bool RecreatePreviewDevice();
+    bool FitsVideoMemory(int check);
+    void ShowMainWindow();
+    void DrawIdleFrame();
 
     std::unique_ptr<vtn::visual::ComposerEngineScene> m_engineScene;
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;

@@ -58,11 +58,11 @@ public:
     virtual int LeaveBothMode() = 0;
 
     // Clears every live view to opaque black and shows it.
-    virtual void BlankRenderOutputs() = 0;
+    virtual void BlankRenderOutputs() {}
     // Ends the crossfade of every view's previous and current shape.
-    virtual void EndShapeTransitions() = 0;
+    virtual void EndShapeTransitions() {}
     // The Environment dialog (command 40088 of the panels' context menus).
-    virtual void OpenEnvironmentDialog() = 0;
+    virtual void OpenEnvironmentDialog() {}
 
     // The panels; null until their windows exist.
     virtual UIControlFrame* ControlFrame() = 0;

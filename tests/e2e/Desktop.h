@@ -59,11 +59,11 @@ private:
     int m_status{-1};
 };
 
-// A private Xvfb with one screen, so tests running side by side never share pointer, focus or
-// screen.
+// A private Xvfb with one screen (or two X screens of the same size), so tests running side by
+// side never share pointer, focus or screen. Pictures and input are of the first screen.
 class XServer {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, int screens = 1);
     ~XServer();
     bool Ok() const { return m_display != nullptr; }
     const std::string& Name() const { return m_name; }
