@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/ShellGlobals.h"
+#include "app/SingleInstance.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "platform/power/Power.h"
@@ -28,6 +29,7 @@ CVTN::CVTN() {
 }
 
 CVTN::~CVTN() {
+    app::SetMessageSender(nullptr);
     SetPanelHost(nullptr);
     Destroy();
 }
@@ -54,11 +56,14 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             // The output engine's end of a song belongs to the player panel.
             if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
             return 0;
-        case WM_SECOND_INSTANCE:
-            // The hand-over file is read by the file opener; it is consumed here so that it
-            // cannot pile up.
-            unlink((g_datDir + "/tempDat.dat").c_str());
+        case WM_SECOND_INSTANCE: {
+            // The hand-over file is consumed here so that it cannot pile up; only a regular file
+            // of this user is read.
+            const std::string path = app::HandOverFilePath();
+            std::string text;
+            if (app::ReadHandOverFile(path, &text)) unlink(path.c_str());
             return 0;
+        }
         case ui::WM_CONTEXTMENU:
             ShowContextMenu(ui::PointFromLParam(l));
             return 0;
@@ -114,7 +119,9 @@ void CVTN::OnTimer(uintptr_t id) {
 
 bool CVTN::PowerOffNow() {
     // Every setting changed since start would be lost otherwise.
-    SaveSettings();
+    // Nobody may be there to answer a message box: a failed save goes to the trace.
+    for (const std::string& file : SaveSettings())
+        sys::DebugTrace("settings not saved: %s\n", file.c_str());
     const bool ok = power::PowerOff();
     if (!ok) sys::DebugTrace("power-off refused: %s\n", power::LastError().c_str());
     return ok;
@@ -172,10 +179,6 @@ void CVTN::Print() {
     m_mainFrame.Print();
 }
 
-void CVTN::ControlShortcut(int) {
-    // The display control panel is not part of the voice-mode program.
-}
-
 void CVTN::ToggleHelp() {
     m_mainFrame.ToggleHelp();
 }
@@ -223,7 +226,20 @@ void CVTN::SetRespFreqMin(float hz) {
 void CVTN::SetRespFreqMax(float hz) {
     g_currentPreset.fRespFreqMax = hz;
 }
+void CVTN::PublishStatusValues() {
+    visual::StatusValues v = g_scene.GetStatusValues();
+    v.fftSize = g_fftSize.load();
+    v.volumeTriggerPercent = g_volumeTriggerPercent.load();
+    v.lastCaptureFile = m_lastCaptureFile;
+    constexpr uint64_t kMiB = 1048576;
+    v.videoMemoryFree = static_cast<int>(g_freeVideoMemory / kMiB);
+    v.videoMemoryNeeded = static_cast<int>(g_videoMemoryNeed / kMiB);
+    v.videoMemoryAtStart = static_cast<int>(g_totalVideoMemory / kMiB);
+    g_scene.SetStatusValues(v);
+}
+
 void CVTN::SetStatusCode(int code) {
+    PublishStatusValues();
     g_scene.statusCode = code;
     ui::SetTimer(Handle(), TIMER_STATUS_TEXT, 1000);
 }

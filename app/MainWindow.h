@@ -7,16 +7,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ClickSound.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
+#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
 #include "panels/UIPlayerFrame.h"
+#include "panels/UIAddonFrame.h"
+#include "panels/UIControlFrame.h"
+#include "panels/UIPreferFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
+#include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetServices.h"
@@ -60,7 +67,10 @@ public:
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
     bool LoadEnvironment();
-    void SaveSettings();
+    // Writes every settings file; answers the names of those that could not be written.
+    std::vector<std::string> SaveSettings();
+    // One message naming the files a close could not write.
+    static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
     bool LoadMusicDirectories();
@@ -92,6 +102,12 @@ public:
     void DestroyCompositor();
     void ReleaseRenderWindows();
     void ApplyStartOptions();
+    // The display panels: windows placed closed and hidden, controls, the start options of the
+    // automatic preset change, and the worker's messages to the preference panel.
+    bool CreatePanelFrames();
+    bool CreatePanelControls();
+    void ApplyAutoPresetOptions();
+    void InstallMessageSender();
 
     // Shut-down (close handler).
     void OnClose();
@@ -122,7 +138,7 @@ public:
     int LeaveVideoOutMode() override;
     int EnterBothMode(int interactive) override;
     int LeaveBothMode() override;
-    int EnterPreviewMode();
+    int EnterPreviewMode() override;
     void ScheduleDisplayRecovery(int delayMs);
     void RecoverDisplayMode() override;
 
@@ -135,6 +151,7 @@ public:
     void StartStop() override;
     void Print() override;
     void ControlShortcut(int action) override;
+    void AddonOption(int kind) override;
     void ToggleHelp() override;
 
     // RenderWindowHost.
@@ -144,7 +161,7 @@ public:
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
     void SetStatusCode(int code) override;  // also PanelHost
-    void CloseDropDowns() override {}
+    void CloseDropDowns() override;
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
         return HandleShortcutKeys(message);
@@ -161,6 +178,17 @@ public:
     bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
     std::string CurrentSongPath() override;
     void SetPlayState(int state, int flag) override;
+    void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
+    void EnableAutoPreset(int on) override;
+    void FireTimer(int timerId) override;
+    uint32_t AutoPresetMode() override;
+    int32_t ByTimeValue() override;
+    int32_t ByVolumeValue() override;
+    void SetTransitionSlider(float seconds) override;
+    void SetByTimeSlider(int32_t value) override;
+    void SetByVolumeSlider(int32_t value) override;
+    void SetSavedAutoPresetMode(uint32_t mode) override;
+    bool AddonWaveModeOn() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -173,14 +201,21 @@ public:
     std::string& ShapeFolder() override { return m_lastShapeFolder; }
     std::string& BackgroundFolder() override { return m_lastBackgroundFolder; }
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
-    UIControlFrame* ControlFrame() override { return nullptr; }
-    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UIControlFrame* ControlFrame() override;
+    UIPreferFrame* PreferFrame() override;
     UISetFrame* SetFrame() override { return nullptr; }
     UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
     void BlankRenderOutputs() override { BlankOutputs(); }
     void EndShapeTransitions() override;
-    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UIAddonFrame* AddonFrame() override;
     UILibraryFrame* LibraryFrame() override { return nullptr; }
+    vtn::visual::SceneState* Scene() override;
+    int AdapterCount() override;
+    YDXEnum* DisplayEnum() override;
+    bool FirstStart() override;
+    int MainFrameWidth() override { return m_mainFrame.background().Width(); }
+    float MinHandleFrequency() override;
+    float MaxHandleFrequency() override;
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -191,8 +226,13 @@ public:
 
     // Re-registers the live scene's images on every output with the engine parked.
     void ReloadSceneTextures();
+    // Hands the values the status texts show to the composer.
+    void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
+    UIPreferFrame m_preferFrame;
+    UIControlFrame m_controlFrame;
+    UIAddonFrame m_addonFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
     UIPlayerFrame m_playerFrame;
@@ -214,6 +254,8 @@ public:
     std::list<std::string> m_musicFolders;
     int m_modeSwitching{};
     int m_helpShowing{};
+    // The file of the last saved picture (the capture notice shows it).
+    std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 
@@ -222,6 +264,7 @@ private:
     void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
+    // The shell's own park of the engine; a park another path holds is left alone.
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
@@ -235,6 +278,9 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    CTintara m_voiceColour;
+    std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
+    EnginePause m_enginePause{std::defer_lock};
 };
 
 extern CVTN g_mainWnd;

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppServices.h"
+#include "audio/engine/EnginePause.h"
+#include "audio/engine/EngineServices.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/PanelHost.h"

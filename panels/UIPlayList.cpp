@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/UIPlayerFrame.h"
@@ -72,9 +72,11 @@ void UIPlayList::OnLButtonDown(ui::WParam flags, Point p) {
     const bool bottom = p.y >= c.bottom - 9;
     const bool right = p.x >= c.right - 5;
     if (!corner && !bottom && !right) {
+        m_owner.CloseAllDropDowns();
         YUIComboListWnd::OnLButtonDown(flags, p);
         return;
     }
+    m_owner.CloseAllDropDowns();
     if (PanelHost* host = GetPanelHost()) ui::BringWindowToTop(host->MainWindowHandle());
     m_resizeVertical = corner || bottom;
     m_resizeHorizontal = corner || right;

@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EnginePause.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/midi/Backend.h"
 #include "platform/midi/FakeMidiIn.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/tests/PlayerTestSupport.h"

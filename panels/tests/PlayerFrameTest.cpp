@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "audio/AudioStartup.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"

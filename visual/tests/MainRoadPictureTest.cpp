@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
 #include "tintara/Tintara.h"
 #include "visual/EngineBridge.h"
