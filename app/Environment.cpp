@@ -133,7 +133,7 @@ std::vector<std::string> CVTN::SaveSettings() {
     if (!SaveDirectories()) failed.emplace_back("directory.dat");
     if (!SaveMusicDirectories()) failed.emplace_back("musicdirectory.ini");
     if (!SaveOptions()) failed.emplace_back("option.dat");
-    // The user preset list belongs to the preset panel; without it the file is kept as it is.
+    if (!SaveUserPresets()) failed.emplace_back("userpresetlist.dat");
     ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
     // A minimised or hidden window reports no useful place.
     if (r.left < -207 || r.top < 0 || ui::IsIconic(Handle()) ||

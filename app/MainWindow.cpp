@@ -50,7 +50,11 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             OnTimer(w);
             return 0;
         case WM_PRESET_APPLIED:
-            // No panel of ours takes the notice yet; the preset is live already.
+            // The sequencer tells the panels directly; the preset is live already.
+            return 0;
+        case ui::WM_DROPFILES:
+            if (const auto* files = reinterpret_cast<const ui::DroppedFiles*>(w))
+                OpenFileByType(files->paths, 0);
             return 0;
         case tolva::WM_AUDIOOUT_END:
             // The output engine's end of a song belongs to the player panel.
@@ -155,7 +159,10 @@ void CVTN::InputChange() {
 
 void CVTN::NextMode() {
     // Without the preset panel the sequencer steps its own play order.
-    ThePresetSequencer().PlayNext();
+    if (m_setFrame.IsCreated())
+        m_setFrame.NextPreset();
+    else
+        ThePresetSequencer().PlayNext();
 }
 
 void CVTN::ToggleFullScreen() {

@@ -3,6 +3,7 @@
 // handler, owns the voice-mode frame, the render windows and the settings lists, switches the
 // display modes, and turns timers and keys into actions. One object, g_mainWnd.
 // Threads: the UI thread, except ScheduleDisplayRecovery (the drawing thread).
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "foundation/yui/YUIIntroWnd.h"
 #include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
+#include "panels/UILibraryFrame.h"
+#include "panels/UISetFrame.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
@@ -26,6 +29,7 @@
 #include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
+#include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetServices.h"
 
 constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
@@ -175,6 +179,21 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    // The preset panel's list (app/PresetListHost.cpp).
+    int SetPanelTab() override;
+    void SelectSetPanelTab(int tab) override;
+    int ListCount() override;
+    int ListItemIndex(int position) override;
+    std::string ListItemName(int index) override;
+    std::string ListItemDescription(int index) override;
+    bool ListHasItemNamed(const std::string& name) override;
+    void ListClearSelection() override;
+    void ListSelect(int position) override;
+    void ListRefresh() override;
+    void ListShowPage(int page) override;
+    void ListApplyItem(int position) override;
+    const YDibDC* ListThumbnail(int index) override;
+    void ListInsertItem(const std::string& path) override;
     bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
     std::string CurrentSongPath() override;
     void SetPlayState(int state, int flag) override;
@@ -203,12 +222,14 @@ public:
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
     UIControlFrame* ControlFrame() override;
     UIPreferFrame* PreferFrame() override;
-    UISetFrame* SetFrame() override { return nullptr; }
+    UISetFrame* SetFrame() override { return m_setFrame.IsCreated() ? &m_setFrame : nullptr; }
     UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
     void BlankRenderOutputs() override { BlankOutputs(); }
     void EndShapeTransitions() override;
     UIAddonFrame* AddonFrame() override;
-    UILibraryFrame* LibraryFrame() override { return nullptr; }
+    UILibraryFrame* LibraryFrame() override {
+        return m_libraryFrame.IsCreated() ? &m_libraryFrame : nullptr;
+    }
     vtn::visual::SceneState* Scene() override;
     int AdapterCount() override;
     YDXEnum* DisplayEnum() override;
@@ -216,6 +237,20 @@ public:
     int MainFrameWidth() override { return m_mainFrame.background().Width(); }
     float MinHandleFrequency() override;
     float MaxHandleFrequency() override;
+    TextureCache* Textures() override;
+    PresetFile* PresetFiles() override { return &m_presetFile; }
+    int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) override;
+    int OpenStartCommandLine(bool* namedPreset) override;
+    std::string DataFolder() override;
+    std::string RootFolder() override;
+    bool RebindLiveScene(bool crossfade) override;
+    std::set<int> ShapeListSelection() override;
+    void ClearShapeListSelection() override;
+    void SelectShapeListItem(int index) override;
+    // Builds the preset and library panels hidden (start sequence) and writes the user preset
+    // list (close); false when the file could not be written.
+    bool CreatePresetPanels();
+    bool SaveUserPresets();
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -243,6 +278,11 @@ public:
     vtn::app::ClickSound m_clickSound;
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
+    PresetFile m_presetFile;
+    UISetFrame m_setFrame;
+    UILibraryFrame m_libraryFrame;
+    // The program's arguments, opened by the preset panel at start.
+    std::vector<std::string> m_arguments;
     nPackFile m_shapePack;
     nPackFile m_skinPack;
     std::string m_statusText;
@@ -271,8 +311,46 @@ private:
     void ReleaseOutput(int k);
     void MeasurePreview();
     bool SelectPreviewMode();
+
+    // A display-mode switch for as long as it lives: marks the switch and parks the engine;
+    // every return clears the mark and lets the engine draw again.
+    class ModeSwitch {
+    public:
+        explicit ModeSwitch(CVTN& shell);
+        ~ModeSwitch();
+        ModeSwitch(const ModeSwitch&) = delete;
+        ModeSwitch& operator=(const ModeSwitch&) = delete;
+        // The outputs are up again: the engine may draw before the switch ends.
+        void ResumeEngine();
+
+    private:
+        CVTN& m_shell;
+        EnginePause m_pause{std::defer_lock};
+    };
+    // The windows a view can be shown in.
+    enum class ViewSurface {
+        Preview,     // the render surface in the main window
+        FullScreen,  // the full-screen window (full screen and video out)
+        Second,      // the window on the second screen in the "both" mode
+    };
+    // One view of a display mode: its render output, the adapter and the window it is shown in.
+    struct OutputView {
+        int output{};
+        uint32_t adapter{};
+        ViewSurface surface{};
+    };
+    RenderWindow* SurfaceOf(ViewSurface surface);
+    // Tears every output down, moves the windows (place, once the first adapter is selected),
+    // brings the views up on their adapters and windows and sets them up, the last one applying
+    // the current preset again; then lets the engine draw. False at the first step that fails.
+    bool RebuildOutputs(ModeSwitch& modeSwitch, const std::vector<OutputView>& views,
+                        const std::function<bool()>& place = {});
+    // Brings view 0 back into the main window: the preview mode.
+    bool ReturnToPreview(ModeSwitch& modeSwitch, const std::function<bool()>& place = {});
     bool SizeSingleView(const vtn::ui::Rect& screen, int check);
-    bool RecreatePreviewDevice();
+    bool FitsVideoMemory(int check);
+    void ShowMainWindow();
+    void DrawIdleFrame();
 
     std::unique_ptr<vtn::visual::ComposerEngineScene> m_engineScene;
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;

@@ -19,6 +19,8 @@ void CVTN::OnClose() {
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
     const std::vector<std::string> unsaved = SaveSettings();
     ReleaseAll();
+    // The worker is gone: the shell's park ends here, not in a destructor after exit.
+    ReleasePause();
     ReportUnsavedSettings(unsaved);
     ui::PostQuitMessage(0);
     DefWindowProc(ui::WM_CLOSE, 0, 0);

@@ -203,13 +203,9 @@ bool CVTN::CreateProgramFrames() {
 
 bool CVTN::CreateFrameControls() {
     if (!CreatePanelControls()) return false;
-    // Without the preset panel the first preset is applied here, where that panel would.
+    // The preset panel applies the first preset (or the options' and command line's ones).
+    if (!CreatePresetPanels()) return false;
     auto& sequencer = ThePresetSequencer();
-    sequencer.ClearPlayOrder();
-    PresetTable& table = ThePresetTable();
-    const int count = panels::ProfileInt(table, "Base", "nValidCnt");
-    for (int p = 1; p <= count; ++p) sequencer.AddToPlayOrder(p, "Preset" + std::to_string(p));
-    sequencer.PlayFromList(1);
     if (!sequencer.GetErrorText().empty())
         sys::DebugTrace("first preset not applied: %s\n", sequencer.GetErrorText().c_str());
     return true;

@@ -6,10 +6,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Window.h"
 
 class nPackFile;
+class PresetFile;
+class TextureCache;
 class YDXEnum;
 namespace vtn::visual {
 struct SceneState;
@@ -57,6 +60,13 @@ public:
     virtual int EnterBothMode(int interactive) = 0;
     virtual int LeaveBothMode() = 0;
 
+    // Clears every live view to opaque black and shows it.
+    virtual void BlankRenderOutputs() {}
+    // Ends the crossfade of every view's previous and current shape.
+    virtual void EndShapeTransitions() {}
+    // The Environment dialog (command 40088 of the panels' context menus).
+    virtual void OpenEnvironmentDialog() {}
+
     // The panels; null until their windows exist.
     virtual UIControlFrame* ControlFrame() = 0;
     virtual UIPreferFrame* PreferFrame() = 0;
@@ -64,6 +74,23 @@ public:
     virtual UIPlayerFrame* PlayerFrame() = 0;
     virtual UIAddonFrame* AddonFrame() = 0;
     virtual UILibraryFrame* LibraryFrame() = 0;
+
+    // Preset lists and their pictures.
+    // The store of every shape and background picture; null before graphics start-up.
+    virtual TextureCache* Textures() = 0;
+    // The preset file object that imports and saves preset files.
+    virtual PresetFile* PresetFiles() = 0;
+    // Opens paths by their type (preset files go to the preset list); 0 when one was refused.
+    virtual int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) = 0;
+    // The program's own command line opened as at start; *namedPreset tells whether it named a
+    // preset file. 0 for an empty line or a refused preset file.
+    virtual int OpenStartCommandLine(bool* namedPreset) = 0;
+    // Folders of the data and of the program's "Veltrane" root.
+    virtual std::string DataFolder() = 0;
+    virtual std::string RootFolder() = 0;
+    // After a list changed the live preset (worker parked by the caller): rebuilds its textures
+    // and shapes and starts a crossfade when asked; false (and the display recovered) on failure.
+    virtual bool RebindLiveScene(bool crossfade) = 0;
 
     // What the display control panels need besides; the defaults serve a program without a
     // picture (tests).
@@ -81,12 +108,6 @@ public:
     // Frequencies of the preview's response range handles.
     virtual float MinHandleFrequency() { return 40.0f; }
     virtual float MaxHandleFrequency() { return 22050.0f; }
-    // Clears every live view to opaque black and shows it.
-    virtual void BlankRenderOutputs() {}
-    // Ends the crossfade of every view's previous and current shape.
-    virtual void EndShapeTransitions() {}
-    // The Environment dialog (command 40088 of the panels' context menus).
-    virtual void OpenEnvironmentDialog() {}
     // The main window's region becomes the union of its children's regions.
     virtual void RebuildMainRegion() {}
     // The first output can render into A8R8G8B8 targets.

@@ -9,11 +9,11 @@
 #include <memory>
 #include <thread>
 
-#include "audio/engine/EngineServices.h"
 #include "audio/AudioStartup.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/tests/PlayerTestSupport.h"

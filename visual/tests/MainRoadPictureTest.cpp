@@ -120,7 +120,8 @@ TEST(MainRoadPicture, ACapturedToneIsDrawnInItsToneColour) {
     engine->SetScene(&engineScene);
 
     ASSERT_TRUE(engine->Create());
-    for (int i = 0; i < 400 && engineScene.frames < 20; ++i) {
+    // Generous: a loaded machine draws slowly; the bound only ends a run that never draws.
+    for (int i = 0; i < 3000 && engineScene.frames < 20; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     engine->Destroy();
