@@ -72,9 +72,11 @@ void UIPlayList::OnLButtonDown(ui::WParam flags, Point p) {
     const bool bottom = p.y >= c.bottom - 9;
     const bool right = p.x >= c.right - 5;
     if (!corner && !bottom && !right) {
+        m_owner.CloseAllDropDowns();
         YUIComboListWnd::OnLButtonDown(flags, p);
         return;
     }
+    m_owner.CloseAllDropDowns();
     if (PanelHost* host = GetPanelHost()) ui::BringWindowToTop(host->MainWindowHandle());
     m_resizeVertical = corner || bottom;
     m_resizeHorizontal = corner || right;
