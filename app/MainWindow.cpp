@@ -51,9 +51,9 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             // No panel of ours takes the notice yet; the preset is live already.
             return 0;
         case WM_SECOND_INSTANCE:
-            // The hand-over file is read by the file opener; it is consumed here so that it
-            // cannot pile up.
-            unlink((g_datDir + "/tempDat.dat").c_str());
+            return OnOpenFromSecondInstance();
+        case ui::WM_DROPFILES:
+            if (w != 0) OnDropFiles(*reinterpret_cast<const ui::DroppedFiles*>(w));
             return 0;
         case ui::WM_CONTEXTMENU:
             ShowContextMenu(ui::PointFromLParam(l));
@@ -124,6 +124,7 @@ void CVTN::StartUpdater() {
 }
 
 int CVTN::HandleShortcutKeys(uint32_t message) {
+    if (g_appStarted == 1 && OpenContextMenuByKey(message)) return 0;
     return app::FilterShortcutKeys(*this, message, g_appStarted == 1, g_scene.displayMode.load());
 }
 

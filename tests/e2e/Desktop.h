@@ -81,6 +81,9 @@ public:
     bool Click(int x, int y);
     bool MovePointer(int x, int y);
     bool Key(unsigned long window, const std::string& key);
+    bool RightClick(int x, int y);
+    // Keys to whatever holds the keyboard now (an open menu grabs it).
+    bool Keys(const std::vector<std::string>& keys);
 
 private:
     int Xdotool(const std::vector<std::string>& args);
