@@ -5,14 +5,17 @@
 #   ./test.sh           everything
 #   ./test.sh --quick   the normal build's tests only
 #   ./test.sh --asan    the sanitizer build's tests and the fuzz targets only
+#   ./test.sh --tsan    the thread sanitizer build's unit and in-process shell tests only (not part
+#                       of the default run)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=all
 case "${1:-}" in
   --quick) mode=quick ;;
   --asan) mode=asan ;;
+  --tsan) mode=tsan ;;
   "") ;;
-  *) echo "usage: $0 [--quick|--asan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--quick|--asan|--tsan]" >&2; exit 2 ;;
 esac
 ./deps/install.sh
 jobs=$(nproc)
@@ -32,6 +35,25 @@ run_groups() {  # build dir, groups...
     esac
   done
 }
+
+if [[ $mode == tsan ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVTN_TSAN=ON >/dev/null
+  cmake --build build-tsan -j "$jobs"
+  # Reports inside Mesa, Qt's thread pool and FluidSynth's OpenMP are named in tsan.supp with
+  # the reason; any other report fails the run.
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:report_signal_unsafe=0"
+  run_groups build-tsan unit
+  echo "== build-tsan: in-process shell tests"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build-tsan -R '^app_(shell|no_capture)_tests$' --output-on-failure || failed=1
+  if [[ $failed -ne 0 ]]; then
+    echo "Some tests failed."
+    exit 1
+  fi
+  echo "All test groups passed."
+  exit 0
+fi
 
 if [[ $mode != asan ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -7,6 +7,7 @@
 #include "app/ShellGlobals.h"
 #include "app/StartOptions.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
 
 using namespace vtn;
@@ -57,25 +58,25 @@ bool CVTN::LoadEnvironment() {
     }
     if (g_configIni.LoadFromFile((g_datDir + "/config.ini").c_str(), 0) == 0) return false;
     {
+        // Without these profiles the window would have no buttons and no presets.
         nPackFile config;
-        if (config.Open((g_datDir + "/config.dat").c_str())) {
-            struct Target {
-                const char* name;
-                YProfile* profile;
-            } targets[] = {{"UILayOut-config.ini", &g_layoutConfig},
-                           {"UIControl-Image-config.ini", &g_controlImageConfig},
-                           {"uipresetimage_config.ini", &g_presetImageConfig},
-                           {"preset_config.ini", nullptr},
-                           {"preset_extraConfig.ini", &g_presetExtraConfig}};
-            for (const Target& t : targets) {
-                auto block = panels::ReadPackEntry(config, t.name);
-                if (!block) return false;
-                const char* bytes = reinterpret_cast<const char*>(block->data());
-                if (t.profile == nullptr) {
-                    if (ThePresetTable().Load(bytes, block->size()) == 0) return false;
-                } else if (t.profile->LoadFromBuffer(bytes, block->size(), 0) == 0) {
-                    return false;
-                }
+        if (!config.Open((g_datDir + "/config.dat").c_str())) return false;
+        struct Target {
+            const char* name;
+            YProfile* profile;
+        } targets[] = {{"UILayOut-config.ini", &g_layoutConfig},
+                       {"UIControl-Image-config.ini", &g_controlImageConfig},
+                       {"uipresetimage_config.ini", &g_presetImageConfig},
+                       {"preset_config.ini", nullptr},
+                       {"preset_extraConfig.ini", &g_presetExtraConfig}};
+        for (const Target& t : targets) {
+            auto block = panels::ReadPackEntry(config, t.name);
+            if (!block) return false;
+            const char* bytes = reinterpret_cast<const char*>(block->data());
+            if (t.profile == nullptr) {
+                if (ThePresetTable().Load(bytes, block->size()) == 0) return false;
+            } else if (t.profile->LoadFromBuffer(bytes, block->size(), 0) == 0) {
+                return false;
             }
         }
     }
@@ -114,19 +115,26 @@ bool CVTN::LoadEnvironment() {
     return true;
 }
 
-void CVTN::SaveSettings() {
-    if (g_appStarted != 1) return;
+std::vector<std::string> CVTN::SaveSettings() {
+    if (g_appStarted != 1) return {};
     g_configIni.SetInt("Info", "FirstStart", 0);
     g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
     g_configIni.SetFloat("Info", "TransitionDelay", g_transitionDelay);
+    // The preference panel holds the automatic preset change as the user left it.
+    if (m_preferFrame.IsCreated()) {
+        g_autoPresetMode = m_preferFrame.m_autoPresetMode;
+        g_byTimeSeconds = m_preferFrame.ByTimeSeconds();
+        g_byVolumeLevel = m_preferFrame.ByVolumeValue();
+    }
     g_configIni.SetInt("Info", "Status", g_autoPresetMode);
     g_configIni.SetInt("Info", "Time", g_byTimeSeconds);
     g_configIni.SetInt("Info", "Mute", g_byVolumeLevel);
     g_configIni.SetInt("Info", "FFT", g_fftSize.load());
     g_configIni.SetInt("Info", "Frame", g_targetFps.load());
-    SaveDirectories();
-    SaveMusicDirectories();
-    SaveOptions();
+    std::vector<std::string> failed;
+    if (!SaveDirectories()) failed.emplace_back("directory.dat");
+    if (!SaveMusicDirectories()) failed.emplace_back("musicdirectory.ini");
+    if (!SaveOptions()) failed.emplace_back("option.dat");
     // The user preset list belongs to the preset panel; without it the file is kept as it is.
     ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
     // A minimised or hidden window reports no useful place.
@@ -135,7 +143,19 @@ void CVTN::SaveSettings() {
         r = {g_windowX, g_windowY, 0, 0};
     g_configIni.SetInt("Info", "PositionX", r.left);
     g_configIni.SetInt("Info", "PositionY", r.top);
-    g_configIni.WriteFile((g_datDir + "/config.ini").c_str());
+    if (g_configIni.WriteFile((g_datDir + "/config.ini").c_str()) != 1)
+        failed.emplace_back("config.ini");
+    return failed;
+}
+
+void CVTN::ReportUnsavedSettings(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    std::string names;
+    for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
+    ui::MessageBox(nullptr,
+                   "The settings could not be saved to " + names + " in " + g_datDir +
+                       ". These files keep their former content.",
+                   "Error", ui::MB_ICONERROR);
 }
 
 bool CVTN::LoadMusicDirectories() {
@@ -149,8 +169,7 @@ bool CVTN::LoadMusicDirectories() {
 bool CVTN::SaveMusicDirectories() {
     YTextFile file;
     for (const auto& f : m_musicFolders) file.AddLine(f);
-    file.WriteFile((g_datDir + "/musicdirectory.ini").c_str());
-    return true;
+    return file.WriteFile((g_datDir + "/musicdirectory.ini").c_str()) == 1;
 }
 
 bool CVTN::LoadDirectories() {
@@ -169,8 +188,7 @@ bool CVTN::SaveDirectories() {
     for (const std::string* s :
          {&m_lastPresetFolder, &m_lastShapeFolder, &m_lastBackgroundFolder, &m_lastPlayListFolder})
         file.AddLine(*s);
-    file.WriteFile((g_datDir + "/directory.dat").c_str());
-    return true;
+    return file.WriteFile((g_datDir + "/directory.dat").c_str()) == 1;
 }
 
 bool CVTN::LoadOptions() {

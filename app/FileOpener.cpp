@@ -4,11 +4,9 @@
 // passed over.
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/ShellGlobals.h"
 #include "platform/sys/Trace.h"
 #include "visual/preset/PresetFile.h"
@@ -31,20 +29,16 @@ PresetFile& OpenerPresetFile() {
 }  // namespace
 
 std::string CVTN::HandOverFilePath() const {
-    return g_datDir + "/tempDat.dat";
+    return app::HandOverFilePath();
 }
 
 int CVTN::OnOpenFromSecondInstance() {
+    // Only a regular file of this user is read; what could not be read stays.
     const std::string path = HandOverFilePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return 0;
-    in.close();
+    std::string text;
+    if (!app::ReadHandOverFile(path, &text)) return 0;
     unlink(path.c_str());
-    sys::DebugTrace("handed over: %s\n", text.str().c_str());
-    OpenCommandLine(text.str(), 1);
+    OpenCommandLine(text, 1);
     ListShowPage(-1);
     return 0;
 }

@@ -117,9 +117,12 @@ bool CVTN::SetUpOutput(int k, bool reapply) {
                                     g_renderOutputs[k].GetDevice(), k, 0xFFFFFFFFu);
     g_scene.transitionActive = 0;
     for (int v = 0; v < 2; ++v) g_scene.currentShapes[v] = g_scene.previousShapes[v] = nullptr;
-    if (reapply)
+    if (reapply) {
         ThePresetSequencer().ApplyPreset(PresetSequencer::kKeepCurrent, 0, &g_currentPreset,
                                          &g_currentAddonSettings);
+        // The preset is live on the new output: the worker may draw again.
+        ReleasePause();
+    }
     return true;
 }
 
@@ -133,20 +136,11 @@ void CVTN::ReleaseGraphics() {
 // ------------------------------------------------------------------------- building blocks
 
 void CVTN::ParkEngine() {
-    EndThreadDrawingPass();
-    if (g_enginePaused.load() != 0) return;
-    g_enginePaused = 1;
-    if (PauseRequestEvent == nullptr || FrameDoneEvent == nullptr) return;
-    while (PauseRequestEvent->IsSet()) sys::Sleep(1);
-    // Without a running worker nobody answers: the frame-done event is set already.
-    PauseRequestEvent->Set();
-    FrameDoneEvent->Wait();
+    m_enginePause.Park();
 }
 
 void CVTN::ReleasePause() {
-    EndThreadDrawingPass();
-    g_enginePaused = 0;
-    if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
+    m_enginePause.Release();
 }
 
 void CVTN::BlankOutputs() {

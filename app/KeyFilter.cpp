@@ -14,7 +14,36 @@ bool Held(int key) {
     return (ui::GetAsyncKeyState(key) & 0x8000) != 0;
 }
 constexpr int kFullScreen = 8;
-constexpr int kToggleHelpAction = 26;
+constexpr int kInvertColourAction = 26;
+
+// The add-on panel's option kinds on the Ctrl keys its tool tips name: a digit held with an
+// arrow steps a slider, Ctrl+6 steps the position mode.
+struct AddonKey {
+    int digit;
+    int arrow;  // 0: the digit alone
+    int kind;
+};
+constexpr AddonKey kAddonKeys[] = {
+    {'2', ui::VK_UP, 2},
+    {'2', ui::VK_DOWN, 3},
+    {'3', ui::VK_UP, 4},
+    {'3', ui::VK_DOWN, 5},
+    {'4', ui::VK_UP, 6},
+    {'4', ui::VK_DOWN, 7},
+    {'6', 0, 9},
+    {'7', ui::VK_UP, 10},
+    {'7', ui::VK_DOWN, 11},
+    {'7', ui::VK_LEFT, 12},
+    {'7', ui::VK_RIGHT, 13},
+};
+
+// The add-on option of the keys held with Ctrl; 0 for none.
+int AddonKind() {
+    if (!Held(ui::VK_CONTROL)) return 0;
+    for (const AddonKey& k : kAddonKeys)
+        if (Held(k.digit) && (k.arrow == 0 || Held(k.arrow))) return k.kind;
+    return 0;
+}
 }  // namespace
 
 int FilterShortcutKeys(KeyActions& a, uint32_t message, bool appStarted, int displayMode) {
@@ -38,8 +67,12 @@ int FilterShortcutKeys(KeyActions& a, uint32_t message, bool appStarted, int dis
     if (Pressed(ui::VK_RETURN)) a.SaveSound();
     if (Pressed(ui::VK_SPACE)) a.StartStop();
     if (Pressed('P')) a.Print();
+    if (const int kind = AddonKind(); kind != 0) {
+        a.AddonOption(kind);
+        return 0;
+    }
     if (Held(ui::VK_F1 + 2)) {
-        a.ControlShortcut(kToggleHelpAction);
+        a.ControlShortcut(kInvertColourAction);
         return 0;
     }
     if (Held(ui::VK_F1)) {

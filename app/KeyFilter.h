@@ -18,6 +18,7 @@ public:
     virtual void Print() = 0;                      // P
     virtual void ControlShortcut(int action) = 0;  // F3: display control action 26
     virtual void ToggleHelp() = 0;                 // F1
+    virtual void AddonOption(int kind) = 0;        // Ctrl with a digit (and arrows): add-on
 };
 
 // Runs the key table for a key message: 0 when a shortcut consumed it, 1 otherwise. Inert

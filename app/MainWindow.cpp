@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/ShellGlobals.h"
+#include "app/SingleInstance.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "platform/power/Power.h"
@@ -28,6 +29,7 @@ CVTN::CVTN() {
 }
 
 CVTN::~CVTN() {
+    app::SetMessageSender(nullptr);
     SetPanelHost(nullptr);
     Destroy();
 }
@@ -49,6 +51,10 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             return 0;
         case WM_PRESET_APPLIED:
             // No panel of ours takes the notice yet; the preset is live already.
+            return 0;
+        case tolva::WM_AUDIOOUT_END:
+            // The output engine's end of a song belongs to the player panel.
+            if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
             return 0;
         case WM_SECOND_INSTANCE:
             return OnOpenFromSecondInstance();
@@ -110,7 +116,9 @@ void CVTN::OnTimer(uintptr_t id) {
 
 bool CVTN::PowerOffNow() {
     // Every setting changed since start would be lost otherwise.
-    SaveSettings();
+    // Nobody may be there to answer a message box: a failed save goes to the trace.
+    for (const std::string& file : SaveSettings())
+        sys::DebugTrace("settings not saved: %s\n", file.c_str());
     const bool ok = power::PowerOff();
     if (!ok) sys::DebugTrace("power-off refused: %s\n", power::LastError().c_str());
     return ok;
@@ -169,10 +177,6 @@ void CVTN::Print() {
     m_mainFrame.Print();
 }
 
-void CVTN::ControlShortcut(int) {
-    // The display control panel is not part of the voice-mode program.
-}
-
 void CVTN::ToggleHelp() {
     m_mainFrame.ToggleHelp();
 }
@@ -220,7 +224,20 @@ void CVTN::SetRespFreqMin(float hz) {
 void CVTN::SetRespFreqMax(float hz) {
     g_currentPreset.fRespFreqMax = hz;
 }
+void CVTN::PublishStatusValues() {
+    visual::StatusValues v = g_scene.GetStatusValues();
+    v.fftSize = g_fftSize.load();
+    v.volumeTriggerPercent = g_volumeTriggerPercent.load();
+    v.lastCaptureFile = m_lastCaptureFile;
+    constexpr uint64_t kMiB = 1048576;
+    v.videoMemoryFree = static_cast<int>(g_freeVideoMemory / kMiB);
+    v.videoMemoryNeeded = static_cast<int>(g_videoMemoryNeed / kMiB);
+    v.videoMemoryAtStart = static_cast<int>(g_totalVideoMemory / kMiB);
+    g_scene.SetStatusValues(v);
+}
+
 void CVTN::SetStatusCode(int code) {
+    PublishStatusValues();
     g_scene.statusCode = code;
     ui::SetTimer(Handle(), TIMER_STATUS_TEXT, 1000);
 }

@@ -15,11 +15,18 @@
 #include "app/InfoPageView.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
+#include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
+#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
+#include "panels/UIPlayerFrame.h"
+#include "panels/UIAddonFrame.h"
+#include "panels/UIControlFrame.h"
+#include "panels/UIPreferFrame.h"
 #include "platform/ui/Menu.h"
 #include "visual/EngineBridge.h"
+#include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetServices.h"
@@ -63,7 +70,10 @@ public:
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
     bool LoadEnvironment();
-    void SaveSettings();
+    // Writes every settings file; answers the names of those that could not be written.
+    std::vector<std::string> SaveSettings();
+    // One message naming the files a close could not write.
+    static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
     bool LoadMusicDirectories();
@@ -95,6 +105,12 @@ public:
     void DestroyCompositor();
     void ReleaseRenderWindows();
     void ApplyStartOptions();
+    // The display panels: windows placed closed and hidden, controls, the start options of the
+    // automatic preset change, and the worker's messages to the preference panel.
+    bool CreatePanelFrames();
+    bool CreatePanelControls();
+    void ApplyAutoPresetOptions();
+    void InstallMessageSender();
 
     // Shut-down (close handler).
     void OnClose();
@@ -141,7 +157,7 @@ public:
     int LeaveVideoOutMode() override;
     int EnterBothMode(int interactive) override;
     int LeaveBothMode() override;
-    int EnterPreviewMode();
+    int EnterPreviewMode() override;
     void ScheduleDisplayRecovery(int delayMs);
     void RecoverDisplayMode() override;
 
@@ -154,6 +170,7 @@ public:
     void StartStop() override;
     void Print() override;
     void ControlShortcut(int action) override;
+    void AddonOption(int kind) override;
     void ToggleHelp() override;
 
     // RenderWindowHost.
@@ -163,7 +180,7 @@ public:
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
     void SetStatusCode(int code) override;  // also PanelHost
-    void CloseDropDowns() override {}
+    void CloseDropDowns() override;
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
         return HandleShortcutKeys(message);
@@ -177,6 +194,20 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
+    std::string CurrentSongPath() override;
+    void SetPlayState(int state, int flag) override;
+    void SendPresetApplied(int* uiFlags, PresetEntry* entry) override;
+    void EnableAutoPreset(int on) override;
+    void FireTimer(int timerId) override;
+    uint32_t AutoPresetMode() override;
+    int32_t ByTimeValue() override;
+    int32_t ByVolumeValue() override;
+    void SetTransitionSlider(float seconds) override;
+    void SetByTimeSlider(int32_t value) override;
+    void SetByVolumeSlider(int32_t value) override;
+    void SetSavedAutoPresetMode(uint32_t mode) override;
+    bool AddonWaveModeOn() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
@@ -189,12 +220,21 @@ public:
     std::string& ShapeFolder() override { return m_lastShapeFolder; }
     std::string& BackgroundFolder() override { return m_lastBackgroundFolder; }
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
-    UIControlFrame* ControlFrame() override { return nullptr; }
-    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UIControlFrame* ControlFrame() override;
+    UIPreferFrame* PreferFrame() override;
     UISetFrame* SetFrame() override { return nullptr; }
-    UIPlayerFrame* PlayerFrame() override { return nullptr; }
-    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
+    void BlankRenderOutputs() override { BlankOutputs(); }
+    void EndShapeTransitions() override;
+    UIAddonFrame* AddonFrame() override;
     UILibraryFrame* LibraryFrame() override { return nullptr; }
+    vtn::visual::SceneState* Scene() override;
+    int AdapterCount() override;
+    YDXEnum* DisplayEnum() override;
+    bool FirstStart() override;
+    int MainFrameWidth() override { return m_mainFrame.background().Width(); }
+    float MinHandleFrequency() override;
+    float MaxHandleFrequency() override;
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -205,10 +245,17 @@ public:
 
     // Re-registers the live scene's images on every output with the engine parked.
     void ReloadSceneTextures();
+    // Hands the values the status texts show to the composer.
+    void PublishStatusValues();
 
     UIMainFrame m_mainFrame;
+    UIPreferFrame m_preferFrame;
+    UIControlFrame m_controlFrame;
+    UIAddonFrame m_addonFrame;
     CRenderFullScreen m_fullScreen;
     UIMainFrame* m_pMainFrame{};
+    UIPlayerFrame m_playerFrame;
+    UIPlayerFrame* m_pPlayerFrame{};
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
@@ -231,6 +278,8 @@ public:
     // The power-off time of the start options.
     int m_quitHour{};
     int m_quitMinute{};
+    // The file of the last saved picture (the capture notice shows it).
+    std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
     // The program's own command line, quoted paths.
@@ -244,6 +293,7 @@ private:
     void InstallControlHooks();
     void PlaceMainWindow();
     bool Fail(const std::string& text);
+    // The shell's own park of the engine; a park another path holds is left alone.
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
@@ -260,6 +310,9 @@ private:
     std::future<int> m_infoProbe;
     // Presets opened while the program has no preset panel, by position.
     std::vector<std::string> m_openedPresets;
+    CTintara m_voiceColour;
+    std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
+    EnginePause m_enginePause{std::defer_lock};
 };
 
 extern CVTN g_mainWnd;

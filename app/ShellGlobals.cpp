@@ -12,13 +12,6 @@ vtn::visual::CSceneComposer* g_compositor = nullptr;
 std::unique_ptr<YDXFont> g_overlayFont;
 ShapeInstanceTable g_shapeTable{};
 
-int g_screenResolution = 0;
-int g_autoPresetMode = 0;
-int g_byTimeSeconds = 0;
-int g_byVolumeLevel = 0;
-int g_savedFrameRate = 0;
-int g_repeatMode = 0;
-int g_shuffle = 0;
 int g_windowX = 0;
 int g_windowY = 0;
 
@@ -33,12 +26,3 @@ vtn::gfx::Format g_renderTargetFormat = vtn::gfx::Format::Unknown;
 int g_appStarted = 0;
 int g_voiceStarted = 0;
 std::unique_ptr<YDibDC> g_captureImage;
-
-std::array<std::vector<double>, kAthTableCount> g_athTables;
-std::array<std::array<float, kContrastValues>, kContrastTableCount> g_contrastTables{};
-
-const double* AthTableFor(int fftSize) {
-    for (int i = 0; i < kAthTableCount; ++i)
-        if (fftSize == (512 << i) && !g_athTables[i].empty()) return g_athTables[i].data();
-    return nullptr;
-}

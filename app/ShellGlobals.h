@@ -11,7 +11,9 @@
 
 #include "foundation/dib/YDibDC.h"
 #include "foundation/profile/YProfile.h"
+#include "panels/PanelGlobals.h"
 #include "panels/PanelSkin.h"
+#include "panels/PlayerSettings.h"
 #include "platform/dib/Geometry.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"
@@ -35,13 +37,6 @@ extern std::unique_ptr<YDXFont> g_overlayFont;
 extern ShapeInstanceTable g_shapeTable;
 
 // Info settings of config.ini.
-extern int g_screenResolution;
-extern int g_autoPresetMode;
-extern int g_byTimeSeconds;
-extern int g_byVolumeLevel;
-extern int g_savedFrameRate;
-extern int g_repeatMode;
-extern int g_shuffle;
 extern int g_windowX;
 extern int g_windowY;
 
@@ -57,12 +52,3 @@ extern vtn::gfx::Format g_renderTargetFormat;
 extern int g_appStarted;
 extern int g_voiceStarted;
 extern std::unique_ptr<YDibDC> g_captureImage;
-
-// Peak-picking tables read from ath.dat and contrast.dat.
-constexpr int kAthTableCount = 4;
-constexpr int kContrastTableCount = 5;
-constexpr int kContrastValues = 100;
-extern std::array<std::vector<double>, kAthTableCount> g_athTables;  // 512 .. 4096 values
-extern std::array<std::array<float, kContrastValues>, kContrastTableCount> g_contrastTables;
-// The threshold table of an FFT size (null for other sizes).
-const double* AthTableFor(int fftSize);

@@ -10,12 +10,16 @@ using namespace vtn;
 
 void CVTN::OnClose() {
     m_skinPack.Close();
+    // No automatic preset change while the program comes down.
+    if (m_preferFrame.IsCreated())
+        ui::KillTimer(m_preferFrame.Handle(), UIPreferFrame::TIMER_BY_TIME);
     ParkEngine();
     if (FrameDoneEvent != nullptr) FrameDoneEvent->Set();
     if (EngineStopEvent != nullptr) EngineStopEvent->Set();
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
-    SaveSettings();
+    const std::vector<std::string> unsaved = SaveSettings();
     ReleaseAll();
+    ReportUnsavedSettings(unsaved);
     ui::PostQuitMessage(0);
     DefWindowProc(ui::WM_CLOSE, 0, 0);
 }

@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/sys/Trace.h"
 
 namespace vtn::app {
 
@@ -17,31 +21,50 @@ namespace {
 constexpr char kRaise = 'R';
 constexpr char kHandOver = 'H';
 constexpr char kDone = 'D';
+constexpr char kRefusedAnswer = 'E';
+constexpr size_t kMaxRequest = 16;
+constexpr int kTimeoutMs = 2000;
+// More waiting clients than this are turned away at once.
+constexpr size_t kMaxClients = 16;
+// Far above any command line the system passes (ARG_MAX).
+constexpr off_t kMaxHandOver = 4 << 20;
+const char* const kHandOverName = "tempDat.dat";
 
-std::string RuntimeFolder() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir != nullptr && *dir != '\0') return dir;
-    // Without a runtime folder a private one under /tmp stands in for it.
-    std::string fallback = "/tmp/vtn-" + std::to_string(getuid());
-    mkdir(fallback.c_str(), 0700);
-    return fallback;
+using Clock = std::chrono::steady_clock;
+
+int MsUntil(Clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
 bool FillAddress(const std::string& path, sockaddr_un* addr) {
     std::memset(addr, 0, sizeof(*addr));
     addr->sun_family = AF_UNIX;
-    if (path.size() >= sizeof(addr->sun_path)) return false;
+    if (path.empty() || path.size() >= sizeof(addr->sun_path)) return false;
     std::memcpy(addr->sun_path, path.c_str(), path.size());
     return true;
 }
 
+void SetTimeouts(int fd) {
+    const timeval limit{kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+}
+
+// A connected socket with time-outs on connect, send and receive; -1 with errno otherwise.
 int Connect(const std::string& path) {
     sockaddr_un addr;
-    if (!FillAddress(path, &addr)) return -1;
+    if (!FillAddress(path, &addr)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    SetTimeouts(fd);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -53,25 +76,106 @@ bool SameUser(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
-bool WriteAll(const std::string& path, const std::string& bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// A peer that has gone away must not end the program: no SIGPIPE, never blocking.
+void Answer(int fd, char answer) {
+    const char line[2] = {answer, '\n'};
+    (void)!send(fd, line, sizeof(line), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool PrivateFolder(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
+}
+}  // namespace
+
+InstanceRequest ParseInstanceRequest(std::string_view bytes) {
+    const size_t end = bytes.find('\n');
+    if (end == std::string_view::npos)
+        return bytes.size() >= kMaxRequest ? InstanceRequest::kRefused
+                                           : InstanceRequest::kIncomplete;
+    if (end != 1 || bytes.size() != 2) return InstanceRequest::kRefused;
+    if (bytes[0] == kRaise) return InstanceRequest::kRaise;
+    if (bytes[0] == kHandOver) return InstanceRequest::kHandOver;
+    return InstanceRequest::kRefused;
+}
+
+std::string InstanceFolder() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir != nullptr && *dir != '\0') return dir;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    const std::string fallback = base + "/vtn-" + std::to_string(getuid());
+    mkdir(fallback.c_str(), 0700);
+    // Someone else may have made it first: then it is not ours to use.
+    if (!PrivateFolder(fallback)) return {};
+    return fallback;
+}
+
+std::string HandOverFilePath() {
+    const std::string folder = InstanceFolder();
+    return folder.empty() ? std::string() : folder + "/" + kHandOverName;
+}
+
+bool WriteHandOverFile(const std::string& path, std::string_view text) {
+    if (path.empty()) return false;
+    // A file of an earlier hand-over, or anything planted, goes; O_EXCL never reuses a name.
+    unlink(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             close(fd);
+            unlink(path.c_str());
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    return close(fd) == 0;
+    if (close(fd) != 0) {
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
 }
-}  // namespace
+
+bool ReadHandOverFile(const std::string& path, std::string* text) {
+    if (path.empty()) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() ||
+        st.st_size > kMaxHandOver) {
+        close(fd);
+        return false;
+    }
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxHandOver)) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    *text = std::move(bytes);
+    return true;
+}
 
 SingleInstance::SingleInstance(std::string name) {
-    m_path = RuntimeFolder() + "/" + name + ".sock";
+    const std::string folder = InstanceFolder();
+    if (folder.empty()) {
+        sys::DebugTrace("no private runtime folder: running without single-instance detection\n");
+        return;
+    }
+    m_path = folder + "/" + name + ".sock";
+    m_handOverPath = folder + "/" + kHandOverName;
 }
 
 SingleInstance::~SingleInstance() {
@@ -103,10 +207,11 @@ bool SingleInstance::Claim() {
         }
         close(fd);
         if (errno != EADDRINUSE) return true;
-        // A socket is there: a live copy answers; a stale one from a crash is removed once.
+        // A socket is there: a live copy answers (or is too busy to); a stale one from a crash
+        // refuses and is removed once.
         const int peer = Connect(m_path);
-        if (peer >= 0) {
-            close(peer);
+        if (peer >= 0 || errno != ECONNREFUSED) {
+            if (peer >= 0) close(peer);
             return false;
         }
         unlink(m_path.c_str());
@@ -121,36 +226,83 @@ void SingleInstance::Listen(Handlers handlers) {
     m_thread = std::thread([this] { Serve(); });
 }
 
+// Clients are served side by side, each with its own deadline, so a silent one holds nobody up
+// and the close ends the thread at once.
 void SingleInstance::Serve() {
+    struct Client {
+        int fd;
+        std::string bytes;
+        Clock::time_point deadline;
+    };
+    std::vector<Client> clients;
     for (;;) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+        auto next = Clock::now() + std::chrono::hours(1);
+        for (const Client& c : clients) {
+            fds.push_back({c.fd, POLLIN, 0});
+            next = std::min(next, c.deadline);
+        }
+        const int timeout = clients.empty() ? -1 : MsUntil(next);
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
-            return;
+            break;
         }
-        if (fds[1].revents != 0) return;
-        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        char request = 0;
-        // Only the same user may raise the window or hand files over.
-        if (SameUser(fd) && read(fd, &request, 1) == 1) {
-            if (m_handlers.raise) m_handlers.raise();
-            if (request == kHandOver && m_handlers.handOver) m_handlers.handOver();
-            (void)!write(fd, &kDone, 1);
+        if (fds[0].revents != 0) break;
+        std::vector<Client> waiting;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            Client& c = clients[i];
+            InstanceRequest request = InstanceRequest::kIncomplete;
+            bool finished = false;
+            if (fds[i + 2].revents != 0) {
+                char chunk[kMaxRequest];
+                const ssize_t n = recv(c.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+                if (n > 0) {
+                    c.bytes.append(chunk, static_cast<size_t>(n));
+                    request = ParseInstanceRequest(c.bytes);
+                    finished = request != InstanceRequest::kIncomplete;
+                } else {
+                    finished = n == 0 || (errno != EAGAIN && errno != EINTR);
+                }
+            }
+            finished = finished || Clock::now() >= c.deadline;
+            if (!finished) {
+                waiting.push_back(std::move(c));
+                continue;
+            }
+            if (request == InstanceRequest::kRaise || request == InstanceRequest::kHandOver) {
+                if (m_handlers.raise) m_handlers.raise();
+                if (request == InstanceRequest::kHandOver && m_handlers.handOver)
+                    m_handlers.handOver();
+                Answer(c.fd, kDone);
+            } else if (request == InstanceRequest::kRefused) {
+                Answer(c.fd, kRefusedAnswer);
+            }
+            close(c.fd);
         }
-        close(fd);
+        clients = std::move(waiting);
+        if (fds[1].revents != 0) {
+            const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            // Only the same user may raise the window or hand files over.
+            if (fd >= 0 && (!SameUser(fd) || clients.size() >= kMaxClients)) {
+                close(fd);
+            } else if (fd >= 0) {
+                clients.push_back({fd, {}, Clock::now() + std::chrono::milliseconds(kTimeoutMs)});
+            }
+        }
     }
+    for (const Client& c : clients) close(c.fd);
 }
 
-bool SingleInstance::HandOver(const std::string& args, const std::string& handOverPath) {
+bool SingleInstance::HandOver(const std::string& args) {
     const int fd = Connect(m_path);
     if (fd < 0) return false;
     char request = kRaise;
     // A failed write of the file sends only the raise.
-    if (!args.empty() && WriteAll(handOverPath, args)) request = kHandOver;
-    bool ok = write(fd, &request, 1) == 1;
-    char answer = 0;
-    ok = ok && read(fd, &answer, 1) == 1 && answer == kDone;
+    if (!args.empty() && WriteHandOverFile(m_handOverPath, args)) request = kHandOver;
+    const char line[2] = {request, '\n'};
+    bool ok = send(fd, line, sizeof(line), MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(line));
+    char answer[2] = {};
+    ok = ok && recv(fd, answer, sizeof(answer), MSG_WAITALL) == 2 && answer[0] == kDone;
     close(fd);
     return ok;
 }

@@ -57,6 +57,8 @@ void CVTN::ApplyStartOptions() {
         }
     }
 
+    // The preference panel, where it is built, takes the automatic preset change itself.
+    if (m_preferFrame.IsCreated()) ApplyAutoPresetOptions();
     const app::AutoPresetPlan automatic = app::PlanAutoPreset(m_options);
     if (automatic.setByTime) {
         panels.SetByTimeSlider(automatic.byTimeSeconds);
@@ -66,11 +68,11 @@ void CVTN::ApplyStartOptions() {
         panels.SetByVolumeSlider(automatic.byVolumeLevel);
         g_byVolumeLevel = automatic.byVolumeLevel;
     }
-    if (automatic.apply) {
+    if (automatic.apply && !m_preferFrame.IsCreated()) {
         panels.SetSavedAutoPresetMode(automatic.mode);
         panels.EnableAutoPreset(1);
-        g_autoPresetMode = static_cast<int>(automatic.mode);
     }
+    if (automatic.apply) g_autoPresetMode = static_cast<int>(automatic.mode);
 
     switch (app::PlanDisplayMode(m_options)) {
         case app::StartDisplayMode::kFullScreen:

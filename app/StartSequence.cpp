@@ -3,9 +3,12 @@
 #include <cstdlib>
 
 #include "app/MainWindow.h"
+#include "app/MidiPlayerPosters.h"
+#include "app/QuitTime.h"
 #include "app/ShellGlobals.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
+#include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/yui/YUIToolTipWnd.h"
@@ -80,6 +83,7 @@ int CVTN::OnCreate() {
     }
     g_appStarted = 1;
     EndThreadDrawingPass();
+    InstallMessageSender();
     g_engineThread->Create();
     g_engineThread->SetPriority(-1);
     ApplyStartOptions();
@@ -185,6 +189,7 @@ bool CVTN::CreateProgramFrames() {
     if (!g_previewSurface->Create("RenderSurface", ui::WS_CHILD, surface, m_mainFrame.Handle(), 0))
         return false;
     if (!m_fullScreen.Create("Full Screen", ui::WS_POPUP, {}, Handle(), 0)) return false;
+    if (!CreatePanelFrames()) return false;
     // Only the voice-mode frame is shown, right of where the preference panel's tab would be.
     const int preferWidth = 200;
     const ui::Rect frame{0, 0, m_mainFrame.background().Width(), m_mainFrame.background().Height()};
@@ -197,8 +202,8 @@ bool CVTN::CreateProgramFrames() {
 }
 
 bool CVTN::CreateFrameControls() {
-    // The panels of the full program are not part of the voice-mode program; the first preset
-    // is applied here, where the preset panel would apply it.
+    if (!CreatePanelControls()) return false;
+    // Without the preset panel the first preset is applied here, where that panel would.
     auto& sequencer = ThePresetSequencer();
     sequencer.ClearPlayOrder();
     PresetTable& table = ThePresetTable();
@@ -214,11 +219,7 @@ bool CVTN::CreateFrameControls() {
 }
 
 bool CVTN::InitMixer() {
-    g_mixerFader.Init(4, 0x100B, 0x50030001, CMixerFader::kMain, this);
-    g_micSource.Init(7, 0x1003, MIXERCONTROL_CONTROLTYPE_MUX, this, "Microphone");
-    g_lineSource.Init(7, 0x1002, MIXERCONTROL_CONTROLTYPE_MUX, this,
-                      "Analog Mix (Line/CD/Aux/TAD/PC)");
-    g_waveSource.Init(7, 7, MIXERCONTROL_CONTROLTYPE_MUX, this, "Wave/MP3");
+    vtn::audio::InitMixer(this);
     return true;
 }
 
@@ -238,6 +239,7 @@ bool CVTN::InitAudio() {
     const unsigned midiPort = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
     const std::string player = m_programFolder + "/" + audio::kMidiPlayerLibraryFile;
     if (!audio::InitAudio(midiPort, player)) return false;
+    app::InstallMidiPlayerPosters(g_midiPlayerLibrary);
     // The output engine gets its device now, so that playing a file can sound later; a machine
     // without one still runs (playing then reports the failure).
     if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
@@ -358,7 +360,25 @@ bool CVTN::CreateCompositor() {
     m_engineScene = std::make_unique<visual::ComposerEngineScene>(g_scene, *g_compositor);
     if (g_engineThread != nullptr) g_engineThread->SetScene(m_engineScene.get());
     g_scene.scheduleDisplayRecovery = [this](int ms) { ScheduleDisplayRecovery(ms); };
-    g_scene.font = nullptr;
+    // The font stays as the graphics start-up made it; the overlays read the engine's voice
+    // statistics and tell the preview where the range handles are.
+    if (g_engineThread != nullptr) {
+        m_voiceInfo =
+            std::make_unique<visual::VoiceInfoReader>(g_engineThread->voice(), m_voiceColour);
+        g_scene.voiceInfo = [reader = m_voiceInfo.get()] { return reader->Read(); };
+    }
+    g_scene.handlesChanged = [last = std::pair<visual::HandleRect, visual::HandleRect>{}](
+                                 const visual::HandleRect& max,
+                                 const visual::HandleRect& min) mutable {
+        if (last == std::pair{max, min}) return;
+        last = {max, min};
+        ui::PostToUiThread([max, min] {
+            if (g_previewSurface == nullptr) return;
+            g_previewSurface->m_maxHandle = {max.left, max.top, max.right, max.bottom};
+            g_previewSurface->m_minHandle = {min.left, min.top, min.right, min.bottom};
+        });
+    };
+    PublishStatusValues();
     g_textureCache.SetLayers(this);
     ThePresetSequencer().Bind({&g_scene, g_compositor, &g_textureCache, &g_shapeTable});
     SetPresetHost(this);
@@ -369,6 +389,9 @@ bool CVTN::CreateCompositor() {
 void CVTN::DestroyCompositor() {
     if (g_engineThread != nullptr) g_engineThread->SetScene(nullptr);
     m_engineScene.reset();
+    g_scene.voiceInfo = nullptr;
+    g_scene.handlesChanged = nullptr;
+    m_voiceInfo.reset();
     delete g_compositor;
     g_compositor = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ToolTip.h"
+#include "visual/Overlays.h"
 
 using namespace vtn;
 using ui::LResult;
@@ -273,6 +274,7 @@ void UIMainFrame::CloseFrozenPicture() {
 }
 
 void UIMainFrame::ShowCaptureNotice() {
+    g_pMainWnd->PublishStatusValues();
     g_scene.statusCode = kCaptureNoticeStatus;
     ui::SetTimer(g_pMainWnd->Handle(), TIMER_REPAINT, 2000);
 }
@@ -325,7 +327,7 @@ void UIMainFrame::Capture() {
         dialog.m_ofn.initialDir = folder;
         if (dialog.DoModal() == ui::IDOK) path = dialog.GetPathName();
     }
-    if (!path.empty()) g_captureImage->SaveBmpFile(path);
+    if (!path.empty() && g_captureImage->SaveBmpFile(path)) g_pMainWnd->m_lastCaptureFile = path;
     ShowNormal(kSave, 0);
 }
 
@@ -340,15 +342,15 @@ void UIMainFrame::PrintPicture() {
 
 void UIMainFrame::InputChange() {
     if (g_voiceStarted == 0) return;
-    if (m_inputIndex == 1) {
-        ShowNormal(kInputChange, 0);
-        m_inputIndex = 0;
-        g_micSource.Select(1);
-    } else {
-        ShowNormal(kInputChange, 1);
-        m_inputIndex = 1;
-        g_waveSource.Select(1);
+    const int next = m_inputIndex == 1 ? 0 : 1;
+    CMixerSource& source = next == 0 ? g_micSource : g_waveSource;
+    if (source.Select(1) == 0) {
+        // The face tells which input is recorded, so it stays as it is and the user is told.
+        g_pMainWnd->SetStatusCode(visual::kInputNotChangedStatus);
+        return;
     }
+    ShowNormal(kInputChange, next);
+    m_inputIndex = next;
 }
 
 void UIMainFrame::ModeChange() {

@@ -1,5 +1,6 @@
 // The program a user starts: one copy per user; a later start hands its arguments over to the
 // running copy and ends.
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +22,13 @@ const char* const kClassName = "Veltrane v2.0 Frame";
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer that closes its end of a socket or pipe early must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     ui::InitApplication(argc, argv);
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
     if (!instance.Claim()) {
-        const std::string handOver = programFolder + "/Veltrane/dat/tempDat.dat";
-        instance.HandOver(app::CommandLineText(argc, argv), handOver);
+        instance.HandOver(app::CommandLineText(argc, argv));
         return 0;
     }
     // Test runs may name where a saved picture goes instead of asking.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/AppServices.h"
 #include "audio/MidiInput.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/sys/Event.h"
 
 CAnalysisEngine* g_engineThread = nullptr;

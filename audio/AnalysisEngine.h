@@ -4,7 +4,8 @@
 // right dB spectra, picks and merges the peaks, waits for the frame period, colours the peaks,
 // updates the shapes and has the scene drawn. Between frames it answers the pause handshake.
 // Threads: everything below runs on the worker; the user-interface thread writes renderOnly,
-// the settings globals (app/AppServices.h) and, while the engine is parked, the scene.
+// the settings globals (audio/engine/EngineServices.h) and, while the engine is parked, the
+// scene.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
     const double* rightSpectrum() const { return m_right.data(); }
     const double* voiceSpectrum() const { return m_voice.voiceSpectrum(); }
     const CVoiceStatistics& voice() const { return m_voice; }
+    // The composer's voice overlay brings the statistics up to date on this thread.
+    CVoiceStatistics& voice() { return m_voice; }
     const CColorAnalyzer& analyzerA() const { return *m_analyzerA; }
     const CColorAnalyzer& analyzerB() const { return *m_analyzerB; }
     int fftSize() const { return m_n; }

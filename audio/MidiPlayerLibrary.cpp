@@ -75,6 +75,8 @@ bool CMidiPlayerLibrary::Load(const std::string& fileName) {
         Resolve(*this, setSpeed, "setSpeed") && Resolve(*this, getSpeed, "getSpeed") &&
         Resolve(*this, setPitch, "setPitch") && Resolve(*this, getPitch, "getPitch");
     if (!all) m_error = fileName + " lacks a player operation";
+    Resolve(*this, setWindowPoster, "setWindowPoster");
+    Resolve(*this, setThreadPoster, "setThreadPoster");
     return all;
 }
 
@@ -113,4 +115,6 @@ void CMidiPlayerLibrary::ClearEntryPoints() {
     getSpeed = nullptr;
     setPitch = nullptr;
     getPitch = nullptr;
+    setWindowPoster = nullptr;
+    setThreadPoster = nullptr;
 }

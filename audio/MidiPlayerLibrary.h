@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ModuleObjectHolder.h"
+#include "audio/ModuleObjectHolder.h"
 
 class CMidiPlayerLibrary : public CModuleObjectHolder {
 public:
@@ -48,6 +48,15 @@ public:
     float (*getSpeed)(void*){};
     bool (*setPitch)(void*, int8_t){};
     int8_t (*getPitch)(void*){};
+
+    // The host's hooks, bound when the library has them: how the player reaches this program's
+    // windows and threads. Optional, so a library without them still loads.
+    using WindowPoster = void (*)(void* window, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam);
+    using ThreadPoster = bool (*)(unsigned long threadId, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam);
+    void (*setWindowPoster)(WindowPoster){};
+    void (*setThreadPoster)(ThreadPoster){};
 
     CMidiPlayerLibrary() = default;
     ~CMidiPlayerLibrary() override;

@@ -14,14 +14,35 @@ namespace {
 using vtn::mixer::LineType;
 using vtn::sys::DebugTrace;
 
-bool MatchesType(uint32_t sourceType, LineType type) {
+using vtn::mixer::RecordingInput;
+
+int FirstWhere(const std::vector<RecordingInput>& inputs, bool (*test)(const RecordingInput&)) {
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (test(inputs[i])) return static_cast<int>(i);
+    return -1;
+}
+
+// The input that plays the part of a source line on this machine: the microphone is the default
+// recording input unless that only monitors an output (then an input with a microphone), the line
+// source an input of line type, the wave source what the default output plays. -1: none.
+int FindByRole(uint32_t sourceType, const std::vector<RecordingInput>& inputs) {
     switch (sourceType) {
-        case MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE:
-            return type == LineType::Microphone;
+        case MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE: {
+            const int current = FirstWhere(inputs, [](const auto& in) {
+                return in.isDefault && in.type != LineType::Monitor;
+            });
+            if (current >= 0) return current;
+            return FirstWhere(inputs,
+                              [](const auto& in) { return in.type == LineType::Microphone; });
+        }
         case MIXERLINE_COMPONENTTYPE_SRC_LINE:
-            return type == LineType::Line;
+            return FirstWhere(inputs, [](const auto& in) { return in.type == LineType::Line; });
+        case kWaveOutSource:
+            return FirstWhere(inputs, [](const auto& in) {
+                return in.type == LineType::Monitor && in.ofDefaultOutput;
+            });
         default:
-            return false;  // a type no input carries: only the name can match
+            return -1;
     }
 }
 
@@ -52,9 +73,7 @@ void CMixerSource::Init(uint32_t destinationType, uint32_t sourceType, uint32_t 
         return;
     }
     if (sourceType != kNoSourceLine) {
-        int found = -1;
-        for (size_t i = 0; i < inputs->size() && found < 0; ++i)
-            if (MatchesType(sourceType, (*inputs)[i].type)) found = static_cast<int>(i);
+        int found = FindByRole(sourceType, *inputs);
         for (size_t i = 0; i < inputs->size() && found < 0; ++i)
             if ((*inputs)[i].name == name) found = static_cast<int>(i);
         if (found >= 0) {
@@ -218,8 +237,8 @@ void InitMixer(MixerWindow window) {
                      MIXERCONTROL_CONTROLTYPE_MUX, window, "Microphone");
     g_lineSource.Init(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERLINE_COMPONENTTYPE_SRC_LINE,
                       MIXERCONTROL_CONTROLTYPE_MUX, window, "Analog Mix (Line/CD/Aux/TAD/PC)");
-    g_waveSource.Init(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 7, MIXERCONTROL_CONTROLTYPE_MUX, window,
-                      "Wave/MP3");
+    g_waveSource.Init(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, kWaveOutSource,
+                      MIXERCONTROL_CONTROLTYPE_MUX, window, "Wave/MP3");
 }
 
 }  // namespace vtn::audio

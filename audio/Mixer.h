@@ -16,6 +16,7 @@ constexpr uint32_t MIXERLINE_COMPONENTTYPE_DST_WAVEIN = 7;
 constexpr uint32_t MIXERLINE_COMPONENTTYPE_SRC_LINE = 0x1002;
 constexpr uint32_t MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE = 0x1003;
 constexpr uint32_t kNoSourceLine = 0x100B;  // the destination line itself
+constexpr uint32_t kWaveOutSource = 7;      // no line type: what the machine plays
 constexpr uint32_t MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
 constexpr uint32_t MIXERCONTROL_CONTROLTYPE_MUX = 0x70010001;
 
@@ -29,7 +30,8 @@ public:
     CMixerSource(const CMixerSource&) = delete;
     CMixerSource& operator=(const CMixerSource&) = delete;
 
-    // Finds this source among the recording inputs by line type, else by exact name.
+    // Finds this source among the recording inputs by the part it plays (see FindByRole), else
+    // by exact name.
     void Init(uint32_t destinationType, uint32_t sourceType, uint32_t controlType,
               MixerWindow window, const std::string& name);
     // Selects this source exclusively; 0 when not ready, when no input matched, or when the

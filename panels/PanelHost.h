@@ -4,11 +4,16 @@
 // Threads: the user-interface thread only.
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/ui/Window.h"
 
 class nPackFile;
+class YDXEnum;
+namespace vtn::visual {
+struct SceneState;
+}
 class YDibDC;
 class UIControlFrame;
 class UIPreferFrame;
@@ -52,6 +57,13 @@ public:
     virtual int EnterBothMode(int interactive) = 0;
     virtual int LeaveBothMode() = 0;
 
+    // Clears every live view to opaque black and shows it.
+    virtual void BlankRenderOutputs() {}
+    // Ends the crossfade of every view's previous and current shape.
+    virtual void EndShapeTransitions() {}
+    // The Environment dialog (command 40088 of the panels' context menus).
+    virtual void OpenEnvironmentDialog() {}
+
     // The panels; null until their windows exist.
     virtual UIControlFrame* ControlFrame() = 0;
     virtual UIPreferFrame* PreferFrame() = 0;
@@ -59,6 +71,31 @@ public:
     virtual UIPlayerFrame* PlayerFrame() = 0;
     virtual UIAddonFrame* AddonFrame() = 0;
     virtual UILibraryFrame* LibraryFrame() = 0;
+
+    // What the display control panels need besides; the defaults serve a program without a
+    // picture (tests).
+    // The composer's shared state: status code and values, help mode, open panels.
+    virtual vtn::visual::SceneState* Scene() { return nullptr; }
+    // Display adapters found at graphics start-up, and their mode enumeration.
+    virtual int AdapterCount() { return 1; }
+    virtual YDXEnum* DisplayEnum() { return nullptr; }
+    // config.ini says this is the first start.
+    virtual bool FirstStart() { return false; }
+    virtual int EnterPreviewMode() { return 1; }
+    // Width of the voice-mode main frame's background, which the display control panel
+    // slides out from.
+    virtual int MainFrameWidth() { return 0; }
+    // Frequencies of the preview's response range handles.
+    virtual float MinHandleFrequency() { return 40.0f; }
+    virtual float MaxHandleFrequency() { return 22050.0f; }
+    // The main window's region becomes the union of its children's regions.
+    virtual void RebuildMainRegion() {}
+    // The first output can render into A8R8G8B8 targets.
+    virtual bool CanRenderAlphaTargets() { return true; }
+    // The set panel's shape list, which the add-on panel's wave modes save and restore.
+    virtual std::set<int> ShapeListSelection() { return {}; }
+    virtual void ClearShapeListSelection() {}
+    virtual void SelectShapeListItem(int /*index*/) {}
 };
 
 // Installs the main window (null while there is none); the caller keeps it alive.

@@ -23,7 +23,10 @@ dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key) {
 }
 
 int ProfileInt(YProfile& profile, const char* section, const char* key) {
-    const YValue v = profile.GetValue(section, key);
+    return IntOfValue(profile.GetValue(section, key));
+}
+
+int IntOfValue(const YValue& v) {
     switch (v.GetKind()) {
         case YV_INT:
             return v.AsInt();

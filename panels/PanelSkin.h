@@ -28,6 +28,8 @@ dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key);
 // Integer reading of a profile value: integers as they are, flags 0 or 1, reals truncated,
 // anything else 0.
 int ProfileInt(YProfile& profile, const char* section, const char* key);
+// The same reading of a value held elsewhere (a list item's value).
+int IntOfValue(const YValue& value);
 // Real reading: reals as they are, integers and flags converted, anything else 0.
 float ProfileFloat(YProfile& profile, const char* section, const char* key);
 

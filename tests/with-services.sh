@@ -16,6 +16,7 @@ trap cleanup EXIT
 if command -v pulseaudio >/dev/null; then
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
     -L "module-native-protocol-unix" -L "module-null-sink sink_name=vtn_null" \
+    -L "module-null-source source_name=vtn_mic" \
     >"$runtime/pulse.log" 2>&1 &
   pids+=($!)
 fi

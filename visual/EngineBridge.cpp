@@ -1,6 +1,6 @@
 #include "visual/EngineBridge.h"
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "foundation/thread/nTimer.h"
 
 namespace vtn::visual {

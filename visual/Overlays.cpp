@@ -203,6 +203,8 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
             return OnOff(a.bFillInside == 1, "Fill Inside Mode On", "Fill Inside Mode Off");
         case 69:
             return OnOff(a.bSmoothLine == 1, "Smooth out line Mode On", "Smooth out line Mode Off");
+        case kInputNotChangedStatus:
+            return "Input could not be changed";
         default:
             return "";
     }

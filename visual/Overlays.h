@@ -25,6 +25,10 @@ struct StatusValues {
     int typedPresetNumber{-1};
 };
 
+// A switch of the recording input that found no such input or was refused; shown with the
+// on-screen display off as well.
+constexpr int kInputNotChangedStatus = 80;
+
 // The on-screen text of a status code (empty for codes without text).
 std::string StatusText(int code, const PresetRecord& live, const AddonSettings& addon,
                        const StatusValues& values);

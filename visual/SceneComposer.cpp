@@ -98,7 +98,9 @@ int CSceneComposer::RenderViews(bool analysed) {
         if (i == 0) {
             DrawResponseRange(d);
             const int code = m_scene.statusCode.load();
-            if (m_scene.osdOn.load() == 1 || code == 37 || code == 52) DrawStatusText(d);
+            if (m_scene.osdOn.load() == 1 || code == 37 || code == 52 ||
+                code == kInputNotChangedStatus)
+                DrawStatusText(d);
             if (analysed && m_scene.voiceStatsOn.load() != 0) DrawVoiceInfo(d);
         }
         const int mode = m_scene.displayMode.load();

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/gfx/Device.h"
 #include "visual/Overlays.h"
 #include "visual/Shape.h"

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "app/tests/InProcessShell.h"
 #include "app/tests/XSession.h"
 #include "audio/AudioStartup.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "tintara/Tintara.h"

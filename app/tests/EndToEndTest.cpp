@@ -11,10 +11,13 @@
 #include <fstream>
 #include <thread>
 
+#include "app/tests/ProgramRun.h"
 #include "app/tests/XSession.h"
 #include "tintara/Tintara.h"
 
 using vtn::test::DominantHue;
+using vtn::test::ProgramRun;
+using vtn::test::ReadAll;
 using vtn::test::XSession;
 
 namespace {
@@ -39,35 +42,6 @@ void SleepMs(int ms) {
 int HueDistance(int a, int b) {
     const int d = std::abs(a - b) % 360;
     return d > 180 ? 360 - d : d;
-}
-
-struct ProgramRun {
-    explicit ProgramRun(const std::string& wav) {
-        char tmpl[] = "/tmp/vtn_e2e_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::system(("cp -a " + kBin + " " + dir + "/bin").c_str());
-        mkdir((dir + "/rt").c_str(), 0700);
-        mkdir((dir + "/home").c_str(), 0700);
-        env = {"XDG_RUNTIME_DIR=" + dir + "/rt",
-               "HOME=" + dir + "/home",
-               "XDG_CONFIG_HOME=" + dir + "/home/.config",
-               "VTN_SOUND=file",
-               "VTN_CAPTURE_FILE=" + wav,
-               "VTN_PLAYBACK_FILE=" + dir + "/playback.wav",
-               "VTN_POWER=record",
-               "VTN_POWER_RECORD=" + dir + "/power",
-               "VTN_MESSAGE_BOX=log",
-               "VTN_SAVE_CHOICE=" + dir + "/saved.bmp",
-               "LIBGL_ALWAYS_SOFTWARE=1"};
-    }
-    ~ProgramRun() { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir;
-    std::vector<std::string> env;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct Recorder : app::KeyActions {
     void Print() override { calls.push_back("print"); }
     void ControlShortcut(int a) override { calls.push_back("control" + std::to_string(a)); }
     void ToggleHelp() override { calls.push_back("help"); }
+    void AddonOption(int kind) override { calls.push_back("addon" + std::to_string(kind)); }
 };
 }  // namespace
 
@@ -45,6 +46,14 @@ TEST(KeyFilter, EachRowOfTheKeyTable) {
         {{ui::VK_F1 + 2}, 5, {"control26"}, 0},
         {{ui::VK_F1}, 5, {"help"}, 0},
         {{'Q'}, 5, {}, 1},
+        // The add-on panel's Ctrl keys.
+        {{ui::VK_CONTROL, '2', ui::VK_UP}, 5, {"addon2"}, 0},
+        {{ui::VK_CONTROL, '4', ui::VK_DOWN}, 5, {"addon7"}, 0},
+        {{ui::VK_CONTROL, '6'}, 5, {"addon9"}, 0},
+        {{ui::VK_CONTROL, '7', ui::VK_LEFT}, 5, {"addon12"}, 0},
+        {{ui::VK_CONTROL, '7', ui::VK_RIGHT}, 5, {"addon13"}, 0},
+        {{ui::VK_CONTROL, '2'}, 5, {}, 1},
+        {{'6'}, 5, {}, 1},
         // Holding H while another key goes down still toggles the voice display.
         {{'H', ui::VK_SPACE}, 5, {"voice"}, 0},
         {{'Z', 'X', ui::VK_SPACE}, 5, {"input", "next", "startstop"}, 1},

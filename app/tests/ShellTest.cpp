@@ -15,6 +15,7 @@
 #include "app/tests/XSession.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
+#include "platform/mixer/FakeMixer.h"
 #include "platform/sound/WavFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
@@ -53,6 +54,13 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     setenv("VTN_MESSAGE_BOX", "log", 1);
     setenv("VTN_POWER", "record", 1);
     setenv("VTN_POWER_RECORD", (folder.dir + "/power").c_str(), 1);
+    // The fake mixer, never the machine's own: a microphone and what the speakers play.
+    setenv("VTN_MIXER", "null", 1);
+    using vtn::mixer::FakeMixer;
+    using vtn::mixer::LineType;
+    FakeMixer::Reset();
+    FakeMixer::State().inputs = {{"mic", "Mic", LineType::Microphone, true},
+                                 {"speakers.monitor", "Speakers", LineType::Monitor, false, true}};
     const std::string dat = folder.Bin() + "/Veltrane/dat";
     ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
     const vtn::ui::Rect placed = vtn::ui::GetWindowRect(g_mainWnd.Handle());
@@ -172,8 +180,17 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
     EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).Index(), 1);
+    EXPECT_EQ(FakeMixer::State().selected, "speakers.monitor");
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
+    EXPECT_EQ(FakeMixer::State().selected, "mic");
+    // A switch the mixer refuses keeps the button's face and says so.
+    FakeMixer::State().refuseChanges = true;
+    g_mainWnd.InputChange();
+    EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
+    EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).Index(), 0);
+    EXPECT_EQ(g_scene.statusCode.load(), vtn::visual::kInputNotChangedStatus);
+    FakeMixer::State().refuseChanges = false;
 
     // A status text set by a panel is gone a second later.
     g_mainWnd.SetStatusCode(38);

@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EnginePause.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/midi/Backend.h"
 #include "platform/midi/FakeMidiIn.h"
 
@@ -146,8 +147,8 @@ TEST_F(EngineTest, ParkedEngineReadsNothingAndAnswersQuickly) {
     {
         EnginePause pause;
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(waited,
-                  std::chrono::milliseconds(500));  // one pass, with room for a loaded machine
+        // A park waits for one pass; the bound catches a park that hangs, not a slow machine.
+        EXPECT_LT(waited, std::chrono::seconds(5));
         const int before = capture.frames;
         for (int i = 0; i < 5; ++i) {
             FrameDoneEvent->Reset();

@@ -11,11 +11,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/AppServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 
 namespace {
 

@@ -39,6 +39,56 @@ TEST_F(MixerTest, SourcesAreFoundByLineTypeWhateverTheirNames) {
     EXPECT_EQ(FakeMixer::State().selected, "in.line");
 }
 
+// A sound server names no multiplexer items: each source is the input that plays its part there.
+TEST_F(MixerTest, SourcesMapOntoWhatASoundServerOffers) {
+    auto input = [](const char* id, LineType type, bool isDefault = false,
+                    bool ofDefaultOutput = false) {
+        return vtn::mixer::RecordingInput{id, id, type, isDefault, ofDefaultOutput};
+    };
+    const auto speakers = input("speakers.monitor", LineType::Monitor, false, true);
+    const auto other = input("hdmi.monitor", LineType::Monitor);
+    const auto virt = input("virtual", LineType::Other, true);
+    const auto mic = input("usb.mic", LineType::Microphone);
+    const auto line = input("card.line", LineType::Line);
+    struct Case {
+        const char* what;
+        std::vector<vtn::mixer::RecordingInput> inputs;
+        const char* microphone;  // "" when no input plays that part
+        const char* analogMix;
+        const char* wave;
+    };
+    const Case cases[] = {
+        {"the default capture device is the microphone, whatever its port",
+         {other, speakers, mic, virt, line},
+         "virtual",
+         "card.line",
+         "speakers.monitor"},
+        {"a monitor as default gives way to a microphone port",
+         {input("speakers.monitor", LineType::Monitor, true, true), line, mic},
+         "usb.mic",
+         "card.line",
+         "speakers.monitor"},
+        {"only another output's monitor: no wave source", {other, mic}, "usb.mic", "", ""},
+        {"nothing but a monitor", {speakers}, "", "", "speakers.monitor"},
+    };
+    for (const Case& c : cases) {
+        FakeMixer::State().inputs = c.inputs;
+        CMixerSource sources[3];
+        const uint32_t types[3] = {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                   MIXERLINE_COMPONENTTYPE_SRC_LINE, kWaveOutSource};
+        const char* names[3] = {"Microphone", "Analog Mix (Line/CD/Aux/TAD/PC)", "Wave/MP3"};
+        const char* expected[3] = {c.microphone, c.analogMix, c.wave};
+        for (int i = 0; i < 3; ++i) {
+            InitSource(sources[i], types[i], names[i]);
+            FakeMixer::State().selected = "before";
+            const bool matched = *expected[i] != '\0';
+            EXPECT_EQ(sources[i].Select(1), matched ? 1 : 0) << c.what << ": " << names[i];
+            EXPECT_EQ(FakeMixer::State().selected, matched ? expected[i] : "before")
+                << c.what << ": " << names[i];
+        }
+    }
+}
+
 TEST_F(MixerTest, UntypedInputsFallBackToTheExactNames) {
     FakeMixer::State().inputs = {{"a", "Wave/MP3", LineType::Other},
                                  {"b", "Microphone", LineType::Other},

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/sys/SafeFile.h"
+
 namespace {
 
 bool IsBlank(char c) {
@@ -149,10 +151,6 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 YValue YProfile::ParseValueText(const std::string& text) {
@@ -261,17 +259,13 @@ int YProfile::ParseLines() {
 int YProfile::WriteFile(const char* path) {
     std::lock_guard lock(m_lock);
     if (!path) return 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
-    if (!file) return 0;
     std::string text;
     for (const auto& [name, entries] : m_sections) {
         text += "[" + name + "]\r\n";
         for (const auto& [key, value] : entries) text += key + " = " + value + "\r\n";
         text += "\r\n\r\n";
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    ok = (std::fclose(file.release()) == 0) && ok;
-    return ok ? 1 : 0;
+    return vtn::sys::WriteFileSafely(path, text) ? 1 : 0;
 }
 
 const std::string* YProfile::FindLocked(const char* section, const char* key) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/sys/SafeFile.h"
+
 namespace {
 
 constexpr char kCR = '\r';
@@ -112,16 +114,13 @@ int YTextFile::ReadFile(const char* path) {
 
 int YTextFile::WriteFile(const char* path) {
     if (!path) return 0;
-    FilePtr file(std::fopen(path, "wb"));
-    if (!file) return 0;
-    bool ok = true;
+    std::string text;
     for (const std::string& line : m_lines) {
         // A line that was read already carries its CR LF; it gets no second one.
         size_t length = line.size();
         if (length >= 2 && line[length - 2] == kCR && line[length - 1] == kLF) length -= 2;
-        ok = ok && std::fwrite(line.data(), 1, length, file.get()) == length;
-        ok = ok && std::fputs("\r\n", file.get()) >= 0;
+        text.append(line, 0, length);
+        text += "\r\n";
     }
-    ok = (std::fclose(file.release()) == 0) && ok;
-    return ok ? 1 : 0;
+    return vtn::sys::WriteFileSafely(path, text) ? 1 : 0;
 }

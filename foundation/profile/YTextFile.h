@@ -22,7 +22,8 @@ public:
     // (the lines before it stay) or the file cannot be opened (the lines stay as they were).
     virtual int ParseBuffer(const char* bytes, unsigned length);
     virtual int ReadFile(const char* path);
-    // Writes every line with exactly one CR LF ending; 1 on success, 0 on any write failure.
+    // Writes every line with exactly one CR LF ending, replacing the file whole; 1 on success,
+    // 0 on any failure, which leaves the old file as it was.
     virtual int WriteFile(const char* path);
 
 private:

@@ -51,6 +51,11 @@ public:
     int CurrentIndex() const { return m_currentIndex; }
     void SetCurrentIndex(int index) { m_currentIndex = index; }
     int TopIndex() const { return m_topIndex; }
+    // The first visible row and the scroll thumb's place (0 to 100), as the owner sets them.
+    void SetTop(int top, float scrollPosition) {
+        m_topIndex = top;
+        m_scrollPosition = scrollPosition;
+    }
     int Anchor() const { return m_anchor; }
     float ScrollPosition() const { return m_scrollPosition; }
     MouseMode Mode() const { return m_mode; }

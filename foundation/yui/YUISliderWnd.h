@@ -3,6 +3,7 @@
 // decimals; it may snap to labelled ticks; it draws a three-piece channel and a nine-slice thumb
 // with the value (a tick label, or minutes:seconds) inside, and reports drags, releases and
 // wheel steps. Its skin pieces belong to the owner. UI thread only.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -93,6 +94,14 @@ protected:
     void OnMouseLeave() override;
     vtn::ui::LResult OnMouseWheel(vtn::ui::WParam flags, int delta, Point screen) override;
 
+    // The drawing state a slider that draws its own content reads.
+    const YDibDC* Piece(int index) const { return m_pieces.Get(index); }
+    const YUISkinPieces<kPieceCount>& Pieces() const { return m_pieces; }
+    int ThumbWidth() const { return m_thumbWidth; }
+    int ThumbHeight() const { return m_thumbHeight; }
+    int LayoutMode() const { return m_layoutMode; }
+    void RaiseLength(int pixels) { m_length = std::max(m_length, pixels); }
+
 private:
     void RecomputeCentre();
     // Value and thumb from a mouse x.
@@ -102,7 +111,6 @@ private:
     void Snap(bool byPosition);
     void TakeTick(const Tick& t);
     void ReportValue(const YUIEventId& event);
-    const YDibDC* Piece(int index) const { return m_pieces.Get(index); }
 
     YUISkinPieces<kPieceCount> m_pieces;
     int m_thumbWidth{};

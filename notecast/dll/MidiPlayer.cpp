@@ -108,7 +108,10 @@ bool MidiPlayer::Play() {
     m_running.Reset();
     m_idle.Set();
     m_semaphore.Reset(static_cast<int>(m_ring.size()) - 1, static_cast<int>(m_ring.size()));
-    if (!m_engine.Open(m_outputDevice.load(), &MidiPlayer::OnBufferDone, this)) return false;
+    const BufferNotification done{BufferNotification::kFunction,
+                                  reinterpret_cast<uintptr_t>(&MidiPlayer::OnBufferDone),
+                                  reinterpret_cast<uintptr_t>(this)};
+    if (!m_engine.Open(m_outputDevice.load(), done)) return false;
     const int64_t current = m_current.load();
     if (m_startSeek && current >= 0)
         m_engine.RequestSeek(static_cast<uint32_t>(current), m_startSeekTime);
@@ -285,11 +288,23 @@ void MidiPlayer::SetWindow(void* window) {
     m_engine.SetWindow(window);
 }
 
-void MidiPlayer::OnBufferDone(void* owner, MidiBuffer* buffer) {
-    auto* player = static_cast<MidiPlayer*>(owner);
-    if (player->State() != PlayerState::Playing || player->m_ring.empty()) return;
-    player->m_readIndex = (buffer->user + 1) % static_cast<uint32_t>(player->m_ring.size());
-    player->m_semaphore.Release();
+void MidiPlayer::OnBufferDone(void* output, uint32_t message, uintptr_t user, MidiBuffer* buffer,
+                              uintptr_t) {
+    auto* player = reinterpret_cast<MidiPlayer*>(user);
+    if (message != MM_MOM_DONE) return;
+    if (player->State() == PlayerState::Playing && !player->m_ring.empty()) {
+        player->m_readIndex = (buffer->user + 1) % static_cast<uint32_t>(player->m_ring.size());
+        player->m_semaphore.Release();
+    }
+    std::lock_guard lock(player->m_notificationMutex);
+    player->m_callerNotification.Notify(output, buffer);
+}
+
+bool MidiPlayer::SetBufferNotification(const BufferNotification& notification) {
+    if (!BufferNotification::IsKnownKind(notification.kind)) return false;
+    std::lock_guard lock(m_notificationMutex);
+    m_callerNotification = notification;
+    return true;
 }
 
 bool MidiPlayer::Step() {

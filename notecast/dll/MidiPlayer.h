@@ -62,6 +62,9 @@ public:
     bool GetNoteInfo(int32_t channel, NoteInfo* out);
     void ResetNoteInfo();
     bool SetOutputDevice(uint32_t device);
+    // Who else hears of each buffer the engine has played, after the player itself (kind kNone
+    // ends it); false for an unknown kind.
+    bool SetBufferNotification(const BufferNotification& notification);
 
     PlayerState State() const { return static_cast<PlayerState>(m_state.load()); }
     int32_t TimePos() const { return static_cast<int32_t>(m_engine.SongTime()); }
@@ -84,7 +87,8 @@ protected:
     bool Step() override;
 
 private:
-    static void OnBufferDone(void* owner, MidiBuffer* buffer);
+    static void OnBufferDone(void* output, uint32_t message, uintptr_t user, MidiBuffer* buffer,
+                             uintptr_t reserved);
     bool StopLocked();
     // Undoes the playback; from the feeder it leaves the feeder's own ending to the caller.
     bool EndPlaybackLocked(bool fromFeeder);
@@ -113,6 +117,8 @@ private:
     bool m_startSeek{false};
     uint32_t m_startSeekTime{};
     std::recursive_mutex m_control;
+    std::mutex m_notificationMutex;
+    BufferNotification m_callerNotification;
 };
 
 }  // namespace notecast

@@ -41,6 +41,16 @@ using SetPitchFn = bool (*)(Handle, int8_t semitones);
 using SetSpeedFn = bool (*)(Handle, float speed);
 using SetTimePosFn = bool (*)(Handle, uint32_t ms);
 
+// The host's side of the notifications (see WindowMessages.h): how the player reaches the host's
+// windows and threads, and who hears of each played buffer (kind 0x10000 window, 0x20000 thread
+// id, 0x30000 function, 0x50000 event, 0 none).
+using WindowPosterFn = void (*)(Window window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+using ThreadPosterFn = bool (*)(unsigned long threadId, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam);
+using SetWindowPosterFn = void (*)(WindowPosterFn poster);
+using SetThreadPosterFn = void (*)(ThreadPosterFn poster);
+using SetBufferNotifyFn = bool (*)(Handle, uint32_t kind, uintptr_t target, uintptr_t user);
+
 // The export names in ordinal order (1 to 36).
 inline constexpr const char* kExportNames[36] = {
     "CreateObject",
@@ -80,5 +90,8 @@ inline constexpr const char* kExportNames[36] = {
     "setTimePos",
     "stop",
 };
+// Beyond the 36: the host's hooks.
+inline constexpr const char* kHostHookNames[3] = {"setWindowPoster", "setThreadPoster",
+                                                  "setBufferNotify"};
 
 }  // namespace notecast::api

@@ -1,9 +1,12 @@
-// The library's 36 exports. Several share their names with C library functions (open, close,
-// pause), so each is defined under a C++ name and given its export name as its symbol.
+// The library's 36 exports, and three more through which a host on this platform hands the
+// player the ways to reach its windows and threads and chooses who hears of played buffers. Several
+// share their names with C library functions (open, close, pause), so each is defined under a C++
+// name and given its export name as its symbol.
 #include "notecast/dll/MidiObjectList.h"
 #include "notecast/dll/MidiPlayer.h"
 #include "notecast/dll/NotecastApi.h"
 #include "notecast/dll/VirtualClock.h"
+#include "notecast/dll/WindowMessages.h"
 #include "platform/midi/LibraryPin.h"
 
 #define NOTECAST_EXPORT(name) __asm__(#name) __attribute__((visibility("default"), used))
@@ -76,6 +79,10 @@ bool Notecast_setPitch(void* h, int8_t semitones) NOTECAST_EXPORT(setPitch);
 bool Notecast_setSpeed(void* h, float speed) NOTECAST_EXPORT(setSpeed);
 bool Notecast_setTimePos(void* h, uint32_t ms) NOTECAST_EXPORT(setTimePos);
 bool Notecast_stop(void* h) NOTECAST_EXPORT(stop);
+void Notecast_setWindowPoster(notecast::WindowPoster poster) NOTECAST_EXPORT(setWindowPoster);
+void Notecast_setThreadPoster(notecast::ThreadPoster poster) NOTECAST_EXPORT(setThreadPoster);
+bool Notecast_setBufferNotify(void* h, uint32_t kind, uintptr_t target, uintptr_t user)
+    NOTECAST_EXPORT(setBufferNotify);
 
 void* Notecast_CreateObject() {
     try {
@@ -268,6 +275,20 @@ bool Notecast_setTimePos(void* h, uint32_t ms) {
 
 bool Notecast_stop(void* h) {
     return With(h, false, [](MidiPlayer& p) { return p.Stop(); });
+}
+
+void Notecast_setWindowPoster(notecast::WindowPoster poster) {
+    notecast::SetWindowPoster(poster);
+}
+
+void Notecast_setThreadPoster(notecast::ThreadPoster poster) {
+    notecast::SetThreadPoster(poster);
+}
+
+bool Notecast_setBufferNotify(void* h, uint32_t kind, uintptr_t target, uintptr_t user) {
+    return With(h, false, [&](MidiPlayer& p) {
+        return p.SetBufferNotification({kind, target, user});
+    });
 }
 
 }  // extern "C"

@@ -97,14 +97,13 @@ void PlaybackEngine::RebuildLists() {
     }
 }
 
-bool PlaybackEngine::Open(int device, BufferDone done, void* owner) {
+bool PlaybackEngine::Open(int device, const BufferNotification& done) {
     if (device != vtn::midi::kMidiMapper &&
         (device < 0 || static_cast<unsigned>(device) >= vtn::midi::MidiOutputDeviceCount()))
         return false;
     Close();
     ResetPlayingFields();
     m_done = done;
-    m_owner = owner;
     std::string error;
     auto output = vtn::midi::OpenMidiOutput(device, &error);
     if (!output) {
@@ -381,7 +380,7 @@ void PlaybackEngine::Tick() {
             std::lock_guard queue(m_queueMutex);
             if (!m_queue.empty() && m_queue.front() == buffer) m_queue.pop_front();
         }
-        if (m_done) m_done(m_owner, buffer);
+        m_done.Notify(m_output.get(), buffer);
     }
 }
 

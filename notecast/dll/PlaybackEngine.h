@@ -13,6 +13,7 @@
 
 #include "notecast/dll/MidiEvent.h"
 #include "notecast/dll/MidiSequence.h"
+#include "notecast/dll/WindowMessages.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/PeriodicTimer.h"
 #include "platform/sys/Event.h"
@@ -39,14 +40,12 @@ public:
     static constexpr int32_t kNoFineTuning = 8192;
     static constexpr uint32_t kNoBeatWindow = 0xFFFFFFFF;
 
-    using BufferDone = void (*)(void* owner, MidiBuffer* buffer);
-
     explicit PlaybackEngine(const MidiSequence& sequence);
     virtual ~PlaybackEngine();
 
-    // Opens the output device (kMidiMapper for the default) and starts the timer; false when the
-    // device does not exist or cannot be opened.
-    bool Open(int device, BufferDone done, void* owner);
+    // Opens the output device (kMidiMapper for the default) and starts the timer; each finished
+    // buffer is then told to `done`. False when the device does not exist or cannot be opened.
+    bool Open(int device, const BufferNotification& done);
     // Stops the timer, empties the queue, ends every note and closes the device; false when the
     // device's reset failed.
     bool Close();
@@ -99,8 +98,7 @@ private:
     const MidiSequence& m_sequence;
     std::unique_ptr<vtn::midi::MidiOutput> m_output;
     vtn::midi::PeriodicTimer m_timer;
-    BufferDone m_done{};
-    void* m_owner{};
+    BufferNotification m_done;
 
     std::atomic<uint32_t> m_position{};
     std::atomic<int64_t> m_clockOffset{};

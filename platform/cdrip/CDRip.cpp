@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/library/Library.h"
+#include "platform/sys/SafeFile.h"
 
 using vtn::cdrip::TocEntry;
 
@@ -255,8 +256,8 @@ CDRIP_EXPORT void CR_SaveSettings() {
     Ripper& r = State();
     std::lock_guard guard(r.lock);
     if (r.settingsPath.empty()) return;
-    std::ofstream out(r.settingsPath, std::ios::trunc);
-    out << "[CDRip]\nTransportLayer=" << r.transportLayer << "\n";
+    vtn::sys::WriteFileSafely(r.settingsPath,
+                              "[CDRip]\nTransportLayer=" + std::to_string(r.transportLayer) + "\n");
 }
 
 CDRIP_EXPORT int32_t CR_NormalizeChunk(int16_t*, int32_t, double) {

@@ -242,13 +242,19 @@ Result Device::Present() {
     const uint32_t w = m_params.backBufferWidth, h = m_params.backBufferHeight;
     m_backBufferTexture->Prepare();
     const uintptr_t native = window->NativeWindow();
+    if (m_gl->windowId != native) {
+        // The window got a new native window (or lost it): the old surface belongs to a window
+        // that may be gone already.
+        if (m_gl->windowSurface != EGL_NO_SURFACE)
+            eglDestroySurface(ctx->Display(), m_gl->windowSurface);
+        m_gl->windowSurface = EGL_NO_SURFACE;
+        m_gl->windowSurfaceFailed = false;
+        m_gl->windowId = native;
+    }
     if (native && ctx->OnX11() && !m_gl->windowSurfaceFailed) {
-        if (m_gl->windowSurface == EGL_NO_SURFACE || m_gl->windowId != native) {
-            if (m_gl->windowSurface != EGL_NO_SURFACE)
-                eglDestroySurface(ctx->Display(), m_gl->windowSurface);
+        if (m_gl->windowSurface == EGL_NO_SURFACE) {
             m_gl->windowSurface = eglCreateWindowSurface(
                 ctx->Display(), ctx->Config(), static_cast<EGLNativeWindowType>(native), nullptr);
-            m_gl->windowId = native;
             if (m_gl->windowSurface == EGL_NO_SURFACE) {
                 sys::DebugTrace("gfx: no window surface (0x%x); presenting by read-back\n",
                                 eglGetError());

@@ -122,7 +122,7 @@ void GlContext::Release() {
 
 void GlContext::EndPass() {
     if (m_passOwner != std::this_thread::get_id()) return;
-    m_passOwner = {};
+    m_passOwner = std::thread::id();
     m_lock.unlock();
 }
 

@@ -5,6 +5,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -54,7 +55,8 @@ public:
     void Acquire(bool startPass);
     void Release();
     void EndPass();
-    bool ThisThreadHoldsPass() const { return m_passOwner == std::this_thread::get_id(); }
+    // Any thread may ask while another one starts or ends its pass.
+    bool ThisThreadHoldsPass() const { return m_passOwner.load() == std::this_thread::get_id(); }
     // Draws into the given EGL surface from now until the context is released (no surface:
     // back to surfaceless).
     void UseSurface(EGLSurface surface);
@@ -74,7 +76,7 @@ private:
     uint32_t m_maxTextureSize{};
     std::string m_renderer;
     std::recursive_mutex m_lock;
-    std::thread::id m_passOwner;
+    std::atomic<std::thread::id> m_passOwner;
     std::mutex m_pendingLock;
     std::vector<std::pair<int, GLuint>> m_pending;
 };

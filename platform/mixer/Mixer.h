@@ -30,6 +30,8 @@ struct RecordingInput {
     std::string id;    // the backend's own name
     std::string name;  // the text a user sees
     LineType type{LineType::Other};
+    bool isDefault{};        // the sound server's default recording input when listed
+    bool ofDefaultOutput{};  // a monitor of the default output: what the machine plays
 };
 
 class Mixer {

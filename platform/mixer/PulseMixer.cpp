@@ -43,6 +43,8 @@ public:
     }
 
     std::optional<std::vector<RecordingInput>> RecordingInputs() override {
+        const Defaults defaults = ServerDefaults();
+        const std::string monitor = MonitorOf(defaults.sink);
         struct Ctx {
             PulseMixer* self;
             std::vector<RecordingInput> inputs;
@@ -52,18 +54,24 @@ public:
             if (eol == 0 && info != nullptr) c->inputs.push_back(Describe(*info));
             if (eol != 0) pa_threaded_mainloop_signal(c->self->m_loop, 0);
         };
-        if (!Run(pa_context_get_source_info_list(m_context, cb, &ctx))) return std::nullopt;
+        if (!Run([&] { return pa_context_get_source_info_list(m_context, cb, &ctx); }))
+            return std::nullopt;
+        for (RecordingInput& input : ctx.inputs) {
+            input.isDefault = input.id == defaults.source;
+            input.ofDefaultOutput = input.type == LineType::Monitor && input.id == monitor;
+        }
         return ctx.inputs;
     }
 
     bool SelectRecordingInput(const std::string& id) override {
-        return RunSuccess(pa_context_set_default_source(m_context, id.c_str(), &OnSuccess, this));
+        return RunSuccess(
+            [&] { return pa_context_set_default_source(m_context, id.c_str(), &OnSuccess, this); });
     }
 
-    std::string SelectedRecordingInput() override { return ServerDefault(false); }
+    std::string SelectedRecordingInput() override { return ServerDefaults().source; }
 
     std::optional<std::vector<uint32_t>> MasterVolume() override {
-        const std::string sink = ServerDefault(true);
+        const std::string sink = ServerDefaults().sink;
         if (sink.empty()) return std::nullopt;
         struct Ctx {
             PulseMixer* self;
@@ -76,22 +84,26 @@ public:
                                                   info->volume.values + info->volume.channels);
             if (eol != 0) pa_threaded_mainloop_signal(c->self->m_loop, 0);
         };
-        if (!Run(pa_context_get_sink_info_by_name(m_context, sink.c_str(), cb, &ctx)))
+        if (!Run([&] {
+                return pa_context_get_sink_info_by_name(m_context, sink.c_str(), cb, &ctx);
+            }))
             return std::nullopt;
         return ctx.volume;
     }
 
     bool SetMasterVolume(const std::vector<uint32_t>& perChannel) override {
         if (perChannel.empty() || perChannel.size() > PA_CHANNELS_MAX) return false;
-        const std::string sink = ServerDefault(true);
+        const std::string sink = ServerDefaults().sink;
         if (sink.empty()) return false;
         pa_cvolume volume;
         pa_cvolume_init(&volume);
         volume.channels = static_cast<uint8_t>(perChannel.size());
         for (size_t i = 0; i < perChannel.size(); ++i)
             volume.values[i] = std::min<uint32_t>(perChannel[i], PA_VOLUME_MAX);
-        return RunSuccess(
-            pa_context_set_sink_volume_by_name(m_context, sink.c_str(), &volume, &OnSuccess, this));
+        return RunSuccess([&] {
+            return pa_context_set_sink_volume_by_name(m_context, sink.c_str(), &volume, &OnSuccess,
+                                                      this);
+        });
     }
 
     uint32_t MasterMaximum() const override { return PA_VOLUME_NORM; }
@@ -110,6 +122,23 @@ private:
             input.type = LineType::Monitor;
             return input;
         }
+        if (info.active_port != nullptr) {
+            switch (info.active_port->type) {
+                case PA_DEVICE_PORT_TYPE_MIC:
+                case PA_DEVICE_PORT_TYPE_HEADSET:
+                case PA_DEVICE_PORT_TYPE_HANDSET:
+                case PA_DEVICE_PORT_TYPE_HANDSFREE:
+                    input.type = LineType::Microphone;
+                    return input;
+                case PA_DEVICE_PORT_TYPE_LINE:
+                case PA_DEVICE_PORT_TYPE_AUX:
+                    input.type = LineType::Line;
+                    return input;
+                default:
+                    break;
+            }
+        }
+        // Older servers and some drivers leave the port type unknown; the names still tell.
         std::string hint = info.active_port && info.active_port->name ? info.active_port->name : "";
         const char* form = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_FORM_FACTOR);
         if (form) hint += std::string(" ") + form;
@@ -130,38 +159,67 @@ private:
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
-    // Waits for an operation under the loop's lock; false when it could not run.
-    bool Run(pa_operation* op) {
-        if (op == nullptr) return false;
+    // Starts an operation under the loop's lock and waits for it; false when it could not run.
+    template <class Start>
+    bool Run(Start start) {
         pa_threaded_mainloop_lock(m_loop);
+        pa_operation* op = start();
+        if (op == nullptr) {
+            pa_threaded_mainloop_unlock(m_loop);
+            return false;
+        }
         while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
             pa_threaded_mainloop_wait(m_loop);
         const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-        pa_threaded_mainloop_unlock(m_loop);
         pa_operation_unref(op);
+        pa_threaded_mainloop_unlock(m_loop);
         return done;
     }
-    bool RunSuccess(pa_operation* op) {
+    template <class Start>
+    bool RunSuccess(Start start) {
         m_lastSuccess = false;
-        return Run(op) && m_lastSuccess;
+        return Run(start) && m_lastSuccess;
     }
 
-    std::string ServerDefault(bool sink) {
+    struct Defaults {
+        std::string sink;
+        std::string source;
+    };
+    Defaults ServerDefaults() {
         struct Ctx {
             PulseMixer* self;
-            bool sink;
-            std::string name;
-        } ctx{this, sink, {}};
+            Defaults names;
+        } ctx{this, {}};
         auto cb = [](pa_context*, const pa_server_info* info, void* ud) {
             auto* c = static_cast<Ctx*>(ud);
-            const char* name = info == nullptr ? nullptr
-                               : c->sink       ? info->default_sink_name
-                                               : info->default_source_name;
-            if (name != nullptr) c->name = name;
+            if (info != nullptr && info->default_sink_name != nullptr)
+                c->names.sink = info->default_sink_name;
+            if (info != nullptr && info->default_source_name != nullptr)
+                c->names.source = info->default_source_name;
             pa_threaded_mainloop_signal(c->self->m_loop, 0);
         };
-        if (!Run(pa_context_get_server_info(m_context, cb, &ctx))) return {};
-        return ctx.name;
+        if (!Run([&] { return pa_context_get_server_info(m_context, cb, &ctx); })) return {};
+        return ctx.names;
+    }
+
+    // The source that records what the sink plays; empty when there is none.
+    std::string MonitorOf(const std::string& sink) {
+        if (sink.empty()) return {};
+        struct Ctx {
+            PulseMixer* self;
+            std::string monitor;
+        } ctx{this, {}};
+        auto cb = [](pa_context*, const pa_sink_info* info, int eol, void* ud) {
+            auto* c = static_cast<Ctx*>(ud);
+            if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr)
+                c->monitor = info->monitor_source_name;
+            if (eol != 0) pa_threaded_mainloop_signal(c->self->m_loop, 0);
+        };
+        if (!Run([&] {
+                return pa_context_get_sink_info_by_name(m_context, sink.c_str(), cb, &ctx);
+            }))
+            return {};
+        return ctx.monitor;
     }
 
     pa_threaded_mainloop* m_loop{};

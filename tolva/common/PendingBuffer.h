@@ -18,6 +18,8 @@ public:
     size_t capacity() const { return m_store.capacity(); }
 
     void store(const uint8_t* data, size_t bytes) {
+        // A decoder that produced nothing may hand over no buffer at all.
+        if (bytes == 0) return;
         if (m_count + bytes > m_store.capacity()) m_store.reserve(m_count + bytes);
         m_store.resize(m_count + bytes);
         std::memcpy(m_store.data() + m_count, data, bytes);

@@ -22,7 +22,7 @@ void MakeDefaultSettings(YProfile& p) {
     p.SetInt(s, "Status", 0);
     p.SetInt(s, "Time", 60);
     p.SetInt(s, "Mute", 500);
-    p.SetInt(s, "FFT", 1024);
+    p.SetInt(s, "FFT", 2048);
     p.SetInt(s, "Frame", 60);
     p.SetInt(s, "Repeat", 0);
     p.SetInt(s, "SFL", 0);

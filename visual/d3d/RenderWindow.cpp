@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/gfx/GlContext.h"
 #include "platform/ui/Application.h"
@@ -100,6 +102,11 @@ uintptr_t RenderWindow::NativeWindow() const {
 }
 
 void RenderWindow::ScreenChanged() {
+    ui::NativeWindowId(Handle());  // creates the native window where there is none yet
+    TrackNativeWindow();
+}
+
+void RenderWindow::TrackNativeWindow() {
     QWidget* widget = Widget();
     if (!widget) return;
     // EGL draws for the X screen of the primary screen; another X screen gets the picture by
@@ -110,9 +117,35 @@ void RenderWindow::ScreenChanged() {
         widget->setAttribute(Qt::WA_PaintOnScreen, false);
         m_nativeId = 0;
     } else {
-        m_nativeId = ui::NativeWindowId(Handle());
+        // The platform window's own id: showing a top-level whose flags changed (topmost)
+        // replaces its X window behind the widget's back, and the widget's id then names a
+        // destroyed window, which crashes the software renderer when presented into.
+        const QWindow* native = widget->windowHandle();
+        m_nativeId = static_cast<uintptr_t>(native != nullptr && native->handle() != nullptr
+                                                ? native->winId()
+                                                : widget->internalWinId());
     }
 }
+
+namespace {
+// The window system re-creates a top-level's native window when its flags or screen change
+// (topmost, another X screen), at the latest when it is shown next; the id the device presents
+// into follows.
+class NativeWindowWatch final : public QObject {
+public:
+    NativeWindowWatch(QWidget* widget, std::function<void()> changed)
+        : QObject(widget), m_changed(std::move(changed)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+}  // namespace
 
 uint32_t RenderWindow::ClientWidth() const {
     const auto r = ui::GetClientRect(Handle());
@@ -160,6 +193,7 @@ bool RenderWindow::CreateRenderWindow(const char* className, const std::string& 
     p.native = ui::HasNativeWindows() && gfx::detail::GlContext::Get() &&
                gfx::detail::GlContext::Get()->OnX11();
     if (!Create(p)) return false;
+    if (QWidget* widget = Widget()) new NativeWindowWatch(widget, [this] { TrackNativeWindow(); });
     ScreenChanged();
     return true;
 }

@@ -61,6 +61,9 @@ protected:
     bool PaintImage(uint32_t message);
 
 private:
+    // Takes the id of the widget's current native window (0: present by read-back). UI thread.
+    void TrackNativeWindow();
+
     mutable std::mutex m_imageLock;
     QImage m_image;
     std::atomic<uintptr_t> m_nativeId{};  // 0: present by read-back

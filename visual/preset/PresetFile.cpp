@@ -8,6 +8,7 @@
 
 #include "foundation/dib/YDibDC.h"
 #include "foundation/pack/nPackFile.h"
+#include "platform/sys/SafeFile.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetTable.h"
 
@@ -192,14 +193,10 @@ int PresetFile::WritePresetData(const std::string& path, uint32_t shapesIncluded
     m_header.magic = magic;
     m_header.bodySize = kPresetBodySize;
 
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    if (file == nullptr) return Fail("cannot create " + target);
-    const bool written = std::fwrite(stream.data(), 1, stream.size(), file) == stream.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(target.c_str());
-        return Fail("cannot write " + target);
-    }
+    // A preset saved over an older one keeps the older one whole when the write fails.
+    const vtn::sys::WriteResult result = vtn::sys::WriteFileSafely(
+        target, {reinterpret_cast<const char*>(stream.data()), stream.size()});
+    if (!result) return Fail("cannot write " + target + " (" + result.Describe() + ")");
     return 1;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "foundation/thread/nTimer.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"
@@ -96,8 +96,7 @@ int PresetSequencer::AdvanceNow() {
 }
 
 void PresetSequencer::ReleasePause() {
-    g_enginePaused = 0;
-    if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
+    m_pause.Release();
     m_busy = 0;
 }
 
@@ -105,14 +104,7 @@ int PresetSequencer::ApplyPreset(int id, int pause, const PresetRecord* record,
                                  const AddonSettings* block) {
     if (m_busy) return 0;
     m_busy = 1;
-    if (pause == 1 && g_enginePaused.load() == 0) {
-        g_enginePaused = 1;
-        if (PauseRequestEvent != nullptr && FrameDoneEvent != nullptr) {
-            while (PauseRequestEvent->IsSet()) vtn::sys::Sleep(1);
-            PauseRequestEvent->Set();
-            FrameDoneEvent->Wait();
-        }
-    }
+    if (pause == 1) m_pause.Park();
 
     if (id != kKeepCurrent)
         m_currentId = id;

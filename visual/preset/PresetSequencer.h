@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "audio/engine/EnginePause.h"
 #include "visual/preset/PresetServices.h"
 
 class TextureCache;
@@ -78,6 +79,7 @@ public:
 private:
     bool Guarded() const;
     int ApplyCursor();
+    // Ends the sequencer's own park (a park another path holds stays) and the busy flag.
     void ReleasePause();
 
     std::map<int, std::string> m_names;
@@ -85,6 +87,7 @@ private:
     std::list<int>::iterator m_cursor{m_order.end()};  // end() is the head
     int m_currentId{kKeepCurrent};
     int m_busy{};
+    EnginePause m_pause{std::defer_lock};  // the sequencer's own park of the engine
     std::array<int, kShapeViewCount> m_half{};
     PresetScene m_scene;
     PresetRandom m_random;

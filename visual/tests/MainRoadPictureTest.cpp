@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
 #include "tintara/Tintara.h"
 #include "visual/EngineBridge.h"
@@ -120,7 +120,8 @@ TEST(MainRoadPicture, ACapturedToneIsDrawnInItsToneColour) {
     engine->SetScene(&engineScene);
 
     ASSERT_TRUE(engine->Create());
-    for (int i = 0; i < 400 && engineScene.frames < 20; ++i) {
+    // Generous: a loaded machine draws slowly; the bound only ends a run that never draws.
+    for (int i = 0; i < 3000 && engineScene.frames < 20; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     engine->Destroy();

@@ -59,6 +59,7 @@ TEST(Overlays, StatusTexts) {
         {64, "Color : (0, 255, 255 )"},
         {67, "Wave Mode: XP"},
         {70, ""},
+        {kInputNotChangedStatus, "Input could not be changed"},
     };
     for (const Case& c : cases) EXPECT_EQ(StatusText(c.code, p, a, v), c.text) << c.code;
     p.nRotateScr = 4;

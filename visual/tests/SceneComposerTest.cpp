@@ -172,7 +172,7 @@ TEST_F(Composer, InvertColourShowsTheComplement) {
     EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFFFFFF00));
 }
 
-TEST_F(Composer, StatusTextNeedsTheOsdExceptForTwoCodes) {
+TEST_F(Composer, StatusTextNeedsTheOsdExceptForHelpRangeAndInputNotices) {
     ASSERT_TRUE(device);
     CSceneComposer composer(scene);
     live.nShapeSize = 45;
@@ -187,12 +187,13 @@ TEST_F(Composer, StatusTextNeedsTheOsdExceptForTwoCodes) {
     EXPECT_EQ(font.lines[0].colour, 0xFF00FFDEu);
     font.lines.clear();
     scene.osdOn = 0;
-    for (int code : {37, 52}) {
+    for (int code : {37, 52, kInputNotChangedStatus}) {
         scene.statusCode = code;
         composer.RenderFrame();
     }
-    ASSERT_EQ(font.lines.size(), 2u);
+    ASSERT_EQ(font.lines.size(), 3u);
     EXPECT_EQ(font.lines[0].text, "Help Mode Off");
+    EXPECT_EQ(font.lines[2].text, "Input could not be changed");
 }
 
 TEST_F(Composer, MovedPictureLabelsFollowThePanningPoint) {

@@ -8,6 +8,7 @@
 
 #include "foundation/dib/YDibDC.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "tests/ProcessTempFolder.h"
 
 using namespace vtn::dib;
 
@@ -25,7 +26,7 @@ void Paint(YDibDC& d) {
 }
 
 std::filesystem::path TempFile(const char* name) {
-    return std::filesystem::path(::testing::TempDir()) / name;
+    return std::filesystem::path(vtn::testsupport::ProcessTempFolder()) / name;
 }
 
 }  // namespace

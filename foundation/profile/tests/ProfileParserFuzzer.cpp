@@ -1,22 +1,17 @@
 // Feeds arbitrary bytes to the profile loader, then looks up, rewrites and reloads the result.
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "foundation/profile/YProfile.h"
+#include "tests/ProcessTempFolder.h"
 
 namespace {
 
-// A file in memory, reached by path like any other file.
+// Written through the safe writer, so a real folder of its own.
 std::string ScratchPath() {
-    static const std::string path = [] {
-        const int fd = ::memfd_create("vtn-profile-fuzz", 0);
-        return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string("/dev/null");
-    }();
-    return path;
+    return vtn::testsupport::ProcessTempFolder() + "/fuzz.ini";
 }
 
 }  // namespace

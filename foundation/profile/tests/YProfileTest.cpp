@@ -6,8 +6,10 @@
 
 #include "foundation/profile/YProfile.h"
 #include "foundation/profile/tests/TempFolder.h"
+#include "platform/sys/tests/FileSizeLimit.h"
 
 using vtn::foundation::test::TempFolder;
+using vtn::sys::testing::ScopedFileSizeLimit;
 
 namespace {
 
@@ -327,4 +329,16 @@ TEST(YProfile, ThreadsMayReadAtTheSameTime) {
     std::thread two(reader, "b", 2);
     one.join();
     two.join();
+}
+
+TEST(YProfile, AWriteThatCannotFinishKeepsTheOldFileAndFails) {
+    TempFolder dir;
+    const std::string old = "[Info]\r\nHighMode = 1\r\n";
+    dir.Write("config.ini", old);
+    YProfile profile;
+    profile.SetValue("Info", "Text", YValue(std::string(4000, 'x').c_str()));
+    ScopedFileSizeLimit limit(1024);
+    EXPECT_EQ(profile.WriteFile(dir.Path("config.ini").c_str()), 0);
+    limit.Lift();
+    EXPECT_EQ(dir.Read("config.ini"), old);
 }

@@ -5,8 +5,10 @@
 
 #include "foundation/profile/YTextFile.h"
 #include "foundation/profile/tests/TempFolder.h"
+#include "platform/sys/tests/FileSizeLimit.h"
 
 using vtn::foundation::test::TempFolder;
+using vtn::sys::testing::ScopedFileSizeLimit;
 
 namespace {
 
@@ -139,4 +141,16 @@ TEST(YTextFile, LineTooLongInAFileFailsWithEarlierLinesKept) {
     YTextFile file;
     EXPECT_EQ(file.ReadFile(dir.Path("long.txt").c_str()), 0);
     EXPECT_EQ(Lines(file), std::vector<std::string>{"ok\r\n"});
+}
+
+TEST(YTextFile, AWriteThatCannotFinishKeepsTheOldFile) {
+    TempFolder dir;
+    dir.Write("directory.dat", "C:/music\r\n");
+    YTextFile file;
+    file.AddLine(std::string(YTextFile::kMaxLineLength, 'x'));
+    // The disk fills up halfway through: nothing of the old file may be lost.
+    ScopedFileSizeLimit limit(512);
+    EXPECT_EQ(file.WriteFile(dir.Path("directory.dat").c_str()), 0);
+    limit.Lift();
+    EXPECT_EQ(dir.Read("directory.dat"), "C:/music\r\n");
 }

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "notecast/dll/NotecastApi.h"
+#include "notecast/dll/WindowMessages.h"
 #include "notecast/dll/tests/MidiFileBuilder.h"
 #include "platform/library/Library.h"
+#include "platform/sys/Event.h"
+#include "platform/sys/ThreadMessages.h"
 
 using namespace notecast;
 using namespace notecast::api;
@@ -59,10 +64,41 @@ protected:
     Handle m_handle{};
 };
 
+// What the host's window poster was given.
+struct WindowPost {
+    void* window;
+    uint32_t message;
+    intptr_t lParam;
+};
+std::mutex g_postsMutex;
+std::vector<WindowPost> g_posts;
+void RecordPost(void* window, uint32_t message, uintptr_t, intptr_t lParam) {
+    std::lock_guard lock(g_postsMutex);
+    g_posts.push_back({window, message, lParam});
+}
+// Waits for a post of `message` to `window`.
+bool WaitForPost(void* window, uint32_t message) {
+    for (int i = 0; i < 3000; ++i) {
+        {
+            std::lock_guard lock(g_postsMutex);
+            for (const WindowPost& p : g_posts)
+                if (p.window == window && p.message == message) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::atomic<int> g_functionCalls{0};
+void CountBuffer(void*, uint32_t message, uintptr_t user, void* buffer, uintptr_t) {
+    if (message == 969 && user == 77 && buffer != nullptr) ++g_functionCalls;
+}
+
 }  // namespace
 
 TEST_F(Exports, AllThirtySixResolveByName) {
     for (const char* name : kExportNames) EXPECT_NE(m_library.Resolve(name), nullptr) << name;
+    for (const char* name : kHostHookNames) EXPECT_NE(m_library.Resolve(name), nullptr) << name;
     EXPECT_EQ(m_library.Resolve("setNotecastOutputDevice"), nullptr);
 }
 
@@ -201,4 +237,77 @@ TEST_F(Exports, UnloadingDeletesPlayersStillAlive) {
     m_library.Free();
     m_handle = nullptr;
     EXPECT_EQ(ThreadCount(), before);
+}
+
+TEST_F(Exports, TheHostsWindowPosterDeliversTheSongEnd) {
+    {
+        std::lock_guard lock(g_postsMutex);
+        g_posts.clear();
+    }
+    Fn<SetWindowPosterFn>("setWindowPoster")(&RecordPost);
+    int window = 0;
+    ASSERT_TRUE(Fn<SetHwndFn>("setHwnd")(m_handle, &window));
+    ASSERT_TRUE(Fn<OpenFn>("open")(m_handle, Song().c_str()));
+    ASSERT_TRUE(Do("play"));
+    EXPECT_TRUE(WaitForPost(&window, WM_SONG_END));
+    // A closed song ends the next playback with the no-sequence notice.
+    ASSERT_TRUE(WaitStopped());
+    ASSERT_TRUE(Do("close"));
+    ASSERT_TRUE(Do("play"));
+    EXPECT_TRUE(WaitForPost(&window, WM_MIDI_NOSEQUENCE));
+    Fn<SetWindowPosterFn>("setWindowPoster")(nullptr);
+}
+
+// Each played buffer reaches the caller's chosen target in the chosen way.
+TEST_F(Exports, PlayedBuffersReachEveryNotificationKind) {
+    auto notify = Fn<SetBufferNotifyFn>("setBufferNotify");
+    const std::string song = Song();
+    ASSERT_TRUE(Fn<OpenFn>("open")(m_handle, song.c_str()));
+    auto playToTheEnd = [&] {
+        ASSERT_TRUE(Do("play"));
+        ASSERT_TRUE(WaitStopped());
+    };
+
+    // A window: MM_MOM_DONE through the host's window poster, the buffer as lParam.
+    {
+        std::lock_guard lock(g_postsMutex);
+        g_posts.clear();
+    }
+    Fn<SetWindowPosterFn>("setWindowPoster")(&RecordPost);
+    int window = 0;
+    ASSERT_TRUE(notify(m_handle, 0x10000, reinterpret_cast<uintptr_t>(&window), 0));
+    playToTheEnd();
+    EXPECT_TRUE(WaitForPost(&window, 969));
+    Fn<SetWindowPosterFn>("setWindowPoster")(nullptr);
+
+    // A thread: a thread message through the host's thread poster.
+    Fn<SetThreadPosterFn>("setThreadPoster")(&vtn::sys::PostThreadMessage);
+    vtn::sys::ThreadMessageQueue queue;
+    ASSERT_TRUE(notify(m_handle, 0x20000, queue.ThreadId(), 0));
+    playToTheEnd();
+    vtn::sys::ThreadMessage message;
+    ASSERT_TRUE(queue.Get(&message, 3000));
+    EXPECT_EQ(message.message, 969u);
+    EXPECT_NE(message.lParam, 0);
+    Fn<SetThreadPosterFn>("setThreadPoster")(nullptr);
+
+    // An event: set.
+    vtn::sys::Event played(true, false);
+    ASSERT_TRUE(notify(m_handle, 0x50000, reinterpret_cast<uintptr_t>(&played), 0));
+    playToTheEnd();
+    EXPECT_EQ(played.Wait(3000), vtn::sys::WaitResult::Signaled);
+
+    // A function: called with the caller's value.
+    g_functionCalls = 0;
+    ASSERT_TRUE(notify(m_handle, 0x30000, reinterpret_cast<uintptr_t>(&CountBuffer), 77));
+    playToTheEnd();
+    EXPECT_GE(g_functionCalls.load(), 1);
+
+    // None again, and kinds that do not exist are refused.
+    ASSERT_TRUE(notify(m_handle, 0, 0, 0));
+    g_functionCalls = 0;
+    playToTheEnd();
+    EXPECT_EQ(g_functionCalls.load(), 0);
+    EXPECT_FALSE(notify(m_handle, 0x40000, 1, 0));
+    EXPECT_FALSE(notify(nullptr, 0x30000, 1, 0));
 }

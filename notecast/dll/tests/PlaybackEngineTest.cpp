@@ -26,11 +26,15 @@ protected:
         m_buffer.bytesInUse = m_sequence.EventCount() * sizeof(MidiEvent);
     }
     void Start() {
-        ASSERT_TRUE(m_engine.Open(vtn::midi::kMidiMapper, &Done, this));
+        ASSERT_TRUE(m_engine.Open(vtn::midi::kMidiMapper, {BufferNotification::kFunction,
+                                                           reinterpret_cast<uintptr_t>(&Done),
+                                                           reinterpret_cast<uintptr_t>(this)}));
         m_engine.SetWindow(&g_windowTag);
         m_engine.Push(&m_buffer);
     }
-    static void Done(void* owner, MidiBuffer*) { ++static_cast<EngineTest*>(owner)->m_done; }
+    static void Done(void*, uint32_t message, uintptr_t owner, MidiBuffer*, uintptr_t) {
+        if (message == MM_MOM_DONE) ++reinterpret_cast<EngineTest*>(owner)->m_done;
+    }
 
     MidiSequence m_sequence;
     PlaybackEngine m_engine{m_sequence};
@@ -120,7 +124,7 @@ TEST_F(EngineTest, DetectsBeatsFromTempoTimeSignatureAndRate) {
         std::memcpy(buffer.data.get(), sequence.GetFirstEvent(), 3 * sizeof(MidiEvent));
         buffer.length = 64;
         buffer.bytesInUse = 48;
-        ASSERT_TRUE(engine.Open(vtn::midi::kMidiMapper, nullptr, nullptr));
+        ASSERT_TRUE(engine.Open(vtn::midi::kMidiMapper, {}));
         engine.SetWindow(&g_windowTag);
         engine.SetBeatRate(c.rate);
         engine.Push(&buffer);

@@ -58,6 +58,24 @@ TEST_F(DevicePixels, AnEndedDrawingPassLetsAnotherThreadDraw) {
     EXPECT_TRUE(ended);
 }
 
+// The user-interface thread asks whether it holds the pass while the render thread takes and
+// gives back its own (a race the thread sanitizer build watches for).
+TEST_F(DevicePixels, AskingForThePassWhileAnotherThreadDrawsAnswersNo) {
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        for (int i = 0; i < 200; ++i) {
+            device->BeginScene();
+            device->EndScene();
+            EndThreadDrawingPass();
+        }
+        done = true;
+    });
+    int held = 0;
+    while (!done.load()) held += EndThreadDrawingPass() ? 1 : 0;
+    render.join();
+    EXPECT_EQ(held, 0);
+}
+
 TEST_F(DevicePixels, ClearFillsTargetAndRectangles) {
     ASSERT_EQ(device->Clear(0, nullptr, kClearTarget, kBlue, 1.0f, 0), kOk);
     const Rect r{2, 3, 5, 7};

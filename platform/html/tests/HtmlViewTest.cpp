@@ -6,6 +6,7 @@
 #include "platform/html/HtmlView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "tests/ProcessTempFolder.h"
 
 using namespace vtn;
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace {
 class Frame : public ui::Window {};
 
 fs::path WritePage(const char* name, const std::string& html) {
-    const fs::path p = fs::path(::testing::TempDir()) / name;
+    const fs::path p = fs::path(vtn::testsupport::ProcessTempFolder()) / name;
     std::ofstream(p) << html;
     return p;
 }

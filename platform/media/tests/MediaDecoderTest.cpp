@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/media/MediaDecoder.h"
+#include "tests/ProcessTempFolder.h"
 
 using namespace vtn::media;
 
@@ -89,8 +90,7 @@ TEST(MediaDecoder, MemoryBlockDecodesLikeTheFile) {
 }
 
 TEST(MediaDecoder, RefusesWhatIsNotAudio) {
-    const std::string playlist =
-        testing::TempDir() + "/list-" + std::to_string(::getpid()) + ".asx";
+    const std::string playlist = vtn::testsupport::ProcessTempFolder() + "/list.asx";
     std::ofstream(playlist) << "<ASX version=\"3.0\"><Entry><Ref href=\"a.wma\"/></Entry></ASX>\n";
     for (const std::string& path :
          {kFixtures + "/garbage.mp3", playlist, kFixtures + "/missing.mp3", std::string()}) {

@@ -19,6 +19,7 @@ TEST(PulseMixer, ListsSelectsAndSetsTheMasterVolume) {
         return i.type == vtn::mixer::LineType::Monitor;
     });
     ASSERT_NE(monitor, inputs->end());
+    EXPECT_TRUE(monitor->ofDefaultOutput);
     EXPECT_TRUE(mixer->SelectRecordingInput(monitor->id));
     EXPECT_EQ(mixer->SelectedRecordingInput(), monitor->id);
     EXPECT_FALSE(mixer->SelectRecordingInput("no-such-source"));

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/tests/Recorder.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "tests/ProcessTempFolder.h"
 
 using namespace vtn;
 using vtn::ui::testing::Recorder;
@@ -54,7 +55,7 @@ TEST(MoviePlayer, AMissingOrBrokenFileIsNoError) {
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.Play(), 1);
     EXPECT_EQ(missing.MovieWindow(), nullptr);
-    const auto path = std::filesystem::path(::testing::TempDir()) / "broken.avi";
+    const auto path = std::filesystem::path(vtn::testsupport::ProcessTempFolder()) / "broken.avi";
     std::ofstream(path) << "RIFF this is not a movie at all";
     CMciAviPlayer broken(0, 0, 50, 50, path.string(), parent.Handle());
     EXPECT_FALSE(broken.IsOpen());

@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/tests/Recorder.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "tests/ProcessTempFolder.h"
 
 using namespace vtn::ui;
 using vtn::ui::testing::Recorder;
@@ -73,7 +74,8 @@ TEST(Cursors, CursorFileKeepsItsHotSpot) {
 }
 
 TEST(Cursors, PictureCursorsTakeTheHotSpotGiven) {
-    const auto path = std::filesystem::path(::testing::TempDir()) / "cursor107.png";
+    const auto path =
+        std::filesystem::path(vtn::testsupport::ProcessTempFolder()) / "cursor107.png";
     QImage hand(32, 32, QImage::Format_ARGB32);
     hand.fill(Qt::white);
     ASSERT_TRUE(hand.save(QString::fromStdString(path.string())));

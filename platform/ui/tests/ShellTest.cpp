@@ -11,6 +11,7 @@
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/tests/Recorder.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "tests/ProcessTempFolder.h"
 
 using namespace vtn::ui;
 using vtn::ui::testing::Recorder;
@@ -91,7 +92,7 @@ TEST(ToolTips, WindowsKeepTheirTipText) {
 }
 
 TEST(Printing, AJobWritesAPdfPageWithThePicture) {
-    const auto pdf = std::filesystem::path(::testing::TempDir()) / "print.pdf";
+    const auto pdf = std::filesystem::path(vtn::testsupport::ProcessTempFolder()) / "print.pdf";
     std::filesystem::remove(pdf);
     SetPrintToFile(pdf.string());
     vtn::dib::Surface image;

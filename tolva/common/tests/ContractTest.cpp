@@ -6,6 +6,7 @@
 #include "tolva/common/ManageEvent.h"
 #include "tolva/common/ManageLock.h"
 #include "tolva/common/ModuleObject.h"
+#include "tolva/common/PendingBuffer.h"
 
 namespace {
 
@@ -165,4 +166,16 @@ TEST(ObjectExports, FollowTheFlatPattern) {
     EXPECT_EQ(Probe_getMajorType(object), &tolva::MAJOR_AudioIn);
     EXPECT_EQ(Probe_releaseObject(object), 0);
     EXPECT_EQ(Probe_releaseObject(object), 0);
+}
+
+TEST(PendingBuffer, StoringNothingFromNoBufferLeavesItEmpty) {
+    tolva::pendingBuffer pending;
+    pending.clear();  // no storage left at all
+    pending.store(nullptr, 0);
+    EXPECT_EQ(pending.size(), 0u);
+    const uint8_t bytes[3] = {1, 2, 3};
+    pending.store(bytes, 3);
+    uint8_t out[3] = {};
+    EXPECT_EQ(pending.take(out, 3), 3u);
+    EXPECT_EQ(out[2], 3);
 }

@@ -106,7 +106,7 @@ TEST(Output, SettingsHoldWorkingValuesInTheirReadForms) {
     const struct {
         const char* key;
         int value;
-    } ints[] = {{"FFT", 1024}, {"ShapeSize", 128}, {"Frame", 60},
+    } ints[] = {{"FFT", 2048}, {"ShapeSize", 128}, {"Frame", 60},
                 {"Time", 60},  {"Mute", 500},      {"FirstStart", 1}};
     for (const auto& i : ints) {
         EXPECT_EQ(settings.GetValue("Info", i.key).GetKind(), YV_INT) << i.key;

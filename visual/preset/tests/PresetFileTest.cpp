@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "foundation/pack/nPackFile.h"
+#include "platform/sys/tests/FileSizeLimit.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetTable.h"
@@ -93,6 +94,19 @@ TEST(PresetFile, WritingNeedsAThumbnailAndACapitalEnding) {
     ASSERT_GT(bytes.size(), kPresetHeaderSize);
     EXPECT_EQ(bytes[36 + 98], 'x');
     EXPECT_EQ(bytes[36 + 99], 0);  // the description is cut to keep its end
+}
+
+TEST(PresetFile, AWriteThatCannotFinishKeepsTheOlderPresetWhole) {
+    TempFolder dir;
+    PresetFile file;
+    file.FromEntry(SampleEntry());
+    file.SetImage(0, MakeImage(74, 54, 32, 0));
+    ASSERT_EQ(file.WritePresetData(dir / "x.PS", 1, 0, "first"), 1);
+    const auto older = ReadBytes(dir / "x");
+    vtn::sys::testing::ScopedFileSizeLimit full(older.size() / 2);
+    EXPECT_EQ(file.WritePresetData(dir / "x.PS", 1, 0, "second"), 0);
+    full.Lift();
+    EXPECT_EQ(ReadBytes(dir / "x"), older);
 }
 
 TEST(PresetFile, ConversionsKeepTheFieldsTheStreamCarries) {

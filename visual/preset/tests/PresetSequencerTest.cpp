@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 #include "visual/SceneComposer.h"
 #include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"

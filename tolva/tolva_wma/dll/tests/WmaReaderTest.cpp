@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ProcessTempFolder.h"
 #include "tolva/common/tests/FileReaderHost.h"
 
 using tolva::uint;
@@ -81,8 +82,7 @@ TEST_F(WmaReader, MemoryBlockPlaysLikeTheFile) {
 }
 
 TEST_F(WmaReader, RefusesNetworkPathsPlayListsAndBadFiles) {
-    const std::string playlist =
-        ::testing::TempDir() + "/list-" + std::to_string(::getpid()) + ".asx";
+    const std::string playlist = vtn::testsupport::ProcessTempFolder() + "/list.asx";
     std::ofstream(playlist) << "<ASX version=\"3.0\"><Entry><Ref href=\"a.wma\"/></Entry></ASX>\n";
     for (const std::string& path :
          {std::string("http://example.invalid/a.mp3"), std::string("HTTP://example.invalid/a.mp3"),

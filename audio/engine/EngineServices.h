@@ -1,7 +1,8 @@
 #pragma once
-// The least of the application shell that the analysis engine and the panels share: the
-// settings the panels write and the worker reads, the three engine events with the pause
-// handshake, the frame-rate timer, and message sending to the main window and its panels.
+// What the analysis worker shares with the shell and the panels above it: the settings the
+// panels write and the worker reads, the three engine events of the pause handshake
+// (EnginePause.h), the frame-rate timer, and message sending to the main window and its panels
+// (the shell installs the sender).
 // Threads: the user-interface thread writes the settings, the analysis thread reads them
 // every frame, so each is atomic.
 #include <atomic>
@@ -43,19 +44,6 @@ void DestroyEngineEvents();
 
 // Ends the drawing pass this thread holds, if any, so the worker can draw again.
 void EndThreadDrawingPass();
-
-// Parks the engine at a frame boundary for as long as it lives (the user-interface side of the
-// pause handshake). A path that finds the engine already parked does nothing.
-class EnginePause {
-public:
-    EnginePause();
-    ~EnginePause();
-    EnginePause(const EnginePause&) = delete;
-    EnginePause& operator=(const EnginePause&) = delete;
-
-private:
-    bool m_owner{};
-};
 
 // The stopwatch of the frame loop and the pacing state that only the engine writes.
 class CFrameRateTimer : public nTimer {

@@ -1,4 +1,4 @@
-#include "app/AppServices.h"
+#include "audio/engine/EngineServices.h"
 
 #include <memory>
 #include <mutex>
@@ -38,24 +38,6 @@ void CreateEngineEvents() {
 void EndThreadDrawingPass() {
     // Passes of the user-interface thread (texture and shape set-up) are never presented.
     vtn::gfx::EndThreadDrawingPass();
-}
-
-EnginePause::EnginePause() {
-    EndThreadDrawingPass();
-    if (g_enginePaused.exchange(1) != 0) return;
-    m_owner = true;
-    if (PauseRequestEvent == nullptr || FrameDoneEvent == nullptr) return;
-    while (PauseRequestEvent->IsSet()) vtn::sys::Sleep(1);
-    PauseRequestEvent->Set();
-    // The wait keeps serving the worker's blocking sends, so it cannot deadlock on them.
-    FrameDoneEvent->Wait();
-}
-
-EnginePause::~EnginePause() {
-    EndThreadDrawingPass();
-    if (!m_owner) return;
-    if (PauseRequestEvent != nullptr) PauseRequestEvent->Reset();
-    g_enginePaused = 0;
 }
 
 CFrameRateTimer::CFrameRateTimer(int targetFps) {

@@ -1,4 +1,4 @@
-#include "app/ModuleObjectHolder.h"
+#include "audio/ModuleObjectHolder.h"
 
 CLibraryHolder::~CLibraryHolder() {
     m_library.Free();

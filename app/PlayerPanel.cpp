@@ -1,0 +1,48 @@
+// The player panel as the main window reaches it: opened from the context menu (a top-level
+// skinned window owned by the main window, built once on first use), its end-of-song message,
+// and the preset sequencer's calls into it.
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "platform/sys/Trace.h"
+#include "visual/Shape.h"
+
+using namespace vtn;
+
+namespace {
+// Where the panel first appears, from the main window's top-left corner.
+constexpr int kPanelOffsetX = 40;
+constexpr int kPanelOffsetY = 60;
+}  // namespace
+
+void CVTN::ShowPlayerPanel() {
+    if (m_pPlayerFrame == nullptr) {
+        m_playerFrame.m_dataFolder = g_datDir;
+        m_playerFrame.m_lastSongNumber = panels::ProfileInt(g_configIni, "Info", "LastSongNumber");
+        const ui::Rect main = ui::GetWindowRect(Handle());
+        if (!m_playerFrame.Create(Handle(),
+                                  {main.left + kPanelOffsetX, main.top + kPanelOffsetY})) {
+            sys::DebugTrace("the player panel could not be built\n");
+            return;
+        }
+        m_pPlayerFrame = &m_playerFrame;
+    }
+    ui::ShowWindow(m_playerFrame.Handle(), ui::SW_SHOW);
+    ui::BringWindowToTop(m_playerFrame.Handle());
+}
+
+void CVTN::EndShapeTransitions() {
+    for (int v = 0; v < std::clamp(g_outputCount.load(), 1, 2); ++v)
+        for (visual::CShape* shape : {g_scene.previousShapes[v], g_scene.currentShapes[v]})
+            if (shape != nullptr) shape->OnTransitionEnd();
+}
+
+std::string CVTN::CurrentSongPath() {
+    if (m_pPlayerFrame == nullptr) return {};
+    const YUIComboItem* entry = m_pPlayerFrame->playList().Current();
+    const char* path = entry != nullptr ? entry->value.AsText() : nullptr;
+    return path != nullptr ? path : "";
+}
+
+void CVTN::SetPlayState(int state, int flag) {
+    if (m_pPlayerFrame != nullptr) m_pPlayerFrame->SetPlayState(state, flag);
+}

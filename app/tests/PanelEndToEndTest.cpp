@@ -1,0 +1,93 @@
+// The display panels in the program as a user runs it: the invert-colour key and the automatic
+// preset change of the start options, seen on the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "app/tests/ProgramRun.h"
+#include "app/tests/XSession.h"
+
+using vtn::test::Picture;
+using vtn::test::ProgramRun;
+using vtn::test::ReadAll;
+using vtn::test::XSession;
+
+namespace {
+
+const std::string kFixtures = std::string(VTN_BIN_DIR) + "/../fixtures";
+// The frame lies 200 pixels right of the main window's origin.
+constexpr int kFrameX = 200;
+constexpr int kStartX = 262, kStartY = 519;
+constexpr int kExitX = 548, kExitY = 26;
+constexpr int kPreviewX = 16, kPreviewY = 52, kPreviewW = 546, kPreviewH = 410;
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double MeanLuma(const Picture& p) {
+    double sum = 0;
+    for (uint32_t px : p.pixels)
+        sum += 0.299 * ((px >> 16) & 0xFF) + 0.587 * ((px >> 8) & 0xFF) + 0.114 * (px & 0xFF);
+    return p.pixels.empty() ? 0 : sum / double(p.pixels.size());
+}
+
+void KeepShot(const Picture& p, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << p.width << " " << p.height << "\n255\n";
+    for (uint32_t px : p.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
+}
+
+// The program started in its own X server, waiting for its window.
+struct Started {
+    Started(XSession& x, ProgramRun& run) : x(x), run(run) {
+        pid = x.Start(run.dir + "/bin/vtn_voice", run.env, run.dir + "/log");
+        int w = 0, h = 0;
+        ok = pid > 0 && x.WaitForWindow("Veltrane-Voice1.0", 30000, &wx, &wy, &w, &h);
+        fx = wx + kFrameX;
+        fy = wy;
+    }
+    Picture Preview() { return x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH); }
+    void Exit() {
+        x.Click(fx + kExitX, fy + kExitY);
+        EXPECT_EQ(XSession::WaitExit(pid, 15000), 0) << ReadAll(run.dir + "/log");
+    }
+    XSession& x;
+    ProgramRun& run;
+    pid_t pid{};
+    bool ok{};
+    int wx{}, wy{}, fx{}, fy{};
+};
+
+}  // namespace
+
+TEST(PanelEndToEnd, F3InvertsThePictureAndF3AgainRestoresIt) {
+    XSession x(1280, 1024);
+    ASSERT_TRUE(x.Ok());
+    ProgramRun run(kFixtures + "/tone440_7s.wav");
+    Started app(x, run);
+    ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
+    SleepMs(500);
+    x.Click(app.fx + kStartX, app.fy + kStartY);
+    SleepMs(2500);
+    const Picture before = app.Preview();
+    x.Key("F3");
+    SleepMs(1200);
+    const Picture inverted = app.Preview();
+    x.Key("F3");
+    SleepMs(1200);
+    const Picture again = app.Preview();
+    if (const char* keep = std::getenv("VTN_E2E_SHOT")) {
+        KeepShot(before, std::string(keep) + ".before.ppm");
+        KeepShot(inverted, std::string(keep) + ".inverted.ppm");
+    }
+    const double b = MeanLuma(before), i = MeanLuma(inverted), a = MeanLuma(again);
+    // A mostly dark picture turns mostly light, and back.
+    EXPECT_LT(b, 100) << ReadAll(run.dir + "/log");
+    EXPECT_GT(i, 155) << "before " << b;
+    EXPECT_LT(a, 100) << "inverted " << i;
+    app.Exit();
+}

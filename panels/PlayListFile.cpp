@@ -1,0 +1,185 @@
+#include "panels/PlayListFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vtn::panels {
+
+namespace {
+constexpr const char* kHeader = "#EXTM3U";
+constexpr const char* kInfoTag = "#EXTINF";
+constexpr const char* kLineEnd = "\r\n";
+// Longest line the list reader takes; longer ones are skipped.
+constexpr std::size_t kMaxLine = 1021;
+
+// Leading blanks skipped, reading stops at the first non-digit.
+int LeadingNumber(const std::string& text, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+    while (i < to && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < to && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < to && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < 100000000) value = value * 10 + (text[i] - '0');
+    return static_cast<int>(negative ? -value : value);
+}
+
+std::string FormatDuration(int seconds, bool padded) {
+    if (seconds < 0) seconds = 0;
+    const int h = seconds / 3600 % 60;
+    const int m = seconds / 60 % 60;
+    const int s = seconds % 60;
+    char text[32];
+    if (h != 0)
+        std::snprintf(text, sizeof text, padded ? "%2d:%02d:%02d" : "%d:%02d:%02d", h, m, s);
+    else
+        std::snprintf(text, sizeof text, padded ? "%2d:%02d" : "%d:%02d", m, s);
+    return text;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+struct Line {
+    std::string text;  // up to its CR
+    bool tooLong{};
+};
+
+std::vector<Line> SplitLines(const std::string& data) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        std::string line = data.substr(start, end - start);
+        const std::size_t cr = line.find('\r');
+        if (cr != std::string::npos) line.resize(cr);
+        const bool tooLong = end - start > kMaxLine + 1;
+        lines.push_back({tooLong ? std::string() : std::move(line), tooLong});
+        start = end + 1;
+    }
+    return lines;
+}
+}  // namespace
+
+int DurationTextSeconds(const std::string& text) {
+    const std::size_t last = text.rfind(':');
+    if (last == std::string::npos) return LeadingNumber(text, 0, text.size());
+    const int s = LeadingNumber(text, last + 1, text.size());
+    const std::size_t second = last == 0 ? std::string::npos : text.rfind(':', last - 1);
+    const std::size_t mFrom = second == std::string::npos ? 0 : second + 1;
+    const int m = LeadingNumber(text, mFrom, last);
+    int h = 0;
+    if (second != std::string::npos) {
+        const std::size_t third = second == 0 ? std::string::npos : text.rfind(':', second - 1);
+        h = LeadingNumber(text, third == std::string::npos ? 0 : third + 1, second);
+    }
+    return (h * 60 + m) * 60 + s;
+}
+
+std::string MidiDurationText(int seconds) {
+    return FormatDuration(seconds, false);
+}
+
+std::string ModuleDurationText(int seconds) {
+    return FormatDuration(seconds, true);
+}
+
+std::string PlayListText(const std::vector<PlayListEntry>& entries) {
+    std::string text = std::string(kHeader) + kLineEnd;
+    for (const PlayListEntry& e : entries) {
+        if (!e.songKey.empty()) continue;
+        text += std::string(kInfoTag) + ":" + std::to_string(DurationTextSeconds(e.duration)) +
+                "," + e.title + kLineEnd;
+        text += e.path + kLineEnd;
+    }
+    return text;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error != nullptr) *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return fail("cannot create a file beside " + path);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            errno = saved;
+            return fail("cannot write " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot write " + path);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("cannot replace " + path);
+    }
+    return true;
+}
+
+bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>& entries,
+                       std::string* error) {
+    return WriteWholeFile(path, PlayListText(entries), error);
+}
+
+PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return PlayListRead::Unreadable;
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (in.bad()) return PlayListRead::Unreadable;
+    const std::vector<Line> lines = SplitLines(data.str());
+    if (lines.empty() || lines[0].tooLong || lines[0].text != kHeader)
+        return PlayListRead::NotAList;
+    const std::string folder = FolderOf(path);
+    for (std::size_t i = 1; i < lines.size(); i += 2) {
+        if (lines[i].tooLong) continue;  // the whole pair goes
+        const std::string& info = lines[i].text;
+        const std::size_t comma = info.find(',');
+        if (comma == std::string::npos) break;
+        const std::size_t colon = info.substr(0, comma).find(':');
+        if (colon == std::string::npos || info.substr(0, colon) != kInfoTag) break;
+        if (i + 1 >= lines.size() || lines[i + 1].tooLong || lines[i + 1].text.empty()) continue;
+        PlayListEntry entry;
+        entry.title = info.substr(comma + 1);
+        entry.duration = MidiDurationText(LeadingNumber(info, colon + 1, comma));
+        entry.path = lines[i + 1].text;
+        if (entry.path[0] != '/' && IsFile(folder + "/" + entry.path))
+            entry.path = folder + "/" + entry.path;
+        entries.push_back(std::move(entry));
+    }
+    return PlayListRead::Read;
+}
+
+}  // namespace vtn::panels

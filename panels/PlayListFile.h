@@ -1,0 +1,44 @@
+#pragma once
+// The play list as files: M3U text ("#EXTM3U", then "#EXTINF:<seconds>,<title>" and the path per
+// song, CR LF endings) and the duration texts the list shows. playlist.dat is such a file.
+// Threads: any; no shared state.
+#include <string>
+#include <vector>
+
+namespace vtn::panels {
+
+struct PlayListEntry {
+    std::string title;
+    std::string duration;  // "m:ss" or "h:mm:ss", maybe with a leading blank
+    std::string path;
+    std::string songKey;  // entries linked to a song's presets are never written
+};
+
+// Seconds of a duration text, read from its end: s, m and h between the colons.
+int DurationTextSeconds(const std::string& text);
+// "%d:%02d" or "%d:%02d:%02d" (MIDI files and play list files).
+std::string MidiDurationText(int seconds);
+// The same with the first number padded to two places (files measured by a reader).
+std::string ModuleDurationText(int seconds);
+
+// The whole file text of a list; entries with a song key are left out.
+std::string PlayListText(const std::vector<PlayListEntry>& entries);
+// Writes through a temporary file in the same folder and a rename, so a failure keeps the old
+// file; false with the reason in error.
+bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>& entries,
+                       std::string* error);
+
+enum class PlayListRead {
+    Read,        // the header was right (maybe no entry followed)
+    NotAList,    // empty, or the first line is not the header
+    Unreadable,  // missing or could not be read
+};
+// Appends the entries of a file. Reading stops at the first pair whose first line is not an
+// "#EXTINF" line; a line over 1021 characters and an entry without its path line are skipped;
+// a relative path that names a file beside the list becomes that file's path.
+PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries);
+
+// Writes text through a temporary file and a rename; false with the reason in error.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
+
+}  // namespace vtn::panels

@@ -1,0 +1,168 @@
+#include "panels/UIPlayList.h"
+
+#include "audio/engine/EngineServices.h"
+#include "panels/PanelHost.h"
+#include "panels/PanelSkin.h"
+#include "panels/UIPlayerFrame.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Menu.h"
+#include "visual/preset/SongPresetMap.h"
+
+using namespace vtn;
+using ui::LResult;
+
+namespace {
+constexpr const char* kSection = "Player";
+const char* const kPieces[YUIComboListWnd::kPieceCount] = {
+    "PlayList_lefttop",      "PlayList_centertop",      "PlayList_righttop",
+    "PlayList_leftmiddle",   "PlayList_centermiddle",   "PlayList_rightmiddle",
+    "PlayList_leftbottom",   "PlayList_centerbottom",   "PlayList_rightbottom",
+    "PlayList_rightbtntop",  "PlayList_rightbtnmiddle", "PlayList_rightbtnbottom",
+    "PlayList_rightbtnother"};
+constexpr int kVirtualKeyDelete = 0x2E;
+constexpr int kVirtualKeyControl = 0x11;
+constexpr int kVirtualKeyA = 0x41;
+
+std::unique_ptr<YDibDC> Cut(const char* key) {
+    const ui::Rect r = panels::ProfileRect(g_controlImageConfig, kSection, key);
+    auto image = std::make_unique<YDibDC>();
+    if (r.IsEmpty() || !g_soundControlImage.HasImage() ||
+        !image->CreateFrom(&g_soundControlImage, r))
+        return nullptr;
+    return image;
+}
+
+bool KeyDown(int key) {
+    return (ui::GetAsyncKeyState(key) & 0x8000) != 0;
+}
+}  // namespace
+
+LResult UIPlayList::OnCreate() {
+    if (YUIComboListWnd::OnCreate() == -1) return -1;
+    for (int i = 0; i < kPieceCount; ++i)
+        if (auto piece = Cut(kPieces[i])) SetImage(i, std::move(piece));
+    m_grip = Cut("PlayList_rightbottom2");
+    // Dragging the list moves the player panel, which brings the list along.
+    SetDragMode(kYUIDragTopLevel);
+    return 0;
+}
+
+bool UIPlayList::DrawContent(YDibDC* image, int left, int top, int right, int bottom) {
+    const bool drawn = YUIComboListWnd::DrawContent(image, left, top, right, bottom);
+    if (m_grip && image != nullptr) {
+        const Rect client = ClientRect();
+        m_grip->Blt(image, client.right - m_grip->Width(), client.bottom - m_grip->Height());
+    }
+    return drawn;
+}
+
+void UIPlayList::FreeItem(int index) {
+    if (const YUIComboItem* item = Item(index); item != nullptr && item->HasExtraText())
+        TheSongPresetMap().Remove(item->extraValue.AsText());
+    YUIComboListWnd::FreeItem(index);
+}
+
+std::vector<panels::PlayListEntry> UIPlayList::Entries() const {
+    std::vector<panels::PlayListEntry> entries;
+    for (int i = 0; i < Count(); ++i) {
+        const YUIComboItem* item = Item(i);
+        if (item == nullptr) continue;
+        const char* path = item->value.AsText();
+        entries.push_back({item->name, item->secondText, path != nullptr ? path : "",
+                           item->HasExtraText() ? item->extraValue.AsText() : ""});
+    }
+    return entries;
+}
+
+void UIPlayList::Append(const panels::PlayListEntry& e) {
+    AddItem(e.title, e.duration, YValue(e.path.c_str()), YValue(e.songKey.c_str()));
+}
+
+void UIPlayList::MakeCurrent(int k) {
+    if (const YUIComboItem* item = Item(k)) {
+        SetCurrentIndex(k);
+        m_current = *item;
+        m_hasCurrent = true;
+    }
+}
+
+const YUIComboItem* UIPlayList::Current() const {
+    return m_hasCurrent ? &m_current : nullptr;
+}
+
+void UIPlayList::ScrollToEnd(bool end) {
+    if (end)
+        SetTop(Count() - VisibleRows(), 100);
+    else
+        SetTop(0, 0);
+    Redraw();
+}
+
+void UIPlayList::ShowContextMenu(Point screen) {
+    ui::Menu menu;
+    menu.AppendItem(kCmdPlayListOpenFile, "Open File");
+    menu.AppendItem(kCmdPlayListOpenList, "Open List");
+    menu.AppendItem(kCmdPlayListSaveList, "Save List");
+    menu.AppendItem(kCmdPlayListSelectAll, "Select All");
+    menu.AppendItem(kCmdPlayListDelete, "Delete");
+    menu.AppendItem(kCmdPlayListClear, "Clear");
+    menu.Track(Handle(), screen);
+}
+
+void UIPlayList::DeleteAndShow() {
+    DeleteSelected();
+    if (Count() == 0 && g_audioSourceState.load() == kSourceStopped) m_owner.UpdateStatusText(-1);
+}
+
+LResult UIPlayList::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {
+    switch (message) {
+        case ui::WM_KEYDOWN:
+            if (KeyDown(kVirtualKeyDelete)) {
+                DeleteAndShow();
+                return 0;
+            }
+            if (KeyDown(kVirtualKeyControl) && KeyDown(kVirtualKeyA)) {
+                SelectAll();
+                return 0;
+            }
+            break;
+        case ui::WM_CONTEXTMENU:
+            ShowContextMenu(ui::PointFromLParam(l));
+            return 0;
+        case ui::WM_DROPFILES:
+            return DefWindowProc(message, w, l);
+        case ui::WM_COMMAND:
+            switch (static_cast<unsigned>(w) & 0xFFFF) {
+                case kCmdPlayListOpenFile:
+                    m_owner.OpenFilesDialog();
+                    return 0;
+                case kCmdPlayListOpenList:
+                    m_owner.LoadPlayListDialog();
+                    return 0;
+                case kCmdPlayListSaveList:
+                    m_owner.SavePlayListAs();
+                    return 0;
+                case kCmdPlayListSelectAll:
+                    SelectAll();
+                    return 0;
+                case kCmdPlayListDelete:
+                    DeleteAndShow();
+                    return 0;
+                case kCmdPlayListClear:
+                    RemoveAll();
+                    return 0;
+                default:
+                    // The MIDI channels and the Environment dialog, as on the panel.
+                    return ui::SendMessage(m_owner.Handle(), message, w, l);
+            }
+        default:
+            break;
+    }
+    if (message == ui::WM_KEYDOWN || message == ui::WM_KEYUP || message == ui::WM_SYSKEYDOWN ||
+        message == ui::WM_SYSKEYUP) {
+        PanelHost* host = GetPanelHost();
+        if (host != nullptr && host->HandleShortcutKeys(message, w, l) == 0) return 0;
+    }
+    return YUIComboListWnd::WindowProc(message, w, l);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The player panel's drop-down play list: one row a song (title and duration), multi-selection,
+// Delete and Ctrl+A, a context menu with the list commands, and a size grip at the bottom right.
+// The player panel owns it. UI thread only.
+#include <memory>
+
+#include "foundation/yui/YUIComboListWnd.h"
+#include "panels/PlayListFile.h"
+
+class UIPlayerFrame;
+
+constexpr unsigned kCmdPlayListOpenFile = 40108;
+constexpr unsigned kCmdPlayListOpenList = 40109;
+constexpr unsigned kCmdPlayListSaveList = 40110;
+constexpr unsigned kCmdPlayListSelectAll = 40111;
+constexpr unsigned kCmdPlayListDelete = 40112;
+constexpr unsigned kCmdPlayListClear = 40113;
+
+class UIPlayList : public YUIComboListWnd {
+public:
+    explicit UIPlayList(UIPlayerFrame& owner) : m_owner(owner) {}
+
+    void FreeItem(int index) override;
+    bool DrawContent(YDibDC* image, int left, int top, int right, int bottom) override;
+
+    // The entries in list order, and appending one.
+    std::vector<vtn::panels::PlayListEntry> Entries() const;
+    void Append(const vtn::panels::PlayListEntry& entry);
+    // Makes entry k the current one and copies it as the current entry.
+    void MakeCurrent(int k);
+    const YUIComboItem* Current() const;
+    // Scrolls to the end (true) or the top (false).
+    void ScrollToEnd(bool end);
+
+protected:
+    vtn::ui::LResult OnCreate() override;
+    vtn::ui::LResult WindowProc(std::uint32_t message, vtn::ui::WParam w,
+                                vtn::ui::LParam l) override;
+
+private:
+    void ShowContextMenu(Point screen);
+    // Delete: the selected entries go; an emptied list while stopped empties the song box.
+    void DeleteAndShow();
+
+    UIPlayerFrame& m_owner;
+    std::unique_ptr<YDibDC> m_grip;
+    YUIComboItem m_current;  // the entry last made current, kept after it leaves the list
+    bool m_hasCurrent{};
+};

@@ -1,0 +1,948 @@
+#include "panels/UIPlayerFrame.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "audio/engine/EngineServices.h"
+#include "audio/AnalysisEngine.h"
+#include "audio/MidiInput.h"
+#include "audio/MidiPlayerLibrary.h"
+#include "audio/Mixer.h"
+#include "audio/ModuleDiscovery.h"
+#include "panels/PanelHost.h"
+#include "panels/PanelSkin.h"
+#include "panels/PlayerSettings.h"
+#include "panels/SongFiles.h"
+#include "platform/sys/Trace.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/ToolTip.h"
+#include "visual/preset/PresetSequencer.h"
+#include "visual/preset/SongPresetMap.h"
+
+using namespace vtn;
+using ui::LResult;
+
+MidiEventCursor g_midiEventCursor;
+int g_repeatMode = 0;
+int g_shuffle = 0;
+
+namespace {
+constexpr const char* kSection = "Player";
+constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
+constexpr int kMidiRecordBytes = 16;
+constexpr int kTickMs = 1000;
+constexpr int kCdCheckMs = 500;
+constexpr unsigned kCmdEnvironment = 40088;
+constexpr unsigned kCmdMidiChannel1 = 40092;
+
+struct ButtonSpec {
+    const char* name;  // window name and layout key
+    std::vector<const char*> images;
+    const char* tip;
+};
+const ButtonSpec kButtons[UIPlayerFrame::kButtonCount] = {
+    {"LINE_Btn",
+     {"LINE_Inact", "LINE_Act", "LINE_Inact2", "LINE_Act2", "LINE_Inact3", "LINE_Act3"},
+     "Input by Line in/Midi in\n(Ctrl + F3)"},
+    {"MIC_Btn", {"MIC_Inact", "MIC_Act", "MIC_Inact2", "MIC_Act2"}, "Input by Mic\n(Ctrl + F3)"},
+    {"OPEN_Btn",
+     {"OPEN_Inact", "OPEN_Act", "OPEN_Inact2", "OPEN_Act2"},
+     "Open/Add Files(Ctrl + Shift + O)"},
+    {"REW_Btn", {"REW_Inact", "REW_Act", "REW_Inact2", "REW_Act2"}, "Previous Track(Z)"},
+    {"FF_Btn", {"FF_Inact", "FF_Act", "FF_Inact2", "FF_Act2"}, "Next Track(B)"},
+    {"PLAY_Btn", {"PLAY_Inact", "PLAY_Act", "PLAY_Inact2", "PLAY_Act2"}, "Play(X) / Pause(C)"},
+    {"STOP_Btn", {"STOP_Inact", "STOP_Act", "STOP_Inact2", "STOP_Act2"}, "Stop(V)"},
+    {"SFL_Btn", {"SFL_Inact", "SFL_Act", "SFL_Inact2", "SFL_Act2"}, "Shuffle"},
+    {"REPEAT_Btn",
+     {"REPEAT2_Inact", "REPEAT2_Act", "REPEAT_Inact", "REPEAT_Act", "REPEAT3_Inact", "REPEAT3_Act"},
+     "Repeat"},
+};
+const ButtonSpec kListButtons[UIPlayerFrame::kListButtonCount] = {
+    {"SAVELIST_Btn",
+     {"SAVELIST_Inact", "SAVELIST_Act", "SAVELIST_Inact2", "SAVELIST_Act2"},
+     "Save Playlist"},
+    {"OPENLIST_Btn",
+     {"OPENLIST_Inact", "OPENLIST_Act", "OPENLIST_Inact2", "OPENLIST_Act2"},
+     "Load Playlist"},
+    {"CLOSE_Btn", {"CLOSE_Inact", "CLOSE_Inact"}, "Close Playlist"},
+};
+const char* const kRepeatTips[3] = {"Repeat : Off", "Repeat : On (All)", "Repeat : On (1)"};
+
+// Shared skin items of the main window (their order in PanelHost::SkinItem).
+constexpr int kPlayerChannel = 21;
+constexpr int kPlayerThumb = 24;
+constexpr int kSongBoxEnabled[9] = {3, 4, 33, 6, 7, 34, 9, 10, 35};
+constexpr int kSongBoxDisabled[9] = {12, 13, 36, 15, 16, 37, 18, 19, 38};
+constexpr int kComboIconDisabled = 39;
+constexpr int kComboIconEnabled = 40;
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Message(const std::string& text) {
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, "", ui::MB_OK);
+}
+
+ui::Rect LayoutRect(const char* key) {
+    return panels::ProfileRect(g_layoutConfig, kSection, key);
+}
+
+void SetHalted(int value) {
+    if (g_engineThread != nullptr) g_engineThread->renderOnly = value;
+}
+
+bool MidiPlayerReady() {
+    return g_midiPlayerLibrary.object() != nullptr && g_midiPlayerLibrary.open != nullptr;
+}
+
+// The panel a control belongs to: its parent, or the parent's parent for the list buttons.
+UIPlayerFrame* PanelOf(YUIWnd* sender) {
+    for (YUIWnd* w = sender; w != nullptr; w = w->YUIParent())
+        if (auto* panel = dynamic_cast<UIPlayerFrame*>(w)) return panel;
+    return nullptr;
+}
+}  // namespace
+
+// ------------------------------------------------------------------------------- UIPosSlider
+
+void UIPosSlider::OnLButtonUp(ui::WParam flags, Point p) {
+    YUISliderWnd::OnLButtonUp(flags, p);
+    m_owner.m_positionDragging = 0;
+    Seek();
+}
+
+void UIPosSlider::Seek() {
+    const float value = Value();
+    if (m_owner.m_midiSong == 0) {
+        tolva::uint length = 0;
+        if (g_currentAudioOut != nullptr && g_currentAudioOut->getLength_Time(&length))
+            g_currentAudioOut->setPos_Time(static_cast<tolva::uint>(value * 0.01 * length));
+    } else if (MidiPlayerReady()) {
+        int32_t length = 0;
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.setTimePos,
+                                 static_cast<uint32_t>(value * 0.01 * length));
+        m_owner.SetPlayState(kSourceFilePlaying, 1);
+    }
+}
+
+void UIPosSlider::OnMouseMove(ui::WParam flags, Point p) {
+    if (IsDragging()) {
+        const int width = std::max(1, ClientRect().Width());
+        const int x = std::clamp(p.x, 0, width);
+        m_owner.m_positionDragging = 1;
+        const double ms = static_cast<double>(x) / width * 100 * 0.01 * m_owner.SongLengthMs();
+        m_owner.UpdateStatusText(static_cast<int>(ms / 1000));
+    }
+    YUISliderWnd::OnMouseMove(flags, p);
+}
+
+// ----------------------------------------------------------------------------- UIPlayerFrame
+
+UIPlayerFrame::UIPlayerFrame() : m_playList(*this), m_position(*this) {}
+
+UIPlayerFrame::~UIPlayerFrame() {
+    Destroy();
+    m_cd.Free();
+}
+
+bool UIPlayerFrame::Create(ui::WindowHandle owner, dib::Point topLeft) {
+    return CreateControl("UIPlayerFrame Class", "UIPlayerFrame", ui::WS_POPUP,
+                         {topLeft.x, topLeft.y, topLeft.x + 400, topLeft.y + 60}, owner, 0);
+}
+
+LResult UIPlayerFrame::OnCreate() {
+    if (YUIWnd::OnCreate() == -1) return -1;
+    BuildFrame();
+    SetDragMode(kYUIDragSelf);
+    if (!BuildButtons() || !BuildSliders() || !BuildSongBox()) return -1;
+    SetPlayState(kSourceStopped, 0);
+    LoadStartList();
+    SetRepeatMode(g_repeatMode);
+    if (m_cd.Bind(audio::ModuleFolder() + "/CDRip.so"))
+        ui::SetTimer(Handle(), TIMER_CD_CHECK, kCdCheckMs);
+    return 0;
+}
+
+bool UIPlayerFrame::BuildFrame() {
+    const char* keys[3] = {"Left_Window", "Center_Window", "Right_Window"};
+    for (int i = 0; i < 3; ++i) {
+        m_frameImages[i] = std::make_unique<YDibDC>();
+        const ui::Rect r = panels::ProfileRect(g_controlImageConfig, kSection, keys[i]);
+        if (r.IsEmpty() || !g_soundControlImage.HasImage() ||
+            !m_frameImages[i]->CreateFrom(&g_soundControlImage, r))
+            return false;
+    }
+    const int left = m_frameImages[0]->Width();
+    const int centre = m_frameImages[1]->Width();
+    const int width = left + m_centreSlices * centre + m_frameImages[2]->Width();
+    const int height = m_frameImages[0]->Height();
+    YDibDC frame;
+    if (!frame.Create(width, height, 32)) return false;
+    m_frameImages[0]->Blt(&frame, 0, 0);
+    for (int i = 0; i < m_centreSlices; ++i) m_frameImages[1]->Blt(&frame, left + i * centre, 0);
+    m_frameImages[2]->Blt(&frame, left + m_centreSlices * centre, 0);
+    const ui::Rect window = ui::GetWindowRect(Handle());
+    ui::MoveWindow(Handle(), window.left, window.top, width, height, false);
+    SetImage(&frame);
+    if (auto region = frame.CreateRegion(kColourKey, 0)) {
+        ui::SetWindowRegion(Handle(), *region, false);
+        SaveWindowRegion();
+    }
+    return true;
+}
+
+bool UIPlayerFrame::BuildButtons() {
+    const ui::Cursor hand = ui::Cursor::Stock(ui::StockCursor::Hand);
+    auto build = [&](YUIBtnWnd& button, const ButtonSpec& s, ui::WindowHandle parent) {
+        if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect(s.name), parent, 0))
+            return false;
+        button.m_skinImage = &g_soundControlImage;
+        for (std::size_t i = 0; i + 1 < s.images.size(); i += 2) {
+            const ui::Rect n = panels::ProfileRect(g_controlImageConfig, kSection, s.images[i]);
+            const ui::Rect h = panels::ProfileRect(g_controlImageConfig, kSection, s.images[i + 1]);
+            button.SetStateRect(YUIButtonBase::kNormal, n.left, n.top, n.right, n.bottom, -1);
+            button.SetStateRect(YUIButtonBase::kHover, h.left, h.top, h.right, h.bottom, -1);
+        }
+        button.ShowState(YUIButtonBase::kNormal, 0, true);
+        button.SetEventHandler(&UIPlayerFrame::OnControlEvent);
+        button.SetHoverCursor(hand);
+        ui::ToolTip::SetText(button.Handle(), s.tip);
+        return true;
+    };
+    for (int b = 0; b < kButtonCount; ++b)
+        if (!build(m_buttons[b], kButtons[b], Handle())) return false;
+    if (!m_playList.Create("PlayListWnd", ui::WS_POPUP, m_playListRect, Handle(), 0)) return false;
+    ui::ShowWindow(m_playList.Handle(), ui::SW_HIDE);
+    m_playList.SetEventHandler(&UIPlayerFrame::OnControlEvent);
+    for (int b = 0; b < kListButtonCount; ++b)
+        if (!build(m_listButtons[b], kListButtons[b], m_playList.Handle())) return false;
+    return true;
+}
+
+void UIPlayerFrame::SetSliderPieces(YUISliderWnd& slider, bool disabledThumb) {
+    PanelHost* host = GetPanelHost();
+    if (host == nullptr) return;
+    for (int i = 0; i < 3; ++i) slider.SetImage(i, &host->SkinItem(kPlayerChannel + i));
+    for (int i = 0; i < 9; ++i) {
+        slider.SetImage(YUISliderWnd::kThumbNormal + i, &host->SkinItem(kPlayerThumb + i));
+        if (disabledThumb)
+            slider.SetImage(YUISliderWnd::kThumbDisabled + i, &host->SkinItem(kPlayerThumb + i));
+    }
+}
+
+bool UIPlayerFrame::BuildSliders() {
+    if (!m_volumeGroup.Create("Vol", ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect("Vol_Rgn"), Handle(),
+                              0))
+        return false;
+    auto setUp = [&](YUISliderWnd& slider, const char* key, bool disabledThumb) {
+        const ui::Rect r = LayoutRect(key);
+        slider.SetRange(0, 100);
+        slider.SetDecimals(0);
+        slider.SetThumbSize(0, 0);
+        slider.SetLength(r.Width());
+        slider.SetAlignMode(1);
+        slider.m_backgroundColor = 0xCBC4BC;
+        slider.SetFontName("MS sans serif");
+        SetSliderPieces(slider, disabledThumb);
+        slider.SetEventHandler(&UIPlayerFrame::OnControlEvent);
+    };
+    if (!m_volume.Create("Vol", ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect("Vol_Slider"),
+                         m_volumeGroup.Handle(), 0))
+        return false;
+    setUp(m_volume, "Vol_Slider", false);
+    ui::ToolTip::SetText(m_volume.Handle(), "Shortcut\n(\xE2\x86\x91\xE2\x86\x93)(Mute:M)");
+    const double maximum = g_mixerFader.GetMaximum();
+    m_volume.SetPos(
+        maximum > 0 ? static_cast<float>(g_mixerFader.GetFaderValue() * 100 / maximum) : 0, false,
+        true);
+    if (!m_volumeLabel.Create("Vol", ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect("Vol_Pic"),
+                              m_volumeGroup.Handle(), 0))
+        return false;
+    m_volumeLabel.m_skinImage = &g_soundControlImage;
+    const ui::Rect off = panels::ProfileRect(g_controlImageConfig, kSection, "VolText_Inact");
+    const ui::Rect on = panels::ProfileRect(g_controlImageConfig, kSection, "VolText_Act");
+    m_volumeLabel.SetImageRect(0, off.left, off.top, off.right, off.bottom);
+    m_volumeLabel.SetImageRect(1, on.left, on.top, on.right, on.bottom);
+    m_volumeLabel.ShowImage(0, true);
+    if (!m_position.Create("Pos", ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect("Pos_Slider"), Handle(),
+                           0))
+        return false;
+    setUp(m_position, "Pos_Slider", true);
+    ui::ToolTip::SetText(m_position.Handle(), "Shortcut\n(FF5:PageDown)(REW5:PageUp)");
+    ResetPosition();
+    return true;
+}
+
+bool UIPlayerFrame::BuildSongBox() {
+    if (!m_songBox.Create("PlayList", ui::WS_CHILD | ui::WS_VISIBLE,
+                          LayoutRect("PlayList_ComboBtn"), Handle(), 0))
+        return false;
+    m_songBox.SetEventHandler(&UIPlayerFrame::OnControlEvent);
+    m_songBox.SetFontName("MS sans serif");
+    m_songBox.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    if (PanelHost* host = GetPanelHost()) {
+        for (int i = 0; i < 9; ++i) {
+            m_songBox.SetImage(YUIComboWnd::kFrameEnabled + i, &host->SkinItem(kSongBoxEnabled[i]));
+            m_songBox.SetImage(YUIComboWnd::kFrameDisabled + i,
+                               &host->SkinItem(kSongBoxDisabled[i]));
+        }
+        m_songBox.SetImage(YUIComboWnd::kIconDisabled, &host->SkinItem(kComboIconDisabled));
+        m_songBox.SetImage(YUIComboWnd::kIconEnabled, &host->SkinItem(kComboIconEnabled));
+    }
+    return true;
+}
+
+std::string UIPlayerFrame::UserListPath() const {
+    return m_dataFolder + "/playlist.dat";
+}
+
+void UIPlayerFrame::LoadStartList() {
+    std::vector<panels::PlayListEntry> entries;
+    const panels::PlayListRead read = panels::ReadPlayListFile(UserListPath(), entries);
+    // A list file that is there but cannot be taken is kept for the user, never replaced by
+    // an empty list at close.
+    m_keepListFile = read != panels::PlayListRead::Read && FileExists(UserListPath());
+    if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
+    for (const auto& e : entries) m_playList.Append(e);
+    if (read == panels::PlayListRead::Read && m_playList.Count() > 0) {
+        int index = m_lastSongNumber;
+        if (index < 0 || index >= m_playList.Count()) index = 0;
+        m_playList.MakeCurrent(index);
+        UpdateStatusText(0);
+    } else {
+        UpdateStatusText(-1);
+    }
+}
+
+void UIPlayerFrame::OnDestroy() {
+    ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
+    ui::KillTimer(Handle(), TIMER_CD_CHECK);
+    std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
+    if (m_keepListFile && entries.empty()) return;
+    if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());
+    std::string error;
+    if (!panels::WritePlayListFile(UserListPath(), entries, &error))
+        sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
+}
+
+LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {
+    switch (message) {
+        case ui::WM_TIMER:
+            OnTimer(static_cast<std::uintptr_t>(w));
+            return 0;
+        case tolva::WM_AUDIOOUT_END:
+            return OnPlayEnd();
+        case ui::WM_COMMAND: {
+            const unsigned id = static_cast<unsigned>(w) & 0xFFFF;
+            if (id >= kCmdMidiChannel1 && id < kCmdMidiChannel1 + CMidiNoteTable::kChannels) {
+                ToggleMidiChannel(static_cast<int>(id - kCmdMidiChannel1) + 1);
+                return 0;
+            }
+            if (id == kCmdEnvironment) {
+                if (PanelHost* host = GetPanelHost()) host->OpenEnvironmentDialog();
+                return 0;
+            }
+            break;
+        }
+        case ui::WM_CONTEXTMENU:
+            ShowPanelMenu(ui::PointFromLParam(l));
+            return 0;
+        case ui::WM_MOVE:
+            if (m_listVisible) ShowPlayList(1);
+            break;
+        case ui::WM_KEYDOWN:
+        case ui::WM_KEYUP:
+        case ui::WM_SYSKEYDOWN:
+        case ui::WM_SYSKEYUP:
+            if (PanelHost* host = GetPanelHost();
+                host && host->HandleShortcutKeys(message, w, l) == 0)
+                return 0;
+            break;
+        default:
+            break;
+    }
+    return YUIWnd::WindowProc(message, w, l);
+}
+
+void UIPlayerFrame::ShowPanelMenu(Point screen) {
+    ui::Menu menu;
+    ui::Menu& channels = menu.AppendSubmenu("Midi Channel Setting");
+    for (int k = 1; k <= CMidiNoteTable::kChannels; ++k)
+        channels.AppendItem(kCmdMidiChannel1 + k - 1, "Ch" + std::to_string(k),
+                            g_midiNoteTable.IsChannelIgnored(k) ? 0u : ui::MF_CHECKED);
+    menu.AppendSeparator();
+    menu.AppendItem(kCmdEnvironment, "Environment Setting");
+    menu.Track(Handle(), screen);
+}
+
+void UIPlayerFrame::ToggleMidiChannel(int channel) {
+    g_midiNoteTable.ToggleChannel(channel);
+}
+
+int32_t UIPlayerFrame::OnControlEvent(void* args, const YUIEventId* event) {
+    YUIWnd* sender = static_cast<YUIEventArgs*>(args)->sender;
+    if (UIPlayerFrame* panel = PanelOf(sender)) panel->OnControl(sender, event);
+    return 1;
+}
+
+void UIPlayerFrame::OnControl(YUIWnd* sender, const YUIEventId* event) {
+    if (event == &YUIEVT_LISTDBLCLK && sender == &m_playList) {
+        m_playList.MakeCurrent(m_playList.CurrentIndex());
+        m_position.Enable(true);
+        if (PlayCurrent() == 1) {
+            SetPlayState(kSourceFilePlaying, 1);
+            if (g_volumeTriggerPercent.load() > 0) ThePresetSequencer().AdvanceNow();
+        } else {
+            m_songShown = 0;
+            Stop();
+        }
+        return;
+    }
+    if (event == &YUIEVT_BTNUP) {
+        if (sender == &m_buttons[kFf] || sender == &m_buttons[kRew])
+            SetButtonSet(kFf, 0), SetButtonSet(kRew, 0);
+        return;
+    }
+    if (event == &YUIEVT_BTNDOWN) {
+        if (sender == &m_buttons[kLine])
+            ToggleLineIn();
+        else if (sender == &m_buttons[kMic])
+            ToggleMicIn();
+        else if (sender == &m_buttons[kOpen])
+            OpenFilesDialog();
+        else if (sender == &m_buttons[kPlay])
+            OnPlay();
+        else if (sender == &m_buttons[kStop])
+            Stop();
+        else if (sender == &m_buttons[kSfl])
+            ToggleShuffle();
+        else if (sender == &m_buttons[kRepeat])
+            CycleRepeat();
+        else if (sender == &m_buttons[kRew])
+            SetButtonSet(kRew, 1), PreviousTrack();
+        else if (sender == &m_buttons[kFf])
+            SetButtonSet(kFf, 1), NextTrack();
+        else if (sender == &m_listButtons[kCloseList])
+            ShowPlayList(0);
+        else if (sender == &m_listButtons[kSaveList])
+            SavePlayListAs();
+        else if (sender == &m_listButtons[kOpenList])
+            LoadPlayListDialog();
+        return;
+    }
+    if (event == &YUIEVT_BOXCLICK && sender == &m_songBox) {
+        ShowPlayList(m_listVisible ? 0 : 1);
+        return;
+    }
+    if ((event == &YUIEVT_SLIDERRELEASE || event == &YUIEVT_SLIDERWHEEL ||
+         event == &YUIEVT_SLIDERDRAG) &&
+        sender == &m_volume) {
+        g_mixerFader.SetFaderValue(
+            static_cast<float>(g_mixerFader.GetMaximum() * m_volume.Value() * 0.01));
+    }
+}
+
+void UIPlayerFrame::SetButtonSet(Button b, int set) {
+    if (m_buttons[b].IsCreated()) m_buttons[b].ShowState(YUIButtonBase::kNormal, set, true);
+}
+
+void UIPlayerFrame::ResetPosition() {
+    if (!m_position.IsCreated()) return;
+    m_position.SetPos(0, false, true);
+    m_position.Enable(false);
+    m_position.Redraw();
+}
+
+int UIPlayerFrame::StopFileSource() {
+    if (m_midiSong == 0) {
+        if (g_currentAudioIn != nullptr && !g_currentAudioIn->stop()) return 0;
+        if (g_currentAudioOut != nullptr && !g_currentAudioOut->stop()) return 0;
+        return 1;
+    }
+    if (MidiPlayerReady()) g_midiPlayerLibrary.Call(g_midiPlayerLibrary.stop);
+    m_midiWasPlaying = false;
+    return 1;
+}
+
+int UIPlayerFrame::SetPlayState(int state, int force) {
+    const int current = g_audioSourceState.load();
+    auto stopMidiInput = [] {
+        if (g_midiInDevice != nullptr) g_midiInDevice->Stop();
+    };
+    auto startTick = [this] {
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_PLAYER_TICK, kTickMs);
+        OnTimer(TIMER_PLAYER_TICK);
+    };
+    auto live = [&](int s) {
+        stopMidiInput();
+        UpdateStatusText(s == kSourceLineIn ? -2 : -3);
+        m_playList.Redraw();
+        ResetPosition();
+        SetButtonSet(kMic, s == kSourceMicIn ? 1 : 0);
+        SetButtonSet(kLine, s == kSourceLineIn ? 1 : 0);
+        g_audioSourceState = s;
+        if (s == kSourceLineIn)
+            g_lineSource.Select(1);
+        else
+            g_micSource.Select(1);
+        SetButtonSet(kPlay, 0);
+        SetButtonSet(kStop, 0);
+        if (!StopFileSource()) return 0;
+        if (g_currentAudioIn == nullptr || !g_currentAudioIn->init(nullptr)) return 0;
+        return g_currentAudioIn->start() ? 1 : 0;
+    };
+    switch (state) {
+        case kSourceStopped: {
+            if (!StopFileSource()) return 0;
+            if (g_midiInDevice != nullptr) {
+                g_midiInDevice->Stop();
+                if (PanelHost* host = GetPanelHost()) host->BlankRenderOutputs();
+            }
+            ResetPosition();
+            g_audioSourceState = kSourceStopped;
+            SetButtonSet(kLine, 0);
+            SetButtonSet(kMic, 0);
+            SetButtonSet(kPlay, 0);
+            SetButtonSet(kStop, 1);
+            m_playList.Redraw();
+            UpdateStatusText(m_songShown ? 0 : -1);
+            SetHalted(0);
+            if (IsCreated()) ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
+            return 1;
+        }
+        case kSourceFilePlaying:
+            stopMidiInput();
+            if (force == 1) {
+                g_audioSourceState = kSourceFilePlaying;
+                SetButtonSet(kPlay, 1);
+                SetButtonSet(kStop, 0);
+                SetButtonSet(kLine, 0);
+                SetButtonSet(kMic, 0);
+                SetHalted(0);
+            } else if (current == kSourceFilePlaying) {
+                g_audioSourceState = kSourceFilePaused;
+            } else if (current == kSourceFilePaused) {
+                g_audioSourceState = kSourceFilePlaying;
+            } else {
+                g_audioSourceState = kSourceFilePlaying;
+                SetButtonSet(kPlay, 1);
+                SetButtonSet(kStop, 0);
+                if (current != kSourceStopped) {
+                    SetButtonSet(kLine, 0);
+                    SetButtonSet(kMic, 0);
+                }
+            }
+            if (g_audioSourceState.load() == kSourceFilePlaying) SetHalted(0);
+            startTick();
+            return 1;
+        case kSourceLineIn:
+        case kSourceMicIn:
+            return live(state);
+        case kSourceMidiIn:
+            if (!StopFileSource()) return 0;
+            UpdateStatusText(-4);
+            m_playList.Redraw();
+            ResetPosition();
+            SetButtonSet(kLine, 2);
+            SetButtonSet(kMic, 0);
+            SetButtonSet(kPlay, 0);
+            SetButtonSet(kStop, 0);
+            g_audioSourceState = kSourceMidiIn;
+            if (g_midiInDevice != nullptr) g_midiInDevice->Start();
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+int UIPlayerFrame::ToggleLineIn() {
+    const int s = g_audioSourceState.load();
+    SetPlayState(s == kSourceLineIn   ? kSourceMidiIn
+                 : s == kSourceMidiIn ? kSourceStopped
+                                      : kSourceLineIn,
+                 0);
+    return 1;
+}
+
+int UIPlayerFrame::ToggleMicIn() {
+    SetPlayState(g_audioSourceState.load() == kSourceMicIn ? kSourceStopped : kSourceMicIn, 0);
+    return 1;
+}
+
+std::string UIPlayerFrame::TimeText(int t, const std::string& d) {
+    char text[64];
+    if (std::count(d.begin(), d.end(), ':') >= 2)
+        std::snprintf(text, sizeof text, "%d:%02d:%02d/", t / 3600 % 60, t / 60 % 60, t % 60);
+    else
+        std::snprintf(text, sizeof text, "%d:%02d/", t / 60 % 60, t % 60);
+    return text + d;
+}
+
+int UIPlayerFrame::UpdateStatusText(int t) {
+    YUIComboItem item;
+    int shown = 0;
+    switch (t) {
+        case -1:
+            m_songShown = 0;
+            break;
+        case -2:
+            item.name = "Live performance - Line In";
+            break;
+        case -3:
+            item.name = "Live performance - Mic In";
+            break;
+        case -4:
+            item.name = "Live performance - Midi In";
+            break;
+        default: {
+            const YUIComboItem* current = m_playList.Current();
+            if (current == nullptr || t < 0) return 0;
+            item.name = current->name;
+            item.secondText = TimeText(t, current->secondText);
+            m_songShown = 1;
+            shown = 1;
+            break;
+        }
+    }
+    if (m_songBox.IsCreated()) {
+        m_songBox.SetItem(item);
+        m_songBox.Redraw();
+    }
+    return shown;
+}
+
+void UIPlayerFrame::CycleRepeat() {
+    m_buttons[kRepeat].NextIndex();
+    m_repeatMode = (m_repeatMode + 1) % 3;
+    ui::ToolTip::SetText(m_buttons[kRepeat].Handle(), kRepeatTips[m_repeatMode]);
+    if (m_repeatMode == 2) {
+        m_shuffle = 0;
+        SetButtonSet(kSfl, 0);
+        m_buttons[kSfl].Enable(false);
+    } else {
+        m_buttons[kSfl].Enable(true);
+        SetButtonSet(kSfl, m_shuffle);
+    }
+    SetButtonSet(kRepeat, m_repeatMode);
+}
+
+void UIPlayerFrame::SetRepeatMode(int mode) {
+    m_repeatMode = std::clamp(mode, 0, 2);
+    if (m_buttons[kRepeat].IsCreated())
+        ui::ToolTip::SetText(m_buttons[kRepeat].Handle(), kRepeatTips[m_repeatMode]);
+    if (m_repeatMode == 2) {
+        m_shuffle = 0;
+        if (m_buttons[kSfl].IsCreated()) m_buttons[kSfl].Enable(false);
+    } else {
+        m_shuffle = g_shuffle != 0 ? 1 : 0;
+    }
+    SetButtonSet(kRepeat, m_repeatMode);
+    SetButtonSet(kSfl, m_shuffle);
+}
+
+void UIPlayerFrame::ToggleShuffle() {
+    m_shuffle = m_shuffle ? 0 : 1;
+    SetButtonSet(kSfl, m_shuffle);
+}
+
+int UIPlayerFrame::RandomIndex(int n) {
+    return ThePresetSequencer().Random().Next() % n;
+}
+
+void UIPlayerFrame::ActivateEntry(int k) {
+    m_playList.MakeCurrent(k);
+    m_playList.Redraw();
+    OnControl(&m_playList, &YUIEVT_LISTDBLCLK);
+}
+
+int UIPlayerFrame::PreviousTrack() {
+    const int n = m_playList.Count();
+    if (n == 0) return 0;
+    const int current = m_playList.CurrentIndex();
+    int k;
+    if (m_shuffle) {
+        k = RandomIndex(n);
+        // The draw skips the current entry, wrapping to the first instead of past the end.
+        if (k == current) k = (k + 1) % n;
+    } else {
+        k = current <= 0 ? n - 1 : current - 1;
+    }
+    ActivateEntry(k);
+    return 1;
+}
+
+int UIPlayerFrame::NextTrack() {
+    const int n = m_playList.Count();
+    if (n == 0) return 0;
+    const int current = m_playList.CurrentIndex();
+    const int k = m_shuffle ? RandomIndex(n) : (current + 1 >= n ? 0 : current + 1);
+    ActivateEntry(k);
+    return 1;
+}
+
+int UIPlayerFrame::OnSongFinished() {
+    const int n = m_playList.Count();
+    if (n == 0) {
+        if (m_songShown && m_repeatMode != 0)
+            PlayCurrent();
+        else
+            Stop();
+        return 0;
+    }
+    const int current = m_playList.CurrentIndex();
+    int k;
+    if (m_shuffle) {
+        k = RandomIndex(n);
+        if (k == current && m_repeatMode != 2) k += 1;
+        k = std::min(k, n - 1);
+    } else if (m_repeatMode == 0) {
+        if (current + 1 >= n) {
+            Stop();
+            return 1;
+        }
+        k = current + 1;
+    } else if (m_repeatMode == 1) {
+        k = current + 1 >= n ? 0 : current + 1;
+    } else {
+        k = current;
+    }
+    ActivateEntry(k);
+    return 1;
+}
+
+bool UIPlayerFrame::IsPlayable(const std::string& path) {
+    return FileExists(path) || path.find(".cda") != std::string::npos;
+}
+
+int UIPlayerFrame::PlayCurrent() {
+    const int state = g_audioSourceState.load();
+    if (!m_songShown && state != kSourceLineIn && state != kSourceMicIn && state != kSourceMidiIn)
+        return 0;
+    if (state == kSourceMidiIn && g_midiInDevice != nullptr) g_midiInDevice->Stop();
+    if (m_midiSong == 0) {
+        if (g_currentAudioIn != nullptr && !g_currentAudioIn->stop()) return 0;
+        if (g_currentAudioOut != nullptr && !g_currentAudioOut->stop()) return 0;
+    } else if (MidiPlayerReady()) {
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.stop);
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.close);
+    }
+    m_midiWasPlaying = false;
+    const int n = m_playList.Count();
+    // Missing files stay in the list (a drive may just not be mounted) and are passed over; a
+    // file nothing takes says so, and the next entry plays in its place.
+    int index = m_playList.CurrentIndex();
+    std::string path, songKey;
+    bool started = false;
+    const YUIComboItem* remembered = m_playList.Current();
+    for (int tries = 0; tries < std::max(n, 1) && !started; ++tries) {
+        const YUIComboItem* entry = n == 0 ? remembered : m_playList.Item(index);
+        if (entry == nullptr) break;
+        path = entry->value.AsText() != nullptr ? entry->value.AsText() : "";
+        songKey = entry->HasExtraText() ? entry->extraValue.AsText() : "";
+        if (n > 0 && index != m_playList.CurrentIndex()) m_playList.MakeCurrent(index);
+        if (!IsPlayable(path)) {
+            sys::DebugTrace("skipping a missing file: %s\n", path.c_str());
+        } else if (MidiPlayerReady() &&
+                   g_midiPlayerLibrary.Call(g_midiPlayerLibrary.open, path.c_str())) {
+            int32_t count = 0;
+            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEventLength, &count);
+            const auto* first = static_cast<const unsigned char*>(
+                g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEvent));
+            g_midiEventCursor = {
+                first, first + static_cast<std::ptrdiff_t>(count) * kMidiRecordBytes, first};
+            g_midiNoteTable.Clear();
+            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.play);
+            m_midiSong = 1;
+            m_midiWasPlaying = true;
+            started = true;
+        } else {
+            CManageFileModule* file = panels::FindReader(g_playSources.fileModules, path);
+            CManageCDModule* cd =
+                file == nullptr ? panels::FindReader(g_playSources.cdModules, path) : nullptr;
+            vorn::IManageSource* source = nullptr;
+            if (file != nullptr && file->openFile(path.c_str()))
+                source = file;
+            else if (cd != nullptr && cd->openFile(path.c_str()))
+                source = cd;
+            m_midiSong = 0;
+            if (source != nullptr) {
+                if (g_currentAudioOut == nullptr) return 0;
+                g_currentAudioOut->setDataBuffer(source);
+                if (!g_currentAudioOut->init(false) || !g_currentAudioOut->start()) return 0;
+                started = true;
+            } else {
+                Message("This file could not be played: " + path);
+            }
+        }
+        if (!started) {
+            if (n == 0) break;
+            index = (index + 1) % n;
+        }
+    }
+    if (!started) return 0;
+    UpdateStatusText(0);
+    SongPresetMap& songs = TheSongPresetMap();
+    if (!songKey.empty())
+        songs.SelectPresetsForSong(songKey);
+    else
+        songs.ClearSelection();
+    OnTimer(TIMER_PLAYER_TICK);
+    return 1;
+}
+
+int UIPlayerFrame::OnPlay() {
+    const int state = g_audioSourceState.load();
+    if (!m_songShown && state != kSourceLineIn && state != kSourceMicIn && state != kSourceMidiIn)
+        return 0;
+    if (state == kSourceFilePlaying) {
+        if (m_midiSong == 0) {
+            if (g_currentAudioOut == nullptr || !g_currentAudioOut->pause()) return 0;
+        } else if (MidiPlayerReady()) {
+            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.pause);
+        }
+        SetHalted(1);
+        SetPlayState(kSourceFilePlaying, 0);
+        return 1;
+    }
+    if (state == kSourceFilePaused) {
+        if (m_midiSong == 0) {
+            if (g_currentAudioOut == nullptr || !g_currentAudioOut->resume()) return 0;
+        } else if (MidiPlayerReady()) {
+            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.resume);
+        }
+        SetPlayState(kSourceFilePlaying, 0);
+        return 1;
+    }
+    if (m_position.IsCreated()) m_position.Enable(true);
+    if (PlayCurrent() == 1) {
+        SetPlayState(kSourceFilePlaying, 0);
+        return 1;
+    }
+    m_songShown = 0;
+    Stop();
+    return 0;
+}
+
+int UIPlayerFrame::Stop() {
+    SetPlayState(kSourceStopped, 0);
+    if (!StopFileSource()) return 0;
+    m_cd.LockCD(0);
+    if (PanelHost* host = GetPanelHost()) {
+        host->BlankRenderOutputs();
+        host->EndShapeTransitions();
+    }
+    return 1;
+}
+
+int UIPlayerFrame::ShowPlayList(int show) {
+    if (!m_playList.IsCreated()) return 1;
+    if (show == 1) {
+        const ui::Rect box = ui::GetWindowRect(m_songBox.Handle());
+        ui::SetWindowPos(m_playList.Handle(), nullptr, box.left, box.top + 20,
+                         m_playListRect.Width(), m_playListRect.Height(),
+                         ui::SWP_NOZORDER | ui::SWP_SHOWWINDOW | ui::SWP_NOACTIVATE);
+        m_listVisible = 1;
+    } else {
+        ui::ShowWindow(m_playList.Handle(), ui::SW_HIDE);
+        m_listVisible = 0;
+    }
+    return 1;
+}
+
+unsigned UIPlayerFrame::SongLengthMs() {
+    if (m_midiSong == 0) {
+        tolva::uint length = 0;
+        if (g_currentAudioOut != nullptr && g_currentAudioOut->getLength_Time(&length))
+            return length;
+        return 0;
+    }
+    int32_t length = 0;
+    if (MidiPlayerReady()) g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
+    return static_cast<unsigned>(std::max(0, length));
+}
+
+void UIPlayerFrame::OnTimer(std::uintptr_t id) {
+    if (id == TIMER_CD_CHECK) {
+        CheckCdMedia();
+        return;
+    }
+    if (id != TIMER_PLAYER_TICK) return;
+    const int state = g_audioSourceState.load();
+    auto showPosition = [this](double position, double length) {
+        if (m_position.IsCreated())
+            m_position.SetPos(length > 0 ? static_cast<float>(position / length * 100) : 0, false,
+                              true);
+    };
+    switch (state) {
+        case kSourceFilePlaying: {
+            if (m_midiSong == 1 && MidiPlayerReady()) {
+                // The song has ended once the player stops playing on its own.
+                const bool playing = g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay);
+                if (m_midiWasPlaying && !playing) {
+                    m_midiWasPlaying = false;
+                    OnSongFinished();
+                    return;
+                }
+            }
+            if (m_positionDragging || m_playList.Mode() != YUIComboListWnd::MouseMode::None) return;
+            if (m_midiSong == 0) {
+                tolva::uint position = 0, length = 0;
+                if (g_currentAudioOut != nullptr && g_currentAudioOut->getLength_Time(nullptr)) {
+                    g_currentAudioOut->getPos_Time(&position);
+                    g_currentAudioOut->getLength_Time(&length);
+                    UpdateStatusText(static_cast<int>(position / 1000));
+                    showPosition(position, length);
+                } else {
+                    UpdateStatusText(0);
+                }
+            } else if (MidiPlayerReady() && g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay)) {
+                int32_t position = 0, length = 0;
+                g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimePos, &position);
+                g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
+                UpdateStatusText(static_cast<int>(position * 0.001));
+                showPosition(position, length);
+            } else {
+                UpdateStatusText(0);
+            }
+            break;
+        }
+        case kSourceLineIn:
+            UpdateStatusText(-2);
+            break;
+        case kSourceMicIn:
+            UpdateStatusText(-3);
+            break;
+        case kSourceMidiIn:
+            UpdateStatusText(-4);
+            break;
+        default:
+            if (m_songShown) UpdateStatusText(0);
+            break;
+    }
+}
+
+int UIPlayerFrame::OnPlayEnd() {
+    OnSongFinished();
+    return 1;
+}
+
+void UIPlayerFrame::OnFilesAdded(int added, int index) {
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_PLAYER_TICK, kTickMs);
+    if (added != 1) return;
+    const bool restart = g_audioSourceState.load() == kSourceStopped ||
+                         (index != m_playList.CurrentIndex() && index != -1);
+    if (restart) Stop();
+    if (index != -1 && index >= 0 && index < m_playList.Count()) {
+        m_playList.MakeCurrent(index);
+        UpdateStatusText(0);
+        m_playList.Redraw();
+    }
+    if (restart) OnPlay();
+}

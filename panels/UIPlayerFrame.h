@@ -1,0 +1,181 @@
+#pragma once
+// The player panel: transport buttons, volume and position sliders, the song box over a
+// drop-down play list, and the line-in, microphone and MIDI input buttons. It is the one part
+// that starts, pauses, seeks and stops file playback (audio files through the output engine and
+// a reader, MIDI files through the MIDI file player) and switches the live inputs, and it keeps
+// the play list between runs in playlist.dat.
+// Thread: the user-interface thread only.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/yui/YUIBtnWnd.h"
+#include "foundation/yui/YUIComboWnd.h"
+#include "foundation/yui/YUIPicWnd.h"
+#include "foundation/yui/YUIRegionWnd.h"
+#include "foundation/yui/YUISliderWnd.h"
+#include "foundation/yui/YUIToolTipWnd.h"
+#include "panels/CdAccess.h"
+#include "panels/UIPlayList.h"
+
+struct CSourceModuleSet;
+
+constexpr std::uintptr_t TIMER_PLAYER_TICK = 1;
+constexpr std::uintptr_t TIMER_CD_CHECK = 2;
+
+// The three pointers into the MIDI file player's event array of the last opened MIDI file.
+struct MidiEventCursor {
+    const unsigned char* first{};
+    const unsigned char* end{};
+    const unsigned char* read{};
+};
+extern MidiEventCursor g_midiEventCursor;
+
+class UIPlayerFrame;
+
+// The seek slider: seeks on release and shows the time under the thumb while dragged.
+class UIPosSlider : public YUISliderWnd {
+public:
+    explicit UIPosSlider(UIPlayerFrame& owner) : m_owner(owner) {}
+    // Moves the song to the slider's value (what the button release does).
+    void Seek();
+
+protected:
+    void OnLButtonUp(vtn::ui::WParam flags, Point p) override;
+    void OnMouseMove(vtn::ui::WParam flags, Point p) override;
+
+private:
+    UIPlayerFrame& m_owner;
+};
+
+class UIPlayerFrame : public YUIWnd {
+public:
+    enum Button { kLine, kMic, kOpen, kRew, kFf, kPlay, kStop, kSfl, kRepeat, kButtonCount };
+    enum ListButton { kSaveList, kOpenList, kCloseList, kListButtonCount };
+
+    UIPlayerFrame();
+    ~UIPlayerFrame() override;
+
+    // The top-level panel, owned by the given window.
+    bool Create(vtn::ui::WindowHandle owner, vtn::dib::Point topLeft);
+    static int32_t OnControlEvent(void* args, const YUIEventId* event);
+
+    int SetPlayState(int state, int force);
+    int ToggleLineIn();
+    int ToggleMicIn();
+    int UpdateStatusText(int seconds);
+    void CycleRepeat();
+    void SetRepeatMode(int mode);
+    void ToggleShuffle();
+    int PreviousTrack();
+    int NextTrack();
+    int OnSongFinished();
+    int PlayCurrent();
+    int OnPlay();
+    int Stop();
+    int ShowPlayList(int show);
+    void OnTimer(std::uintptr_t id);
+    int OnPlayEnd();
+    void CheckCdMedia();
+    void OnCdInserted(const std::string& drive);
+    void OnCdRemoved(const std::string& /*drive*/) {}
+    void OnFilesAdded(int added, int index);
+
+    // Play lists (M3U).
+    int WritePlayList(const std::string& path);
+    int ReadPlayList(const std::string& path);
+    int SavePlayListAs();
+    // Files and folders.
+    int AddFile(const std::string& path, const std::string& songKey);
+    int AddFolder(const std::string& folder);
+    int OpenFilesDialog();
+    int LoadPlayListDialog();
+    // Replaces the list with a play list file (or one song) once it was read; 1 when it was.
+    int LoadPlayList(const std::string& path);
+    // The open dialog's filter from the measuring readers' own types.
+    static std::string OpenFilesFilterText();
+    void ToggleMidiChannel(int channel);
+
+    // Where playlist.dat lives (the data folder) and config.ini's "LastSongNumber"; set
+    // before Create.
+    std::string m_dataFolder;
+    int m_lastSongNumber{};
+
+    UIPlayList& playList() { return m_playList; }
+    YUIComboWnd& songBox() { return m_songBox; }
+    YUIBtnWnd& button(Button b) { return m_buttons[b]; }
+    YUISliderWnd& volumeSlider() { return m_volume; }
+    UIPosSlider& positionSlider() { return m_position; }
+    int repeatMode() const { return m_repeatMode; }
+    int shuffle() const { return m_shuffle; }
+    int midiSong() const { return m_midiSong; }
+    int songShown() const { return m_songShown; }
+    int listVisible() const { return m_listVisible; }
+    bool cdBound() const { return m_cd.bound(); }
+    // The time text of the song box for t seconds into a song of duration text D.
+    static std::string TimeText(int seconds, const std::string& duration);
+
+    int m_positionDragging{};
+
+protected:
+    vtn::ui::LResult OnCreate() override;
+    void OnDestroy() override;
+    vtn::ui::LResult WindowProc(std::uint32_t message, vtn::ui::WParam w,
+                                vtn::ui::LParam l) override;
+
+private:
+    friend class UIPosSlider;
+    friend class UIPlayList;
+
+    bool BuildFrame();
+    bool BuildButtons();
+    bool BuildSliders();
+    bool BuildSongBox();
+    void SetButtonSet(Button b, int set);
+    int StopFileSource();
+    void ResetPosition();
+    void ActivateEntry(int k);
+    int RandomIndex(int n);
+    void OnControl(YUIWnd* sender, const YUIEventId* event);
+    void ShowPanelMenu(Point screen);
+    // The song length in ms (0 when nothing answers).
+    unsigned SongLengthMs();
+    void SetSliderPieces(YUISliderWnd& slider, bool disabledThumb);
+    bool IsPlayable(const std::string& path);
+    std::string UserListPath() const;
+    // Appends the entries one file gives (a play list file gives several); 1 when it gave any.
+    int MeasureEntry(const std::string& path, const std::string& songKey,
+                     std::vector<vtn::panels::PlayListEntry>& out);
+    int AddFolderTree(const std::string& folder, const std::string& root, int depth);
+    static std::string CdDrive();
+    void LoadStartList();
+
+    UIPlayList m_playList;
+    YUIRegionWnd m_volumeGroup;
+    YUIPicWnd m_volumeLabel;
+    YUISliderWnd m_volume;
+    UIPosSlider m_position;
+    YUIComboWnd m_songBox;
+    std::array<YUIBtnWnd, kButtonCount> m_buttons;
+    std::array<YUIBtnWnd, kListButtonCount> m_listButtons;
+    std::vector<std::unique_ptr<YDibDC>> m_pieces;  // cut skin images the controls show
+    std::unique_ptr<YDibDC> m_frameImages[3];
+    CdAccess m_cd;
+    int m_cdPresent{};
+    int m_midiSong{};
+    int m_aspiMessageShown{};
+    int m_songShown{};
+    int m_centreSlices{345};
+    int m_repeatMode{};
+    int m_shuffle{};
+    int m_listVisible{};
+    vtn::dib::Rect m_playListRect{0, 0, 336, 282};
+    // The play list was not read at start: it must not be overwritten by an empty one.
+    bool m_keepListFile{};
+    // The list holds a disc's tracks; the user's own list waits here for the close.
+    bool m_discList{};
+    std::vector<vtn::panels::PlayListEntry> m_userList;
+    // The MIDI file player's length of the song playing; its end is the end of the song.
+    bool m_midiWasPlaying{};
+};

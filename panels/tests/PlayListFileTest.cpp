@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "panels/PlayListFile.h"
+#include "panels/tests/PlayerTestSupport.h"
+
+using namespace vtn::panels;
+
+namespace {
+using playertest::TempFolder;
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+TEST(DurationText, SecondsAreReadFromTheEndOfTheText) {
+    const struct {
+        const char* text;
+        int seconds;
+    } cases[] = {{"3:45", 225}, {" 3:45", 225}, {"1:02:03", 3723}, {" 1:02:03", 3723},
+                 {"0:30", 30},  {"", 0},        {"12", 12},        {"1:2x:3", 3723}};
+    for (const auto& c : cases) EXPECT_EQ(DurationTextSeconds(c.text), c.seconds) << c.text;
+}
+
+TEST(DurationText, ModuleFormPadsTheFirstNumberAndMidiFormDoesNot) {
+    EXPECT_EQ(ModuleDurationText(225), " 3:45");
+    EXPECT_EQ(MidiDurationText(225), "3:45");
+    EXPECT_EQ(ModuleDurationText(3723), " 1:02:03");
+    EXPECT_EQ(MidiDurationText(3723), "1:02:03");
+    EXPECT_EQ(ModuleDurationText(754), "12:34");
+    EXPECT_EQ(MidiDurationText(0), "0:00");
+}
+
+TEST(PlayListFile, EntriesAreWrittenAsInfoAndPathLines) {
+    const std::vector<PlayListEntry> entries = {
+        {"Song", "3:45", "C:\\Music\\Song.mp3", ""},
+        {"Long", "1:02:03", "/music/long.ogg", ""},
+        {"Short", "0:30", "/music/short.wav", ""},
+        {"Linked", "1:00", "/music/linked.wav", "preset group"},
+    };
+    EXPECT_EQ(PlayListText(entries),
+              "#EXTM3U\r\n#EXTINF:225,Song\r\nC:\\Music\\Song.mp3\r\n"
+              "#EXTINF:3723,Long\r\n/music/long.ogg\r\n#EXTINF:30,Short\r\n/music/short.wav\r\n");
+}
+
+TEST(PlayListFile, RoundTripKeepsTitlesDurationsAndPaths) {
+    TempFolder folder;
+    const std::vector<PlayListEntry> written = {
+        {"Song", "3:45", "/music/Song.mp3", ""},
+        {"A, B, and C", "1:02:03", "/music/abc.ogg", ""},
+        {"Linked", "1:00", "/music/linked.wav", "group"},
+    };
+    std::string error;
+    ASSERT_TRUE(WritePlayListFile(folder.File("list.m3u"), written, &error)) << error;
+    std::vector<PlayListEntry> read;
+    ASSERT_EQ(ReadPlayListFile(folder.File("list.m3u"), read), PlayListRead::Read);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].title, "Song");
+    EXPECT_EQ(read[0].duration, "3:45");
+    EXPECT_EQ(read[0].path, "/music/Song.mp3");
+    EXPECT_EQ(read[1].title, "A, B, and C");
+    EXPECT_EQ(read[1].duration, "1:02:03");
+    EXPECT_TRUE(read[1].songKey.empty());
+}
+
+TEST(PlayListFile, ReadingStopsOrSkipsAsTheLinesSay) {
+    TempFolder folder;
+    const std::string longLine(1500, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        PlayListRead result;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"missing header", "#EXTINF:1,a\r\n/a\r\n", PlayListRead::NotAList, {}},
+        {"empty file", "", PlayListRead::NotAList, {}},
+        {"header then a plain path",
+         "#EXTM3U\r\n/music/a.mp3\r\n#EXTINF:1,b\r\n/b\r\n",
+         PlayListRead::Read,
+         {}},
+        {"over-long line skipped, reading goes on",
+         "#EXTM3U\r\n#EXTINF:1," + longLine + "\r\n/a\r\n#EXTINF:2,b\r\n/b\r\n",
+         PlayListRead::Read,
+         {"b"}},
+        {"over-long path skipped",
+         "#EXTM3U\r\n#EXTINF:1,a\r\n/" + longLine + "\r\n#EXTINF:2,b\r\n/b\r\n",
+         PlayListRead::Read,
+         {"b"}},
+        {"entry without a path line is skipped",
+         "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n#EXTINF:2,b\r\n",
+         PlayListRead::Read,
+         {"a"}},
+        {"plain LF endings", "#EXTM3U\n#EXTINF:1,a\n/a\n", PlayListRead::Read, {"a"}},
+        {"info line without a colon stops",
+         "#EXTM3U\r\n#EXTINF1,a\r\n/a\r\n",
+         PlayListRead::Read,
+         {}},
+    };
+    for (const auto& c : cases) {
+        WriteText(folder.File("case.m3u"), c.text);
+        std::vector<PlayListEntry> read;
+        EXPECT_EQ(ReadPlayListFile(folder.File("case.m3u"), read), c.result) << c.name;
+        std::vector<std::string> titles;
+        for (const auto& e : read) titles.push_back(e.title);
+        EXPECT_EQ(titles, c.titles) << c.name;
+    }
+    std::vector<PlayListEntry> none;
+    EXPECT_EQ(ReadPlayListFile(folder.File("absent.m3u"), none), PlayListRead::Unreadable);
+}
+
+TEST(PlayListFile, RelativePathsResolveAgainstTheListsFolder) {
+    TempFolder folder;
+    ::mkdir(folder.File("songs").c_str(), 0755);
+    WriteText(folder.File("songs/a.wav"), "RIFF");
+    WriteText(folder.File("list.m3u"),
+              "#EXTM3U\r\n#EXTINF:5,a\r\nsongs/a.wav\r\n#EXTINF:6,gone\r\nsongs/gone.wav\r\n");
+    std::vector<PlayListEntry> read;
+    ASSERT_EQ(ReadPlayListFile(folder.File("list.m3u"), read), PlayListRead::Read);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].path, folder.File("songs/a.wav"));
+    EXPECT_EQ(read[1].path, "songs/gone.wav");  // stays as written
+}
+
+TEST(PlayListFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
+    TempFolder folder;
+    const std::string path = folder.File("playlist.dat");
+    const std::string old = "#EXTM3U\r\n#EXTINF:1,old\r\n/old\r\n";
+    WriteText(path, old);
+    // A file-size limit makes the write fail part way, whoever runs the test.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    const bool written =
+        WritePlayListFile(path, {{"a much longer title", "0:01", "/new/path", ""}}, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadText(path), old);
+    EXPECT_FALSE(WritePlayListFile(folder.File("no/such/folder/list.m3u"), {}, &error));
+}

@@ -1,0 +1,431 @@
+// The player panel with the real modules of the program folder: the file sound backend hears
+// what plays, the MIDI file player runs against the recording MIDI output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "audio/engine/EngineServices.h"
+#include "audio/AudioStartup.h"
+#include "audio/MidiPlayerLibrary.h"
+#include "audio/Mixer.h"
+#include "audio/ModuleDiscovery.h"
+#include "foundation/dialogs/YFileDialog.h"
+#include "panels/UIPlayerFrame.h"
+#include "panels/tests/PlayerTestSupport.h"
+#include "platform/mixer/FakeMixer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/tests/UiEnvironment.h"
+#include "visual/preset/PresetSequencer.h"
+
+using namespace playertest;
+using namespace vtn;
+
+namespace {
+
+std::unique_ptr<TempFolder> g_suiteFolder;
+UIPlayerFrame* g_panel = nullptr;
+std::vector<std::string> g_messages;
+
+// The output engine's notices go to the panel under test.
+class PanelTarget final : public tolva::IMessageTarget {
+public:
+    bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        return g_panel != nullptr && ui::PostMessage(g_panel->Handle(), message, wParam, lParam);
+    }
+};
+PanelTarget g_target;
+
+std::string PlaybackFile() {
+    return g_suiteFolder->File("playback.wav");
+}
+
+long FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+// The largest 16-bit sample (0 to 1) written after the given offset.
+double PeakAfter(long offset) {
+    std::ifstream in(PlaybackFile(), std::ios::binary);
+    in.seekg(std::max<long>(offset, 44));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t n = bytes.size() / 2;
+    if (n == 0) return 0;
+    int peak = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                            static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return peak / 32768.0;
+}
+
+// Serves the window messages until the condition holds or the time is up.
+template <class Condition>
+bool PumpUntil(Condition condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ui::PumpMessages(10);
+    }
+    return true;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_suiteFolder = std::make_unique<TempFolder>();
+        ::setenv("VTN_SOUND", "file", 1);
+        ::setenv("VTN_PLAYBACK_FILE", PlaybackFile().c_str(), 1);
+        ::setenv("VTN_MIDI", "null", 1);
+        audio::SetModuleFolderForTesting(VTN_BIN_DIR);
+        ASSERT_TRUE(audio::InitAudio(0, std::string(VTN_BIN_DIR) + "/notecast.so"));
+        ASSERT_NE(g_currentAudioOut, nullptr);
+        ASSERT_TRUE(g_currentAudioOut->create(&g_target));
+        mixer::FakeMixer::State().inputs = {{"mic", "Mic", mixer::LineType::Microphone},
+                                            {"line", "Line", mixer::LineType::Line}};
+        audio::InitMixer(nullptr);
+        ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
+            g_messages.push_back(text);
+            return ui::IDOK;
+        });
+    }
+    static void TearDownTestSuite() {
+        ui::SetMessageBoxAnswerer(nullptr);
+        audio::DestroyAudioModules();
+        audio::SetModuleFolderForTesting({});
+        g_suiteFolder.reset();
+    }
+
+    void SetUp() override {
+        g_messages.clear();
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        g_panel = panel.get();
+    }
+    void TearDown() override {
+        panel->Stop();
+        g_panel = nullptr;
+        panel->Destroy();
+        panel.reset();
+        YFileDialog::SetChooser(nullptr);
+        g_audioSourceState = kSourceStopped;
+    }
+
+    std::string Wav(const std::string& name, double seconds, double hz = 440) {
+        const std::string path = folder.File(name);
+        WriteSineWav(path, seconds, hz);
+        return path;
+    }
+    int Current() { return panel->playList().CurrentIndex(); }
+
+    TempFolder folder;
+    std::unique_ptr<UIPlayerFrame> panel;
+};
+
+}  // namespace
+
+TEST(PlayerTimeText, FollowsTheDurationTextsForm) {
+    EXPECT_EQ(UIPlayerFrame::TimeText(65, "3:45"), "1:05/3:45");
+    EXPECT_EQ(UIPlayerFrame::TimeText(65, " 3:45"), "1:05/ 3:45");
+    EXPECT_EQ(UIPlayerFrame::TimeText(3725, "1:02:03"), "1:02:05/1:02:03");
+    EXPECT_EQ(UIPlayerFrame::TimeText(0, "0:30"), "0:00/0:30");
+}
+
+TEST_F(PlayerTest, LineAndMicButtonsWalkTheInputStates) {
+    const struct {
+        int (UIPlayerFrame::*press)();
+        int state;
+    } steps[] = {{&UIPlayerFrame::ToggleLineIn, kSourceLineIn},
+                 {&UIPlayerFrame::ToggleLineIn, kSourceMidiIn},
+                 {&UIPlayerFrame::ToggleLineIn, kSourceStopped},
+                 {&UIPlayerFrame::ToggleLineIn, kSourceLineIn},
+                 {&UIPlayerFrame::ToggleMicIn, kSourceMicIn},
+                 {&UIPlayerFrame::ToggleMicIn, kSourceStopped}};
+    for (const auto& s : steps) {
+        (panel.get()->*s.press)();
+        EXPECT_EQ(g_audioSourceState.load(), s.state);
+        if (s.state == kSourceLineIn) {
+            EXPECT_EQ(mixer::FakeMixer::State().selected, "line");
+        }
+        if (s.state == kSourceMicIn) {
+            EXPECT_EQ(mixer::FakeMixer::State().selected, "mic");
+        }
+    }
+    panel->ToggleLineIn();
+    EXPECT_EQ(panel->songBox().Name(), "Live performance - Line In");
+    panel->ToggleLineIn();
+    EXPECT_EQ(panel->songBox().Name(), "Live performance - Midi In");
+}
+
+TEST_F(PlayerTest, PlayWithAnEmptySongBoxDoesNothing) {
+    EXPECT_EQ(panel->OnPlay(), 0);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+}
+
+TEST_F(PlayerTest, RepeatOneSwitchesShuffleOffAndLeavingItGivesShuffleBack) {
+    panel->ToggleShuffle();
+    EXPECT_EQ(panel->shuffle(), 1);
+    panel->CycleRepeat();  // all
+    EXPECT_EQ(panel->repeatMode(), 1);
+    EXPECT_EQ(panel->shuffle(), 1);
+    panel->CycleRepeat();  // one song
+    EXPECT_EQ(panel->repeatMode(), 2);
+    EXPECT_EQ(panel->shuffle(), 0);
+    EXPECT_FALSE(panel->button(UIPlayerFrame::kSfl).IsEnabled());
+    panel->CycleRepeat();  // off
+    EXPECT_EQ(panel->repeatMode(), 0);
+    EXPECT_TRUE(panel->button(UIPlayerFrame::kSfl).IsEnabled());
+}
+
+TEST_F(PlayerTest, WavPlaysIntoTheSoundOutputAndPausesAndResumes) {
+    const std::string song = Wav("tone.wav", 3);
+    ASSERT_EQ(panel->AddFile(song, ""), 1);
+    panel->OnFilesAdded(1, 0);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_EQ(panel->midiSong(), 0);
+    const long before = FileSize(PlaybackFile());
+    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 44100; }, 5000));
+    // The sine's amplitude 0.5 less the output's fixed 14 dB.
+    EXPECT_NEAR(PeakAfter(before), 0.5 * std::pow(10.0, -14.0 / 20), 0.01);
+    EXPECT_EQ(panel->OnPlay(), 1);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePaused);
+    EXPECT_EQ(panel->OnPlay(), 1);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_EQ(panel->Stop(), 1);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+}
+
+TEST_F(PlayerTest, Mp3AndOggSound) {
+    for (const char* name : {"sweep.mp3", "tone.ogg"}) {
+        panel->playList().RemoveAll();
+        ASSERT_EQ(panel->AddFile(Fixture(name), ""), 1) << name;
+        panel->OnFilesAdded(1, 0);
+        ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << name;
+        const long before = FileSize(PlaybackFile());
+        EXPECT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 44100; }, 5000))
+            << name;
+        EXPECT_GT(PeakAfter(before), 0.05) << name;
+        panel->Stop();
+    }
+}
+
+TEST_F(PlayerTest, SeekMovesThePlayingPosition) {
+    ASSERT_EQ(panel->AddFile(Wav("long.wav", 20), ""), 1);
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    panel->positionSlider().SetPos(50, false, true);
+    panel->positionSlider().Seek();
+    tolva::uint position = 0;
+    ASSERT_TRUE(g_currentAudioOut->getPos_Time(&position));
+    EXPECT_GE(position, 9000u);
+    EXPECT_LE(position, 12000u);
+}
+
+TEST_F(PlayerTest, VolumeSliderSetsTheMasterFader) {
+    panel->volumeSlider().SetPos(25, false, true);
+    YUISliderEventArgs args{&panel->volumeSlider(), 25, 0};
+    UIPlayerFrame::OnControlEvent(&args, &YUIEVT_SLIDERRELEASE);
+    EXPECT_NEAR(g_mixerFader.GetFaderValue(), g_mixerFader.GetMaximum() * 0.25,
+                g_mixerFader.GetMaximum() * 0.02);
+}
+
+TEST_F(PlayerTest, SongEndAdvancesByTheRepeatRules) {
+    for (int i = 0; i < 3; ++i) panel->AddFile(Wav("s" + std::to_string(i) + ".wav", 1), "");
+    const struct {
+        int repeat;
+        int from;
+        int next;  // -1: stopped
+    } cases[] = {{0, 0, 1}, {0, 2, -1}, {1, 2, 0}, {2, 1, 1}};
+    for (const auto& c : cases) {
+        panel->SetRepeatMode(c.repeat);
+        panel->OnFilesAdded(1, c.from);
+        ASSERT_EQ(Current(), c.from);
+        panel->OnSongFinished();
+        if (c.next == -1) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+        } else {
+            EXPECT_EQ(Current(), c.next) << "repeat " << c.repeat << " from " << c.from;
+            EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+        }
+        panel->Stop();
+    }
+}
+
+TEST_F(PlayerTest, PreviousAndNextWrapAroundTheList) {
+    for (int i = 0; i < 3; ++i) panel->AddFile(Wav("w" + std::to_string(i) + ".wav", 1), "");
+    panel->OnFilesAdded(1, 0);
+    panel->PreviousTrack();
+    EXPECT_EQ(Current(), 2);
+    panel->NextTrack();
+    EXPECT_EQ(Current(), 0);
+}
+
+TEST_F(PlayerTest, ShuffleDrawsFromTheProgramsOneGenerator) {
+    for (int i = 0; i < 5; ++i) panel->AddFile(Wav("r" + std::to_string(i) + ".wav", 1), "");
+    panel->OnFilesAdded(1, 0);
+    panel->ToggleShuffle();
+    // The generator's own sequence, from wherever it stands now.
+    PresetRandom copy = ThePresetSequencer().Random();
+    for (int step = 0; step < 6; ++step) {
+        const int expected = copy.Next() % 5;
+        panel->NextTrack();
+        EXPECT_EQ(Current(), expected) << "step " << step;
+    }
+}
+
+TEST(PlayerRandom, SeedOneGivesTheKnownSequence) {
+    PresetRandom random;
+    EXPECT_EQ(random.Next(), 41);
+    EXPECT_EQ(random.Next(), 18467);
+    EXPECT_EQ(random.Next(), 6334);
+}
+
+TEST_F(PlayerTest, ShuffledPreviousNeverGoesPastTheEnd) {
+    for (int i = 0; i < 2; ++i) panel->AddFile(Wav("p" + std::to_string(i) + ".wav", 1), "");
+    panel->OnFilesAdded(1, 1);
+    panel->ToggleShuffle();
+    for (int step = 0; step < 20; ++step) {
+        panel->PreviousTrack();
+        EXPECT_GE(Current(), 0);
+        EXPECT_LT(Current(), 2);
+    }
+}
+
+TEST_F(PlayerTest, SongEndMessageOfTheOutputEngineStartsTheNextSong) {
+    panel->AddFile(Wav("short.wav", 0.5), "");
+    panel->AddFile(Wav("after.wav", 2), "");
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(Current(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Current() == 1; }, 6000));
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+}
+
+TEST_F(PlayerTest, MidiSongPlaysPausesAndItsEndAdvances) {
+    const std::string midi = folder.File("tune.mid");
+    WriteMidi(midi, 2);
+    ASSERT_EQ(panel->AddFile(midi, ""), 1);
+    EXPECT_EQ(panel->playList().Item(0)->secondText, "0:01");
+    panel->AddFile(Wav("next.wav", 2), "");
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(panel->midiSong(), 1);
+    EXPECT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay));
+    EXPECT_NE(g_midiEventCursor.first, nullptr);
+    panel->OnPlay();
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePaused);
+    EXPECT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPause));
+    panel->OnPlay();
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    // The tick notices the player has stopped on its own and moves on.
+    EXPECT_TRUE(PumpUntil([&] { return Current() == 1; }, 8000));
+    EXPECT_EQ(panel->midiSong(), 0);
+}
+
+TEST_F(PlayerTest, MeasuringAMidiFileLeavesThePlayingSongAlone) {
+    const std::string playing = folder.File("playing.mid");
+    WriteMidi(playing, 8);
+    panel->AddFile(playing, "");
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(panel->midiSong(), 1);
+    const MidiEventCursor before = g_midiEventCursor;
+    int32_t length = 0;
+    g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
+    const std::string other = folder.File("other.mid");
+    WriteMidi(other, 2);
+    ASSERT_EQ(panel->AddFile(other, ""), 1);
+    int32_t after = 0;
+    g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &after);
+    EXPECT_EQ(after, length);
+    EXPECT_EQ(g_midiEventCursor.first, before.first);
+    EXPECT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay));
+}
+
+TEST_F(PlayerTest, MissingOrUnplayableFilesAreSkippedAndStayInTheList) {
+    const std::string gone = Wav("gone.wav", 1);
+    panel->AddFile(gone, "");
+    panel->AddFile(Wav("bad_source.wav", 1), "");
+    panel->AddFile(Wav("good.wav", 2), "");
+    ::unlink(gone.c_str());
+    // A file that still has its name but no longer holds sound.
+    std::ofstream(folder.File("bad_source.wav"), std::ios::binary) << "not sound at all";
+    panel->OnFilesAdded(1, 0);
+    EXPECT_EQ(panel->playList().Count(), 3);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find("bad_source.wav"), std::string::npos);
+}
+
+TEST_F(PlayerTest, PlayListSurvivesARestartThroughPlaylistDat) {
+    panel->AddFile(Wav("one.wav", 2), "");
+    panel->AddFile(Wav("two.wav", 3), "");
+    panel->Destroy();
+    std::vector<panels::PlayListEntry> saved;
+    ASSERT_EQ(panels::ReadPlayListFile(folder.File("playlist.dat"), saved),
+              panels::PlayListRead::Read);
+    ASSERT_EQ(saved.size(), 2u);
+    auto again = std::make_unique<UIPlayerFrame>();
+    again->m_dataFolder = folder.path();
+    again->m_lastSongNumber = 1;
+    ASSERT_TRUE(again->Create(nullptr, {0, 0}));
+    ASSERT_EQ(again->playList().Count(), 2);
+    EXPECT_EQ(again->playList().CurrentIndex(), 1);
+    EXPECT_EQ(again->songBox().Name(), "two");
+    EXPECT_EQ(again->songBox().SecondText(), "0:00/0:03");
+    again->Destroy();
+}
+
+TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
+    panel->Destroy();
+    const std::string dat = folder.File("playlist.dat");
+    std::ofstream(dat, std::ios::binary) << "garbage that is not a list";
+    auto again = std::make_unique<UIPlayerFrame>();
+    again->m_dataFolder = folder.path();
+    ASSERT_TRUE(again->Create(nullptr, {0, 0}));
+    EXPECT_EQ(again->playList().Count(), 0);
+    again->Destroy();
+    std::ifstream in(dat, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "garbage that is not a list");
+}
+
+TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
+    panel->AddFile(Wav("kept.wav", 1), "");
+    const std::string broken = folder.File("broken.m3u");
+    std::ofstream(broken, std::ios::binary) << "not a list";
+    EXPECT_EQ(panel->LoadPlayList(broken), 0);
+    EXPECT_EQ(panel->playList().Count(), 1);
+    const std::string list = folder.File("list.m3u");
+    panels::WritePlayListFile(
+        list, {{"x", "0:01", Wav("x.wav", 1), ""}, {"y", "0:01", Wav("y.wav", 1), ""}}, nullptr);
+    EXPECT_EQ(panel->LoadPlayList(list), 1);
+    ASSERT_EQ(panel->playList().Count(), 2);
+    EXPECT_EQ(panel->playList().Item(0)->name, "x");
+}
+
+TEST_F(PlayerTest, OpenDialogAddsTheChosenFilesAndPlaysTheFirst) {
+    const std::string a = Wav("a.wav", 2);
+    const std::string b = Wav("b.wav", 2);
+    std::string filter;
+    YFileDialog::SetChooser([&](const YFileDialog& dialog) {
+        filter = dialog.m_ofn.filter;
+        return std::optional<std::vector<std::string>>({a, b});
+    });
+    panel->OpenFilesDialog();
+    ASSERT_EQ(panel->playList().Count(), 2);
+    EXPECT_EQ(panel->playList().Item(0)->name, "a");
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_EQ(filter.rfind("All supported files|", 0), 0u) << filter;
+    EXPECT_NE(filter.find(";*.mid|Midi Files(*.mid)|*.mid|Playlist Files (*.M3U)|*.M3U|Ogg"),
+              std::string::npos)
+        << filter;
+    EXPECT_EQ(g_enginePaused.load(), 0);
+}

@@ -1,0 +1,95 @@
+#include "platform/sys/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace vtn::sys {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A hidden name beside the target; O_EXCL makes a clash fail instead of reusing a file.
+int CreateTemporary(const std::string& path, std::string* tempPath) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[20];
+        std::snprintf(suffix, sizeof(suffix), ".%012llx",
+                      static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+        *tempPath = folder + "." + name + suffix + ".tmp";
+        const int fd =
+            ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string WriteResult::Describe() const {
+    if (Ok()) return {};
+    return failedStep + ": " + std::strerror(error);
+}
+
+WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
+    WriteResult result;
+    auto fail = [&](const char* step, int error, int fd, const std::string& temp) {
+        result.failedStep = step;
+        result.error = error;
+        if (fd >= 0) ::close(fd);
+        if (!temp.empty()) ::unlink(temp.c_str());
+        return result;
+    };
+    if (path.empty()) return fail("create", ENOENT, -1, {});
+
+    std::string temp;
+    const int fd = CreateTemporary(path, &temp);
+    if (fd < 0) return fail("create", errno, -1, {});
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::fchmod(fd, old.st_mode & 07777);
+    if (!WriteAll(fd, bytes)) return fail("write", errno, fd, temp);
+    if (::fsync(fd) != 0) return fail("flush", errno, fd, temp);
+    if (::close(fd) != 0) return fail("flush", errno, -1, temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", errno, -1, temp);
+    // The rename itself reaches the disk with the folder; a failure here loses nothing.
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return result;
+}
+
+}  // namespace vtn::sys

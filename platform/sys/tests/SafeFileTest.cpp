@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sys/SafeFile.h"
+#include "platform/sys/tests/FileSizeLimit.h"
+
+using namespace vtn::sys;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "vtn_safefile_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override {
+        ::chmod(m_folder.c_str(), 0700);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return m_folder + "/" + name; }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Names in the folder: a failed or finished write leaves no temporary file behind.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string m_folder;
+};
+
+// Runs the write in a child without the right to change the folder; root ignores folder modes,
+// so the child becomes an ordinary user first.
+WriteResult WriteWithoutRights(const std::string& folder, const std::string& path,
+                               const std::string& bytes) {
+    ::chmod(folder.c_str(), 0555);
+    int channel[2];
+    if (::pipe(channel) != 0) return {"pipe", errno};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const WriteResult result = WriteFileSafely(path, bytes);
+        const int error = result.Ok() ? 0 : result.error;
+        (void)!::write(channel[1], &error, sizeof(error));
+        (void)!::write(channel[1], result.failedStep.c_str(), result.failedStep.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    int error = 0;
+    char step[32] = {};
+    (void)!::read(channel[0], &error, sizeof(error));
+    (void)!::read(channel[0], step, sizeof(step) - 1);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    ::chmod(folder.c_str(), 0700);
+    return {step, error};
+}
+
+}  // namespace
+
+TEST_F(SafeFileTest, CreatesANewFileWithExactlyTheBytes) {
+    const std::string bytes("[Info]\r\nA = 1\r\n\0tail", 20);
+    const WriteResult result = WriteFileSafely(PathOf("config.ini"), bytes);
+    EXPECT_TRUE(result.Ok()) << result.Describe();
+    EXPECT_EQ(Read(PathOf("config.ini")), bytes);
+    EXPECT_EQ(Names(), std::vector<std::string>{"config.ini"});
+}
+
+TEST_F(SafeFileTest, ReplacesTheOldFileAndKeepsItsMode) {
+    Put(PathOf("option.dat"), "old content that is longer than the new");
+    ::chmod(PathOf("option.dat").c_str(), 0640);
+    ASSERT_TRUE(WriteFileSafely(PathOf("option.dat"), "new"));
+    EXPECT_EQ(Read(PathOf("option.dat")), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(PathOf("option.dat").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"option.dat"});
+}
+
+TEST_F(SafeFileTest, EmptyContentGivesAnEmptyFile) {
+    Put(PathOf("directory.dat"), "x\r\n");
+    ASSERT_TRUE(WriteFileSafely(PathOf("directory.dat"), ""));
+    EXPECT_EQ(Read(PathOf("directory.dat")), "");
+}
+
+TEST_F(SafeFileTest, AReadOnlyFolderKeepsTheOldFileAndSaysWhatFailed) {
+    Put(PathOf("config.ini"), "old");
+    ::chmod(PathOf("config.ini").c_str(), 0644);
+    ::chmod(m_folder.c_str(), 0755);  // the unprivileged child must reach the folder
+    const WriteResult result = WriteWithoutRights(m_folder, PathOf("config.ini"), "new");
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.failedStep, "create");
+    EXPECT_EQ(result.error, EACCES);
+    EXPECT_EQ(Read(PathOf("config.ini")), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"config.ini"});
+}
+
+TEST_F(SafeFileTest, AWriteThatFailsMidwayKeepsTheOldFile) {
+    Put(PathOf("directory.dat"), "C:/old/folder\r\n");
+    vtn::sys::testing::ScopedFileSizeLimit limit(4096);
+    const WriteResult result = WriteFileSafely(PathOf("directory.dat"), std::string(100000, 'x'));
+    limit.Lift();
+
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.failedStep, "write");
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_EQ(result.Describe(), std::string("write: ") + std::strerror(EFBIG));
+    EXPECT_EQ(Read(PathOf("directory.dat")), "C:/old/folder\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"directory.dat"});
+}
+
+TEST_F(SafeFileTest, AFolderInTheWayFailsAtTheRenameAndLeavesNoTemporaryFile) {
+    fs::create_directory(PathOf("playlist.dat"));
+    const WriteResult result = WriteFileSafely(PathOf("playlist.dat"), "list");
+    EXPECT_EQ(result.failedStep, "rename");
+    EXPECT_TRUE(fs::is_directory(PathOf("playlist.dat")));
+    EXPECT_EQ(Names(), std::vector<std::string>{"playlist.dat"});
+}
+
+TEST_F(SafeFileTest, AMissingFolderFailsAtCreate) {
+    const WriteResult result = WriteFileSafely(PathOf("none/config.ini"), "x");
+    EXPECT_EQ(result.failedStep, "create");
+    EXPECT_EQ(result.error, ENOENT);
+    EXPECT_FALSE(WriteFileSafely("", "x"));
+}

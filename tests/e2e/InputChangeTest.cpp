@@ -1,0 +1,188 @@
+// Input Change as a user meets it: the program on its own X server and its own PulseAudio server
+// (a null sink as the speakers, a null source as the microphone), Z and the Input Change button
+// pressed after Start, the server's recording input read back with pactl and the button's face
+// read back from the screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/e2e/Desktop.h"
+
+using namespace vtn::e2e;
+
+namespace {
+
+const std::string kBinDir = VTN_BIN_DIR;
+const std::string kTitle = "Veltrane-Voice1.0";
+constexpr int kScreenW = 1280, kScreenH = 1024;
+const char* const kFaceKey = "Voice_InputChange_Btn";
+
+bool Available(const char* tool) {
+    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+}
+
+Rect Offset(const Rect& r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+class InputChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "pulseaudio", "pactl", "sox"})
+            if (!Available(tool)) GTEST_SKIP() << "needs " << tool << " (deps/debian-packages.txt)";
+        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
+        server = std::make_unique<XServer>(kScreenW, kScreenH);
+        ASSERT_TRUE(server->Ok()) << "no private X server";
+    }
+
+    void TearDown() override {
+        program.Stop();
+        sound.Stop();
+        server.reset();
+    }
+
+    // The runtime folder of the program's session, where it looks for the sound server.
+    std::vector<std::string> SoundEnv() const {
+        return {"HOME=" + copy.Home(), "XDG_RUNTIME_DIR=" + copy.Dir() + "/runtime",
+                "PULSE_RUNTIME_PATH=" + copy.Dir() + "/runtime/pulse"};
+    }
+
+    std::string Pactl(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"pactl"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        if (RunTool(argv, SoundEnv(), 5000, &out) != 0) return "(pactl failed)";
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+
+    // A private sound server with these modules; the microphone becomes the default source.
+    void StartSoundServer(const std::vector<std::string>& modules) {
+        std::vector<std::string> argv{"pulseaudio",
+                                      "-n",
+                                      "--daemonize=no",
+                                      "--exit-idle-time=-1",
+                                      "--system=false",
+                                      "-L",
+                                      "module-native-protocol-unix"};
+        for (const std::string& m : modules) argv.insert(argv.end(), {"-L", m});
+        ASSERT_TRUE(sound.Start(argv, SoundEnv(), copy.Dir() + "/pulse.log"));
+        bool up = false;
+        for (double end = NowMs() + 10000; !up && NowMs() < end; SleepMs(100))
+            up = RunTool({"pactl", "info"}, SoundEnv(), 5000) == 0;
+        ASSERT_TRUE(up) << "the sound server did not come up\n"
+                        << ReadFile(copy.Dir() + "/pulse.log");
+        ASSERT_EQ(Pactl({"set-default-source", "vtn_mic"}), "");
+    }
+
+    std::string DefaultSource() { return Pactl({"get-default-source"}); }
+
+    // Polls until the server's default source is `name`; the last one seen.
+    std::string WaitForDefaultSource(const std::string& name, int timeoutMs) {
+        std::string now = DefaultSource();
+        for (double end = NowMs() + timeoutMs; now != name && NowMs() < end; SleepMs(100))
+            now = DefaultSource();
+        return now;
+    }
+
+    void StartProgram() {
+        const std::string wav = copy.Dir() + "/tone.wav";
+        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20",
+                           "sine", "440", "gain", "-3"},
+                          {}, 20000),
+                  0);
+        std::vector<std::string> env = copy.Env(wav);
+        env.push_back(server->DisplayEnv());
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
+            << "no main window" << Log();
+        server->MovePointer(kScreenW - 1, kScreenH - 1);
+        ASSERT_TRUE(copy.LayoutRect("Main", kFaceKey, &face));
+        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY))
+            FAIL() << "the voice frame's background is not on the screen" << Log();
+        face = Offset(face, frameX, frameY);
+    }
+
+    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+
+    void Key(const std::string& key) { ASSERT_TRUE(server->Key(windowId, key)) << key; }
+
+    void ClickFace() {
+        ASSERT_TRUE(server->Click((face.left + face.right) / 2, (face.top + face.bottom) / 2));
+        server->MovePointer(kScreenW - 1, kScreenH - 1);
+    }
+
+    Picture Face() { return server->Grab(face); }
+
+    // Waits until the button shows `like` (or, with `same` false, anything else); whether it did.
+    bool WaitForFace(const Picture& like, bool same, int timeoutMs) {
+        for (double end = NowMs() + timeoutMs;; SleepMs(100)) {
+            const bool equal = DifferingShare(Face(), like, 8) < 0.01;
+            if (equal == same) return true;
+            if (NowMs() >= end) return false;
+        }
+    }
+
+    void CloseWithExitButton() {
+        Rect exit;
+        ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
+        exit = Offset(exit, frameX, frameY);
+        ASSERT_TRUE(server->Click((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2));
+        EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    }
+
+    ProgramCopy copy{kBinDir};
+    std::unique_ptr<XServer> server;
+    Process sound;
+    Process program;
+    Rect window;
+    Rect face;
+    unsigned long windowId{};
+    int frameX{}, frameY{};
+};
+
+TEST_F(InputChange, SwitchesBetweenTheMicrophoneAndWhatTheMachinePlays) {
+    StartSoundServer(
+        {"module-null-sink sink_name=vtn_speakers", "module-null-source source_name=vtn_mic"});
+    if (HasFatalFailure()) return;
+    StartProgram();
+    if (HasFatalFailure()) return;
+    const Picture microphoneFace = Face();
+
+    Key("space");  // the first Start records the microphone
+    EXPECT_EQ(WaitForDefaultSource("vtn_mic", 5000), "vtn_mic");
+    Key("z");
+    EXPECT_EQ(WaitForDefaultSource("vtn_speakers.monitor", 5000), "vtn_speakers.monitor") << Log();
+    EXPECT_TRUE(WaitForFace(microphoneFace, false, 5000)) << "the button kept the microphone face";
+    const Picture waveFace = Face();
+
+    ClickFace();
+    EXPECT_EQ(WaitForDefaultSource("vtn_mic", 5000), "vtn_mic") << Log();
+    EXPECT_TRUE(WaitForFace(microphoneFace, true, 5000)) << "the microphone face did not come back";
+    EXPECT_GE(DifferingShare(waveFace, microphoneFace, 8), 0.01);
+    CloseWithExitButton();
+}
+
+TEST_F(InputChange, WithNothingPlayingToRecordTheButtonKeepsItsFace) {
+    // A server without any output: nothing offers what the machine plays.
+    StartSoundServer({"module-null-source source_name=vtn_mic"});
+    if (HasFatalFailure()) return;
+    StartProgram();
+    if (HasFatalFailure()) return;
+    const Picture microphoneFace = Face();
+
+    Key("space");
+    SleepMs(1000);
+    Key("z");
+    SleepMs(1500);
+    EXPECT_EQ(DefaultSource(), "vtn_mic");
+    EXPECT_FALSE(WaitForFace(microphoneFace, false, 1000)) << "the face changed, the input did not";
+    ClickFace();
+    SleepMs(1500);
+    EXPECT_EQ(DefaultSource(), "vtn_mic");
+    EXPECT_FALSE(WaitForFace(microphoneFace, false, 1000)) << "the face changed, the input did not";
+    EXPECT_TRUE(program.Running()) << Log();
+    CloseWithExitButton();
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The settings files as an unlucky user meets them: the program is closed with its exit button
+// and killed at a random moment of the close, or closed on a disk that takes no more bytes. Each
+// settings file must then hold its old or its new content, never an empty or a cut one, and a
+// save that failed is said once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "tests/e2e/Desktop.h"
+
+using namespace vtn::e2e;
+
+namespace {
+
+const std::string kBinDir = VTN_BIN_DIR;
+const std::string kWav = std::string(VTN_BIN_DIR) + "/../fixtures/tone440.wav";
+const std::string kTitle = "Veltrane-Voice1.0";
+constexpr int kScreenW = 1280, kScreenH = 1024;
+const char* const kSettingsFiles[] = {"config.ini", "directory.dat", "musicdirectory.ini",
+                                      "option.dat"};
+
+bool Available(const char* tool) {
+    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+}
+
+// A file's content, or none when it does not exist.
+using Content = std::optional<std::string>;
+
+Content Read(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0) return std::nullopt;
+    return ReadFile(path);
+}
+
+void Restore(const std::string& path, const Content& content) {
+    if (!content) {
+        unlink(path.c_str());
+        return;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << *content;
+}
+
+std::string Describe(const Content& c) {
+    return c ? std::to_string(c->size()) + " bytes" : std::string("missing");
+}
+
+class SettingsOnClose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Available("Xvfb") || !Available("xdotool"))
+            GTEST_SKIP() << "needs Xvfb and xdotool (deps/debian-packages.txt)";
+        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
+        server = std::make_unique<XServer>(kScreenW, kScreenH);
+        ASSERT_TRUE(server->Ok()) << "no private X server";
+        ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
+        // Folder lists that differ from what a first start would write.
+        Put("directory.dat", "/old/presets\r\n/old/shapes\r\n/old/backgrounds\r\n/old/lists\r\n");
+        Put("musicdirectory.ini", "/old/music\r\n/old/more music\r\n");
+        Put("option.dat", "Shown\r\n1\r\n");
+        for (const char* name : kSettingsFiles) before[name] = Read(Dat(name));
+    }
+
+    void TearDown() override {
+        program.Stop();
+        server.reset();
+    }
+
+    std::string Dat(const std::string& name) const {
+        return copy.Dir() + "/bin/Veltrane/dat/" + name;
+    }
+    void Put(const std::string& name, const Content& content) { Restore(Dat(name), content); }
+    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+
+    std::vector<std::string> Env() const {
+        std::vector<std::string> env = copy.Env(kWav);
+        env.push_back(server->DisplayEnv());
+        return env;
+    }
+
+    // Waits for the window and its voice frame; where the exit button is on the screen.
+    bool WaitForExitButton(int* x, int* y) {
+        Rect window;
+        if (!server->WaitForWindow(kTitle, 30000, &window, nullptr, 2, 2)) return false;
+        server->MovePointer(kScreenW - 1, kScreenH - 1);
+        int frameX = 0, frameY = 0;
+        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) return false;
+        *x = frameX + (exitButton.left + exitButton.right) / 2;
+        *y = frameY + (exitButton.top + exitButton.bottom) / 2;
+        return true;
+    }
+
+    ProgramCopy copy{kBinDir};
+    std::unique_ptr<XServer> server;
+    Process program;
+    Rect exitButton;
+    std::map<std::string, Content> before;
+};
+
+}  // namespace
+
+TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
+    // One clean close gives the new content and how long a close takes.
+    ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
+    double clicked = NowMs();
+    ASSERT_TRUE(server->Click(x, y));
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    const double closeMs = NowMs() - clicked;
+    std::map<std::string, Content> after;
+    for (const char* name : kSettingsFiles) {
+        after[name] = Read(Dat(name));
+        EXPECT_TRUE(after[name].has_value()) << name;
+    }
+    EXPECT_NE(after["config.ini"], before["config.ini"]) << "the close wrote no settings";
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_real_distribution<double> moment(0.0, closeMs);
+    constexpr int kTries = 12;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        for (const char* name : kSettingsFiles) Put(name, before[name]);
+        ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+        ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
+        const double wait = moment(random);
+        ASSERT_TRUE(server->Click(x, y));
+        SleepMs(static_cast<int>(wait));
+        kill(program.Pid(), SIGKILL);
+        program.WaitExit(5000);
+        for (const char* name : kSettingsFiles) {
+            const Content now = Read(Dat(name));
+            EXPECT_TRUE(now == before[name] || now == after[name])
+                << name << " is neither old nor new after a kill " << wait << " ms into the close ("
+                << Describe(now) << ")";
+        }
+    }
+}
+
+TEST_F(SettingsOnClose, AFullDiskKeepsTheOldFilesAndSaysSoOnce) {
+    // Every write to a file fails, as on a full disk; the messages still reach the log.
+    ASSERT_TRUE(program.Start(
+        {"bash", "-c", "set -o pipefail; trap '' XFSZ; (ulimit -f 0; exec \"$0\") 2>&1 | cat",
+         copy.Program()},
+        Env(), copy.Dir() + "/log"));
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
+    ASSERT_TRUE(server->Click(x, y));
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    for (const char* name : kSettingsFiles) EXPECT_EQ(Read(Dat(name)), before[name]) << name;
+    const std::string log = ReadFile(copy.Dir() + "/log");
+    const std::string said = "[Error] The settings could not be saved";
+    const size_t first = log.find(said);
+    ASSERT_NE(first, std::string::npos) << Log();
+    EXPECT_EQ(log.find(said, first + said.size()), std::string::npos) << "said twice" << Log();
+    const std::string message = log.substr(first, log.find('\n', first) - first);
+    for (const char* name : kSettingsFiles)
+        EXPECT_NE(message.find(name), std::string::npos) << name << " not named: " << message;
+}
