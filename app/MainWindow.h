@@ -4,6 +4,7 @@
 // display modes, and turns timers and keys into actions. One object, g_mainWnd.
 // Threads: the UI thread, except ScheduleDisplayRecovery (the drawing thread).
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/ClickSound.h"
+#include "app/InfoFrame.h"
+#include "app/InfoPageView.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
 #include "audio/engine/EnginePause.h"
@@ -118,8 +121,24 @@ public:
     void ReleaseAll();
     bool ReleaseStores();
 
+    // The information page: probed while the start sequence goes on, shown in place of the help
+    // pictures when the probe accepts it.
+    void StartInfoPageProbe();
+    int ProbeInfoPage();
+    bool ShowInfoPage();
+
+    // Opening files: the command line, drops and a second start's hand-over.
+    int OnOpenFromSecondInstance();
+    int OpenCommandLine(const std::string& text, int replaceUserPresets,
+                        bool* namedPreset = nullptr);
+    int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets);
+    void OnDropFiles(const vtn::ui::DroppedFiles& drop);
+    std::string HandOverFilePath() const;
+
     // Context menu and its commands.
     void ShowContextMenu(vtn::ui::Point screen);
+    // Shift+F10: true when the key opened the menu.
+    bool OpenContextMenuByKey(uint32_t message);
     void UpdateMidiChannelMenu(vtn::ui::Menu* menu);
     bool OnCommand(unsigned id);
     void OpenEnvironmentDialog();
@@ -275,6 +294,8 @@ public:
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
+    std::unique_ptr<CMyVw> m_pHtmlView;
+    std::unique_ptr<UIInfoFrame> m_infoFrame;
     vtn::app::ClickSound m_clickSound;
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
@@ -294,12 +315,20 @@ public:
     std::list<std::string> m_musicFolders;
     int m_modeSwitching{};
     int m_helpShowing{};
+    // The power-off time of the start options.
+    int m_quitHour{};
+    int m_quitMinute{};
     // The file of the last saved picture (the capture notice shows it).
     std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
+    // The program's own command line, quoted paths.
+    std::string m_commandLine;
 
 private:
+    // A preset file added for opening: its list position, -1 when refused.
+    int AddPresetFile(const std::string& path);
+    void PlayOpenedPresets(const std::vector<int>& positions);
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();
@@ -356,6 +385,9 @@ private:
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    std::future<int> m_infoProbe;
+    // Presets opened while the program has no preset panel, by position.
+    std::vector<std::string> m_openedPresets;
     CTintara m_voiceColour;
     std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
     EnginePause m_enginePause{std::defer_lock};

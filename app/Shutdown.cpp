@@ -27,6 +27,8 @@ void CVTN::OnClose() {
 }
 
 void CVTN::ReleaseAll() {
+    m_infoFrame.reset();
+    m_pHtmlView.reset();
     for (int i = 0; i < std::clamp(g_outputCount.load(), 1, 2); ++i) {
         ReleaseShapeEngines(i);
         g_scene.currentShapes[i] = g_scene.previousShapes[i] = nullptr;

@@ -1,7 +1,6 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
 #include <cstdlib>
-#include <ctime>
 
 #include "app/MainWindow.h"
 #include "app/MidiPlayerPosters.h"
@@ -59,6 +58,7 @@ int CVTN::OnCreate() {
     if (!fullScreenStart) {
         PlaceMainWindow();
         if (!CreateIntroWindow()) DestroyIntroWindow();
+        StartInfoPageProbe();
     }
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
     if (const int code = CheckGraphics(); code != 1) {
@@ -75,7 +75,7 @@ int CVTN::OnCreate() {
     if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
     DestroyIntroWindow();
-    if (m_pHelpWnd != nullptr) {
+    if (!ShowInfoPage() && m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
         m_pHelpWnd->Start();
         m_mainFrame.m_helpShown = 1;
@@ -208,6 +208,9 @@ bool CVTN::CreateFrameControls() {
     auto& sequencer = ThePresetSequencer();
     if (!sequencer.GetErrorText().empty())
         sys::DebugTrace("first preset not applied: %s\n", sequencer.GetErrorText().c_str());
+    // The preset files of the program's own command line, where the preset panel would open
+    // them.
+    OpenCommandLine(m_commandLine, 0);
     return true;
 }
 
@@ -397,16 +400,4 @@ void CVTN::ReleaseRenderWindows() {
     m_pHelpWnd = nullptr;
     CloseCachedPicture();
     DestroyIntroWindow();
-}
-
-void CVTN::ApplyStartOptions() {
-    ApplyAutoPresetOptions();
-    if (const std::string quit = GetOption("QUITTIME"); !quit.empty()) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const long long delay = app::QuitDelayMs(app::ParseQuitTime(quit), local);
-        ui::SetTimer(Handle(), TIMER_QUIT_TIME, static_cast<int>(delay));
-    }
-    if (GetOption("MODE") == "FULL" && !EnterFullScreen(1, 1)) RecoverDisplayMode();
 }

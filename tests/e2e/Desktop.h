@@ -85,6 +85,9 @@ public:
     // the desktop's drag-and-drop protocol (XDND); false when the window refused or never
     // finished the drop.
     bool DropFiles(unsigned long window, int x, int y, const std::vector<std::string>& paths);
+    bool RightClick(int x, int y);
+    // Keys to whatever holds the keyboard now (an open menu grabs it).
+    bool Keys(const std::vector<std::string>& keys);
 
 private:
     int Xdotool(const std::vector<std::string>& args);

@@ -136,6 +136,16 @@ bool XServer::Click(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
 
+bool XServer::RightClick(int x, int y) {
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"}) == 0;
+}
+
+bool XServer::Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"key", "--delay", "100"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return Xdotool(args) == 0;
+}
+
 bool XServer::Key(unsigned long window, const std::string& key) {
     return Xdotool({"windowfocus", std::to_string(window), "key", key}) == 0;
 }
