@@ -75,13 +75,13 @@ public:
     virtual UIAddonFrame* AddonFrame() = 0;
     virtual UILibraryFrame* LibraryFrame() = 0;
 
-    // Preset lists and their pictures.
+    // Preset lists and their pictures; the defaults serve a program without them (tests).
     // The store of every shape and background picture; null before graphics start-up.
     virtual TextureCache* Textures() { return nullptr; }
     // The preset file object that imports and saves preset files.
     virtual PresetFile* PresetFiles() { return nullptr; }
     // Opens paths by their type (preset files go to the preset list); 0 when one was refused.
-    virtual int OpenFileByType(const std::vector<std::string>& /*paths*/, int /*replaceUserPresets*/) {
+    virtual int OpenFileByType(const std::vector<std::string>& /*paths*/, int /*replace*/) {
         return 0;
     }
     // The program's own command line opened as at start; *namedPreset tells whether it named a
@@ -92,7 +92,7 @@ public:
     virtual std::string RootFolder() { return {}; }
     // After a list changed the live preset (worker parked by the caller): rebuilds its textures
     // and shapes and starts a crossfade when asked; false (and the display recovered) on failure.
-    virtual bool RebindLiveScene(bool /*crossfade*/) { return false; }
+    virtual bool RebindLiveScene(bool /*crossfade*/) { return true; }
 
     // What the display control panels need besides; the defaults serve a program without a
     // picture (tests).
