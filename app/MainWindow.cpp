@@ -52,10 +52,6 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
         case WM_PRESET_APPLIED:
             // The sequencer tells the panels directly; the preset is live already.
             return 0;
-        case ui::WM_DROPFILES:
-            if (const auto* files = reinterpret_cast<const ui::DroppedFiles*>(w))
-                OpenFileByType(files->paths, 0);
-            return 0;
         case tolva::WM_AUDIOOUT_END:
             // The output engine's end of a song belongs to the player panel.
             if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();

@@ -19,15 +19,15 @@
 #include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
-#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
-#include "panels/UILibraryFrame.h"
-#include "panels/UISetFrame.h"
-#include "panels/UIPlayerFrame.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
+#include "panels/UILibraryFrame.h"
+#include "panels/UIPlayerFrame.h"
 #include "panels/UIPreferFrame.h"
+#include "panels/UISetFrame.h"
 #include "platform/ui/Menu.h"
+#include "tintara/Tintara.h"
 #include "visual/EngineBridge.h"
 #include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
@@ -131,7 +131,6 @@ public:
     int OnOpenFromSecondInstance();
     int OpenCommandLine(const std::string& text, int replaceUserPresets,
                         bool* namedPreset = nullptr);
-    int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets);
     void OnDropFiles(const vtn::ui::DroppedFiles& drop);
     std::string HandOverFilePath() const;
 
@@ -322,13 +321,9 @@ public:
     std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
-    // The program's own command line, quoted paths.
-    std::string m_commandLine;
 
 private:
     // A preset file added for opening: its list position, -1 when refused.
-    int AddPresetFile(const std::string& path);
-    void PlayOpenedPresets(const std::vector<int>& positions);
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();
@@ -387,7 +382,6 @@ private:
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
     std::future<int> m_infoProbe;
     // Presets opened while the program has no preset panel, by position.
-    std::vector<std::string> m_openedPresets;
     CTintara m_voiceColour;
     std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
     EnginePause m_enginePause{std::defer_lock};

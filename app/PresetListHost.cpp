@@ -95,7 +95,9 @@ int CVTN::OpenStartCommandLine(bool* namedPreset) {
     return m_arguments.empty() ? 0 : OpenFileByType(m_arguments, 0);
 }
 
-int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) {
+// replaceUserPresets marks a second start's hand-over; the user's own presets are kept all the
+// same, so a refused file can never leave an empty list behind.
+int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUserPresets*/) {
     if (!m_setFrame.IsCreated()) return 0;
     UIPresetListWnd& list = m_setFrame.PresetList();
     int result = 1;
@@ -105,12 +107,6 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserP
     for (const std::string& path : paths) {
         const std::string ext = UpperExtension(path);
         if (ext != "PS" && ext != "PS2" && ext != "PSL") continue;
-        if (!added && replaceUserPresets == 1) {
-            list.SelectAll();
-            list.DeleteSelection();
-            list.History().Clear();
-            TheSongPresetMap().Clear();
-        }
         if (list.AddFile(path) == 1) {
             indexes.push_back(list.Count() - 1);
             added = true;

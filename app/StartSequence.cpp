@@ -208,9 +208,6 @@ bool CVTN::CreateFrameControls() {
     auto& sequencer = ThePresetSequencer();
     if (!sequencer.GetErrorText().empty())
         sys::DebugTrace("first preset not applied: %s\n", sequencer.GetErrorText().c_str());
-    // The preset files of the program's own command line, where the preset panel would open
-    // them.
-    OpenCommandLine(m_commandLine, 0);
     return true;
 }
 

@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
     CVTN& main = g_mainWnd;
     main.m_programFolder = programFolder;
     main.m_arguments.assign(argv + 1, argv + argc);
-    main.m_commandLine = app::CommandLineText(argc, argv);
     if (!main.Create({.className = kClassName,
                       .name = kTitle,
                       .style = ui::WS_POPUP | ui::WS_VISIBLE,

@@ -112,9 +112,6 @@ public:
     UIPlayerFrame* PlayerFrame() override { return nullptr; }
     UIAddonFrame* AddonFrame() override { return addon; }
     UILibraryFrame* LibraryFrame() override { return nullptr; }
-    void BlankRenderOutputs() override {}
-    void EndShapeTransitions() override {}
-    void OpenEnvironmentDialog() override {}
     vtn::visual::SceneState* Scene() override { return &scene; }
     int AdapterCount() override { return adapters; }
     bool FirstStart() override { return false; }
