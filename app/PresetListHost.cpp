@@ -125,10 +125,10 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUse
         m_setFrame.UpdatePageButtons();
     }
     if (result == 0) {
-        // Every refused file is named, not only that one failed.
-        std::string text = "Could not open the file because it is not it is not the proper format.";
-        for (const std::string& path : refused) text += "\n" + path;
-        ui::MessageBox(nullptr, text, "", ui::MB_OK);
+        // One message for the whole batch; the trace names each refused file.
+        for (const std::string& path : refused) sys::DebugTrace("not opened: %s\n", path.c_str());
+        ui::MessageBox(nullptr, "Could not open the file because it is not it is not the proper format.",
+                       "", ui::MB_OK);
     }
     return result;
 }

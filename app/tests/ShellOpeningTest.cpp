@@ -161,18 +161,24 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
                          reinterpret_cast<vtn::ui::WParam>(&drop));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(g_currentPreset.presetFileName, green);
-    drop.paths = {blue, broken, green};
+    const std::string red = folder.dir + "/red.PS2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), red, 0x000000FF, &why)) << why;
+    const std::string yellow = folder.dir + "/yellow.PS2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), yellow, 0x0000FFFF, &why)) << why;
+    drop.paths = {red, broken, yellow};
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_DROPFILES,
                          reinterpret_cast<vtn::ui::WParam>(&drop));
     EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
-    EXPECT_EQ(g_currentPreset.presetFileName, blue);
+    EXPECT_EQ(g_currentPreset.presetFileName, red);
     EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 2u);
     vtn::ui::PumpMessages(200);
 
-    // Close writes the options back and leaves the user's preset list alone.
+    // Close writes the options back and keeps every opened preset in the user's list.
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
     EXPECT_EQ(Slurp(dat + "/option.dat"), vtn::app::FormatOptionText(options));
-    EXPECT_EQ(Slurp(dat + "/userpresetlist.dat"), userList);
+    const std::string saved = Slurp(dat + "/userpresetlist.dat");
+    for (const std::string& path : {blue, green, red, yellow})
+        EXPECT_NE(saved.find(path + "\r\n"), std::string::npos) << path << " missing from\n" << saved;
     vtn::audio::DestroyAudioModules();
     vtn::ui::SetMessageBoxAnswerer(nullptr);
     vtn::ui::SetShellRecorder(nullptr);
