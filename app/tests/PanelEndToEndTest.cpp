@@ -116,8 +116,9 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
     {
+        // The presets selected in the list are the ones the change steps through.
         std::ofstream options(run.DataFolder() + "/option.dat", std::ios::binary);
-        options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n0:5\r\n";
+        options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n0:5\r\nPRESETLIST\r\n(1,2,3,4)\r\n";
     }
     Started app(x, run);
     ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
