@@ -58,20 +58,30 @@ CFrameRateTimer g_frameTimer{60};
 namespace vtn::app {
 
 namespace {
-std::mutex g_senderLock;
-std::shared_ptr<MessageSender> g_sender;
+// Never destroyed: the main window clears the sender from its own destructor, which runs during
+// static destruction in an order no translation unit controls.
+struct SenderSlot {
+    std::mutex lock;
+    std::shared_ptr<MessageSender> sender;
+};
+SenderSlot& Slot() {
+    static SenderSlot* slot = new SenderSlot;
+    return *slot;
+}
 }  // namespace
 
 void SetMessageSender(MessageSender sender) {
-    std::lock_guard lock(g_senderLock);
-    g_sender = sender ? std::make_shared<MessageSender>(std::move(sender)) : nullptr;
+    SenderSlot& slot = Slot();
+    std::lock_guard lock(slot.lock);
+    slot.sender = sender ? std::make_shared<MessageSender>(std::move(sender)) : nullptr;
 }
 
 intptr_t SendAppMessage(AppWindow target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     std::shared_ptr<MessageSender> sender;
     {
-        std::lock_guard lock(g_senderLock);
-        sender = g_sender;
+        SenderSlot& slot = Slot();
+        std::lock_guard lock(slot.lock);
+        sender = slot.sender;
     }
     return sender ? (*sender)(target, message, wParam, lParam) : 0;
 }
