@@ -197,8 +197,8 @@ bool CVTN::LoadOptions() {
 
 bool CVTN::SaveOptions() {
     std::string error;
-    if (!app::WriteFileReplacing(g_datDir + "/option.dat", app::FormatOptionText(m_options),
-                                 &error))
-        sys::DebugTrace("option.dat kept as it was: %s\n", error.c_str());
-    return true;
+    if (app::WriteFileReplacing(g_datDir + "/option.dat", app::FormatOptionText(m_options), &error))
+        return true;
+    sys::DebugTrace("option.dat kept as it was: %s\n", error.c_str());
+    return false;
 }

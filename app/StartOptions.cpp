@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sys/SafeFile.h"
+
 namespace vtn::app {
 
 namespace {
@@ -18,10 +20,6 @@ std::string CutAtLastCr(std::string line) {
     const auto cr = line.rfind('\r');
     if (cr != std::string::npos) line.erase(cr);
     return line;
-}
-
-std::string Reason(const std::string& what) {
-    return std::string(what) + ": " + std::strerror(errno);
 }
 }  // namespace
 
@@ -65,34 +63,9 @@ bool ReadOptionFile(const std::string& path, OptionMap* options) {
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
-    std::string why;
-    const std::string temp = path + ".tmp-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        why = Reason("cannot create a temporary file beside " + path);
-    } else {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        if (done != bytes.size())
-            why = Reason("write");
-        else if (fsync(fd) != 0)
-            why = Reason("fsync");
-        // The file keeps the permissions it had (readable by others as a plain create gives).
-        struct stat old {};
-        fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-        if (close(fd) != 0 && why.empty()) why = Reason("close");
-        if (why.empty() && rename(name.data(), path.c_str()) != 0) why = Reason("rename");
-        if (!why.empty()) unlink(name.data());
-    }
-    if (error != nullptr) *error = why;
-    return why.empty();
+    const sys::WriteResult result = sys::WriteFileSafely(path, bytes);
+    if (error != nullptr) *error = result.Describe();
+    return result.Ok();
 }
 
 int LeadingInt(const std::string& text) {

@@ -178,7 +178,8 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(Slurp(dat + "/option.dat"), vtn::app::FormatOptionText(options));
     const std::string saved = Slurp(dat + "/userpresetlist.dat");
     for (const std::string& path : {blue, green, red, yellow})
-        EXPECT_NE(saved.find(path + "\r\n"), std::string::npos) << path << " missing from\n" << saved;
+        EXPECT_NE(saved.find(path + "\r\n"), std::string::npos) << path << " missing from\n"
+                                                                << saved;
     vtn::audio::DestroyAudioModules();
     vtn::ui::SetMessageBoxAnswerer(nullptr);
     vtn::ui::SetShellRecorder(nullptr);
