@@ -52,13 +52,14 @@ bool CVTN::OnCommand(unsigned id) {
     }
 }
 
-// The keyboard opens the same menu with Shift+F10; the menu key reaches the window as a
-// context-menu request of its own.
+// The keyboard opens the same menu with the menu key and with Shift+F10, whichever window of the
+// program has the keyboard.
 bool CVTN::OpenContextMenuByKey(uint32_t message) {
     if (message != ui::WM_KEYDOWN && message != ui::WM_SYSKEYDOWN) return false;
     const bool shiftF10 = (ui::GetAsyncKeyState(ui::VK_F1 + 9) & 0x8000) != 0 &&
                           (ui::GetAsyncKeyState(ui::VK_SHIFT) & 0x8000) != 0;
-    if (!shiftF10) return false;
+    const bool menuKey = (ui::GetAsyncKeyState(ui::VK_APPS) & 0x8000) != 0;
+    if (!shiftF10 && !menuKey) return false;
     // At the top left of the voice frame, as a menu opened without the mouse is.
     const ui::Rect frame =
         ui::GetWindowRect(m_mainFrame.IsCreated() ? m_mainFrame.Handle() : Handle());

@@ -28,6 +28,8 @@ int VirtualKeyFromQt(int key) {
             return VK_PAUSE;
         case Qt::Key_Escape:
             return VK_ESCAPE;
+        case Qt::Key_Menu:
+            return VK_APPS;
         case Qt::Key_Space:
             return VK_SPACE;
         case Qt::Key_PageUp:

@@ -92,7 +92,8 @@ TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
     StartProgram();
     if (HasFatalFailure()) return;
     const int x = frameX + kFrameSpotX, y = frameY + kFrameSpotY;
-    EXPECT_TRUE(Appears(window, 0.02, [&] { server->Key(windowId, "Menu"); }))
+    // The menu covers about 2 % of the main window.
+    EXPECT_TRUE(Appears(window, 0.01, [&] { server->Key(windowId, "Menu"); }))
         << "no menu after the menu key" << Log();
     ASSERT_TRUE(server->Keys({"Escape"}));
     SleepMs(500);
