@@ -144,12 +144,22 @@ void CVTN::ReleasePause() {
 }
 
 void CVTN::BlankOutputs() {
+    // The worker draws into the same devices: it stays parked while this thread draws.
+    EnginePause pause;
     for (int i = 0; i < std::clamp(g_outputCount.load(), 1, 2); ++i) {
         gfx::Device* d = g_renderOutputs[i].GetDevice();
         if (d == nullptr) continue;
         d->Clear(0, nullptr, gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
         g_renderOutputs[i].Present();
     }
+}
+
+void CVTN::DrawIdleFrame() {
+    if (g_compositor == nullptr) return;
+    // The first picture of a new mode is drawn here while the worker stays parked: both
+    // threads would otherwise draw the same scene at once.
+    EnginePause pause;
+    g_compositor->RenderIdleFrame();
 }
 
 void CVTN::ReleaseOutput(int k) {
@@ -219,7 +229,7 @@ int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {
     if (hideCursor == 1) ui::ShowCursor(false);
     ui::SetForegroundWindow(m_fullScreen.Handle());
     ui::SetFocus(m_fullScreen.Handle());
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    DrawIdleFrame();
     m_modeSwitching = 0;
     return 1;
 }
@@ -248,7 +258,7 @@ int CVTN::LeaveFullScreen(int showCursor) {
     if (showCursor == 1) ui::ShowCursor(true);
     g_videoMemoryNeed = app::VideoMemoryForOneView(g_textureWidth[0], g_textureHeight[0]);
     m_modeSwitching = 0;
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    DrawIdleFrame();
     return 1;
 }
 
@@ -279,7 +289,7 @@ int CVTN::EnterVideoOutMode(int interactive) {
     const bool ok = SetUpOutput(0, true);
     m_modeSwitching = 0;
     if (!ok) return 0;
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    DrawIdleFrame();
     return 1;
 }
 
@@ -296,7 +306,7 @@ int CVTN::LeaveVideoOutMode() {
     g_scene.displayMode = kModePreview;
     m_modeSwitching = 0;
     ui::SetForegroundWindow(Handle());
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    DrawIdleFrame();
     return 1;
 }
 
@@ -348,7 +358,7 @@ int CVTN::EnterBothMode(int interactive) {
     BlankOutputs();
     m_modeSwitching = 0;
     ui::SetForegroundWindow(Handle());
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    DrawIdleFrame();
     return 1;
 }
 
@@ -367,7 +377,7 @@ int CVTN::LeaveBothMode() {
     g_scene.displayMode = kModePreview;
     m_modeSwitching = 0;
     ui::SetForegroundWindow(Handle());
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    DrawIdleFrame();
     return 1;
 }
 

@@ -268,6 +268,8 @@ private:
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
+    // Draws an idle picture into the current views from this thread, the worker parked.
+    void DrawIdleFrame();
     void ReleaseOutput(int k);
     void MeasurePreview();
     bool SelectPreviewMode();

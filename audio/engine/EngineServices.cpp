@@ -58,20 +58,30 @@ CFrameRateTimer g_frameTimer{60};
 namespace vtn::app {
 
 namespace {
-std::mutex g_senderLock;
-std::shared_ptr<MessageSender> g_sender;
+struct SenderSlot {
+    std::mutex lock;
+    std::shared_ptr<MessageSender> sender;
+};
+// Never destroyed: a main window that lives in static storage takes its sender away during
+// static destruction, possibly after this file's own statics are gone.
+SenderSlot& Sender() {
+    static auto* slot = new SenderSlot;
+    return *slot;
+}
 }  // namespace
 
 void SetMessageSender(MessageSender sender) {
-    std::lock_guard lock(g_senderLock);
-    g_sender = sender ? std::make_shared<MessageSender>(std::move(sender)) : nullptr;
+    SenderSlot& slot = Sender();
+    std::lock_guard lock(slot.lock);
+    slot.sender = sender ? std::make_shared<MessageSender>(std::move(sender)) : nullptr;
 }
 
 intptr_t SendAppMessage(AppWindow target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     std::shared_ptr<MessageSender> sender;
     {
-        std::lock_guard lock(g_senderLock);
-        sender = g_sender;
+        SenderSlot& slot = Sender();
+        std::lock_guard lock(slot.lock);
+        sender = slot.sender;
     }
     return sender ? (*sender)(target, message, wParam, lParam) : 0;
 }

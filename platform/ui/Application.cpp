@@ -46,6 +46,11 @@ std::condition_variable g_sendDone;
 std::deque<std::shared_ptr<PendingSend>> g_sends;
 std::atomic<bool> g_running{false};
 
+// Qt hands a posted event from thread to thread under its own lock, inside a library the thread
+// sanitizer cannot see. Posting under this lock, and taking it before the dispatcher reads a
+// posted event, makes the hand-over visible: what a post carries is written before it is read.
+std::mutex g_postLock;
+
 void ServePendingSends() {
     for (;;) {
         std::shared_ptr<PendingSend> s;
@@ -79,6 +84,7 @@ void AnswerAllSends() {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        { std::lock_guard handOver(g_postLock); }
         if (e->type() == kMessageEvent) {
             auto* m = static_cast<MessageEvent*>(e);
             if (Window* w = WindowAccess::Lookup(m->handle))
@@ -93,6 +99,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
+        // Events posted to the dispatcher are read in event(), after the hand-over.
+        if (watched == this) return false;
         switch (e->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
@@ -192,6 +200,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam w, LParam l) {
     if (!g_running || !WindowAccess::Lookup(window)) return false;
+    std::lock_guard handOver(g_postLock);
     QCoreApplication::postEvent(g_dispatcher, new MessageEvent(window, message, w, l));
     return true;
 }
@@ -207,7 +216,10 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam
         std::lock_guard lock(g_sendMutex);
         g_sends.push_back(s);
     }
-    QCoreApplication::postEvent(g_dispatcher, new QEvent(kServeSends));
+    {
+        std::lock_guard handOver(g_postLock);
+        QCoreApplication::postEvent(g_dispatcher, new QEvent(kServeSends));
+    }
     std::unique_lock lock(g_sendMutex);
     g_sendDone.wait(lock, [&] { return s->done; });
     return s->result;
@@ -215,6 +227,7 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam
 
 void PostToUiThread(std::function<void()> work) {
     if (!g_dispatcher) return;
+    std::lock_guard handOver(g_postLock);
     QMetaObject::invokeMethod(g_dispatcher, std::move(work), Qt::QueuedConnection);
 }
 
