@@ -69,6 +69,10 @@ if [[ $mode != quick ]]; then
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_groups build-asan unit
+  # Full screen once more with the sanitizer build's program (the test starts its own X server).
+  echo "== build-asan: full screen end to end"
+  GTEST_FILTER='Ways/FullScreen.*:MainRoad.StartOption*' \
+    ctest --test-dir build-asan -R '^e2e_main_road_tests$' --output-on-failure || failed=1
   if compgen -G "build-asan/fuzz/*" >/dev/null; then
     for fuzzer in build-asan/fuzz/*; do
       [[ -x $fuzzer ]] || continue

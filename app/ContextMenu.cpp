@@ -2,9 +2,15 @@
 // Environment dialog.
 #include "app/MainWindow.h"
 #include "audio/MidiInput.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 
 using namespace vtn;
+
+namespace {
+constexpr int kKeyboardMenuInset = 24;
+}  // namespace
 
 void CVTN::UpdateMidiChannelMenu(ui::Menu* menu) {
     if (menu == nullptr) return;
@@ -46,9 +52,22 @@ bool CVTN::OnCommand(unsigned id) {
     }
 }
 
+// The keyboard opens the same menu with Shift+F10; the menu key reaches the window as a
+// context-menu request of its own.
+bool CVTN::OpenContextMenuByKey(uint32_t message) {
+    if (message != ui::WM_KEYDOWN && message != ui::WM_SYSKEYDOWN) return false;
+    const bool shiftF10 = (ui::GetAsyncKeyState(ui::VK_F1 + 9) & 0x8000) != 0 &&
+                          (ui::GetAsyncKeyState(ui::VK_SHIFT) & 0x8000) != 0;
+    if (!shiftF10) return false;
+    // At the top left of the voice frame, as a menu opened without the mouse is.
+    const ui::Rect frame =
+        ui::GetWindowRect(m_mainFrame.IsCreated() ? m_mainFrame.Handle() : Handle());
+    const ui::Point at{frame.left + kKeyboardMenuInset, frame.top + kKeyboardMenuInset};
+    // The menu runs its own loop: not inside the key handler of whichever window had the key.
+    ui::PostToUiThread([this, at] { ShowContextMenu(at); });
+    return true;
+}
+
 // ------------------------------------------------------------------ not built yet
 // Each of these moves to the file of what it opens once that exists.
 
-void CVTN::OpenEnvironmentDialog() {}
-
-void CVTN::ShowInfoWindow() {}

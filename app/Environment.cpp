@@ -5,6 +5,8 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "app/StartOptions.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
 
@@ -133,7 +135,7 @@ std::vector<std::string> CVTN::SaveSettings() {
     if (!SaveDirectories()) failed.emplace_back("directory.dat");
     if (!SaveMusicDirectories()) failed.emplace_back("musicdirectory.ini");
     if (!SaveOptions()) failed.emplace_back("option.dat");
-    // The user preset list belongs to the preset panel; without it the file is kept as it is.
+    if (!SaveUserPresets()) failed.emplace_back("userpresetlist.dat");
     ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
     // A minimised or hidden window reports no useful place.
     if (r.left < -207 || r.top < 0 || ui::IsIconic(Handle()) ||
@@ -189,20 +191,14 @@ bool CVTN::SaveDirectories() {
     return file.WriteFile((g_datDir + "/directory.dat").c_str()) == 1;
 }
 
-// option.dat: pairs of lines, key then value, keys in ascending byte order.
 bool CVTN::LoadOptions() {
-    YTextFile file;
-    if (file.ReadFile((g_datDir + "/option.dat").c_str()) == 0) return false;
-    for (int i = 0; i + 1 < file.GetLineCount(); i += 2)
-        m_options[CutAtLastCr(file.GetLine(i))] = CutAtLastCr(file.GetLine(i + 1));
-    return true;
+    return app::ReadOptionFile(g_datDir + "/option.dat", &m_options);
 }
 
 bool CVTN::SaveOptions() {
-    YTextFile file;
-    for (const auto& [key, value] : m_options) {
-        file.AddLine(key);
-        file.AddLine(value);
-    }
-    return file.WriteFile((g_datDir + "/option.dat").c_str()) == 1;
+    std::string error;
+    if (!app::WriteFileReplacing(g_datDir + "/option.dat", app::FormatOptionText(m_options),
+                                 &error))
+        sys::DebugTrace("option.dat kept as it was: %s\n", error.c_str());
+    return true;
 }

@@ -117,12 +117,9 @@ bool CVTN::SetUpOutput(int k, bool reapply) {
                                     g_renderOutputs[k].GetDevice(), k, 0xFFFFFFFFu);
     g_scene.transitionActive = 0;
     for (int v = 0; v < 2; ++v) g_scene.currentShapes[v] = g_scene.previousShapes[v] = nullptr;
-    if (reapply) {
+    if (reapply)
         ThePresetSequencer().ApplyPreset(PresetSequencer::kKeepCurrent, 0, &g_currentPreset,
                                          &g_currentAddonSettings);
-        // The preset is live on the new output: the worker may draw again.
-        ReleasePause();
-    }
     return true;
 }
 
@@ -154,14 +151,6 @@ void CVTN::BlankOutputs() {
     }
 }
 
-void CVTN::DrawIdleFrame() {
-    if (g_compositor == nullptr) return;
-    // The first picture of a new mode is drawn here while the worker stays parked: both
-    // threads would otherwise draw the same scene at once.
-    EnginePause pause;
-    g_compositor->RenderIdleFrame();
-}
-
 void CVTN::ReleaseOutput(int k) {
     ReleaseOutputResources(k);
     ReleaseShapeEngines(k);
@@ -181,8 +170,39 @@ bool CVTN::SelectPreviewMode() {
 
 // --------------------------------------------------------------------------------- the modes
 
-// View 0 takes the whole screen; false (the worker released, the user told when check is 1)
-// when its textures would not fit into video memory.
+CVTN::ModeSwitch::ModeSwitch(CVTN& shell) : m_shell(shell) {
+    m_shell.m_modeSwitching = 1;
+    m_pause.Park();
+}
+
+CVTN::ModeSwitch::~ModeSwitch() {
+    m_pause.Release();
+    m_shell.m_modeSwitching = 0;
+}
+
+void CVTN::ModeSwitch::ResumeEngine() {
+    m_pause.Release();
+}
+
+namespace {
+
+// The geometry of a screen, or the fallback where the machine has no such screen.
+ui::Rect ScreenGeometry(size_t screen, const ui::Rect& fallback) {
+    const std::vector<ui::ScreenInfo> screens = ui::GetScreens();
+    return screens.size() > screen ? screens[screen].geometry : fallback;
+}
+
+// Puts a render window on top over the whole of a screen and lets it present there.
+void PlaceOver(RenderWindow& window, const ui::Rect& screen, int index) {
+    ui::SetWindowPos(window.Handle(), ui::HWND_TOPMOST, screen.left, screen.top, screen.Width(),
+                     screen.Height(), ui::SWP_SHOWWINDOW);
+    CoverScreen(window.Handle(), index);
+    window.ScreenChanged();
+}
+
+}  // namespace
+
+// View 0 takes the whole screen; false when its textures would not fit into video memory.
 bool CVTN::SizeSingleView(const ui::Rect& screen, int check) {
     g_scene.viewWindowWidth[0] = static_cast<float>(screen.Width());
     g_scene.viewWindowHeight[0] = static_cast<float>(screen.Height());
@@ -190,121 +210,141 @@ bool CVTN::SizeSingleView(const ui::Rect& screen, int check) {
     const gfx::Caps& caps = g_renderDevice.GetCurrentDevice().caps;
     app::FitTextureSize(&w, &h, caps.maxTextureWidth, caps.maxTextureHeight);
     g_videoMemoryNeed = app::VideoMemoryForOneView(w, h);
-    if (g_videoMemoryNeed > g_totalVideoMemory && check == 1) {
-        ui::MessageBox(nullptr,
-                       "Current screen resolution takes up more the memory space than the memory "
-                       "space the your graphic card supports. ",
-                       "", ui::MB_OK);
-        ReleasePause();
-        return false;
+    return FitsVideoMemory(check);
+}
+
+// The user is told (when check is 1) that the views would not fit into video memory.
+bool CVTN::FitsVideoMemory(int check) {
+    if (g_videoMemoryNeed <= g_totalVideoMemory || check != 1) return true;
+    ui::MessageBox(nullptr,
+                   "Current screen resolution takes up more the memory space than the memory "
+                   "space the your graphic card supports. ",
+                   "", ui::MB_OK);
+    return false;
+}
+
+RenderWindow* CVTN::SurfaceOf(ViewSurface surface) {
+    switch (surface) {
+        case ViewSurface::Preview:
+            return g_previewSurface;
+        case ViewSurface::FullScreen:
+            return &m_fullScreen;
+        case ViewSurface::Second:
+            return m_secondSurface.get();
     }
+    return nullptr;
+}
+
+bool CVTN::RebuildOutputs(ModeSwitch& modeSwitch, const std::vector<OutputView>& views,
+                          const std::function<bool()>& place) {
+    g_textureCache.ReleaseAllTextures();
+    ReleaseOutput(1);
+    ReleaseOutput(0);
+    g_outputCount = 1;
+    g_scene.secondViewActive = 0;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const OutputView& view = views[i];
+        if (!g_renderDevice.SelectDevice(view.adapter, 0)) return false;
+        // The windows move once the first view's adapter is known to be there.
+        if (i == 0 && place && !place()) return false;
+        if (view.surface == ViewSurface::Preview) {
+            MeasurePreview();
+            if (!SelectPreviewMode()) return false;
+        }
+        RenderWindow* surface = SurfaceOf(view.surface);
+        if (surface == nullptr ||
+            g_renderOutputs[view.output].Create(&g_renderDevice, surface, true, 0) != 1)
+            return false;
+    }
+    const int count = static_cast<int>(views.size());
+    g_outputCount = count;
+    g_scene.secondViewActive = count > 1 ? 1 : 0;
+    // In view order; the last one applies the current preset again.
+    for (int k = 0; k < count; ++k)
+        if (!SetUpOutput(k, k + 1 == count)) return false;
+    modeSwitch.ResumeEngine();
     return true;
 }
 
-int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {
-    ParkEngine();
-    // Full screen covers the screen the main window is on (the first one).
-    const std::vector<ui::ScreenInfo> screens = ui::GetScreens();
-    const ui::Rect screen = screens.empty() ? ui::Rect{0, 0, 1024, 768} : screens[0].geometry;
-    if (!SizeSingleView(screen, checkMemory)) return 0;
-    m_modeSwitching = 1;
-    g_scene.displayMode = kModeFullScreen;
-    g_textureCache.ReleaseAllTextures();
-    ReleaseOutput(0);
-    if (g_outputCount.load() == 2) {
-        ReleaseOutput(1);
-        g_outputCount = 1;
-        g_scene.secondViewActive = 0;
-    }
-    if (!g_renderDevice.SelectDevice(0, 0)) return m_modeSwitching = 0, 0;
-    ui::ShowWindow(Handle(), ui::SW_HIDE);
-    m_fullScreen.m_hidingEnabled = 0;
-    ui::SetWindowPos(m_fullScreen.Handle(), ui::HWND_TOPMOST, screen.left, screen.top,
-                     screen.Width(), screen.Height(), ui::SWP_SHOWWINDOW);
-    CoverScreen(m_fullScreen.Handle(), 0);
-    m_fullScreen.ScreenChanged();
-    if (g_renderOutputs[0].Create(&g_renderDevice, &m_fullScreen, true, 0) != 1)
-        return m_modeSwitching = 0, 0;
-    if (!SetUpOutput(0, true)) return m_modeSwitching = 0, 0;
-    if (hideCursor == 1) ui::ShowCursor(false);
-    ui::SetForegroundWindow(m_fullScreen.Handle());
-    ui::SetFocus(m_fullScreen.Handle());
-    DrawIdleFrame();
-    m_modeSwitching = 0;
-    return 1;
-}
-
-bool CVTN::RecreatePreviewDevice() {
-    g_renderDevice.SelectDevice(0, 0);
-    MeasurePreview();
-    if (!SelectPreviewMode()) return false;
-    if (g_renderOutputs[0].Create(&g_renderDevice, g_previewSurface, true, 0) != 1) return false;
-    return SetUpOutput(0, true);
-}
-
-int CVTN::LeaveFullScreen(int showCursor) {
-    m_modeSwitching = 1;
-    ui::ShowWindow(m_fullScreen.Handle(), ui::SW_HIDE);
-    ParkEngine();
-    g_textureCache.ReleaseAllTextures();
-    ReleaseOutput(0);
-    if (!RecreatePreviewDevice()) return m_modeSwitching = 0, 0;
+bool CVTN::ReturnToPreview(ModeSwitch& modeSwitch, const std::function<bool()>& place) {
+    if (!RebuildOutputs(modeSwitch, {{0, 0, ViewSurface::Preview}}, place)) return false;
+    g_videoMemoryNeed = app::VideoMemoryForOneView(g_textureWidth[0], g_textureHeight[0]);
     g_scene.displayMode = kModePreview;
+    return true;
+}
+
+void CVTN::ShowMainWindow() {
     if (ui::IsIconic(Handle())) ui::ShowWindow(Handle(), ui::SW_RESTORE);
     ui::MoveWindow(Handle(), g_windowX, g_windowY, kWidth, kHeight, true);
     ui::ShowWindow(Handle(), ui::SW_SHOW);
     ui::UpdateWindow(Handle());
+}
+
+void CVTN::DrawIdleFrame() {
+    if (g_compositor == nullptr) return;
+    // The first picture of a new mode is drawn here while the worker stays parked: both
+    // threads would otherwise draw the same scene at once.
+    EnginePause pause;
+    g_compositor->RenderIdleFrame();
+}
+
+int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {
+    ModeSwitch modeSwitch(*this);
+    // Full screen covers the screen the main window is on (the first one).
+    const ui::Rect screen = ScreenGeometry(0, {0, 0, 1024, 768});
+    if (!SizeSingleView(screen, checkMemory)) return 0;
+    g_scene.displayMode = kModeFullScreen;
+    const bool shown = RebuildOutputs(modeSwitch, {{0, 0, ViewSurface::FullScreen}}, [&] {
+        ui::ShowWindow(Handle(), ui::SW_HIDE);
+        m_fullScreen.m_hidingEnabled = 0;
+        PlaceOver(m_fullScreen, screen, 0);
+        return true;
+    });
+    if (!shown) return 0;
+    if (hideCursor == 1) ui::ShowCursor(false);
+    ui::SetForegroundWindow(m_fullScreen.Handle());
+    ui::SetFocus(m_fullScreen.Handle());
+    DrawIdleFrame();
+    return 1;
+}
+
+int CVTN::LeaveFullScreen(int showCursor) {
+    ui::ShowWindow(m_fullScreen.Handle(), ui::SW_HIDE);
+    ModeSwitch modeSwitch(*this);
+    if (!ReturnToPreview(modeSwitch)) return 0;
+    ShowMainWindow();
     ui::SetForegroundWindow(Handle());
     if (showCursor == 1) ui::ShowCursor(true);
-    g_videoMemoryNeed = app::VideoMemoryForOneView(g_textureWidth[0], g_textureHeight[0]);
-    m_modeSwitching = 0;
     DrawIdleFrame();
     return 1;
 }
 
 int CVTN::EnterVideoOutMode(int interactive) {
     if (g_adapterCount < 2) return 0;
-    ParkEngine();
-    if (!g_renderDevice.SelectDevice(1, 0)) return ReleasePause(), 0;
-    const std::vector<ui::ScreenInfo> screens = ui::GetScreens();
-    const ui::Rect screen = screens.size() > 1 ? screens[1].geometry : ui::Rect{0, 0, 640, 480};
+    ModeSwitch modeSwitch(*this);
+    if (!g_renderDevice.SelectDevice(1, 0)) return 0;
+    const ui::Rect screen = ScreenGeometry(1, {0, 0, 640, 480});
     if (!SizeSingleView(screen, interactive)) return 0;
-    m_modeSwitching = 1;
     g_scene.displayMode = kModeVideoOut;
     BlankOutputs();
-    g_scene.secondViewActive = 0;
-    g_textureCache.ReleaseAllTextures();
-    ReleaseOutput(0);
-    if (g_outputCount.load() == 2) {
-        ReleaseOutput(1);
-        g_outputCount = 1;
-    }
-    m_fullScreen.m_hidingEnabled = 1;
-    ui::SetWindowPos(m_fullScreen.Handle(), ui::HWND_TOPMOST, screen.left, screen.top,
-                     screen.Width(), screen.Height(), ui::SWP_SHOWWINDOW);
-    CoverScreen(m_fullScreen.Handle(), 1);
-    m_fullScreen.ScreenChanged();
-    if (g_renderOutputs[0].Create(&g_renderDevice, &m_fullScreen, true, 0) != 1)
-        return m_modeSwitching = 0, 0;
-    const bool ok = SetUpOutput(0, true);
-    m_modeSwitching = 0;
-    if (!ok) return 0;
+    const bool shown = RebuildOutputs(modeSwitch, {{0, 1, ViewSurface::FullScreen}}, [&] {
+        m_fullScreen.m_hidingEnabled = 1;
+        PlaceOver(m_fullScreen, screen, 1);
+        return true;
+    });
+    if (!shown) return 0;
     DrawIdleFrame();
     return 1;
 }
 
 int CVTN::LeaveVideoOutMode() {
-    m_modeSwitching = 1;
-    ParkEngine();
-    g_scene.secondViewActive = 0;
+    ModeSwitch modeSwitch(*this);
     BlankOutputs();
-    g_textureCache.ReleaseAllTextures();
-    ReleaseOutput(0);
-    ui::ShowWindow(m_fullScreen.Handle(), ui::SW_HIDE);
-    if (!RecreatePreviewDevice()) return m_modeSwitching = 0, 0;
-    g_videoMemoryNeed = app::VideoMemoryForOneView(g_textureWidth[0], g_textureHeight[0]);
-    g_scene.displayMode = kModePreview;
-    m_modeSwitching = 0;
+    const bool shown = ReturnToPreview(modeSwitch, [&] {
+        ui::ShowWindow(m_fullScreen.Handle(), ui::SW_HIDE);
+        return true;
+    });
+    if (!shown) return 0;
     ui::SetForegroundWindow(Handle());
     DrawIdleFrame();
     return 1;
@@ -312,10 +352,9 @@ int CVTN::LeaveVideoOutMode() {
 
 int CVTN::EnterBothMode(int interactive) {
     if (g_adapterCount < 2) return 0;
-    ParkEngine();
-    if (!g_renderDevice.SelectDevice(1, 0)) return ReleasePause(), 0;
-    const std::vector<ui::ScreenInfo> screens = ui::GetScreens();
-    const ui::Rect screen = screens.size() > 1 ? screens[1].geometry : ui::Rect{0, 0, 640, 480};
+    ModeSwitch modeSwitch(*this);
+    if (!g_renderDevice.SelectDevice(1, 0)) return 0;
+    const ui::Rect screen = ScreenGeometry(1, {0, 0, 640, 480});
     g_scene.viewWindowWidth[1] = static_cast<float>(screen.Width());
     g_scene.viewWindowHeight[1] = static_cast<float>(screen.Height());
     MeasurePreview();
@@ -325,57 +364,33 @@ int CVTN::EnterBothMode(int interactive) {
     app::FitTextureSize(&w0, &h0, caps.maxTextureWidth, caps.maxTextureHeight);
     app::FitTextureSize(&w1, &h1, caps.maxTextureWidth, caps.maxTextureHeight);
     g_videoMemoryNeed = app::VideoMemoryForTwoViews(w0, h0, w1, h1);
-    if (g_videoMemoryNeed > g_totalVideoMemory && interactive == 1) {
-        ui::MessageBox(nullptr,
-                       "Current screen resolution takes up more the memory space than the memory "
-                       "space the your graphic card supports. ",
-                       "", ui::MB_OK);
-        ReleasePause();
-        return 0;
-    }
-    m_modeSwitching = 1;
+    if (!FitsVideoMemory(interactive)) return 0;
     g_scene.displayMode = kModeBoth;
-    g_textureCache.ReleaseAllTextures();
-    ReleaseOutput(0);
-    ReleaseOutput(1);
-    if (!g_renderDevice.SelectDevice(1, 0)) return m_modeSwitching = 0, 0;
-    m_secondSurface = std::make_unique<CRenderSurfaceSecond>();
-    if (!m_secondSurface->Create("RenderSurfaceSecond", ui::WS_POPUP | ui::WS_VISIBLE, {}, Handle(),
-                                 0))
-        return m_modeSwitching = 0, 0;
-    ui::SetWindowPos(m_secondSurface->Handle(), ui::HWND_TOPMOST, screen.left, screen.top,
-                     screen.Width(), screen.Height(), ui::SWP_SHOWWINDOW);
-    CoverScreen(m_secondSurface->Handle(), 1);
-    m_secondSurface->ScreenChanged();
-    if (g_renderOutputs[1].Create(&g_renderDevice, m_secondSurface.get(), true, 0) != 1)
-        return m_modeSwitching = 0, 0;
-    if (!g_renderDevice.SelectDevice(0, 0)) return m_modeSwitching = 0, 0;
-    if (g_renderOutputs[0].Create(&g_renderDevice, g_previewSurface, true, 0) != 1)
-        return m_modeSwitching = 0, 0;
-    g_outputCount = 2;
-    g_scene.secondViewActive = 1;
-    if (!SetUpOutput(0, false) || !SetUpOutput(1, true)) return m_modeSwitching = 0, 0;
+    const std::vector<OutputView> views = {{1, 1, ViewSurface::Second},
+                                           {0, 0, ViewSurface::Preview}};
+    const bool shown = RebuildOutputs(modeSwitch, views, [&] {
+        m_secondSurface = std::make_unique<CRenderSurfaceSecond>();
+        if (!m_secondSurface->Create("RenderSurfaceSecond", ui::WS_POPUP | ui::WS_VISIBLE, {},
+                                     Handle(), 0))
+            return false;
+        PlaceOver(*m_secondSurface, screen, 1);
+        return true;
+    });
+    if (!shown) return 0;
     BlankOutputs();
-    m_modeSwitching = 0;
     ui::SetForegroundWindow(Handle());
     DrawIdleFrame();
     return 1;
 }
 
 int CVTN::LeaveBothMode() {
-    m_modeSwitching = 1;
     BlankOutputs();
-    ParkEngine();
-    g_scene.secondViewActive = 0;
-    g_outputCount = 1;
-    g_textureCache.ReleaseAllTextures();
-    ReleaseOutput(1);
-    ReleaseOutput(0);
-    m_secondSurface.reset();
-    if (!RecreatePreviewDevice()) return m_modeSwitching = 0, 0;
-    g_videoMemoryNeed = app::VideoMemoryForOneView(g_textureWidth[0], g_textureHeight[0]);
-    g_scene.displayMode = kModePreview;
-    m_modeSwitching = 0;
+    ModeSwitch modeSwitch(*this);
+    const bool shown = ReturnToPreview(modeSwitch, [&] {
+        m_secondSurface.reset();
+        return true;
+    });
+    if (!shown) return 0;
     ui::SetForegroundWindow(Handle());
     DrawIdleFrame();
     return 1;
@@ -387,31 +402,19 @@ int CVTN::EnterPreviewMode() {
         if (!g_renderDevice.SelectDevice(0, 0)) return 0;
         MeasurePreview();
         if (!SelectPreviewMode()) return 0;
-        // A failed entry may have left the worker parked: let it draw again.
+        // A park the shell still holds ends here, so the worker draws again.
         if (g_renderOutputs[0].GetDevice() != nullptr) ReleasePause();
         return 1;
     }
     ui::ShowWindow(m_fullScreen.Handle(), ui::SW_HIDE);
-    ParkEngine();
-    ReleaseOutputResources(1);
-    ReleaseShapeEngines(1);
-    ReleaseOutputResources(0);
-    ReleaseShapeEngines(0);
-    g_renderOutputs[1].Release();
-    g_renderOutputs[0].Release();
-    m_secondSurface.reset();
-    g_outputCount = 1;
-    g_scene.secondViewActive = 0;
+    ModeSwitch modeSwitch(*this);
     g_scene.displayMode = kModePreview;
-    if (!RecreatePreviewDevice()) {
-        // The worker must not stay parked over a picture that never comes back.
-        ReleasePause();
-        return 0;
-    }
-    if (ui::IsIconic(Handle())) ui::ShowWindow(Handle(), ui::SW_RESTORE);
-    ui::MoveWindow(Handle(), g_windowX, g_windowY, kWidth, kHeight, true);
-    ui::ShowWindow(Handle(), ui::SW_SHOW);
-    ui::UpdateWindow(Handle());
+    const bool shown = RebuildOutputs(modeSwitch, {{0, 0, ViewSurface::Preview}}, [&] {
+        m_secondSurface.reset();
+        return true;
+    });
+    if (!shown) return 0;
+    ShowMainWindow();
     ui::SendMessage(Handle(), ui::WM_SETFOCUS);
     return 1;
 }

@@ -50,20 +50,17 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             OnTimer(w);
             return 0;
         case WM_PRESET_APPLIED:
-            // No panel of ours takes the notice yet; the preset is live already.
+            // The sequencer tells the panels directly; the preset is live already.
             return 0;
         case tolva::WM_AUDIOOUT_END:
             // The output engine's end of a song belongs to the player panel.
             if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
             return 0;
-        case WM_SECOND_INSTANCE: {
-            // The hand-over file is consumed here so that it cannot pile up; only a regular file
-            // of this user is read.
-            const std::string path = app::HandOverFilePath();
-            std::string text;
-            if (app::ReadHandOverFile(path, &text)) unlink(path.c_str());
+        case WM_SECOND_INSTANCE:
+            return OnOpenFromSecondInstance();
+        case ui::WM_DROPFILES:
+            if (w != 0) OnDropFiles(*reinterpret_cast<const ui::DroppedFiles*>(w));
             return 0;
-        }
         case ui::WM_CONTEXTMENU:
             ShowContextMenu(ui::PointFromLParam(l));
             return 0;
@@ -135,6 +132,7 @@ void CVTN::StartUpdater() {
 }
 
 int CVTN::HandleShortcutKeys(uint32_t message) {
+    if (g_appStarted == 1 && OpenContextMenuByKey(message)) return 0;
     return app::FilterShortcutKeys(*this, message, g_appStarted == 1, g_scene.displayMode.load());
 }
 
@@ -155,7 +153,10 @@ void CVTN::InputChange() {
 
 void CVTN::NextMode() {
     // Without the preset panel the sequencer steps its own play order.
-    ThePresetSequencer().PlayNext();
+    if (m_setFrame.IsCreated())
+        m_setFrame.NextPreset();
+    else
+        ThePresetSequencer().PlayNext();
 }
 
 void CVTN::ToggleFullScreen() {

@@ -3,6 +3,8 @@
 // handler, owns the voice-mode frame, the render windows and the settings lists, switches the
 // display modes, and turns timers and keys into actions. One object, g_mainWnd.
 // Threads: the UI thread, except ScheduleDisplayRecovery (the drawing thread).
+#include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -10,22 +12,27 @@
 #include <vector>
 
 #include "app/ClickSound.h"
+#include "app/InfoFrame.h"
+#include "app/InfoPageView.h"
 #include "app/KeyFilter.h"
 #include "app/VoiceFrame.h"
 #include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
-#include "tintara/Tintara.h"
 #include "panels/PanelHost.h"
-#include "panels/UIPlayerFrame.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
+#include "panels/UILibraryFrame.h"
+#include "panels/UIPlayerFrame.h"
 #include "panels/UIPreferFrame.h"
+#include "panels/UISetFrame.h"
 #include "platform/ui/Menu.h"
+#include "tintara/Tintara.h"
 #include "visual/EngineBridge.h"
 #include "visual/Overlays.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/TextureCache.h"
+#include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetServices.h"
 
 constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
@@ -114,8 +121,23 @@ public:
     void ReleaseAll();
     bool ReleaseStores();
 
+    // The information page: probed while the start sequence goes on, shown in place of the help
+    // pictures when the probe accepts it.
+    void StartInfoPageProbe();
+    int ProbeInfoPage();
+    bool ShowInfoPage();
+
+    // Opening files: the command line, drops and a second start's hand-over.
+    int OnOpenFromSecondInstance();
+    int OpenCommandLine(const std::string& text, int replaceUserPresets,
+                        bool* namedPreset = nullptr);
+    void OnDropFiles(const vtn::ui::DroppedFiles& drop);
+    std::string HandOverFilePath() const;
+
     // Context menu and its commands.
     void ShowContextMenu(vtn::ui::Point screen);
+    // Shift+F10: true when the key opened the menu.
+    bool OpenContextMenuByKey(uint32_t message);
     void UpdateMidiChannelMenu(vtn::ui::Menu* menu);
     bool OnCommand(unsigned id);
     void OpenEnvironmentDialog();
@@ -175,6 +197,21 @@ public:
     void SetLastPresetFolder(const std::string& folder) override { m_lastPresetFolder = folder; }
     void AddMusicFolder(const std::string& folder) override;
     void ShowMessage(const std::string& text) override;
+    // The preset panel's list (app/PresetListHost.cpp).
+    int SetPanelTab() override;
+    void SelectSetPanelTab(int tab) override;
+    int ListCount() override;
+    int ListItemIndex(int position) override;
+    std::string ListItemName(int index) override;
+    std::string ListItemDescription(int index) override;
+    bool ListHasItemNamed(const std::string& name) override;
+    void ListClearSelection() override;
+    void ListSelect(int position) override;
+    void ListRefresh() override;
+    void ListShowPage(int page) override;
+    void ListApplyItem(int position) override;
+    const YDibDC* ListThumbnail(int index) override;
+    void ListInsertItem(const std::string& path) override;
     bool PlayerExists() override { return m_pPlayerFrame != nullptr; }
     std::string CurrentSongPath() override;
     void SetPlayState(int state, int flag) override;
@@ -203,12 +240,14 @@ public:
     std::string& PlayListFolder() override { return m_lastPlayListFolder; }
     UIControlFrame* ControlFrame() override;
     UIPreferFrame* PreferFrame() override;
-    UISetFrame* SetFrame() override { return nullptr; }
+    UISetFrame* SetFrame() override { return m_setFrame.IsCreated() ? &m_setFrame : nullptr; }
     UIPlayerFrame* PlayerFrame() override { return m_pPlayerFrame; }
     void BlankRenderOutputs() override { BlankOutputs(); }
     void EndShapeTransitions() override;
     UIAddonFrame* AddonFrame() override;
-    UILibraryFrame* LibraryFrame() override { return nullptr; }
+    UILibraryFrame* LibraryFrame() override {
+        return m_libraryFrame.IsCreated() ? &m_libraryFrame : nullptr;
+    }
     vtn::visual::SceneState* Scene() override;
     int AdapterCount() override;
     YDXEnum* DisplayEnum() override;
@@ -216,6 +255,20 @@ public:
     int MainFrameWidth() override { return m_mainFrame.background().Width(); }
     float MinHandleFrequency() override;
     float MaxHandleFrequency() override;
+    TextureCache* Textures() override;
+    PresetFile* PresetFiles() override { return &m_presetFile; }
+    int OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) override;
+    int OpenStartCommandLine(bool* namedPreset) override;
+    std::string DataFolder() override;
+    std::string RootFolder() override;
+    bool RebindLiveScene(bool crossfade) override;
+    std::set<int> ShapeListSelection() override;
+    void ClearShapeListSelection() override;
+    void SelectShapeListItem(int index) override;
+    // Builds the preset and library panels hidden (start sequence) and writes the user preset
+    // list (close); false when the file could not be written.
+    bool CreatePresetPanels();
+    bool SaveUserPresets();
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -240,9 +293,16 @@ public:
     YUIIntroWnd* m_pHelpWnd{};
     YUIIntroWnd* m_pCacheWnd{};
     YUIIntroWnd* m_pIntroWnd{};
+    std::unique_ptr<CMyVw> m_pHtmlView;
+    std::unique_ptr<UIInfoFrame> m_infoFrame;
     vtn::app::ClickSound m_clickSound;
     YDibDC m_thumbFrame;
     std::array<YDibDC, 41> m_skinItems;
+    PresetFile m_presetFile;
+    UISetFrame m_setFrame;
+    UILibraryFrame m_libraryFrame;
+    // The program's arguments, opened by the preset panel at start.
+    std::vector<std::string> m_arguments;
     nPackFile m_shapePack;
     nPackFile m_skinPack;
     std::string m_statusText;
@@ -254,12 +314,16 @@ public:
     std::list<std::string> m_musicFolders;
     int m_modeSwitching{};
     int m_helpShowing{};
+    // The power-off time of the start options.
+    int m_quitHour{};
+    int m_quitMinute{};
     // The file of the last saved picture (the capture notice shows it).
     std::string m_lastCaptureFile;
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 
 private:
+    // A preset file added for opening: its list position, -1 when refused.
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();
@@ -268,18 +332,57 @@ private:
     void ParkEngine();
     void ReleasePause();
     void BlankOutputs();
-    // Draws an idle picture into the current views from this thread, the worker parked.
-    void DrawIdleFrame();
     void ReleaseOutput(int k);
     void MeasurePreview();
     bool SelectPreviewMode();
+
+    // A display-mode switch for as long as it lives: marks the switch and parks the engine;
+    // every return clears the mark and lets the engine draw again.
+    class ModeSwitch {
+    public:
+        explicit ModeSwitch(CVTN& shell);
+        ~ModeSwitch();
+        ModeSwitch(const ModeSwitch&) = delete;
+        ModeSwitch& operator=(const ModeSwitch&) = delete;
+        // The outputs are up again: the engine may draw before the switch ends.
+        void ResumeEngine();
+
+    private:
+        CVTN& m_shell;
+        EnginePause m_pause{std::defer_lock};
+    };
+    // The windows a view can be shown in.
+    enum class ViewSurface {
+        Preview,     // the render surface in the main window
+        FullScreen,  // the full-screen window (full screen and video out)
+        Second,      // the window on the second screen in the "both" mode
+    };
+    // One view of a display mode: its render output, the adapter and the window it is shown in.
+    struct OutputView {
+        int output{};
+        uint32_t adapter{};
+        ViewSurface surface{};
+    };
+    RenderWindow* SurfaceOf(ViewSurface surface);
+    // Tears every output down, moves the windows (place, once the first adapter is selected),
+    // brings the views up on their adapters and windows and sets them up, the last one applying
+    // the current preset again; then lets the engine draw. False at the first step that fails.
+    bool RebuildOutputs(ModeSwitch& modeSwitch, const std::vector<OutputView>& views,
+                        const std::function<bool()>& place = {});
+    // Brings view 0 back into the main window: the preview mode.
+    bool ReturnToPreview(ModeSwitch& modeSwitch, const std::function<bool()>& place = {});
     bool SizeSingleView(const vtn::ui::Rect& screen, int check);
-    bool RecreatePreviewDevice();
+    bool FitsVideoMemory(int check);
+    void ShowMainWindow();
+    // Draws an idle picture into the current views from this thread, the worker parked.
+    void DrawIdleFrame();
 
     std::unique_ptr<vtn::visual::ComposerEngineScene> m_engineScene;
     std::unique_ptr<vtn::visual::AppShapeServices> m_shapeServices;
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
+    std::future<int> m_infoProbe;
+    // Presets opened while the program has no preset panel, by position.
     CTintara m_voiceColour;
     std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
     EnginePause m_enginePause{std::defer_lock};

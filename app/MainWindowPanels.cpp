@@ -133,6 +133,7 @@ void CVTN::CloseDropDowns() {
 void CVTN::SendPresetApplied(int* uiFlags, PresetEntry* entry) {
     if (m_preferFrame.IsCreated()) m_preferFrame.OnPresetApplied(uiFlags, entry);
     if (m_controlFrame.IsCreated()) m_controlFrame.OnPresetApplied(uiFlags, entry);
+    if (m_setFrame.IsCreated()) m_setFrame.OnPresetApplied(0, entry);
 }
 
 void CVTN::EnableAutoPreset(int on) {

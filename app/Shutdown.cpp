@@ -19,12 +19,16 @@ void CVTN::OnClose() {
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
     const std::vector<std::string> unsaved = SaveSettings();
     ReleaseAll();
+    // The worker is gone: the shell's park ends here, not in a destructor after exit.
+    ReleasePause();
     ReportUnsavedSettings(unsaved);
     ui::PostQuitMessage(0);
     DefWindowProc(ui::WM_CLOSE, 0, 0);
 }
 
 void CVTN::ReleaseAll() {
+    m_infoFrame.reset();
+    m_pHtmlView.reset();
     for (int i = 0; i < std::clamp(g_outputCount.load(), 1, 2); ++i) {
         ReleaseShapeEngines(i);
         g_scene.currentShapes[i] = g_scene.previousShapes[i] = nullptr;

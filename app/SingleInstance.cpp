@@ -311,11 +311,8 @@ std::string CommandLineText(int argc, char** argv) {
     std::string text;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) text += ' ';
-        const std::string arg = argv[i];
-        if (arg.find(' ') != std::string::npos)
-            text += '"' + arg + '"';
-        else
-            text += arg;
+        // Every argument is quoted: the running copy finds paths only between quotes.
+        text += '"' + std::string(argv[i]) + '"';
     }
     return text;
 }

@@ -72,7 +72,7 @@ bool WriteHandOverFile(const std::string& path, std::string_view text);
 bool ReadHandOverFile(const std::string& path, std::string* text);
 
 // The arguments after the program name as one text: each argument as the user's shell gave it,
-// quoted when it holds a blank, separated by one blank.
+// in double quotes, separated by one blank.
 std::string CommandLineText(int argc, char** argv);
 
 }  // namespace vtn::app

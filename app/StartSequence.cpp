@@ -1,7 +1,6 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
 #include <cstdlib>
-#include <ctime>
 
 #include "app/MainWindow.h"
 #include "app/MidiPlayerPosters.h"
@@ -59,6 +58,7 @@ int CVTN::OnCreate() {
     if (!fullScreenStart) {
         PlaceMainWindow();
         if (!CreateIntroWindow()) DestroyIntroWindow();
+        StartInfoPageProbe();
     }
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
     if (const int code = CheckGraphics(); code != 1) {
@@ -75,7 +75,7 @@ int CVTN::OnCreate() {
     if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
     DestroyIntroWindow();
-    if (m_pHelpWnd != nullptr) {
+    if (!ShowInfoPage() && m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
         m_pHelpWnd->Start();
         m_mainFrame.m_helpShown = 1;
@@ -203,13 +203,9 @@ bool CVTN::CreateProgramFrames() {
 
 bool CVTN::CreateFrameControls() {
     if (!CreatePanelControls()) return false;
-    // Without the preset panel the first preset is applied here, where that panel would.
+    // The preset panel applies the first preset (or the options' and command line's ones).
+    if (!CreatePresetPanels()) return false;
     auto& sequencer = ThePresetSequencer();
-    sequencer.ClearPlayOrder();
-    PresetTable& table = ThePresetTable();
-    const int count = panels::ProfileInt(table, "Base", "nValidCnt");
-    for (int p = 1; p <= count; ++p) sequencer.AddToPlayOrder(p, "Preset" + std::to_string(p));
-    sequencer.PlayFromList(1);
     if (!sequencer.GetErrorText().empty())
         sys::DebugTrace("first preset not applied: %s\n", sequencer.GetErrorText().c_str());
     return true;
@@ -401,16 +397,4 @@ void CVTN::ReleaseRenderWindows() {
     m_pHelpWnd = nullptr;
     CloseCachedPicture();
     DestroyIntroWindow();
-}
-
-void CVTN::ApplyStartOptions() {
-    ApplyAutoPresetOptions();
-    if (const std::string quit = GetOption("QUITTIME"); !quit.empty()) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const long long delay = app::QuitDelayMs(app::ParseQuitTime(quit), local);
-        ui::SetTimer(Handle(), TIMER_QUIT_TIME, static_cast<int>(delay));
-    }
-    if (GetOption("MODE") == "FULL" && !EnterFullScreen(1, 1)) RecoverDisplayMode();
 }

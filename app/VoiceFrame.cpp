@@ -132,7 +132,9 @@ void UIMainFrame::OnPress(Button b) {
     switch (b) {
         case kTitle:
             if (ui::GetCapture() == m_buttons[b].Handle()) ui::ReleaseCapture();
-            ui::OpenWithDesktop("https://www.veltrane.example/");
+            // The web site is a setting; without one the link opens nothing.
+            if (const std::string site = main.GetOption("WEBSITE"); !site.empty())
+                ui::OpenWithDesktop(site);
             ShowNormal(b, m_buttons[b].Index());
             break;
         case kHelp:
@@ -206,8 +208,12 @@ void UIMainFrame::StartStop() {
         }
         g_audioSourceState = kSourceMicIn;
         g_micSource.Select(1);
-        if (main.m_pHelpWnd != nullptr) ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_HIDE);
-        m_helpShown = 0;
+        if (main.m_pHtmlView) {
+            main.m_pHtmlView.reset();
+        } else {
+            if (main.m_pHelpWnd != nullptr) ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_HIDE);
+            m_helpShown = 0;
+        }
         ApplyVoiceBackground();
     }
     if (g_engineThread != nullptr) g_engineThread->renderOnly = 0;

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     }
     CVTN& main = g_mainWnd;
     main.m_programFolder = programFolder;
+    main.m_arguments.assign(argv + 1, argv + argc);
     if (!main.Create({.className = kClassName,
                       .name = kTitle,
                       .style = ui::WS_POPUP | ui::WS_VISIBLE,

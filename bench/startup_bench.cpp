@@ -1,9 +1,11 @@
 // The program as a user starts it, timed from outside on a private X server (llvmpipe): from
 // process start to the window on screen and to its first drawn frame, from Start to the first
 // coloured picture, then CPU, resident memory and how often the picture changes while the voice
-// capture runs steadily at the configured frame rate, and the time the close takes. Prints figures;
-// never fails a run for them.
+// capture runs steadily at the configured frame rate, the time the close takes, and the latency
+// from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "tests/e2e/Desktop.h"
+#include "tintara/Tintara.h"
 
 using namespace vtn::e2e;
 
@@ -65,6 +68,108 @@ std::string ConfiguredFrameRate(const ProgramCopy& copy) {
 
 Rect Offset(const Rect& r, int dx, int dy) {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+// Sound to picture: the capture file holds silence, then the tone, again and again, so each onset
+// lies at a known time after the file was read at Start. The latency of an onset is the time to
+// the first look at the screen that shows the tone's colour; onsets whose picture had not gone
+// dark again in the silence before them are left out.
+struct Latency {
+    std::vector<double> ms;
+    int onsets{};
+    double lookMs{};  // mean time between two looks at the screen
+    std::string error;
+};
+
+int ToneHueOf440() {
+    CTintara tintara;
+    unsigned char r = 0, g = 0, b = 0;
+    tintara.GetRGB(440.0, &r, &g, &b);
+    return HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+}
+
+constexpr double kSilenceS = 3.0, kToneS = 1.0;
+constexpr int kOnsets = 12;
+
+bool ShowsTone(const Picture& p, int toneHue) {
+    const HueSummary s = SummariseHues(p);
+    return s.colouredShare >= 0.02 && s.hue >= 0 && HueDistance(s.hue, toneHue) <= 30;
+}
+
+Latency MeasureLatency(int toneHue) {
+    Latency out;
+    out.onsets = kOnsets;
+    ProgramCopy copy(VTN_BIN_DIR);
+    XServer server(kScreenW, kScreenH);
+    if (!copy.Ok() || !server.Ok()) return out.error = "no copy or X server", out;
+    const std::string wav = copy.Dir() + "/onsets.wav";
+    char silence[16], tone[16], repeats[16];
+    std::snprintf(silence, sizeof silence, "%.3f", kSilenceS);
+    std::snprintf(tone, sizeof tone, "%.3f", kToneS);
+    std::snprintf(repeats, sizeof repeats, "%d", kOnsets - 1);
+    if (RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", tone, "sine",
+                 "440", "pad", silence, "0", "repeat", repeats},
+                {}, 20000) != 0)
+        return out.error = "sox cannot make the capture file", out;
+    Rect preview, start;
+    if (!copy.LayoutRect("Main", "RenderSurface", &preview) ||
+        !copy.LayoutRect("Main", "Voice_StartStop_Btn", &start))
+        return out.error = "no layout", out;
+    std::vector<std::string> env = copy.Env(wav);
+    env.push_back(server.DisplayEnv());
+    Process program;
+    if (!program.Start({copy.Program()}, env, copy.Dir() + "/log"))
+        return out.error = "no start", out;
+    Rect window;
+    int fx = 0, fy = 0;
+    if (!server.WaitForWindow("Veltrane-Voice1.0", 30000, &window) ||
+        !FindVoiceFrame(server, copy, window, 30000, &fx, &fy))
+        return out.error = "no window", out;
+    server.MovePointer(kScreenW - 1, kScreenH - 1);
+    // The capture file is read when Start opens the capture: that read is the file's time zero.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, wav.c_str(), IN_CLOSE_NOWRITE) < 0)
+        return out.error = "no inotify", out;
+    server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
+    server.MovePointer(kScreenW - 1, kScreenH - 1);
+    const Rect patch =
+        Offset({preview.left + preview.Width() / 2 - 80, preview.top + preview.Height() / 2 - 80,
+                preview.left + preview.Width() / 2 + 80, preview.top + preview.Height() / 2 + 80},
+               fx, fy);
+    double fileRead = -1;
+    std::vector<std::pair<double, bool>> looks;
+    const double end = NowMs() + 15000 + kOnsets * (kSilenceS + kToneS) * 1000;
+    while (NowMs() < end) {
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+            char buffer[4096];
+            if (read(watch, buffer, sizeof buffer) > 0) fileRead = NowMs();
+        }
+        const bool tone = ShowsTone(server.Grab(patch), toneHue);
+        looks.emplace_back(NowMs(), tone);
+        if (fileRead >= 0 && NowMs() > fileRead + kOnsets * (kSilenceS + kToneS) * 1000 + 500)
+            break;
+    }
+    close(watch);
+    program.Stop();
+    if (looks.size() > 1)
+        out.lookMs = (looks.back().first - looks.front().first) / double(looks.size() - 1);
+    if (fileRead < 0) return out.error = "the capture file was never read", out;
+    for (int k = 0; k < kOnsets; ++k) {
+        const double onset = fileRead + (k * (kSilenceS + kToneS) + kSilenceS) * 1000;
+        bool darkBefore = false;
+        double first = -1;
+        for (const auto& [t, tone] : looks) {
+            if (t >= onset - 1000 && t < onset && !tone) darkBefore = true;
+            if (t >= onset && tone) {
+                first = t;
+                break;
+            }
+        }
+        if (darkBefore && first >= 0 && first - onset < (kToneS + kSilenceS) * 1000)
+            out.ms.push_back(first - onset);
+    }
+    return out;
 }
 
 }  // namespace
@@ -178,5 +283,29 @@ int main(int argc, char** argv) {
         changesPerSecond);
     std::printf("close (Exit button) -> process ended      %8.0f ms (exit status %d)\n", closeMs,
                 code);
+
+    // One FFT window of 2048 points at 44100 Hz plus two frames at the configured rate.
+    const std::string rate = ConfiguredFrameRate(copy);
+    const double fps = std::atof(rate.c_str()) > 0 ? std::atof(rate.c_str()) : 60.0;
+    const double goalMs = 2048.0 / 44100.0 * 1000.0 + 2.0 * 1000.0 / fps;
+    const Latency latency = MeasureLatency(ToneHueOf440());
+    if (!latency.error.empty() || latency.ms.empty()) {
+        std::printf("sound -> picture latency                     not measured (%s)\n",
+                    latency.error.empty() ? "no onset seen" : latency.error.c_str());
+    } else {
+        std::vector<double> ms = latency.ms;
+        std::sort(ms.begin(), ms.end());
+        const double median =
+            ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+        std::printf("sound -> picture latency (440 Hz onsets after silence, %zu of %d measured)\n",
+                    ms.size(), latency.onsets);
+        std::printf(
+            "  median                                  %8.0f ms (goal %.0f ms: one FFT "
+            "window of 2048 points + two frames at %.0f fps)\n",
+            median, goalMs, fps);
+        std::printf("  worst                                   %8.0f ms\n", ms.back());
+        std::printf("  (screen looked at every %.0f ms or so; the figure includes that)\n",
+                    latency.lookMs);
+    }
     return 0;
 }

@@ -6,10 +6,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Window.h"
 
 class nPackFile;
+class PresetFile;
+class TextureCache;
 class YDXEnum;
 namespace vtn::visual {
 struct SceneState;
@@ -71,6 +74,25 @@ public:
     virtual UIPlayerFrame* PlayerFrame() = 0;
     virtual UIAddonFrame* AddonFrame() = 0;
     virtual UILibraryFrame* LibraryFrame() = 0;
+
+    // Preset lists and their pictures; the defaults serve a program without them (tests).
+    // The store of every shape and background picture; null before graphics start-up.
+    virtual TextureCache* Textures() { return nullptr; }
+    // The preset file object that imports and saves preset files.
+    virtual PresetFile* PresetFiles() { return nullptr; }
+    // Opens paths by their type (preset files go to the preset list); 0 when one was refused.
+    virtual int OpenFileByType(const std::vector<std::string>& /*paths*/, int /*replace*/) {
+        return 0;
+    }
+    // The program's own command line opened as at start; *namedPreset tells whether it named a
+    // preset file. 0 for an empty line or a refused preset file.
+    virtual int OpenStartCommandLine(bool* /*namedPreset*/) { return 0; }
+    // Folders of the data and of the program's "Veltrane" root.
+    virtual std::string DataFolder() { return {}; }
+    virtual std::string RootFolder() { return {}; }
+    // After a list changed the live preset (worker parked by the caller): rebuilds its textures
+    // and shapes and starts a crossfade when asked; false (and the display recovered) on failure.
+    virtual bool RebindLiveScene(bool /*crossfade*/) { return true; }
 
     // What the display control panels need besides; the defaults serve a program without a
     // picture (tests).

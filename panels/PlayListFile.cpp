@@ -1,14 +1,12 @@
 #include "panels/PlayListFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/sys/SafeFile.h"
 
 namespace vtn::panels {
 
@@ -111,46 +109,11 @@ std::string PlayListText(const std::vector<PlayListEntry>& entries) {
     return text;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error != nullptr) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return fail("cannot create a file beside " + path);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            errno = saved;
-            return fail("cannot write " + path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        return fail("cannot write " + path);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        return fail("cannot replace " + path);
-    }
-    return true;
-}
-
 bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>& entries,
                        std::string* error) {
-    return WriteWholeFile(path, PlayListText(entries), error);
+    const sys::WriteResult result = sys::WriteFileSafely(path, PlayListText(entries));
+    if (!result && error != nullptr) *error = path + ": " + result.Describe();
+    return result.Ok();
 }
 
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries) {

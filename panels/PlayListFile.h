@@ -38,7 +38,4 @@ enum class PlayListRead {
 // a relative path that names a file beside the list becomes that file's path.
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries);
 
-// Writes text through a temporary file and a rename; false with the reason in error.
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
-
 }  // namespace vtn::panels

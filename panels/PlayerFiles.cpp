@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/ModuleDiscovery.h"
 #include "audio/engine/EnginePause.h"
 #include "audio/engine/EngineServices.h"
-#include "audio/ModuleDiscovery.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/PanelHost.h"
 #include "panels/SongFiles.h"

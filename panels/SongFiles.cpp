@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 
 #include "audio/MidiPlayerLibrary.h"
 
@@ -102,7 +104,20 @@ std::string OpenFilesFilter(const std::string& supported) {
     return filter;
 }
 
+bool LooksLikeMidi(const std::string& path) {
+    char head[12] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return (n >= 4 && std::memcmp(head, "MThd", 4) == 0) ||
+           (n == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0);
+}
+
 std::optional<int> MeasureMidiFile(const std::string& path) {
+    // The player reads a whole file before it looks at it; a song that is plainly no MIDI
+    // file is not handed to it, so measuring a long recording stays cheap.
+    if (!LooksLikeMidi(path)) return std::nullopt;
     CMidiPlayerLibrary& midi = g_midiPlayerLibrary;
     if (midi.open == nullptr || midi.getTimeLength == nullptr) return std::nullopt;
     using ReleaseFn = void (*)(void*);

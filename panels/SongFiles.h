@@ -33,6 +33,8 @@ std::string BuildSupportedFilter(const std::vector<vorn::IFilterString*>& source
 // list types spliced in front of the readers' pairs.
 std::string OpenFilesFilter(const std::string& supported);
 
+// A standard MIDI file or a RIFF-wrapped one, by its first bytes.
+bool LooksLikeMidi(const std::string& path);
 // Seconds of a MIDI file, from a player object of its own (so the song playing keeps its
 // events); nullopt when the player does not take the file, 0 for an empty song.
 std::optional<int> MeasureMidiFile(const std::string& path);

@@ -1,5 +1,7 @@
 #include "panels/UIPlayList.h"
 
+#include <algorithm>
+
 #include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
@@ -41,8 +43,15 @@ bool KeyDown(int key) {
 LResult UIPlayList::OnCreate() {
     if (YUIComboListWnd::OnCreate() == -1) return -1;
     for (int i = 0; i < kPieceCount; ++i)
-        if (auto piece = Cut(kPieces[i])) SetImage(i, std::move(piece));
+        if (auto piece = Cut(kPieces[i])) {
+            if (i == kScrollDown) m_pieceBottom = piece.get();
+            SetImage(i, std::move(piece));
+        }
     m_grip = Cut("PlayList_rightbottom2");
+    m_scrollBarTop = kRowAreaTop;
+    m_trackLength = kRowAreaHeight;
+    m_bottomMargin = std::max(0, ClientRect().Height() - kRowAreaTop - kRowAreaHeight);
+    SetVisibleRows(kVisibleRows);
     // Dragging the list moves the player panel, which brings the list along.
     SetDragMode(kYUIDragTopLevel);
     return 0;
@@ -55,6 +64,63 @@ bool UIPlayList::DrawContent(YDibDC* image, int left, int top, int right, int bo
         m_grip->Blt(image, client.right - m_grip->Width(), client.bottom - m_grip->Height());
     }
     return drawn;
+}
+
+void UIPlayList::OnLButtonDown(ui::WParam flags, Point p) {
+    const Rect c = ClientRect();
+    const bool corner = p.x >= c.right - 15 && p.y >= c.bottom - 15;
+    const bool bottom = p.y >= c.bottom - 9;
+    const bool right = p.x >= c.right - 5;
+    if (!corner && !bottom && !right) {
+        m_owner.CloseAllDropDowns();
+        YUIComboListWnd::OnLButtonDown(flags, p);
+        return;
+    }
+    m_owner.CloseAllDropDowns();
+    if (PanelHost* host = GetPanelHost()) ui::BringWindowToTop(host->MainWindowHandle());
+    m_resizeVertical = corner || bottom;
+    m_resizeHorizontal = corner || right;
+    m_resizeStart = ui::ClientToScreen(Handle(), p);
+    ui::SetCapture(Handle());
+}
+
+void UIPlayList::OnLButtonUp(ui::WParam flags, Point p) {
+    if (m_resizeVertical || m_resizeHorizontal) {
+        ui::ReleaseCapture();
+        // The width stays: the panel's frame keeps its fixed width.
+        if (m_resizeVertical) ResizeHeightBy(ui::ClientToScreen(Handle(), p).y - m_resizeStart.y);
+        m_resizeVertical = m_resizeHorizontal = false;
+    }
+    YUIComboListWnd::OnLButtonUp(flags, p);
+}
+
+void UIPlayList::ResizeHeightBy(int travel) {
+    const int oldHeight = ClientRect().Height();
+    const int height = std::max(kMinHeight, oldHeight + travel);
+    const int dy = height - oldHeight;
+    if (dy == 0) return;
+    m_owner.m_playListRect.bottom = m_owner.m_playListRect.top + height;
+    const int width = ClientRect().Width();
+    for (int b = 0; b < UIPlayerFrame::kListButtonCount; ++b) {
+        YUIBtnWnd& button = m_owner.m_listButtons[b];
+        if (!button.IsCreated()) continue;
+        const Rect r = ui::GetWindowRect(button.Handle());
+        const Point at = ui::ScreenToClient(Handle(), {r.left, r.top});
+        const int x = b == UIPlayerFrame::kCloseList ? width / 2 : at.x;
+        ui::MoveWindow(button.Handle(), x, at.y + dy, r.Width(), r.Height());
+    }
+    const Rect window = ui::GetWindowRect(Handle());
+    ui::MoveWindow(Handle(), window.left, window.top, window.Width(), window.Height() + dy);
+    const int rowArea = m_trackLength;
+    m_trackLength += dy;
+    // Rows of the font's height plus their 6-pixel gap fill the area and the scroll column's
+    // bottom piece below it.
+    const YDibDC* scrollBottom = m_pieceBottom;
+    const int pieceHeight = scrollBottom != nullptr ? scrollBottom->Height() : 0;
+    SetVisibleRows(std::max(1, (rowArea + pieceHeight + dy) / RowHeight()));
+    const int top = std::max(0, std::min(TopIndex(), Count() - VisibleRows()));
+    SetTop(top, ScrollPosition());
+    Redraw();
 }
 
 void UIPlayList::FreeItem(int index) {

@@ -32,8 +32,20 @@ public:
     // Scrolls to the end (true) or the top (false).
     void ScrollToEnd(bool end);
 
+    // The height change of a drag of the bottom edge by `travel` pixels: never below 100 client
+    // pixels; the list buttons move along and the rows fill the new height.
+    void ResizeHeightBy(int travel);
+
+    // The row area: it starts 4 pixels down and is 232 high in a list of 282.
+    static constexpr int kRowAreaTop = 4;
+    static constexpr int kRowAreaHeight = 232;
+    static constexpr int kVisibleRows = 16;
+    static constexpr int kMinHeight = 100;
+
 protected:
     vtn::ui::LResult OnCreate() override;
+    void OnLButtonDown(vtn::ui::WParam flags, Point p) override;
+    void OnLButtonUp(vtn::ui::WParam flags, Point p) override;
     vtn::ui::LResult WindowProc(std::uint32_t message, vtn::ui::WParam w,
                                 vtn::ui::LParam l) override;
 
@@ -46,4 +58,9 @@ private:
     std::unique_ptr<YDibDC> m_grip;
     YUIComboItem m_current;  // the entry last made current, kept after it leaves the list
     bool m_hasCurrent{};
+    // A drag of the size grip or the edges: which way, and where it began (screen).
+    bool m_resizeVertical{};
+    bool m_resizeHorizontal{};
+    Point m_resizeStart{};
+    const YDibDC* m_pieceBottom{};  // "PlayList_rightbtnbottom", owned by the base list
 };

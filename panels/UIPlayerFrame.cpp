@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "audio/engine/EngineServices.h"
 #include "audio/AnalysisEngine.h"
 #include "audio/MidiInput.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/PlayerSettings.h"
 #include "panels/SongFiles.h"
+#include "panels/UIPreferFrame.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"
@@ -332,6 +333,11 @@ void UIPlayerFrame::OnDestroy() {
         sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
 }
 
+void UIPlayerFrame::OnLButtonDown(ui::WParam flags, Point p) {
+    CloseAllDropDowns();
+    YUIWnd::OnLButtonDown(flags, p);
+}
+
 LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {
     switch (message) {
         case ui::WM_TIMER:
@@ -393,12 +399,20 @@ int32_t UIPlayerFrame::OnControlEvent(void* args, const YUIEventId* event) {
 }
 
 void UIPlayerFrame::OnControl(YUIWnd* sender, const YUIEventId* event) {
+    if (event == &YUIEVT_LBUTTONDOWN) {
+        CloseAllDropDowns();
+        return;
+    }
     if (event == &YUIEVT_LISTDBLCLK && sender == &m_playList) {
         m_playList.MakeCurrent(m_playList.CurrentIndex());
         m_position.Enable(true);
         if (PlayCurrent() == 1) {
             SetPlayState(kSourceFilePlaying, 1);
-            if (g_volumeTriggerPercent.load() > 0) ThePresetSequencer().AdvanceNow();
+            if (g_volumeTriggerPercent.load() > 0) {
+                ThePresetSequencer().AdvanceNow();
+                if (PanelHost* host = GetPanelHost(); host && host->PreferFrame())
+                    host->PreferFrame()->RestartByTimeTimer();
+            }
         } else {
             m_songShown = 0;
             Stop();
@@ -447,6 +461,11 @@ void UIPlayerFrame::OnControl(YUIWnd* sender, const YUIEventId* event) {
         g_mixerFader.SetFaderValue(
             static_cast<float>(g_mixerFader.GetMaximum() * m_volume.Value() * 0.01));
     }
+}
+
+void UIPlayerFrame::CloseAllDropDowns() {
+    if (PanelHost* host = GetPanelHost(); host && host->PreferFrame())
+        host->PreferFrame()->CloseDropDowns(0);
 }
 
 void UIPlayerFrame::SetButtonSet(Button b, int set) {

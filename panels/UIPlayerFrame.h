@@ -121,6 +121,7 @@ public:
 protected:
     vtn::ui::LResult OnCreate() override;
     void OnDestroy() override;
+    void OnLButtonDown(vtn::ui::WParam flags, Point p) override;
     vtn::ui::LResult WindowProc(std::uint32_t message, vtn::ui::WParam w,
                                 vtn::ui::LParam l) override;
 
@@ -133,6 +134,8 @@ private:
     bool BuildSliders();
     bool BuildSongBox();
     void SetButtonSet(Button b, int set);
+    // Every press on the panel or its list first closes the preference panel's drop-downs.
+    void CloseAllDropDowns();
     int StopFileSource();
     void ResetPosition();
     void ActivateEntry(int k);

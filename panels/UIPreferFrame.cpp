@@ -5,9 +5,9 @@
 #include <string>
 #include <tuple>
 
+#include "audio/AnalysisEngine.h"
 #include "audio/engine/EnginePause.h"
 #include "audio/engine/EngineServices.h"
-#include "audio/AnalysisEngine.h"
 #include "foundation/thread/nTimer.h"
 #include "panels/PanelControls.h"
 #include "panels/PanelGlobals.h"

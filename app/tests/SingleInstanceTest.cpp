@@ -354,9 +354,9 @@ TEST(SingleInstance, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
     unsetenv("TMPDIR");
 }
 
-TEST(SingleInstance, CommandLineTextQuotesArgumentsWithBlanks) {
+TEST(SingleInstance, CommandLineTextQuotesEveryArgument) {
     char a0[] = "vtn_voice", a1[] = "/tmp/My File.PS", a2[] = "b.PS";
     char* argv[] = {a0, a1, a2};
-    EXPECT_EQ(vtn::app::CommandLineText(3, argv), "\"/tmp/My File.PS\" b.PS");
+    EXPECT_EQ(vtn::app::CommandLineText(3, argv), "\"/tmp/My File.PS\" \"b.PS\"");
     EXPECT_EQ(vtn::app::CommandLineText(1, argv), "");
 }

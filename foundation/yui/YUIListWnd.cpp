@@ -71,6 +71,11 @@ YUIListItem YUIListWnd::GetItemAt(int position) const {
     return m_storage[static_cast<std::size_t>(position)];
 }
 
+void YUIListWnd::SetItemData(int position, std::shared_ptr<YUIListItemData> data) {
+    if (position >= 0 && position < StoredCount())
+        m_storage[static_cast<std::size_t>(position)].data = std::move(data);
+}
+
 std::string YUIListWnd::GetItemName(int index) const {
     const YUIListItem* item = ItemOf(index);
     return item ? item->name : std::string();

@@ -60,6 +60,9 @@ public:
                     const std::string& secondText, bool redraw, bool record);
     YUIListItem GetItem(int index) const;
     YUIListItem GetItemAt(int position) const;
+    // Stored items, removed ones kept for undo included.
+    int StoredCount() const { return static_cast<int>(m_storage.size()); }
+    void SetItemData(int position, std::shared_ptr<YUIListItemData> data);
     std::string GetItemName(int index) const;
     int Count() const { return static_cast<int>(m_indexMap.size()); }
     Rect GetCellRect(int index) const;
@@ -106,6 +109,10 @@ public:
     YUIListEditHistory& History() { return m_history; }
     DragMode Drag() const { return m_dragMode; }
     int Anchor() const { return m_anchor; }
+    // The item the button went down on, or where a dragged block was released.
+    int PressedIndex() const { return m_pressedIndex; }
+    // Ends a drag or band without selecting anything.
+    void ResetDrag() { m_dragMode = DragMode::None; }
     int Columns() const { return m_columns; }
     int Rows() const { return m_rows; }
     void SetMultiSelect(bool on) { m_multiSelect = on ? 1 : 0; }

@@ -102,6 +102,9 @@ public:
     int LeaveVideoOutMode() override { return calls.push_back("leavevout"), 1; }
     int EnterBothMode(int) override { return calls.push_back("both"), 1; }
     int LeaveBothMode() override { return calls.push_back("leaveboth"), 1; }
+    void BlankRenderOutputs() override {}
+    void EndShapeTransitions() override {}
+    void OpenEnvironmentDialog() override {}
     int EnterPreviewMode() override { return calls.push_back("preview"), 1; }
     UIControlFrame* ControlFrame() override { return control; }
     UIPreferFrame* PreferFrame() override { return prefer; }

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "panels/PlayListFile.h"
 #include "panels/tests/PlayerTestSupport.h"
+#include "platform/sys/tests/FileSizeLimit.h"
 
 using namespace vtn::panels;
 
@@ -140,18 +139,12 @@ TEST(PlayListFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
     const std::string path = folder.File("playlist.dat");
     const std::string old = "#EXTM3U\r\n#EXTINF:1,old\r\n/old\r\n";
     WriteText(path, old);
-    // A file-size limit makes the write fail part way, whoever runs the test.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
+    // A file-size limit makes the write fail part way, as a full disk would.
+    vtn::sys::testing::ScopedFileSizeLimit limit(16);
     std::string error;
     const bool written =
         WritePlayListFile(path, {{"a much longer title", "0:01", "/new/path", ""}}, &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    limit.Lift();
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadText(path), old);

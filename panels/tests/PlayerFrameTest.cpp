@@ -9,11 +9,11 @@
 #include <memory>
 #include <thread>
 
-#include "audio/engine/EngineServices.h"
 #include "audio/AudioStartup.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
+#include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/tests/PlayerTestSupport.h"
@@ -30,7 +30,6 @@ namespace {
 
 std::unique_ptr<TempFolder> g_suiteFolder;
 UIPlayerFrame* g_panel = nullptr;
-std::vector<std::string> g_messages;
 
 // The output engine's notices go to the panel under test.
 class PanelTarget final : public tolva::IMessageTarget {
@@ -81,25 +80,10 @@ class PlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         g_suiteFolder = std::make_unique<TempFolder>();
-        ::setenv("VTN_SOUND", "file", 1);
-        ::setenv("VTN_PLAYBACK_FILE", PlaybackFile().c_str(), 1);
-        ::setenv("VTN_MIDI", "null", 1);
-        audio::SetModuleFolderForTesting(VTN_BIN_DIR);
-        ASSERT_TRUE(audio::InitAudio(0, std::string(VTN_BIN_DIR) + "/notecast.so"));
-        ASSERT_NE(g_currentAudioOut, nullptr);
-        ASSERT_TRUE(g_currentAudioOut->create(&g_target));
-        mixer::FakeMixer::State().inputs = {{"mic", "Mic", mixer::LineType::Microphone},
-                                            {"line", "Line", mixer::LineType::Line}};
-        audio::InitMixer(nullptr);
-        ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
-            g_messages.push_back(text);
-            return ui::IDOK;
-        });
+        ASSERT_TRUE(StartPlayerAudio(&g_target, PlaybackFile()));
     }
     static void TearDownTestSuite() {
-        ui::SetMessageBoxAnswerer(nullptr);
-        audio::DestroyAudioModules();
-        audio::SetModuleFolderForTesting({});
+        StopPlayerAudio();
         g_suiteFolder.reset();
     }
 
@@ -428,4 +412,27 @@ TEST_F(PlayerTest, OpenDialogAddsTheChosenFilesAndPlaysTheFirst) {
               std::string::npos)
         << filter;
     EXPECT_EQ(g_enginePaused.load(), 0);
+}
+
+TEST_F(PlayerTest, DraggingTheListsBottomEdgeChangesItsHeightButNeverBelow100) {
+    UIPlayList& list = panel->playList();
+    const int before = list.ClientRect().Height();
+    const int rows = list.VisibleRows();
+    list.ResizeHeightBy(60);
+    EXPECT_EQ(list.ClientRect().Height(), before + 60);
+    EXPECT_GT(list.VisibleRows(), rows);
+    list.ResizeHeightBy(-1000);
+    EXPECT_EQ(list.ClientRect().Height(), UIPlayList::kMinHeight);
+    EXPECT_GE(list.VisibleRows(), 1);
+}
+
+TEST_F(PlayerTest, DeletingTheLastEntriesWhileStoppedEmptiesTheSongBox) {
+    panel->AddFile(Wav("only.wav", 1), "");
+    panel->playList().MakeCurrent(0);
+    panel->UpdateStatusText(0);
+    EXPECT_EQ(panel->songBox().Name(), "only");
+    panel->playList().SelectAll();
+    ui::SendMessage(panel->playList().Handle(), ui::WM_COMMAND, kCmdPlayListDelete, 0);
+    EXPECT_EQ(panel->playList().Count(), 0);
+    EXPECT_EQ(panel->songBox().Name(), "");
 }

@@ -10,7 +10,41 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioStartup.h"
+#include "audio/Mixer.h"
+#include "audio/ModuleDiscovery.h"
+#include "platform/mixer/FakeMixer.h"
+#include "platform/ui/Shell.h"
+
 namespace playertest {
+
+// The texts of the message boxes the code under test showed; none of them waits for a user.
+inline std::vector<std::string> g_messages;
+
+// The program folder's sound modules on the file backend (playback into playbackFile), the
+// output engine's notices going to target, and a fake mixer with a microphone and a line input.
+inline bool StartPlayerAudio(tolva::IMessageTarget* target, const std::string& playbackFile) {
+    ::setenv("VTN_SOUND", "file", 1);
+    ::setenv("VTN_PLAYBACK_FILE", playbackFile.c_str(), 1);
+    ::setenv("VTN_MIDI", "null", 1);
+    vtn::audio::SetModuleFolderForTesting(VTN_BIN_DIR);
+    if (!vtn::audio::InitAudio(0, std::string(VTN_BIN_DIR) + "/notecast.so")) return false;
+    if (g_currentAudioOut == nullptr || !g_currentAudioOut->create(target)) return false;
+    vtn::mixer::FakeMixer::State().inputs = {{"mic", "Mic", vtn::mixer::LineType::Microphone},
+                                             {"line", "Line", vtn::mixer::LineType::Line}};
+    vtn::audio::InitMixer(nullptr);
+    vtn::ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
+        g_messages.push_back(text);
+        return vtn::ui::IDOK;
+    });
+    return true;
+}
+
+inline void StopPlayerAudio() {
+    vtn::ui::SetMessageBoxAnswerer(nullptr);
+    vtn::audio::DestroyAudioModules();
+    vtn::audio::SetModuleFolderForTesting({});
+}
 
 class TempFolder {
 public:
@@ -37,27 +71,25 @@ inline void Put32(std::string& s, uint32_t v) {
     Put16(s, v >> 16);
 }
 
-// A 16-bit stereo 44.1 kHz sine.
+// A 16-bit sine (stereo 44.1 kHz unless said).
 inline void WriteSineWav(const std::string& path, double seconds, double hz = 440,
-                         double amplitude = 0.5) {
-    const uint32_t rate = 44100;
+                         double amplitude = 0.5, uint32_t rate = 44100, uint16_t channels = 2) {
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
     std::string data;
-    data.reserve(frames * 4);
+    data.reserve(frames * 2 * channels);
     for (uint32_t i = 0; i < frames; ++i) {
         const auto v = static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate));
-        Put16(data, static_cast<uint16_t>(v));
-        Put16(data, static_cast<uint16_t>(v));
+        for (uint16_t c = 0; c < channels; ++c) Put16(data, static_cast<uint16_t>(v));
     }
     std::string file = "RIFF";
     Put32(file, 36 + static_cast<uint32_t>(data.size()));
     file += "WAVEfmt ";
     Put32(file, 16);
     Put16(file, 1);
-    Put16(file, 2);
+    Put16(file, channels);
     Put32(file, rate);
-    Put32(file, rate * 4);
-    Put16(file, 4);
+    Put32(file, rate * 2 * channels);
+    Put16(file, static_cast<uint16_t>(2 * channels));
     Put16(file, 16);
     file += "data";
     Put32(file, static_cast<uint32_t>(data.size()));
@@ -67,7 +99,7 @@ inline void WriteSineWav(const std::string& path, double seconds, double hz = 44
 
 // A format-0 MIDI file: `notes` quarter notes at 120 beats a minute (0.5 s each).
 inline void WriteMidi(const std::string& path, int notes) {
-    std::string track;
+    std::string track("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 500000 us a quarter note
     for (int n = 0; n < notes; ++n) {
         track += std::string("\x00\x90\x3C\x64", 4);
         track += std::string("\x83\x60\x80\x3C\x00", 5);  // 480 ticks later

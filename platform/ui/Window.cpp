@@ -413,7 +413,10 @@ bool Window::Create(const CreateParams& p) {
     }
     if (!m_handle) return false;
     if (p.native && HasNativeWindows()) m_widget->winId();
-    if (p.style & WS_VISIBLE) ShowWindow(m_handle, SW_SHOW);
+    if (p.style & WS_VISIBLE)
+        ShowWindow(m_handle, SW_SHOW);
+    else if (child)
+        m_widget->hide();  // stays hidden when its parent is shown, until it is shown itself
     return true;
 }
 

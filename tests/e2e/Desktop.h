@@ -59,11 +59,11 @@ private:
     int m_status{-1};
 };
 
-// A private Xvfb with one screen, so tests running side by side never share pointer, focus or
-// screen.
+// A private Xvfb with one screen (or two X screens of the same size), so tests running side by
+// side never share pointer, focus or screen. Pictures and input are of the first screen.
 class XServer {
 public:
-    XServer(int width, int height);
+    XServer(int width, int height, int screens = 1);
     ~XServer();
     bool Ok() const { return m_display != nullptr; }
     const std::string& Name() const { return m_name; }
@@ -81,6 +81,13 @@ public:
     bool Click(int x, int y);
     bool MovePointer(int x, int y);
     bool Key(unsigned long window, const std::string& key);
+    // Drags files from another program and drops them on the window at a screen point, through
+    // the desktop's drag-and-drop protocol (XDND); false when the window refused or never
+    // finished the drop.
+    bool DropFiles(unsigned long window, int x, int y, const std::vector<std::string>& paths);
+    bool RightClick(int x, int y);
+    // Keys to whatever holds the keyboard now (an open menu grabs it).
+    bool Keys(const std::vector<std::string>& keys);
 
 private:
     int Xdotool(const std::vector<std::string>& args);

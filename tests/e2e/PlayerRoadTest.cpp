@@ -84,19 +84,28 @@ TEST(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     server.MovePointer(kScreenW - 1, kScreenH - 1);
     SleepMs(1000);
 
-    // The context menu: "Midi Channel Setting", then "Player".
+    // The context menu: "Midi Channel Setting", then "Player". A menu that opened too late
+    // for the keys is asked for again.
     auto [px, py] = centre(preview, frameX, frameY);
-    ASSERT_TRUE(
-        RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"},
-                {server.DisplayEnv()}, 5000) == 0);
-    SleepMs(500);
-    for (const char* key : {"Down", "Down", "Return"}) {
-        ASSERT_EQ(RunTool({"xdotool", "key", key}, {server.DisplayEnv()}, 5000), 0);
-        SleepMs(150);
-    }
     Rect panel;
     unsigned long panelId = 0;
-    ASSERT_TRUE(server.WaitForWindow("UIPlayerFrame", 10000, &panel, &panelId)) << log();
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_EQ(
+            RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"},
+                    {server.DisplayEnv()}, 5000),
+            0);
+        SleepMs(800);
+        for (const char* key : {"Down", "Down", "Return"}) {
+            ASSERT_EQ(RunTool({"xdotool", "key", key}, {server.DisplayEnv()}, 5000), 0);
+            SleepMs(200);
+        }
+        opened = server.WaitForWindow("UIPlayerFrame", 5000, &panel, &panelId);
+        if (!opened)
+            ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server.DisplayEnv()}, 5000), 0);
+    }
+    ASSERT_TRUE(opened) << "no player panel" << log();
+    SleepMs(500);
 
     Rect open, play, stop;
     ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));

@@ -11,16 +11,26 @@
 
 namespace vtn::e2e {
 
+namespace {
+// A window may go between listing it and asking about it (the program re-creates its full-screen
+// window): such a request fails, and the test carries on instead of ending.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+}  // namespace
+
 // ------------------------------------------------------------------------------------ XServer
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int screens) {
     int fds[2];
     if (pipe(fds) != 0) return;  // the write end must reach Xvfb
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const bool started = m_server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                         "0", screen, "-nolisten", "tcp", "-noreset"},
-                                        {}, "/dev/null");
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1])};
+    for (int s = 0; s < std::max(1, screens); ++s)
+        argv.insert(argv.end(), {"-screen", std::to_string(s), screen});
+    argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
+    const bool started = m_server.Start(argv, {}, "/dev/null");
     close(fds[1]);
     std::string number;
     const double end = NowMs() + 15000;
@@ -35,6 +45,7 @@ XServer::XServer(int width, int height) {
     if (number.empty() || number.back() != '\n') return;
     number.pop_back();
     m_name = ":" + number;
+    XSetErrorHandler(IgnoreXErrors);
     m_display = XOpenDisplay(m_name.c_str());
 }
 
@@ -123,6 +134,16 @@ bool XServer::MovePointer(int x, int y) {
 
 bool XServer::Click(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+}
+
+bool XServer::RightClick(int x, int y) {
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"}) == 0;
+}
+
+bool XServer::Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"key", "--delay", "100"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return Xdotool(args) == 0;
 }
 
 bool XServer::Key(unsigned long window, const std::string& key) {

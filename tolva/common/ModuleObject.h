@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tolva/common/Interfaces.h"
+#include "tolva/common/OperationLists.h"
 #include "tolva/common/Trace.h"
 
 namespace tolva {
@@ -114,7 +115,6 @@ Result callOperation(void* handle, Result (Owner::*operation)(Params...), Args&&
 }  // namespace tolva
 
 #define TOLVA_EXPORT extern "C" __attribute__((visibility("default")))
-#define TOLVA_STRIP(...) __VA_ARGS__
 
 // The four object exports of an interface: Prefix_createObject, _releaseObject, _isSignature
 // and _getMajorType over the registry.
@@ -132,13 +132,18 @@ Result callOperation(void* handle, Result (Owner::*operation)(Params...), Args&&
         return object ? static_cast<Impl*>(object)->majorTypeTag() : nullptr;      \
     }
 
-// One operation export: Prefix_op(handle, params...) calls op through the interface.
-#define TOLVA_OPERATION(Prefix, Impl, Interface, Result, op, params, args)         \
-    TOLVA_EXPORT Result Prefix##_##op(void* moduleObject, TOLVA_STRIP params) {    \
-        return tolva::callOperation<Impl, Interface>(moduleObject, &Interface::op, \
-                                                     TOLVA_STRIP args);            \
+// One operation export of a list entry: Prefix_op(handle, params...) calls op through the
+// interface that declares it. context is (Prefix, Impl).
+#define TOLVA_OPERATION_EXPORT(context, ...) \
+    TOLVA_OPERATION_EXPORT_(TOLVA_STRIP context, __VA_ARGS__)
+#define TOLVA_OPERATION_EXPORT_(...) TOLVA_OPERATION_EXPORT__(__VA_ARGS__)
+#define TOLVA_OPERATION_EXPORT__(Prefix, Impl, Interface, Result, op, params, args)   \
+    TOLVA_EXPORT Result Prefix##_##op(void* moduleObject TOLVA_THEN params) {         \
+        return tolva::callOperation<Impl, Interface>(moduleObject,                    \
+                                                     &Interface::op TOLVA_THEN args); \
     }
-#define TOLVA_OPERATION0(Prefix, Impl, Interface, Result, op)                       \
-    TOLVA_EXPORT Result Prefix##_##op(void* moduleObject) {                         \
-        return tolva::callOperation<Impl, Interface>(moduleObject, &Interface::op); \
-    }
+
+// Every export of an interface: the four object exports, then one per operation of its list.
+#define TOLVA_INTERFACE_EXPORTS(Prefix, Impl, registry, registryName, OPERATIONS) \
+    TOLVA_OBJECT_EXPORTS(Prefix, Impl, registry, registryName)                    \
+    OPERATIONS(TOLVA_OPERATION_EXPORT, (Prefix, Impl))

@@ -138,7 +138,12 @@ public:
         widget->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) m_changed();
+        if (e->type() == QEvent::WinIdChange) m_changed();
+        // The show event comes before the platform window is shown (and re-created): look again
+        // once the show has finished.
+        if (e->type() == QEvent::Show)
+            QMetaObject::invokeMethod(
+                this, [this] { m_changed(); }, Qt::QueuedConnection);
         return false;
     }
 

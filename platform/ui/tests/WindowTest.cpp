@@ -60,6 +60,20 @@ TEST(Windows, CreateAndDestroyReachParentBeforeChildren) {
     Settle();
 }
 
+TEST(Windows, ChildWithoutVisibleStyleStaysHiddenWhenItsParentIsShown) {
+    Recorder parent, hidden, shown;
+    ASSERT_TRUE(parent.Create({.name = "parent", .style = WS_POPUP, .rect = {0, 0, 100, 100}}));
+    ASSERT_TRUE(hidden.Create(
+        {.name = "hidden", .style = WS_CHILD, .rect = {0, 0, 50, 50}, .parent = parent.Handle()}));
+    ASSERT_TRUE(shown.Create(Child(parent.Handle(), {50, 50, 90, 90})));
+    ShowWindow(parent.Handle(), SW_SHOW);
+    Settle();
+    EXPECT_FALSE(IsWindowVisible(hidden.Handle()));
+    EXPECT_TRUE(IsWindowVisible(shown.Handle()));
+    ShowWindow(hidden.Handle(), SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(hidden.Handle()));
+}
+
 TEST(Windows, CreateRefusedByItsHandlerFails) {
     Recorder r;
     r.onMessage = [](std::uint32_t m, WParam, LParam) -> LResult {

@@ -1,5 +1,5 @@
 // The module's flat exports: vorn::IManageCD over the CD audio reader.
-#include "tolva/common/ReaderExports.h"
+#include "tolva/common/ModuleObject.h"
 #include "tolva/tolva_cda/dll/CDAFile.h"
 
 namespace {
@@ -26,4 +26,4 @@ TOLVA_EXPORT const tolva::GUID* IManageCD_getMajorType(void* object) {
     return object ? static_cast<tolva::CDAFile*>(object)->majorTypeTag() : nullptr;
 }
 
-TOLVA_MANAGECD_OPERATIONS(tolva::CDAFile)
+TOLVA_IMANAGECD_OPERATIONS(TOLVA_OPERATION_EXPORT, (IManageCD, tolva::CDAFile))

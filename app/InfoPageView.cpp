@@ -1,0 +1,56 @@
+// The information page of the start sequence: probed off the user-interface thread while the
+// start sequence goes on, shown in place of the help pictures when the probe accepted it.
+#include "app/InfoPageView.h"
+
+#include "app/InfoPage.h"
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "platform/net/Http.h"
+#include "platform/ui/Application.h"
+
+using namespace vtn;
+
+bool CMyVw::Create(ui::WindowHandle parent, const ui::Rect& rect) {
+    if (!HtmlView::Create(parent, rect)) return false;
+    ui::ShowWindow(Handle(), ui::SW_HIDE);
+    SetBeforeNavigate([](const std::string& url) {
+        // The navigation itself goes on; the program closes in order.
+        if (app::IsQuitLink(url) && g_pMainWnd != nullptr)
+            ui::PostMessage(g_pMainWnd->Handle(), ui::WM_CLOSE);
+    });
+    SetFetcher([](const std::string& url) -> std::optional<std::string> {
+        const net::HttpAnswer a = net::Send({.url = url, .timeoutMs = app::kInfoPageTimeoutMs});
+        if (!a.sent || a.status / 100 != 2) return std::nullopt;
+        return a.body;
+    });
+    return true;
+}
+
+void CVTN::StartInfoPageProbe() {
+    const std::string url = GetOption("INFOPAGE");
+    if (url.empty()) return;
+    m_infoProbe = std::async(std::launch::async, [url] { return app::ProbeInfoPage(url); });
+}
+
+int CVTN::ProbeInfoPage() {
+    if (!m_infoProbe.valid()) return 0;
+    // The probe's own time-out ends it; the margin covers the thread's start.
+    constexpr int kMarginMs = 500;
+    if (m_infoProbe.wait_for(std::chrono::milliseconds(app::kInfoPageTimeoutMs + kMarginMs)) !=
+        std::future_status::ready)
+        return 0;
+    return m_infoProbe.get();
+}
+
+bool CVTN::ShowInfoPage() {
+    if (ProbeInfoPage() != 1) return false;
+    auto view = std::make_unique<CMyVw>();
+    const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
+    if (!view->Create(m_mainFrame.Handle(), rect) || !view->Navigate(GetOption("INFOPAGE")))
+        return false;
+    m_pHtmlView = std::move(view);
+    ui::ShowWindow(m_pHtmlView->Handle(), ui::SW_SHOW);
+    ui::InvalidateRect(m_pHtmlView->Handle(), nullptr, true);
+    ui::UpdateWindow(m_pHtmlView->Handle());
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The embedded information page over the picture area: shows the page the probe accepted and
+// closes the program when the page navigates to a "#CMD_QUIT" link. No code of the page runs.
+// UI thread only.
+#include "platform/html/HtmlView.h"
+
+class CMyVw : public vtn::html::HtmlView {
+public:
+    // A child of `parent` over `rect`, hidden; http pages come through the HTTP client with the
+    // probe's time-out.
+    bool Create(vtn::ui::WindowHandle parent, const vtn::ui::Rect& rect);
+};

@@ -1,0 +1,197 @@
+// The main window's side of the preset and library panels: it builds them hidden, opens preset
+// files into the preset list, writes the user preset list at close, and answers the preset
+// sequencer's and the panels' questions about the list.
+#include <cctype>
+
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "panels/PanelSkin.h"
+#include "panels/UserPresetListFile.h"
+#include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "visual/preset/PresetSequencer.h"
+#include "visual/preset/SongPresetMap.h"
+
+using namespace vtn;
+
+namespace {
+
+std::string UpperExtension(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+bool CVTN::CreatePresetPanels() {
+    m_presetFile.SetTextureCache(&g_textureCache);
+    if (!m_libraryFrame.Create(m_mainFrame.Handle())) return false;
+    m_libraryFrame.ShowPanel(false);
+    if (!m_setFrame.Create(m_mainFrame.Handle())) return false;
+    // Placed where it would slide out from, then hidden: only the voice frame is shown.
+    const YDibDC& back = m_setFrame.ComposedImage();
+    ui::MoveWindow(m_setFrame.Handle(), 200 + 18, m_mainFrame.background().Height() - back.Height(),
+                   back.Width(), back.Height(), false);
+    ui::ShowWindow(m_setFrame.Handle(), ui::SW_HIDE);
+    if (!m_libraryFrame.CreateControls()) return false;
+    return m_setFrame.CreateControls();
+}
+
+bool CVTN::SaveUserPresets() {
+    if (!m_setFrame.IsCreated()) return true;
+    const std::string path = g_datDir + "/" + panels::kUserPresetListFile;
+    std::string error;
+    if (m_setFrame.PresetList().SaveUserPresetList(path, &error)) return true;
+    // The close names every file it could not save in one message.
+    sys::DebugTrace("userpresetlist.dat not saved: %s\n", error.c_str());
+    return false;
+}
+
+TextureCache* CVTN::Textures() {
+    return &g_textureCache;
+}
+
+std::string CVTN::DataFolder() {
+    return g_datDir;
+}
+
+std::string CVTN::RootFolder() {
+    return g_rootDir;
+}
+
+std::set<int> CVTN::ShapeListSelection() {
+    return m_setFrame.IsCreated() ? m_setFrame.ShapeList().Selection() : std::set<int>{};
+}
+
+void CVTN::ClearShapeListSelection() {
+    if (m_setFrame.IsCreated()) m_setFrame.ShapeList().ClearSelection();
+}
+
+void CVTN::SelectShapeListItem(int index) {
+    if (m_setFrame.IsCreated()) m_setFrame.ShapeList().SelectItem(index, true, YUIListWnd::kSelect);
+}
+
+bool CVTN::RebindLiveScene(bool crossfade) {
+    ReloadSceneTextures();
+    if (g_scene.currentShapes[0] == nullptr) return false;
+    if (crossfade && g_scene.previousShapes[0] != nullptr) {
+        g_scene.transitionStartMs = g_appClock.GetElapsedMs();
+        g_scene.transitionActive = 1;
+        g_transitionActive = 1;
+    }
+    return true;
+}
+
+int CVTN::OpenStartCommandLine(bool* namedPreset) {
+    bool named = false;
+    for (const std::string& path : m_arguments) {
+        const std::string ext = UpperExtension(path);
+        named = named || ext == "PS" || ext == "PS2";
+    }
+    if (namedPreset != nullptr) *namedPreset = named;
+    return m_arguments.empty() ? 0 : OpenFileByType(m_arguments, 0);
+}
+
+// replaceUserPresets marks a second start's hand-over; the user's own presets are kept all the
+// same, so a refused file can never leave an empty list behind.
+int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUserPresets*/) {
+    if (!m_setFrame.IsCreated()) return 0;
+    UIPresetListWnd& list = m_setFrame.PresetList();
+    int result = 1;
+    bool added = false;
+    std::vector<int> indexes;
+    std::vector<std::string> refused;
+    for (const std::string& path : paths) {
+        const std::string ext = UpperExtension(path);
+        if (ext != "PS" && ext != "PS2" && ext != "PSL") continue;
+        if (list.AddFile(path) == 1) {
+            indexes.push_back(list.Count() - 1);
+            added = true;
+        } else {
+            result = 0;
+            refused.push_back(path);
+        }
+    }
+    if (added) {
+        list.ClearSelection();
+        for (int index : indexes) list.SelectItem(index, true, YUIListWnd::kSelect);
+        list.ApplyItem(indexes.front());
+        m_setFrame.SelectTab(UISetFrame::SETTAB_PRESET);
+        list.History().Commit(YUIListEditRecord::kInserted);
+        list.LastPage();
+        m_setFrame.UpdatePageButtons();
+    }
+    if (result == 0) {
+        // One message for the whole batch; the trace names each refused file.
+        for (const std::string& path : refused) sys::DebugTrace("not opened: %s\n", path.c_str());
+        ui::MessageBox(nullptr, "Could not open the file because it is not it is not the proper format.",
+                       "", ui::MB_OK);
+    }
+    return result;
+}
+
+// ------------------------------------------------------------------------ PresetHost
+
+int CVTN::SetPanelTab() {
+    return m_setFrame.IsCreated() ? m_setFrame.Tab() : UISetFrame::SETTAB_PRESET;
+}
+
+void CVTN::SelectSetPanelTab(int tab) {
+    if (m_setFrame.IsCreated()) m_setFrame.SelectTab(tab);
+}
+
+int CVTN::ListCount() {
+    return m_setFrame.IsCreated() ? m_setFrame.PresetList().Count() : 0;
+}
+
+int CVTN::ListItemIndex(int position) {
+    return position >= 0 && position < ListCount() ? position : -1;
+}
+
+std::string CVTN::ListItemName(int index) {
+    return m_setFrame.IsCreated() ? m_setFrame.PresetList().GetItemName(index) : std::string();
+}
+
+std::string CVTN::ListItemDescription(int index) {
+    return m_setFrame.IsCreated() ? m_setFrame.PresetList().GetItem(index).secondText
+                                  : std::string();
+}
+
+bool CVTN::ListHasItemNamed(const std::string& name) {
+    return m_setFrame.IsCreated() && m_setFrame.PresetList().HasItemNamed(name);
+}
+
+void CVTN::ListClearSelection() {
+    if (m_setFrame.IsCreated()) m_setFrame.PresetList().ClearSelection();
+}
+
+void CVTN::ListSelect(int position) {
+    if (m_setFrame.IsCreated())
+        m_setFrame.PresetList().SelectItem(position, true, YUIListWnd::kSelect);
+}
+
+void CVTN::ListRefresh() {
+    if (!m_setFrame.IsCreated()) return;
+    m_setFrame.PresetList().ClearThumbnails();
+    m_setFrame.PresetList().Redraw();
+}
+
+void CVTN::ListShowPage(int page) {
+    if (m_setFrame.IsCreated()) m_setFrame.PresetList().SetPage(page, true);
+}
+
+void CVTN::ListApplyItem(int position) {
+    if (m_setFrame.IsCreated()) m_setFrame.PresetList().ApplyItem(position);
+}
+
+const YDibDC* CVTN::ListThumbnail(int index) {
+    return m_setFrame.IsCreated() ? m_setFrame.PresetList().GetPresetThumbnail(index, false)
+                                  : nullptr;
+}
+
+void CVTN::ListInsertItem(const std::string& path) {
+    if (m_setFrame.IsCreated()) m_setFrame.PresetList().InsertImportedPreset(path);
+}

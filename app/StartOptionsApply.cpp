@@ -1,0 +1,90 @@
+// The start options applied once at the end of the start sequence. What the preference panel and
+// the preset list do with an option is reached through the host calls the panels answer; where
+// no panel is built the shell sets the same live values itself.
+#include <ctime>
+
+#include "app/MainWindow.h"
+#include "app/QuitTime.h"
+#include "app/ShellGlobals.h"
+#include "app/StartOptions.h"
+#include "audio/AnalysisEngine.h"
+
+using namespace vtn;
+
+namespace {
+
+// The preference panel's FFT actions 1 to 4: 512 to 4096 with their threshold table.
+void ApplyFftAction(int action) {
+    const int size = 256 << action;
+    if (g_fftSize.load() == size) return;
+    if (g_engineThread != nullptr)
+        g_engineThread->RestartWithFftSize(size, AthTableFor(size));
+    else
+        g_fftSize = size;
+}
+
+}  // namespace
+
+void CVTN::ApplyStartOptions() {
+    PresetHost& panels = *this;
+    for (const auto& [key, value] : m_options) {
+        if (key == "FFT") {
+            if (const int action = app::FftOptionAction(value); action != 0) ApplyFftAction(action);
+        } else if (key == "FPS") {
+            g_targetFps = app::FpsOfRow(app::FpsOptionRow(value));
+        } else if (key == "PRESET") {
+            const app::PresetOptionPlan plan = app::PlanPresetOption(value, panels.ListCount());
+            if (plan.clearSelection) panels.ListClearSelection();
+            for (int position : plan.select) panels.ListSelect(position);
+            if (plan.applyPosition >= 0) panels.ListApplyItem(plan.applyPosition);
+        } else if (key == "QUITTIME") {
+            const app::QuitTime quit = app::ParseQuitTime(value);
+            m_quitHour = quit.hour;
+            m_quitMinute = quit.minute;
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            ui::SetTimer(Handle(), TIMER_QUIT_TIME,
+                         static_cast<int>(app::QuitDelayMs(quit, local)));
+        } else if (key == "RES") {
+            // The row is chosen in the preference panel's resolution list; without the panel
+            // there is no list to choose from and the display modes keep their own size.
+        } else if (key == "TRANSITION") {
+            const float seconds = app::TransitionOptionSeconds(value);
+            g_currentPreset.fTransitionTime = seconds;
+            panels.SetTransitionSlider(seconds);
+            g_transitionDelay = seconds;
+        }
+    }
+
+    // The preference panel, where it is built, takes the automatic preset change itself.
+    if (m_preferFrame.IsCreated()) ApplyAutoPresetOptions();
+    const app::AutoPresetPlan automatic = app::PlanAutoPreset(m_options);
+    if (automatic.setByTime) {
+        panels.SetByTimeSlider(automatic.byTimeSeconds);
+        g_byTimeSeconds = automatic.byTimeSeconds;
+    }
+    if (automatic.setByVolume) {
+        panels.SetByVolumeSlider(automatic.byVolumeLevel);
+        g_byVolumeLevel = automatic.byVolumeLevel;
+    }
+    if (automatic.apply && !m_preferFrame.IsCreated()) {
+        panels.SetSavedAutoPresetMode(automatic.mode);
+        panels.EnableAutoPreset(1);
+    }
+    if (automatic.apply) g_autoPresetMode = static_cast<int>(automatic.mode);
+
+    switch (app::PlanDisplayMode(m_options)) {
+        case app::StartDisplayMode::kFullScreen:
+            if (!EnterFullScreen(1, 1)) RecoverDisplayMode();
+            break;
+        case app::StartDisplayMode::kVideoOut:
+            if (!EnterVideoOutMode(1)) EnterPreviewMode();
+            break;
+        case app::StartDisplayMode::kBoth:
+            if (!EnterBothMode(1)) EnterPreviewMode();
+            break;
+        case app::StartDisplayMode::kPreview:
+            break;
+    }
+}

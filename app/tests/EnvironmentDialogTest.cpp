@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/EnvironmentDialog.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/tests/UiEnvironment.h"
+
+using vtn::app::OptionMap;
+using Dlg = CEnvironmentDlg;
+
+namespace {
+
+// Records the warnings in place of the user.
+struct Warnings {
+    std::vector<std::string> texts;
+    Warnings() {
+        vtn::ui::SetMessageBoxAnswerer(
+            [this](const std::string& text, const std::string&, unsigned) {
+                texts.push_back(text);
+                return vtn::ui::IDOK;
+            });
+    }
+    ~Warnings() { vtn::ui::SetMessageBoxAnswerer({}); }
+};
+
+bool Checked(const Dlg& d, int id) {
+    if (auto* b = qobject_cast<QAbstractButton*>(d.Control(id))) return b->isChecked();
+    ADD_FAILURE() << "no button " << id;
+    return false;
+}
+std::string Text(const Dlg& d, int id) {
+    return qobject_cast<QLineEdit*>(d.Control(id))->text().toStdString();
+}
+void SetChecked(const Dlg& d, int id, bool on) {
+    qobject_cast<QAbstractButton*>(d.Control(id))->setChecked(on);
+}
+void SetText(const Dlg& d, int id, const char* text) {
+    qobject_cast<QLineEdit*>(d.Control(id))->setText(text);
+}
+void Press(const Dlg& d, int id) {
+    qobject_cast<QPushButton*>(d.Control(id))->click();
+}
+
+}  // namespace
+
+TEST(EnvironmentDialog, EmptyMapShowsDefaultsAndOkStoresTheFourAlwaysKeys) {
+    OptionMap options;
+    Dlg dlg(nullptr, options);
+    EXPECT_EQ(dlg.Widget().windowTitle().toStdString(), "Environment");
+    for (int id : {Dlg::kPlayModeCheck, Dlg::kFftCheck, Dlg::kQuitTimeCheck, Dlg::kCueCheck})
+        EXPECT_FALSE(Checked(dlg, id)) << id;
+    EXPECT_TRUE(Checked(dlg, Dlg::kIncludeBg));
+    EXPECT_TRUE(Checked(dlg, Dlg::kIncludeShape));
+    EXPECT_TRUE(Checked(dlg, Dlg::kOriginalSize));
+    EXPECT_FALSE(dlg.Control(Dlg::kTiled)->isVisibleTo(&dlg.Widget()));
+    ASSERT_TRUE(dlg.OnOK());
+    EXPECT_EQ(options, (OptionMap{{"BGINCLUDE", "TRUE"},
+                                  {"BGTYPE", "SAME"},
+                                  {"MIDIINPORT", "0"},
+                                  {"SHAPEINCLUDE", "TRUE"}}));
+}
+
+TEST(EnvironmentDialog, ControlsStartFromTheMapAndOkWritesItBack) {
+    const OptionMap full = {{"AUTOPLAY", "RANDOM"},
+                            {"BGINCLUDE", "FALSE"},
+                            {"BGTYPE", "MULTY"},
+                            {"BYTIME", "3:20"},
+                            {"BYVOLUME", "700"},
+                            {"FFT", "4096"},
+                            {"FPS", "30"},
+                            {"MIDIINPORT", "2"},
+                            {"MODE", "BOTH"},
+                            {"PLAYLIST", "/m/a.m3u"},
+                            {"PLAYMODE", "MIDI"},
+                            {"PRESET", "ONLYADDED"},
+                            {"PRESETLIST", "(2,5)"},
+                            {"QUITTIME", "23:5"},
+                            {"REPEAT", "1"},
+                            {"RES", "1024*768"},
+                            {"SHAPEINCLUDE", "TRUE"},
+                            {"TRANSITION", "2.500000"},
+                            {"VOLUME", "80"}};
+    OptionMap options = full;
+    Dlg dlg(nullptr, options);
+    EXPECT_TRUE(Checked(dlg, Dlg::kRandom));
+    EXPECT_TRUE(Checked(dlg, Dlg::kTiled));  // hidden, yet chosen
+    EXPECT_FALSE(Checked(dlg, Dlg::kIncludeBg));
+    EXPECT_EQ(Text(dlg, Dlg::kByTimeMinutes), "3");
+    EXPECT_EQ(Text(dlg, Dlg::kByTimeSeconds), "20");
+    EXPECT_EQ(Text(dlg, Dlg::kQuitHour), "23");
+    EXPECT_EQ(Text(dlg, Dlg::kResHeight), "768");
+    EXPECT_EQ(Text(dlg, Dlg::kTransitionValue), "2.5");
+    EXPECT_EQ(Text(dlg, Dlg::kPlayListText), "/m/a.m3u");
+    EXPECT_TRUE(Checked(dlg, Dlg::kMidi));
+    EXPECT_TRUE(Checked(dlg, Dlg::kRepeatOne));
+    ASSERT_TRUE(dlg.OnOK());
+    EXPECT_EQ(options, full);
+}
+
+TEST(EnvironmentDialog, UnknownValueTicksTheBoxWithNoButtonAndOkDropsTheKey) {
+    OptionMap options = {{"FFT", "8192"}, {"PLAYMODE", "FILE"}};
+    Dlg dlg(nullptr, options);
+    EXPECT_TRUE(Checked(dlg, Dlg::kFftCheck));
+    for (int id : {Dlg::kFft512, Dlg::kFft1024, Dlg::kFft2048, Dlg::kFft4096})
+        EXPECT_FALSE(Checked(dlg, id));
+    // A ticked play-list box with an empty field stores nothing either.
+    SetChecked(dlg, Dlg::kPlayListCheck, true);
+    ASSERT_TRUE(dlg.OnOK());
+    EXPECT_EQ(options.count("FFT"), 0u);
+    EXPECT_EQ(options.count("PLAYLIST"), 0u);
+    EXPECT_EQ(options.at("PLAYMODE"), "FILE");
+}
+
+TEST(EnvironmentDialog, BadNumbersWarnAndKeepTheDialogAndTheMap) {
+    struct Case {
+        int field;
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {Dlg::kFpsValue, "150", "Please enter an integer between 0 and 120."},
+        {Dlg::kQuitHour, "25", "Please enter an integer between 0 and 23."},
+        {Dlg::kQuitMinute, "60", "Please enter an integer between 0 and 59."},
+        {Dlg::kByVolumeValue, "1001", "Please enter an integer between 0 and 1000."},
+        {Dlg::kVolumeValue, "-1", "Please enter an integer between 0 and 100."},
+        {Dlg::kResWidth, "wide", "Please enter an integer."},
+        {Dlg::kMidiInPort, "", "Please enter an integer."},
+        {Dlg::kTransitionValue, "1.5s", "Please enter a number."},
+        {Dlg::kPresetListText, "(1,2)\n(3)", "The text cannot hold a line break."},
+    };
+    for (const Case& c : cases) {
+        const OptionMap before = {{"FPS", "60"}};
+        OptionMap options = before;
+        Warnings warnings;
+        Dlg dlg(nullptr, options);
+        SetChecked(dlg, Dlg::kFpsCheck, true);
+        SetText(dlg, c.field, c.text);
+        dlg.Widget().show();
+        Press(dlg, Dlg::kOk);
+        EXPECT_TRUE(dlg.Widget().isVisible()) << c.text;
+        EXPECT_EQ(dlg.Widget().result(), 0) << c.text;
+        EXPECT_EQ(warnings.texts, std::vector<std::string>{c.warning}) << c.text;
+        EXPECT_EQ(options, before) << c.text;
+        dlg.Widget().hide();
+    }
+}
+
+TEST(EnvironmentDialog, ResetThenCancelChangesNothing) {
+    const OptionMap before = {{"FFT", "512"}, {"BGINCLUDE", "FALSE"}, {"QUITTIME", "7:30"}};
+    OptionMap options = before;
+    Dlg dlg(nullptr, options);
+    QTimer::singleShot(0, [&] {
+        Press(dlg, Dlg::kReset);
+        EXPECT_FALSE(Checked(dlg, Dlg::kFftCheck));
+        EXPECT_FALSE(Checked(dlg, Dlg::kFft512));
+        EXPECT_TRUE(Checked(dlg, Dlg::kIncludeBg));
+        EXPECT_EQ(Text(dlg, Dlg::kQuitHour), "0");
+        Press(dlg, Dlg::kCancel);
+    });
+    EXPECT_EQ(dlg.DoModal(), vtn::ui::IDCANCEL);
+    EXPECT_EQ(options, before);
+}
+
+TEST(EnvironmentDialog, OkThroughTheButtonEndsTheModalRunWithTheNewMap) {
+    OptionMap options;
+    Dlg dlg(nullptr, options);
+    QTimer::singleShot(0, [&] {
+        SetChecked(dlg, Dlg::kCueCheck, true);
+        SetChecked(dlg, Dlg::kFullScreen, true);
+        SetChecked(dlg, Dlg::kTransitionCheck, true);
+        SetText(dlg, Dlg::kTransitionValue, "2.5");
+        Press(dlg, Dlg::kOk);
+    });
+    EXPECT_EQ(dlg.DoModal(), vtn::ui::IDOK);
+    EXPECT_EQ(options.at("MODE"), "FULL");
+    EXPECT_EQ(options.at("TRANSITION"), "2.500000");
+}
+
+TEST(EnvironmentDialog, OkKeepsTheSettingsTheDialogDoesNotShow) {
+    OptionMap options = {{"INFOPAGE", "http://127.0.0.1/p.html"},
+                         {"WEBSITE", "https://example.org/"},
+                         {"FFT", "512"}};
+    Dlg dlg(nullptr, options);
+    SetChecked(dlg, Dlg::kFftCheck, false);
+    ASSERT_TRUE(dlg.OnOK());
+    EXPECT_EQ(options.count("FFT"), 0u);
+    EXPECT_EQ(options.at("INFOPAGE"), "http://127.0.0.1/p.html");
+    EXPECT_EQ(options.at("WEBSITE"), "https://example.org/");
+}

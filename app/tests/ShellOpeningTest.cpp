@@ -1,0 +1,185 @@
+// The running program's ways in, in the test process: the start options of option.dat applied
+// at start, the info window, a second start's hand-over and dropped files, and option.dat and
+// the user's preset list kept through close.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/ShellGlobals.h"
+#include "app/StartOptions.h"
+#include "app/tests/InProcessShell.h"
+#include "app/tests/PresetFixture.h"
+#include "audio/AudioStartup.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "visual/preset/PresetSequencer.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const char* const kFormatMessage =
+    "Could not open the file because it is not it is not the proper format.";
+
+// A second start handing `text` over, as the later copy does.
+void HandOver(const std::string& text) {
+    Spit(g_mainWnd.HandOverFilePath(), text);
+    vtn::ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE);
+}
+
+}  // namespace
+
+TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
+    vtn::test::ProgramFolderCopy folder("vtn_opening");
+    setenv("VTN_SOUND", "null", 1);
+    setenv("VTN_POWER", "record", 1);
+    setenv("VTN_POWER_RECORD", (folder.dir + "/power").c_str(), 1);
+    const std::string dat = folder.Bin() + "/Veltrane/dat";
+    const vtn::app::OptionMap options = {{"AUTOPLAY", "RANDOM"},
+                                         {"BGINCLUDE", "TRUE"},
+                                         {"BGTYPE", "SAME"},
+                                         {"BYTIME", "1:30"},
+                                         {"FFT", "1024"},
+                                         {"FPS", "45"},
+                                         {"MIDIINPORT", "0"},
+                                         {"MODE", "PREVIEW"},
+                                         {"SHAPEINCLUDE", "TRUE"},
+                                         {"TRANSITION", "12.5"},
+                                         {"WEBSITE", "https://example.org/veltrane"}};
+    // An extra line without its value: dropped on reading.
+    Spit(dat + "/option.dat", vtn::app::FormatOptionText(options) + "PRESET\r\n");
+    const std::string userList = "kept as the user left it";
+    Spit(dat + "/userpresetlist.dat", userList);
+    std::vector<std::string> messages;
+    std::vector<std::string> opened;
+    vtn::ui::SetMessageBoxAnswerer([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return vtn::ui::IDOK;
+    });
+    vtn::ui::SetShellRecorder([&](const std::string& what, const std::vector<std::string>&) {
+        opened.push_back(what);
+        return true;
+    });
+    ASSERT_TRUE(vtn::test::CreateMainWindow(folder, VTN_BIN_DIR));
+    ASSERT_TRUE(messages.empty()) << messages.front();
+
+    // Start options.
+    EXPECT_EQ(g_mainWnd.m_options, options);
+    EXPECT_EQ(g_fftSize.load(), 1024);
+    EXPECT_EQ(g_targetFps.load(), 60);
+    EXPECT_FLOAT_EQ(g_transitionDelay, 9.9f);
+    EXPECT_FLOAT_EQ(g_currentPreset.fTransitionTime, 9.9f);
+    EXPECT_EQ(g_autoPresetMode, 5 | 16);
+    EXPECT_EQ(g_byTimeSeconds, 90);
+    EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
+
+    // Info window: created on first use, Next four times comes round, Prev from the first page
+    // goes to the last with its link, which minimises the main window and opens the web site.
+    g_mainWnd.ShowInfoWindow();
+    ASSERT_NE(g_mainWnd.m_infoFrame, nullptr);
+    UIInfoFrame& info = *g_mainWnd.m_infoFrame;
+    EXPECT_TRUE(vtn::ui::IsWindowVisible(info.Handle()));
+    EXPECT_EQ(vtn::ui::GetParent(info.Handle()), g_mainWnd.Handle());
+    EXPECT_EQ(info.m_content.FaceCount(), 4);
+    const int pages[] = {1, 2, 3, 0};
+    const int links[] = {0, 1, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        info.NextPage();
+        EXPECT_EQ(info.m_page, pages[i]);
+        EXPECT_EQ(info.m_content.m_linkArea, links[i]);
+        EXPECT_EQ(info.m_content.Index(), pages[i]);
+    }
+    info.PrevPage();
+    EXPECT_EQ(info.m_page, 3);
+    EXPECT_EQ(info.m_content.m_linkArea, 2);
+    EXPECT_EQ(info.m_content.Index(), 3);
+    YUIPointEventArgs press{&info.m_content, 30, 110};
+    info.m_content.m_overLink = 0;
+    UIInfoFrame::OnControlEvent(&press, &YUIEVT_BTNDOWN);
+    EXPECT_TRUE(opened.empty()) << "a click outside the link opened something";
+    info.m_content.m_overLink = 1;
+    UIInfoFrame::OnControlEvent(&press, &YUIEVT_BTNDOWN);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/veltrane"});
+    EXPECT_TRUE(vtn::ui::IsIconic(g_mainWnd.Handle()));
+    vtn::ui::ShowWindow(g_mainWnd.Handle(), vtn::ui::SW_RESTORE);
+    // The third page's link only ends the capture.
+    info.PrevPage();
+    EXPECT_EQ(info.m_content.m_linkArea, 1);
+    info.m_content.m_overLink = 1;
+    UIInfoFrame::OnControlEvent(&press, &YUIEVT_BTNDOWN);
+    EXPECT_EQ(opened.size(), 1u);
+    YUIPointEventArgs exit{&info.m_btnExit, 2, 2};
+    UIInfoFrame::OnControlEvent(&exit, &YUIEVT_BTNDOWN);
+    EXPECT_FALSE(vtn::ui::IsWindowVisible(info.Handle()));
+    EXPECT_EQ(info.m_page, 0);
+    EXPECT_EQ(info.m_content.m_linkArea, 0);
+    g_mainWnd.ShowInfoWindow();
+    EXPECT_EQ(g_mainWnd.m_infoFrame.get(), &info);
+    EXPECT_EQ(info.m_page, 0);
+
+    // A second start with a preset file: added, applied, the hand-over file gone.
+    std::string why;
+    const std::string blue = folder.dir + "/My Presets/Blue.PS2";
+    ASSERT_EQ(system(("mkdir -p '" + folder.dir + "/My Presets'").c_str()), 0);
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), blue, 0x00FF0000, &why)) << why;
+    HandOver("\"" + blue + "\"");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_NE(access(g_mainWnd.HandOverFilePath().c_str(), F_OK), 0);
+    EXPECT_EQ(g_currentPreset.aStrBg[0], "colour.bmp");
+    EXPECT_EQ(g_currentPreset.presetFileName, blue);
+    EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 1u);
+
+    // A preset list is refused with the format message; the live preset stays.
+    HandOver("\"" + folder.dir + "/Some.PSL\"");
+    EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
+    EXPECT_EQ(g_currentPreset.presetFileName, blue);
+    messages.clear();
+
+    // A dropped preset with a lower-case extension is opened; other types are passed over
+    // without a word; a damaged one between good ones gives the message once.
+    const std::string green = folder.dir + "/green.ps2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), green, 0x0000FF00, &why)) << why;
+    const std::string broken = folder.dir + "/broken.PS";
+    Spit(broken, "not a preset");
+    vtn::ui::DroppedFiles drop{{folder.dir + "/song.mp3", green}, {10, 10}};
+    vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_DROPFILES,
+                         reinterpret_cast<vtn::ui::WParam>(&drop));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(g_currentPreset.presetFileName, green);
+    const std::string red = folder.dir + "/red.PS2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), red, 0x000000FF, &why)) << why;
+    const std::string yellow = folder.dir + "/yellow.PS2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), yellow, 0x0000FFFF, &why)) << why;
+    drop.paths = {red, broken, yellow};
+    vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_DROPFILES,
+                         reinterpret_cast<vtn::ui::WParam>(&drop));
+    EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
+    EXPECT_EQ(g_currentPreset.presetFileName, red);
+    EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 2u);
+    vtn::ui::PumpMessages(200);
+
+    // Close writes the options back and keeps every opened preset in the user's list.
+    vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
+    EXPECT_EQ(Slurp(dat + "/option.dat"), vtn::app::FormatOptionText(options));
+    const std::string saved = Slurp(dat + "/userpresetlist.dat");
+    for (const std::string& path : {blue, green, red, yellow})
+        EXPECT_NE(saved.find(path + "\r\n"), std::string::npos) << path << " missing from\n" << saved;
+    vtn::audio::DestroyAudioModules();
+    vtn::ui::SetMessageBoxAnswerer(nullptr);
+    vtn::ui::SetShellRecorder(nullptr);
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/StartOptions.h"
+
+using namespace vtn::app;
+
+namespace {
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char name[] = "/tmp/vtn-options-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(OptionFile, WritesPairsInByteOrderOfTheKeysWithCrLf) {
+    const OptionMap options = {{"RES", "800*600"}, {"BGTYPE", "SAME"}, {"Z", ""}, {"FFT", "512"}};
+    EXPECT_EQ(FormatOptionText(options),
+              "BGTYPE\r\nSAME\r\nFFT\r\n512\r\nRES\r\n800*600\r\nZ\r\n\r\n");
+    // Byte order: upper case before lower case.
+    EXPECT_EQ(FormatOptionText({{"a", "1"}, {"B", "2"}}), "B\r\n2\r\na\r\n1\r\n");
+}
+
+TEST(OptionFile, RoundTripKeepsEveryPair) {
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    const OptionMap options = {{"BYTIME", "3:20"},         {"MODE", "FULL"},
+                               {"PRESETLIST", "(2,5,7)"},  {"PLAYLIST", "/home/u/a b.m3u"},
+                               {"TRANSITION", "2.500000"}, {"VOLUME", ""}};
+    ASSERT_TRUE(WriteFileReplacing(path, FormatOptionText(options)));
+    OptionMap read;
+    ASSERT_TRUE(ReadOptionFile(path, &read));
+    EXPECT_EQ(read, options);
+}
+
+TEST(OptionFile, ReadsTheTableOfOddInputs) {
+    struct Case {
+        const char* text;
+        OptionMap expected;
+    } cases[] = {
+        {"FFT\r\n512\r\nMODE\r\n", {{"FFT", "512"}}},          // odd count: last line dropped
+        {"FFT\n512\n", {{"FFT", "512"}}},                      // LF only
+        {"FFT\r\n512\r\nFFT\r\n1024\r\n", {{"FFT", "1024"}}},  // the later pair wins
+        {"A\r\r\nB\r\n", {{"A\r", "B"}}},                      // cut at the last CR only
+        {"FFT\r\n512", {{"FFT", "512"}}},                      // no line end at the end
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseOptionText(c.text), c.expected) << c.text;
+}
+
+TEST(OptionFile, MissingOrEmptyFileLeavesTheMapEmpty) {
+    TempDir dir;
+    OptionMap options = {{"OLD", "x"}};
+    EXPECT_FALSE(ReadOptionFile(dir.path + "/option.dat", &options));
+    EXPECT_TRUE(options.empty());
+    Spit(dir.path + "/option.dat", "");
+    options = {{"OLD", "x"}};
+    EXPECT_FALSE(ReadOptionFile(dir.path + "/option.dat", &options));
+    EXPECT_TRUE(options.empty());
+}
+
+TEST(OptionFile, FailedWriteKeepsTheOldFileWhole) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    Spit(path, "FFT\r\n512\r\n");
+    chmod(dir.path.c_str(), 0500);
+    std::string error;
+    EXPECT_FALSE(WriteFileReplacing(path, "MODE\r\nFULL\r\n", &error));
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Slurp(path), "FFT\r\n512\r\n");
+}
+
+TEST(OptionFile, FailedRenameReportsAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    // A folder in the file's place cannot be replaced by a file.
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    Spit(path + "/inside", "x");
+    std::string error;
+    EXPECT_FALSE(WriteFileReplacing(path, "FFT\r\n512\r\n", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Slurp(path + "/inside"), "x");
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST(OptionFile, WriteReplacesTheOldFileAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    Spit(path, "FFT\r\n512\r\nMODE\r\nFULL\r\n");
+    ASSERT_TRUE(WriteFileReplacing(path, "FFT\r\n1024\r\n"));
+    EXPECT_EQ(Slurp(path), "FFT\r\n1024\r\n");
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST(OptionFile, LineBreaksAreFound) {
+    EXPECT_TRUE(HoldsLineBreak("a\nb"));
+    EXPECT_TRUE(HoldsLineBreak("a\r"));
+    EXPECT_FALSE(HoldsLineBreak("/home/u/list (1).m3u"));
+}
+
+TEST(StartOptions, FftFpsAndTransitionValues) {
+    EXPECT_EQ(FftOptionAction("512"), 1);
+    EXPECT_EQ(FftOptionAction("4096"), 4);
+    EXPECT_EQ(FftOptionAction("8192"), 0);
+    struct Fps {
+        const char* value;
+        int rate;
+    } fps[] = {{"45", 60}, {"0", 15},   {"15", 15}, {"16", 30},  {"30", 30},
+               {"60", 60}, {"61", 120}, {"x", 15},  {"120", 120}};
+    for (const Fps& f : fps) EXPECT_EQ(FpsOfRow(FpsOptionRow(f.value)), f.rate) << f.value;
+    EXPECT_FLOAT_EQ(TransitionOptionSeconds("12.5"), 9.9f);
+    EXPECT_FLOAT_EQ(TransitionOptionSeconds("-3"), 0.0f);
+    EXPECT_FLOAT_EQ(TransitionOptionSeconds("2.500000"), 2.5f);
+    EXPECT_FLOAT_EQ(TransitionOptionSeconds("soon"), 0.0f);
+}
+
+TEST(StartOptions, ResolutionTakesTheExactSizeElseTheNearestPixelCount) {
+    const std::vector<Resolution> items = {{800, 600}, {1024, 768}, {1280, 1024}};
+    EXPECT_EQ(ChooseResolutionRow(items, "1000*700"), 1);
+    EXPECT_EQ(ChooseResolutionRow(items, "1280*1024"), 2);
+    EXPECT_EQ(ChooseResolutionRow(items, "800*600"), 0);
+    // Nothing within ten million pixels: row 0.
+    EXPECT_EQ(ChooseResolutionRow(items, "8000*6000"), 0);
+    // A value that is not a pair reads as width 0.
+    EXPECT_EQ(ChooseResolutionRow({{0, 0}, {640, 480}}, "junk"), 0);
+}
+
+TEST(StartOptions, PresetSelectsAddedItemsOrTheBracketedNumbers) {
+    PresetOptionPlan p = PlanPresetOption("ONLYADDED", 20);
+    EXPECT_FALSE(p.clearSelection);
+    EXPECT_EQ(p.applyPosition, -1);
+    p = PlanPresetOption("ONLYADDED", 23);
+    EXPECT_TRUE(p.clearSelection);
+    EXPECT_EQ(p.select, (std::vector<int>{20, 21, 22}));
+    EXPECT_EQ(p.applyPosition, 20);
+    p = PlanPresetOption("(3,1,5)", 23);
+    EXPECT_TRUE(p.clearSelection);
+    EXPECT_EQ(p.select, (std::vector<int>{2, 0, 4}));
+    EXPECT_EQ(p.applyPosition, -1);
+    // Numbers that name no item are passed over.
+    EXPECT_EQ(PlanPresetOption("(0,2,99)", 23).select, (std::vector<int>{1}));
+    for (const char* plain : {"ALL", "BYLIST"}) {
+        p = PlanPresetOption(plain, 23);
+        EXPECT_FALSE(p.clearSelection) << plain;
+        EXPECT_TRUE(p.select.empty()) << plain;
+    }
+}
+
+TEST(StartOptions, AutomaticPresetChangeModeWord) {
+    struct Case {
+        OptionMap options;
+        bool apply;
+        uint32_t mode;
+        int byTime;    // -1: slider untouched
+        int byVolume;  // -1: slider untouched
+    } cases[] = {
+        {{}, false, 1, -1, -1},
+        {{{"BYTIME", "1:30"}}, true, 17, 90, -1},
+        {{{"AUTOPLAY", "SEQUENCE"}}, true, 3, -1, -1},
+        {{{"AUTOPLAY", "RANDOM"}, {"BYVOLUME", "500"}}, true, 37, -1, 500},
+        {{{"AUTOPLAY", "BYSONG"}, {"BYTIME", "OFF"}}, true, 9, -1, -1},
+        {{{"AUTOPLAY", "LOUD"}}, true, 1, -1, -1},
+        {{{"BYVOLUME", "OFF"}}, true, 1, -1, -1},
+        {{{"BYTIME", "45"}}, true, 17, 45, -1},
+    };
+    for (const Case& c : cases) {
+        const AutoPresetPlan p = PlanAutoPreset(c.options);
+        const std::string what = FormatOptionText(c.options);
+        EXPECT_EQ(p.apply, c.apply) << what;
+        EXPECT_EQ(p.mode, c.mode) << what;
+        EXPECT_EQ(p.setByTime ? p.byTimeSeconds : -1, c.byTime) << what;
+        EXPECT_EQ(p.setByVolume ? p.byVolumeLevel : -1, c.byVolume) << what;
+    }
+}
+
+TEST(StartOptions, DisplayModeOfTheModeOption) {
+    EXPECT_EQ(PlanDisplayMode({}), StartDisplayMode::kPreview);
+    EXPECT_EQ(PlanDisplayMode({{"MODE", "PREVIEW"}}), StartDisplayMode::kPreview);
+    EXPECT_EQ(PlanDisplayMode({{"MODE", "VOUT"}}), StartDisplayMode::kVideoOut);
+    EXPECT_EQ(PlanDisplayMode({{"MODE", "BOTH"}}), StartDisplayMode::kBoth);
+    EXPECT_EQ(PlanDisplayMode({{"MODE", "FULL"}}), StartDisplayMode::kFullScreen);
+    EXPECT_EQ(PlanDisplayMode({{"MODE", "full"}}), StartDisplayMode::kPreview);
+}

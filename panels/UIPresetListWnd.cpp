@@ -1,0 +1,393 @@
+#include "panels/UIPresetListWnd.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "audio/engine/EnginePause.h"
+#include "foundation/dialogs/YFileDialog.h"
+#include "panels/PanelHost.h"
+#include "panels/UISetFrame.h"
+#include "panels/UserPresetListFile.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/SafeFile.h"
+#include "platform/sys/Trace.h"
+#include "platform/ui/Shell.h"
+#include "visual/d3d/TextureCache.h"
+#include "visual/preset/PresetFile.h"
+#include "visual/preset/PresetSequencer.h"
+#include "visual/preset/PresetTable.h"
+#include "visual/preset/SongPresetMap.h"
+
+using namespace vtn;
+
+namespace {
+
+constexpr dib::ColorRef kNumberColor = 0xFFFFFF;
+
+std::string ExtensionOf(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsPresetFile(const std::string& path) {
+    const std::string ext = ExtensionOf(path);
+    return ext == "PS" || ext == "PS2";
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ShowListMessage(const std::string& text) {
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(nullptr, text, host ? ui::GetWindowText(host->MainWindowHandle()) : "",
+                   ui::MB_OK);
+}
+
+}  // namespace
+
+AddonSettings GetPresetAddonBlock(const std::string& name) {
+    return FindPresetAddonBlock(name);
+}
+
+UIPresetListWnd::UIPresetListWnd() {
+    m_activeCache.resize(kCacheSlots);
+    SetRole(ListRole::SetPreset);
+}
+
+UIPresetListWnd::~UIPresetListWnd() {
+    for (auto& slot : m_activeCache) slot.reset();
+}
+
+bool UIPresetListWnd::ClearThumbnails() {
+    for (auto& slot : m_activeCache) slot.reset();
+    return UIListWnd::ClearThumbnails();
+}
+
+const YDibDC* UIPresetListWnd::GetPresetThumbnail(int index, bool active) {
+    if (index < 0 || index >= Count()) return nullptr;
+    auto& cache = active ? m_activeCache : m_thumbnailCache;
+    auto& slot = cache[static_cast<std::size_t>(index % kCacheSlots)];
+    if (slot) return slot.get();
+    const YUIListItem item = GetItem(index);
+    if (item.data) slot = item.data->MakeThumbnail(active ? 1 : 0, kThumbW, kThumbH);
+    return slot.get();
+}
+
+bool UIPresetListWnd::DrawItem(int index, YDibDC* image) {
+    const Rect cell = GetCellRect(index);
+    const YUIListItem item = GetItem(index);
+    const bool active = index < kBuiltInCount && item.state != YUIListItem::kNormal;
+    const YDibDC* thumb = GetPresetThumbnail(index, active);
+    if (thumb == nullptr) return true;
+    if (PanelHost* host = GetPanelHost(); host != nullptr && host->ThumbFrame().HasImage())
+        host->ThumbFrame().Blt(image, cell.left, cell.top);
+    const int x = cell.left + 1, y = cell.top + 1;
+    if (thumb->HasImage()) thumb->Blt(image, x, y);
+    const Rect number{x, y - 6, x + 41, y + 20};
+    image->SetClipRect(number.left, number.top, number.right, number.bottom);
+    const dib::ColorRef oldColor = image->SetTextColor(kNumberColor);
+    const dib::BkMode oldMode = image->SetBkMode(dib::BkMode::Transparent);
+    DrawDibText(image, std::to_string(index + 1), number, dib::dt::kSingleLine | dib::dt::kVCenter,
+                "MS sans serif", 500, 7);
+    image->SetTextColor(oldColor);
+    image->SetBkMode(oldMode);
+    image->ResetClip();
+    DrawStateFrames(image, item.state, x, y, thumb->Width(), thumb->Height(), 0);
+    return true;
+}
+
+// ----------------------------------------------------------------------- applying presets
+
+void UIPresetListWnd::ApplyItem(int) {
+    PlaySelectedPresets();
+}
+
+void UIPresetListWnd::PlaySelectedPresets() {
+    TheSongPresetMap().ClearSelection();
+    PresetSequencer& sequencer = ThePresetSequencer();
+    sequencer.ClearPlayOrder();
+    for (int index : Selection()) sequencer.AddToPlayOrder(index, GetItemName(index));
+    const bool user = !SelectedPairs(kBuiltInCount).empty();
+    sequencer.PlayFromList(Selection().empty() ? -1 : *Selection().begin());
+    if (UISetFrame* set = HostSetFrame()) set->EnableDeleteButton(user);
+}
+
+std::string UIPresetListWnd::ShownPresetName() {
+    const PresetSequencer& sequencer = ThePresetSequencer();
+    const auto& names = sequencer.PlayOrderNames();
+    const auto it = names.find(sequencer.CurrentId());
+    return it == names.end() ? std::string() : it->second;
+}
+
+// ----------------------------------------------------------------------- adding files
+
+bool UIPresetListWnd::HasItemNamed(const std::string& name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (GetItemName(i) == name) return true;
+    return false;
+}
+
+void UIPresetListWnd::InsertImportedPreset(const std::string& path) {
+    TextureCache* cache = HostTextures();
+    auto data = std::make_shared<ImageItemKind>(cache != nullptr ? cache->FindFileImage(path, path)
+                                                                 : nullptr);
+    InsertItem(data, path, "", true, true);
+}
+
+int UIPresetListWnd::AddFile(const std::string& path) {
+    if (!IsPresetFile(path)) return 0;
+    PanelHost* host = GetPanelHost();
+    PresetFile* files = host != nullptr ? host->PresetFiles() : nullptr;
+    if (files == nullptr) return 0;
+    // The import changes the table, the add-on blocks and the pictures the worker draws from.
+    EnginePause pause;
+    const int result = files->Import(path);
+    if (result == 0)
+        sys::DebugTrace("preset %s refused: %s\n", path.c_str(), files->GetErrorText().c_str());
+    return result;
+}
+
+int UIPresetListWnd::OpenDialog() {
+    YFileDialog dialog(true, nullptr, nullptr, OFN_ALLOWMULTISELECT,
+                       "All Supported types|*.ps;*.ps2|VTN 1.7 Preset File (*.PS)|*.ps|VTN 2.0 "
+                       "Preset File (*.PS2)|*.ps2|All Files (*.*)|*.*|",
+                       nullptr);
+    dialog.SetFileBuffer(2560);
+    PanelHost* host = GetPanelHost();
+    std::string* folder = host != nullptr ? &host->PresetFolder() : nullptr;
+    dialog.m_ofn.initialDir =
+        folder != nullptr && !folder->empty() ? *folder : sys::DocumentsFolder();
+    if (dialog.DoModal() != 1) return 0;
+    int ok = 1;
+    std::vector<std::string> refused;
+    for (auto pos = dialog.GetStartPosition(); pos != 0;) {
+        const std::string path = dialog.GetNextPathName(pos);
+        if (AddFile(path) == 1) {
+            if (folder != nullptr) *folder = path.substr(0, path.find_last_of('/'));
+        } else {
+            ok = 0;
+            refused.push_back(path);
+        }
+    }
+    History().Commit(YUIListEditRecord::kInserted);
+    if (!ok) {
+        std::string text = kOpenFailedMessage;
+        for (const std::string& path : refused) text += "\n" + path;
+        ShowListMessage(text);
+    }
+    Redraw();
+    return ok;
+}
+
+// ----------------------------------------------------------------------- edits
+
+int UIPresetListWnd::DeleteSelection() {
+    UIListWnd::DeleteSelection();
+    ClearSelection();
+    SelectItem(0, true, kSelect);
+    PlaySelectedPresets();
+    return 1;
+}
+
+void UIPresetListWnd::Cut() {
+    std::vector<YUIListPair> pairs = SelectedPairs(kBuiltInCount);
+    const int mode = pairs.empty() ? 0 : kClipMove;
+    History().SetClipboard(mode, std::move(pairs));
+}
+
+void UIPresetListWnd::Copy() {
+    std::vector<YUIListPair> pairs = SelectedPairs(0);
+    const int mode = pairs.empty() ? 0 : kClipCopy;
+    History().SetClipboard(mode, std::move(pairs));
+}
+
+void UIPresetListWnd::Paste() {
+    if (m_targetIndex == -1) m_targetIndex = Count() - 1;
+    const int mode = History().ClipboardFlag();
+    if (mode != kClipMove && mode != kClipCopy) return;
+    EnginePause pause;
+    if (mode == kClipMove)
+        MoveSelection(m_targetIndex);
+    else
+        PasteCopies();
+    ClearThumbnails();
+    SetPage(std::max(0, History().LastIndex()) / kCacheSlots, true);
+    if (UISetFrame* set = HostSetFrame()) set->UpdatePageButtons();
+}
+
+std::string UIPresetListWnd::CopyBaseName(const std::string& name) {
+    if (name.size() < 4 || name.back() != ')') return {};
+    const auto open = name.find_last_of('(');
+    if (open == std::string::npos || open == 0 || open + 2 >= name.size()) return {};
+    for (std::size_t i = open + 1; i + 1 < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return {};
+    return name.substr(0, open);
+}
+
+std::string UIPresetListWnd::MakeCopyName(const std::string& name) {
+    PanelHost* host = GetPanelHost();
+    TextureCache* cache = host != nullptr ? host->Textures() : nullptr;
+    for (int k = 2;; ++k) {
+        const std::string candidate = name + "(" + std::to_string(k) + ")";
+        if (HasItemNamed(candidate) || (cache != nullptr && cache->HasFolder(candidate))) continue;
+        if (cache != nullptr && cache->HasFolder(name)) {
+            // The copy's pictures are filed under its own name.
+            std::string copied;
+            while (cache->CopyFolder(name, &copied) && copied != candidate) {
+            }
+        }
+        return candidate;
+    }
+}
+
+int UIPresetListWnd::AppendCopy(int position, const std::string& name) {
+    const YUIListItem source = GetItemAt(position);
+    std::shared_ptr<YUIListItemData> data = source.data;
+    if (auto cell = std::dynamic_pointer_cast<SkinCellItemKind>(source.data)) {
+        // A copy of a built-in preset shows the active picture in every state, the built-in
+        // itself stays as it is.
+        const dib::Rect active = cell->RectAt(1);
+        data = std::make_shared<SkinCellItemKind>(*cell);
+        auto* own = static_cast<SkinCellItemKind*>(data.get());
+        own->RectAt(0) = active;
+    }
+    InsertItem(data, name, source.secondText, false, false);
+    PresetTable& table = ThePresetTable();
+    if (const PresetEntry* record = table.Find(source.name)) {
+        PresetEntry copy = *record;
+        copy.name = name;
+        table.Add(name, copy);
+    }
+    RegisterTextureInfo(name, GetPresetAddonBlock(source.name));
+    return StoredCount() - 1;
+}
+
+void UIPresetListWnd::PasteCopies() {
+    const std::vector<YUIListPair> clip = History().Clipboard();
+    const int g = static_cast<int>(clip.size());
+    if (g == 0) return;
+    const int after = std::max(m_targetIndex, kBuiltInCount - 1);
+    const int hover = HoverIndex();
+    ClearHover();
+    std::vector<int> copies;
+    for (const YUIListPair& pair : clip) {
+        const std::string name = MakeCopyName(GetItemAt(pair.second).name);
+        copies.push_back(AppendCopy(pair.second, name));
+    }
+    // The appended copies move to just after the insertion point.
+    std::vector<YUIListPair> order = Order();
+    order.resize(order.size() - static_cast<std::size_t>(g));
+    std::vector<int> positions;
+    for (int i = 0; i <= after && i < static_cast<int>(order.size()); ++i)
+        positions.push_back(order[static_cast<std::size_t>(i)].second);
+    const int first = static_cast<int>(positions.size());
+    positions.insert(positions.end(), copies.begin(), copies.end());
+    for (int i = first; i < static_cast<int>(order.size()); ++i)
+        positions.push_back(order[static_cast<std::size_t>(i)].second);
+    for (std::size_t i = 0; i < positions.size(); ++i) MapIndex(static_cast<int>(i), positions[i]);
+    std::vector<YUIListPair> inserted;
+    ClearSelection();
+    for (int i = 0; i < g; ++i) {
+        inserted.emplace_back(first + i, copies[static_cast<std::size_t>(i)]);
+        SelectItem(first + i, false, kSelect);
+    }
+    History().PushRecord(YUIListEditRecord::kInserted, std::move(inserted));
+    if (hover >= 0) SetHover(hover);
+}
+
+// ----------------------------------------------------------------------- saving
+
+bool UIPresetListWnd::SavePreset() {
+    const std::string name = ShownPresetName();
+    if (name.empty()) return false;
+    ThePresetTable().Add(name, g_currentPreset);
+    RegisterTextureInfo(name, g_currentAddonSettings);
+    if (!IsPresetFile(name)) return true;
+    PanelHost* host = GetPanelHost();
+    PresetFile* files = host != nullptr ? host->PresetFiles() : nullptr;
+    if (files == nullptr || !files->Resave(name, ThePresetSequencer().CurrentId())) {
+        ShowListMessage(PresetFile::kSaveFailedMessage);
+        return false;
+    }
+    return true;
+}
+
+int UIPresetListWnd::SaveAsAndAdd() {
+    PanelHost* host = GetPanelHost();
+    PresetFile* files = host != nullptr ? host->PresetFiles() : nullptr;
+    std::string path;
+    if (files != nullptr && files->SaveWithDialog(-1, &path)) AddFile(path);
+    History().Commit(YUIListEditRecord::kInserted);
+    LastPage();
+    if (UISetFrame* set = HostSetFrame()) set->UpdatePageButtons();
+    return 1;
+}
+
+bool UIPresetListWnd::OnCommand(unsigned id) {
+    if (id == kCmdSave) return SavePreset(), true;
+    if (id == kCmdSaveAs) return SaveAsAndAdd(), true;
+    return UIListWnd::OnCommand(id);
+}
+
+std::unique_ptr<ui::Menu> UIPresetListWnd::BuildContextMenu(Point p) {
+    m_targetIndex = HitTest(p.x, p.y);
+    auto menu = std::make_unique<ui::Menu>();
+    AppendEditItems(*menu);
+    menu->AppendSeparator();
+    menu->AppendItem(kCmdDelete, "Delete");
+    menu->AppendSeparator();
+    menu->AppendItem(kCmdOpen, "Open");
+    menu->AppendItem(kCmdSave, "Save");
+    menu->AppendItem(kCmdSaveAs, "Save As (Add Preset)");
+    const std::string shown = ShownPresetName();
+    menu->EnableItem(kCmdSave,
+                     ThePresetSequencer().CurrentId() >= kBuiltInCount && FileExists(shown));
+    const bool user = !SelectedPairs(kBuiltInCount).empty();
+    menu->EnableItem(kCmdCut, user);
+    menu->EnableItem(kCmdDelete, user);
+    menu->EnableItem(kCmdPaste, History().CanPaste());
+    menu->EnableItem(kCmdUndo, History().CanUndo());
+    menu->EnableItem(kCmdRedo, History().CanRedo());
+    return menu;
+}
+
+// ----------------------------------------------------------------------- userpresetlist.dat
+
+int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
+    PanelHost* host = GetPanelHost();
+    const bool firstStart = host != nullptr && host->FirstStart();
+    const std::string prefix = firstStart ? host->RootFolder() : std::string();
+    const auto names = panels::ReadUserPresetList(path, prefix);
+    if (!names) return 0;
+    for (const std::string& name : *names) {
+        if (IsPresetFile(name)) {
+            AddFile(name);
+            continue;
+        }
+        // A pasted copy comes back as a copy of its preset, under its own name.
+        const std::string line = firstStart ? name.substr(prefix.size()) : name;
+        const std::string base = CopyBaseName(line);
+        if (base.empty() || HasItemNamed(line)) continue;
+        for (int i = 0; i < Count(); ++i) {
+            if (GetItemName(i) != base) continue;
+            AppendCopy(Order()[static_cast<std::size_t>(i)].second, line);
+            break;
+        }
+    }
+    History().Clear();
+    return 1;
+}
+
+bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* error) {
+    std::vector<std::string> names;
+    for (int i = 0; i < Count(); ++i) names.push_back(GetItemName(i));
+    const sys::WriteResult written = sys::WriteFileSafely(path, panels::UserPresetListText(names));
+    if (!written && error != nullptr) *error = written.Describe();
+    return written.Ok();
+}

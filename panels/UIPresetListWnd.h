@@ -1,0 +1,73 @@
+#pragma once
+// UIPresetListWnd: the preset list of the preset and background panel. Its first 20 items are
+// the built-in presets, the rest the user's preset files (and pasted copies). The selection is
+// the preset sequencer's play order: selecting items shows the first of them and the automatic
+// preset change steps through the rest. It keeps its own clipboard in its edit history.
+// UI thread only.
+#include <string>
+#include <vector>
+
+#include "panels/UIListWnd.h"
+#include "visual/preset/PresetServices.h"
+
+class UIPresetListWnd : public UIListWnd {
+public:
+    static constexpr int kBuiltInCount = 20;
+    static constexpr int kThumbW = 74;
+    static constexpr int kThumbH = 54;
+    // Clipboard modes of the edit history.
+    static constexpr int kClipMove = 1;
+    static constexpr int kClipCopy = 2;
+    static constexpr unsigned kCmdSave = 40081;
+    static constexpr unsigned kCmdSaveAs = 40082;
+    static constexpr const char* kOpenFailedMessage =
+        "Failed to open the file because there is no a proper file format.";
+
+    UIPresetListWnd();
+    ~UIPresetListWnd() override;
+
+    // The in-list drag moves only the selected user presets.
+    void CopySelection() override { Cut(); }
+    bool ClearThumbnails() override;
+    void ApplyItem(int index) override;
+    bool DrawItem(int index, YDibDC* image) override;
+    bool CanDeleteItem(int position) override { return position >= kBuiltInCount; }
+    bool CanDragItem(int index) override { return index >= kBuiltInCount; }
+    int AddFile(const std::string& path) override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    int OpenDialog() override;
+    int DeleteSelection() override;
+    bool OnCommand(unsigned id) override;
+    std::unique_ptr<vtn::ui::Menu> BuildContextMenu(Point p) override;
+
+    void PlaySelectedPresets();
+    const YDibDC* GetPresetThumbnail(int index, bool active);
+    // False when the file could not be written (the user is told).
+    bool SavePreset();
+    int SaveAsAndAdd();
+    void PasteCopies();
+    // 1 read, 0 not read.
+    int LoadUserPresetList(const std::string& path);
+    // False, with the cause, when the file could not be written; the old file is kept.
+    bool SaveUserPresetList(const std::string& path, std::string* error = nullptr);
+
+    // Appends a preset file that the preset import registered (a pending insertion).
+    void InsertImportedPreset(const std::string& path);
+    bool HasItemNamed(const std::string& name) const;
+    // The name of the preset the sequencer shows now (empty when none).
+    static std::string ShownPresetName();
+    // The item the copy names are cut from, or "" when the name is no copy's.
+    static std::string CopyBaseName(const std::string& name);
+
+private:
+    // Adds a copy of item `position` under `name` after display index `after`.
+    int AppendCopy(int position, const std::string& name);
+    std::string MakeCopyName(const std::string& name);
+
+    std::vector<std::unique_ptr<YDibDC>> m_activeCache;
+};
+
+// The add-on block registered under a preset name, or the default block.
+AddonSettings GetPresetAddonBlock(const std::string& name);

@@ -1,0 +1,210 @@
+// Filling the play list: single files with their titles and durations, folder trees, the open
+// dialog's filter, and the tracks of a disc (a BIN/CUE image named by VTN_CDROM).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "audio/engine/EngineServices.h"
+#include "panels/SongFiles.h"
+#include "panels/UIPlayerFrame.h"
+#include "panels/tests/PlayerTestSupport.h"
+#include "platform/cdrip/tests/CdImage.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/tests/UiEnvironment.h"
+
+using namespace playertest;
+using namespace vtn;
+
+namespace {
+
+constexpr int kSectorsPerSecond = 75;
+std::unique_ptr<TempFolder> g_suiteFolder;
+
+class NoTarget final : public tolva::IMessageTarget {
+public:
+    bool postMessage(uint32_t, uintptr_t, intptr_t) override { return true; }
+};
+NoTarget g_target;
+
+class PlayerFilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_suiteFolder = std::make_unique<TempFolder>();
+        // A disc of two audio tracks, 5 and 3 seconds, in the drive from the start.
+        const std::string cue = cdrip::fixtures::WriteCdImage(
+            g_suiteFolder->path(), {5 * kSectorsPerSecond, 3 * kSectorsPerSecond});
+        ::setenv("VTN_CDROM", cue.c_str(), 1);
+        ASSERT_TRUE(StartPlayerAudio(&g_target, g_suiteFolder->File("playback.wav")));
+    }
+    static void TearDownTestSuite() {
+        StopPlayerAudio();
+        ::unsetenv("VTN_CDROM");
+        g_suiteFolder.reset();
+    }
+
+    void SetUp() override {
+        g_messages.clear();
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    }
+    void TearDown() override {
+        panel->Stop();
+        panel->Destroy();
+        panel.reset();
+        g_audioSourceState = kSourceStopped;
+    }
+
+    const YUIComboItem& Entry(int i) { return *panel->playList().Item(i); }
+    std::vector<std::string> Titles() {
+        std::vector<std::string> out;
+        for (int i = 0; i < panel->playList().Count(); ++i) out.push_back(Entry(i).name);
+        return out;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<UIPlayerFrame> panel;
+};
+
+class FakeFilter final : public vorn::IFilterString {
+public:
+    explicit FakeFilter(const char* text) : m_text(text) {}
+    const char* getFilterString() override { return m_text; }
+
+private:
+    const char* m_text;
+};
+
+}  // namespace
+
+TEST(SongFiles, TitleIsTheFileNameWithoutFolderAndExtension) {
+    EXPECT_EQ(panels::SongTitle("/music/a.mp3"), "a");
+    EXPECT_EQ(panels::SongTitle("/music/the.best.ogg"), "the.best");
+    EXPECT_EQ(panels::SongTitle("/music/noext"), "");
+    EXPECT_EQ(panels::UpperExtension("/music/a.Mp3"), "MP3");
+}
+
+TEST(SongFiles, ReaderLookupMatchesTheUpperCasedExtensionInTheFilter) {
+    FakeFilter mp3("MPEG Files (*.mp3;*.mp2)|*.mp3;*.mp2|");
+    EXPECT_TRUE(panels::ReaderTakes(mp3, "/a/song.MP2"));
+    EXPECT_FALSE(panels::ReaderTakes(mp3, "/a/song.ogg"));
+    EXPECT_TRUE(panels::ReaderTakes(mp3, "/a/noext"));  // any text holds the empty extension
+}
+
+TEST(SongFiles, OpenDialogFilterPutsMidiAndPlayListsBeforeTheReadersPairs) {
+    FakeFilter ogg("Ogg Files (*.ogg)|*.ogg|");
+    FakeFilter wav("Wave Files (*.wav)|*.wav|");
+    const std::string joined = panels::BuildSupportedFilter({&ogg, &wav});
+    const char expected[] =
+        "All supported files\0*.ogg;*.wav\0Ogg Files (*.ogg)\0*.ogg\0Wave Files (*.wav)\0*.wav\0\0";
+    EXPECT_EQ(joined, std::string(expected, sizeof expected - 1));
+    EXPECT_EQ(panels::OpenFilesFilter(joined),
+              "All supported files|*.ogg;*.wav;*.mid|Midi Files(*.mid)|*.mid|Playlist Files "
+              "(*.M3U)|*.M3U|Ogg Files (*.ogg)|*.ogg|Wave Files (*.wav)|*.wav||");
+    // Without an Ogg reader the MIDI and play list types still join the patterns.
+    EXPECT_EQ(panels::OpenFilesFilter(panels::BuildSupportedFilter({&wav})),
+              "All supported files|*.wav;*.mid|Midi Files(*.mid)|*.mid|Playlist Files "
+              "(*.M3U)|*.M3U|Wave Files (*.wav)|*.wav||");
+}
+
+TEST_F(PlayerFilesTest, OpenDialogFilterComesFromTheProgramsReaders) {
+    const std::string filter = UIPlayerFrame::OpenFilesFilterText();
+    EXPECT_EQ(filter.rfind("All supported files|", 0), 0u) << filter;
+    EXPECT_NE(filter.find("*.ogg"), std::string::npos) << filter;
+    EXPECT_NE(filter.find("*.wav"), std::string::npos) << filter;
+    EXPECT_NE(filter.find("*.cda"), std::string::npos) << filter;
+    EXPECT_NE(filter.find(";*.mid|Midi Files(*.mid)|*.mid|Playlist Files (*.M3U)|*.M3U|Ogg"),
+              std::string::npos)
+        << filter;
+}
+
+TEST_F(PlayerFilesTest, DurationsTakeTheModuleAndTheMidiForm) {
+    // 225 seconds: a small mono 8 kHz file, measured from its header only.
+    const std::string wav = folder.File("a.wav");
+    WriteSineWav(wav, 225, 440, 0.5, 8000, 1);
+    const std::string midi = folder.File("b.mid");
+    WriteMidi(midi, 450);
+    // The MIDI file player knows its files by their content, so a name without a dot will do.
+    const std::string noDot = folder.File("nodot");
+    WriteMidi(noDot, 2);
+    ASSERT_EQ(panel->AddFile(wav, ""), 1);
+    ASSERT_EQ(panel->AddFile(midi, ""), 1);
+    ASSERT_EQ(panel->AddFile(noDot, ""), 1);
+    EXPECT_EQ(Entry(0).name, "a");
+    EXPECT_EQ(Entry(0).secondText, " 3:45");
+    EXPECT_STREQ(Entry(0).value.AsText(), wav.c_str());
+    EXPECT_FALSE(Entry(0).HasExtraText());
+    EXPECT_EQ(Entry(1).secondText, "3:45");
+    EXPECT_EQ(Entry(2).name, "");
+}
+
+TEST_F(PlayerFilesTest, FilesNoReaderTakesAreNotAdded) {
+    const std::string text = folder.File("notes.txt");
+    std::ofstream(text) << "hello";
+    const std::string empty = folder.File("empty.mid");
+    WriteMidi(empty, 0);
+    EXPECT_EQ(panel->AddFile(text, ""), 0);
+    EXPECT_EQ(panel->AddFile(empty, ""), 0);
+    EXPECT_EQ(panel->AddFile(Fixture("garbage.mp3"), ""), 0);
+    EXPECT_EQ(panel->playList().Count(), 0);
+}
+
+TEST_F(PlayerFilesTest, PlayListFilesAddTheirEntriesWithTheirDurations) {
+    const std::string list = folder.File("list.m3u");
+    panels::WritePlayListFile(list, {{"x", "1:02:03", "/music/x.ogg", ""}}, nullptr);
+    ASSERT_EQ(panel->AddFile(list, ""), 1);
+    ASSERT_EQ(panel->playList().Count(), 1);
+    EXPECT_EQ(Entry(0).secondText, "1:02:03");
+}
+
+TEST_F(PlayerFilesTest, FolderTreeAddsEveryFileOnceAndFollowsNoLinkOutOrAround) {
+    const std::string root = folder.File("music");
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir((root + "/inner").c_str(), 0755);
+    WriteSineWav(root + "/one.wav", 1);
+    WriteSineWav(root + "/inner/two.wav", 1);
+    std::ofstream(root + "/inner/readme.txt") << "not a song";
+    // A loop back to the top and a link to a song outside the tree.
+    ASSERT_EQ(::symlink(root.c_str(), (root + "/inner/loop").c_str()), 0);
+    WriteSineWav(folder.File("outside.wav"), 1);
+    ASSERT_EQ(::symlink(folder.File("outside.wav").c_str(), (root + "/outside.wav").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/one.wav").c_str(), (root + "/again.wav").c_str()), 0);
+    EXPECT_EQ(panel->AddFolder(root), 3);
+    std::vector<std::string> titles = Titles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"again", "one", "two"}));
+}
+
+TEST_F(PlayerFilesTest, DeepFoldersStopAtDepth32) {
+    std::string path = folder.File("deep");
+    for (int depth = 0; depth <= 40; ++depth) {
+        ::mkdir(path.c_str(), 0755);
+        WriteSineWav(path + "/s.wav", 0.1);
+        path += "/d";
+    }
+    EXPECT_EQ(panel->AddFolder(folder.File("deep")), 33);
+}
+
+TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKept) {
+    ASSERT_TRUE(panel->cdBound());
+    WriteSineWav(folder.File("mine.wav"), 1);
+    panel->AddFile(folder.File("mine.wav"), "");
+    panel->CheckCdMedia();
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Track01", "Track02"}));
+    EXPECT_EQ(Entry(0).secondText, " 0:05");
+    EXPECT_EQ(Entry(1).secondText, " 0:03");
+    EXPECT_EQ(panel->playList().CurrentIndex(), 0);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    // The disc's tracks are not what playlist.dat keeps: the user's own list is.
+    panel->Destroy();
+    std::vector<panels::PlayListEntry> saved;
+    ASSERT_EQ(panels::ReadPlayListFile(folder.File("playlist.dat"), saved),
+              panels::PlayListRead::Read);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].title, "mine");
+}

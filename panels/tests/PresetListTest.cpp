@@ -1,0 +1,271 @@
+#include <filesystem>
+
+#include "panels/UserPresetListFile.h"
+#include "panels/tests/ListTestSupport.h"
+#include "visual/preset/PresetSequencer.h"
+#include "visual/preset/PresetTable.h"
+
+using namespace listtest;
+
+namespace {
+
+class PresetList : public ListTest {
+protected:
+    std::vector<std::string> Names(UIPresetListWnd& list) {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetItemName(i));
+        return names;
+    }
+    std::string Shown() { return UIPresetListWnd::ShownPresetName(); }
+    void WriteList(const TempFolder& dir, const std::vector<std::string>& names) {
+        WriteAll(dir / "userpresetlist.dat", vtn::panels::UserPresetListText(names));
+    }
+};
+
+}  // namespace
+
+TEST_F(PresetList, StartsWithTheBuiltInPresetsAndShowsTheFirst) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    ASSERT_EQ(list.Count(), 20);
+    EXPECT_EQ(list.GetItemName(0), "Preset1");
+    EXPECT_EQ(list.GetItemName(19), "Preset20");
+    EXPECT_EQ(Shown(), "Preset1");
+    EXPECT_EQ(main.set.Tab(), UISetFrame::SETTAB_PRESET);
+    EXPECT_FALSE(main.set.NextButton().IsEnabled());  // exactly 20 items
+}
+
+TEST_F(PresetList, AddsPresetFilesOnceAndRefusesOtherFiles) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x000000FF);
+    WriteAll(dir / "broken.PS2", "not a preset");
+    WriteAll(dir / "list.PSL", "whatever");
+    EXPECT_EQ(list.AddFile(a), 1);
+    EXPECT_EQ(list.AddFile(a), 1);  // listed already: success, nothing added
+    EXPECT_EQ(list.AddFile(dir / "broken.PS2"), 0);
+    EXPECT_EQ(list.AddFile(dir / "list.PSL"), 0);
+    EXPECT_EQ(list.AddFile(dir / "missing.ps2"), 0);
+    ASSERT_EQ(list.Count(), 21);
+    EXPECT_EQ(list.GetItemName(20), a);
+    EXPECT_NE(ThePresetTable().Find(a), nullptr);
+    list.LastPage();  // thumbnails are made for the page on screen
+    const YDibDC* thumb = list.GetPresetThumbnail(20, false);
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->GetPixel(10, 10), 0x000000FFu);
+}
+
+TEST_F(PresetList, TheSavedListIsReadBackAndWrittenWholeAtClose) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    const std::string b = WritePresetFile(dir, "b.PS", 0x00FF0000);
+    std::vector<std::string> saved;
+    for (int i = 1; i <= 20; ++i) saved.push_back("Preset" + std::to_string(i));
+    saved.insert(saved.end(), {a, b, a, dir / "gone.PS2"});
+    WriteList(dir, saved);
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    ASSERT_EQ(list.Count(), 22);  // the path listed twice gives one item; a missing file none
+    EXPECT_EQ(list.GetItemName(20), a);
+    EXPECT_EQ(list.GetItemName(21), b);
+    EXPECT_FALSE(list.History().CanUndo());  // loaded presets cannot be undone
+    EXPECT_EQ(list.CurrentPage(), 1);        // the first page of user presets
+
+    ASSERT_TRUE(list.SaveUserPresetList(dir / "userpresetlist.dat"));
+    const auto names = vtn::panels::ReadUserPresetList(dir / "userpresetlist.dat", "");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), 22u);
+    EXPECT_EQ(names->back(), b);
+}
+
+TEST_F(PresetList, FirstStartNamesFilesUnderTheProgramFolder) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "Presets");
+    const std::string a = WritePresetFile(dir, "Presets/a.PS2", 0x0000FF00);
+    WriteList(dir, {"/Presets/a.PS2"});
+    FakeMainWindow main(dir);
+    main.firstStart = 1;
+    ASSERT_TRUE(main.BuildPanels());
+    ASSERT_EQ(main.set.PresetList().Count(), 21);
+    EXPECT_EQ(main.set.PresetList().GetItemName(20), a);
+}
+
+TEST_F(PresetList, APresetFileOnTheCommandLineIsAddedToTheSavedList) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    const std::string b = WritePresetFile(dir, "b.PS2", 0x000000FF, "Ameba");
+    WriteList(dir, {"Preset1", a});
+    FakeMainWindow main(dir);
+    main.arguments = {b};
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    ASSERT_EQ(list.Count(), 22);
+    EXPECT_EQ(list.GetItemName(20), a);
+    EXPECT_EQ(list.GetItemName(21), b);
+    EXPECT_EQ(Shown(), b);
+    EXPECT_EQ(g_currentPreset.strEqualizer, "Ameba");
+}
+
+TEST_F(PresetList, TheSelectionBecomesThePlayOrderAndShowsItsFirst) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    main.options["PRESETLIST"] = "(2, 5,7)";
+    ASSERT_TRUE(main.BuildPanels());
+    const PresetSequencer& sequencer = ThePresetSequencer();
+    EXPECT_EQ(sequencer.PlayOrder(), (std::list<int>{1, 4, 6}));
+    EXPECT_EQ(sequencer.CurrentId(), 1);
+    EXPECT_EQ(Shown(), "Preset2");
+}
+
+TEST_F(PresetList, ThePresetListOptionReadsNumbersBetweenBrackets) {
+    using V = std::optional<std::vector<int>>;
+    EXPECT_EQ(UISetFrame::ParsePresetListOption("(2, 5,7)"), V({2, 5, 7}));
+    EXPECT_EQ(UISetFrame::ParsePresetListOption("(3"), V(std::vector<int>{}));
+    EXPECT_EQ(UISetFrame::ParsePresetListOption("(3,x)"), V({3, 0}));
+    EXPECT_EQ(UISetFrame::ParsePresetListOption("3"), std::nullopt);
+}
+
+TEST_F(PresetList, NextPresetStepsThroughTheListAndWraps) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    WriteList(dir, {a});
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    list.ClearSelection();
+    list.SelectItem(19, true, YUIListWnd::kSelect);
+    list.ApplyItem(19);
+    main.set.NextPreset();
+    EXPECT_EQ(Shown(), a);
+    EXPECT_EQ(list.CurrentPage(), 1);
+    main.set.NextPreset();
+    EXPECT_EQ(Shown(), "Preset1");
+    EXPECT_EQ(ThePresetSequencer().PlayOrder(), std::list<int>{0});
+}
+
+TEST_F(PresetList, CopiesArePastedAfterTheBuiltInsWithTheirOwnNamesAndComeBackAfterARestart) {
+    TempFolder dir;
+    std::string savedCopyName;
+    {
+        FakeMainWindow main(dir);
+        ASSERT_TRUE(main.BuildPanels());
+        UIPresetListWnd& list = main.set.PresetList();
+        list.ClearSelection();
+        list.SelectItem(2, true, YUIListWnd::kSelect);
+        list.Copy();
+        list.SetTargetIndex(5);  // a right-clicked built-in
+        list.Paste();
+        list.SetTargetIndex(-1);
+        list.Paste();
+        ASSERT_EQ(list.Count(), 22);
+        EXPECT_EQ(list.GetItemName(20), "Preset3(2)");
+        EXPECT_EQ(list.GetItemName(21), "Preset3(3)");
+        ASSERT_NE(ThePresetTable().Find("Preset3(2)"), nullptr);
+        // The copy shows the active picture; the built-in keeps its own.
+        auto builtIn = std::dynamic_pointer_cast<SkinCellItemKind>(list.GetItem(2).data);
+        auto copy = std::dynamic_pointer_cast<SkinCellItemKind>(list.GetItem(20).data);
+        ASSERT_TRUE(builtIn && copy);
+        EXPECT_NE(builtIn.get(), copy.get());
+        EXPECT_TRUE(copy->RectAt(0) == copy->RectAt(1));
+        // One undo takes the last paste back.
+        list.OnUndoCommand();
+        EXPECT_EQ(list.Count(), 21);
+        ASSERT_TRUE(list.SaveUserPresetList(dir / "userpresetlist.dat"));
+        savedCopyName = list.GetItemName(20);
+    }
+    FakeMainWindow again(dir);
+    ASSERT_TRUE(again.BuildPanels());
+    ASSERT_EQ(again.set.PresetList().Count(), 21);
+    EXPECT_EQ(again.set.PresetList().GetItemName(20), savedCopyName);
+}
+
+TEST_F(PresetList, DeleteRemovesOnlyUserPresetsAndCanBeUndone) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    const std::string b = WritePresetFile(dir, "b.PS2", 0x00FF0000);
+    WriteList(dir, {a, b});
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    list.ClearSelection();
+    for (int i : {3, 20, 21}) list.SelectItem(i, true, YUIListWnd::kSelect);
+    list.ApplyItem(3);
+    EXPECT_TRUE(main.set.DeleteButton().IsEnabled());
+    list.OnDeleteCommand();
+    EXPECT_EQ(list.Count(), 20);
+    EXPECT_EQ(list.Selection(), std::set<int>{0});
+    EXPECT_EQ(Shown(), "Preset1");
+    list.OnUndoCommand();
+    ASSERT_EQ(list.Count(), 22);
+    EXPECT_EQ(list.GetItemName(21), b);
+    list.OnRedoCommand();
+    EXPECT_EQ(list.Count(), 20);
+}
+
+TEST_F(PresetList, CutTakesOnlyUserPresetsAndAMoveNeverLandsBeforeThem) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    const std::string b = WritePresetFile(dir, "b.PS2", 0x00FF0000);
+    WriteList(dir, {a, b});
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    list.ClearSelection();
+    list.SelectItem(4, true, YUIListWnd::kSelect);
+    list.Cut();
+    auto menu = list.BuildContextMenu({-100, -100});
+    EXPECT_TRUE(menu->FindItem(UIListWnd::kCmdPaste)->grayed);
+    EXPECT_TRUE(menu->FindItem(UIListWnd::kCmdCut)->grayed);
+    EXPECT_TRUE(menu->FindItem(UIPresetListWnd::kCmdSave)->grayed);  // a built-in is shown
+
+    list.SelectItem(21, true, YUIListWnd::kSelect);
+    list.Cut();
+    list.SetTargetIndex(2);
+    list.Paste();
+    EXPECT_EQ(list.GetItemName(20), b);
+    EXPECT_EQ(list.GetItemName(21), a);
+    EXPECT_EQ(list.GetItemName(2), "Preset3");
+    list.OnUndoCommand();
+    EXPECT_EQ(list.GetItemName(20), a);
+}
+
+TEST_F(PresetList, SaveWritesTheShownPresetAndReportsAFailedWrite) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    WriteList(dir, {a});
+    FakeMainWindow main(dir);
+    main.arguments = {a};
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    ASSERT_EQ(Shown(), a);
+    EXPECT_FALSE(list.BuildContextMenu({0, 0})->FindItem(UIPresetListWnd::kCmdSave)->grayed);
+    g_currentPreset.nWidth = 77;
+    EXPECT_TRUE(list.SavePreset());
+    EXPECT_EQ(ThePresetTable().Find(a)->nWidth, 77);
+    std::filesystem::remove(a);
+    EXPECT_TRUE(list.BuildContextMenu({0, 0})->FindItem(UIPresetListWnd::kCmdSave)->grayed);
+    std::filesystem::create_directory(a);  // nothing can be written there now
+    EXPECT_FALSE(list.SavePreset());
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back(), PresetFile::kSaveFailedMessage);
+}
+
+TEST_F(PresetList, AnOpenedPresetFileBecomesTheLivePreset) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    PresetEntry green;
+    green.strEqualizer = "Original";
+    green.nBgType = 0;
+    green.nBgGreen = 200;
+    const std::string path = WritePresetEntry(dir, "green.PS2", 0x0000C800, green);
+    EXPECT_EQ(main.OpenFileByType({path}, 0), 1);
+    EXPECT_EQ(Shown(), path);
+    EXPECT_EQ(g_currentPreset.nBgType, 0);
+    EXPECT_EQ(g_currentPreset.nBgGreen, 200);
+}

@@ -1,0 +1,333 @@
+// The main road on a real X server: full screen in and out by key, button and start option (also
+// with two screens), the voice information drawn over the picture, and the help pages shown
+// until the first Start. The program runs from its own folder and is looked at on the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "tests/e2e/Desktop.h"
+#include "tintara/Tintara.h"
+
+using namespace vtn::e2e;
+
+namespace {
+
+const std::string kBinDir = VTN_BIN_DIR;
+const std::string kTitle = "Veltrane-Voice1.0";
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+bool Available(const char* tool) {
+    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+}
+
+Rect Offset(const Rect& r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+int ToneHue() {
+    CTintara tintara;
+    unsigned char r = 0, g = 0, b = 0;
+    tintara.GetRGB(440.0, &r, &g, &b);
+    return HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+}
+
+// Share of pixels brighter than the desktop's black.
+double LitShare(const Picture& p) {
+    size_t lit = 0;
+    for (uint32_t px : p.pixels)
+        if (((px >> 16) & 0xFF) > 12 || ((px >> 8) & 0xFF) > 12 || (px & 0xFF) > 12) ++lit;
+    return p.pixels.empty() ? 0.0 : double(lit) / double(p.pixels.size());
+}
+
+// Share of pixels of a light grey (the voice lines are drawn in 0xA0A0A0).
+double TextShare(const Picture& p) {
+    size_t text = 0;
+    for (uint32_t px : p.pixels) {
+        const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+        if (r > 90 && std::abs(r - g) < 24 && std::abs(g - b) < 24) ++text;
+    }
+    return p.pixels.empty() ? 0.0 : double(text) / double(p.pixels.size());
+}
+
+// Hue of the mean colour of a patch (-1 when it is a grey or black).
+int MeanHue(const Picture& p) {
+    double r = 0, g = 0, b = 0;
+    for (uint32_t px : p.pixels) {
+        r += (px >> 16) & 0xFF;
+        g += (px >> 8) & 0xFF;
+        b += px & 0xFF;
+    }
+    const double n = std::max<size_t>(1, p.pixels.size());
+    const auto c = [n](double v) { return uint32_t(std::lround(v / n)); };
+    const uint32_t mean = c(r) << 16 | c(g) << 8 | c(b);
+    const int hi = int(std::max({c(r), c(g), c(b)})), lo = int(std::min({c(r), c(g), c(b)}));
+    return hi - lo < 16 ? -1 : HueOf(mean);
+}
+
+class MainRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Available("Xvfb") || !Available("xdotool") || !Available("sox"))
+            GTEST_SKIP() << "needs Xvfb, xdotool and sox (deps/debian-packages.txt)";
+        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
+        wav = copy.Dir() + "/tone440.wav";
+        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "30",
+                           "sine", "440", "gain", "-3"},
+                          {}, 20000),
+                  0);
+    }
+
+    void TearDown() override {
+        program.Stop();
+        server.reset();
+    }
+
+    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+
+    void StartServer(int screens = 1) {
+        server = std::make_unique<XServer>(kScreenW, kScreenH, screens);
+        ASSERT_TRUE(server->Ok()) << "no private X server";
+    }
+
+    void StartProgram() {
+        std::vector<std::string> env = copy.Env(wav);
+        env.push_back(server->DisplayEnv());
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    }
+
+    // The main window at its size and the voice frame inside it.
+    void FindMainWindow() {
+        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
+            << "no main window" << Log();
+        EXPECT_EQ(window.Width(), 1124);
+        EXPECT_EQ(window.Height(), 768);
+        server->MovePointer(kScreenW - 1, kScreenH - 1);
+        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
+        for (const char* key : {"Voice_StartStop_Btn", "Voice_Max_Btn"}) {
+            Rect r;
+            ASSERT_TRUE(copy.LayoutRect("Main", key, &r)) << key;
+            buttons[key] = r;
+        }
+        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
+            WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
+            FAIL() << "the voice frame's background is not on the screen" << Log();
+        }
+    }
+
+    void Press(const char* button) {
+        const Rect r = Offset(buttons[button], frameX, frameY);
+        ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2)) << button;
+        server->MovePointer(kScreenW - 1, kScreenH - 1);
+    }
+
+    void Key(unsigned long target, const std::string& key) {
+        ASSERT_TRUE(server->Key(target, key)) << key;
+    }
+
+    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
+
+    HueSummary WaitForHue(const Rect& area, int hue, int timeoutMs) {
+        HueSummary s;
+        for (const double end = NowMs() + timeoutMs; NowMs() < end;) {
+            s = SummariseHues(server->Grab(area));
+            if (s.colouredShare >= 0.01 && HueDistance(s.hue, hue) <= 20) break;
+            SleepMs(250);
+        }
+        return s;
+    }
+
+    // Full screen: one window over the whole first screen, the main window gone from it.
+    void ExpectFullScreen(bool live) {
+        Rect full;
+        unsigned long fullId = 0;
+        ASSERT_TRUE(server->WaitForWindow("Full Screen", 15000, &full, &fullId, kScreenW, kScreenH))
+            << "no window covers the screen" << Log();
+        EXPECT_EQ(full.left, 0);
+        EXPECT_EQ(full.top, 0);
+        EXPECT_FALSE(server->HasWindow(kTitle)) << "the main window is still shown";
+        const Rect screen{0, 0, kScreenW, kScreenH};
+        if (live) {
+            // The tone's shape on black.
+            const HueSummary s = WaitForHue(screen, ToneHue(), 10000);
+            if (HueDistance(s.hue, ToneHue()) > 20)
+                WritePpm(server->Grab(screen), copy.Dir() + "/full.ppm");
+            EXPECT_LE(HueDistance(s.hue, ToneHue()), 20)
+                << "full screen does not show the tone's colour (hue " << s.hue << ")" << Log();
+            EXPECT_GE(s.colouredShare, 0.05) << "the picture is not drawn at the screen's size";
+        } else {
+            // The picture fills the screen: the preset's background, or the shapes on it.
+            auto covered = [&] {
+                const Picture p = server->Grab(screen);
+                return LitShare(p) >= 0.5 || SummariseHues(p).colouredShare >= 0.05;
+            };
+            bool ok = false;
+            for (const double end = NowMs() + 10000; !ok && NowMs() < end; SleepMs(250))
+                ok = covered();
+            if (!ok) WritePpm(server->Grab(screen), copy.Dir() + "/full.ppm");
+            EXPECT_TRUE(ok) << "the picture does not cover the screen" << Log();
+        }
+        fullScreenId = fullId;
+    }
+
+    // Escape: back to the 1124 x 768 window, the program still running.
+    void ExpectEscapeReturns() {
+        Key(fullScreenId, "Escape");
+        Rect back;
+        ASSERT_TRUE(server->WaitForWindow(kTitle, 15000, &back, &windowId, 2, 2))
+            << "the main window did not come back" << Log();
+        EXPECT_EQ(back.Width(), 1124);
+        EXPECT_EQ(back.Height(), 768);
+        EXPECT_TRUE(program.Running()) << Log();
+        for (const double end = NowMs() + 5000; server->HasWindow("Full Screen") && NowMs() < end;)
+            SleepMs(100);
+        EXPECT_FALSE(server->HasWindow("Full Screen"));
+        int x = 0, y = 0;
+        EXPECT_TRUE(FindVoiceFrame(*server, copy, back, 15000, &x, &y)) << Log();
+    }
+
+    void StartVoice() {
+        Press("Voice_StartStop_Btn");
+        const HueSummary s = WaitForHue(Offset(preview, frameX, frameY), ToneHue(), 15000);
+        ASSERT_LE(HueDistance(s.hue, ToneHue()), 20) << "no tone colour after Start" << Log();
+    }
+
+    ProgramCopy copy{kBinDir};
+    std::string wav;
+    std::unique_ptr<XServer> server;
+    Process program;
+    Rect window, preview;
+    unsigned long windowId{}, fullScreenId{};
+    std::map<std::string, Rect> buttons;
+    int frameX{}, frameY{};
+};
+
+enum class Way { AltEnterBeforeStart, AltEnterAfterStart, MaxButtonAfterStart, TwoScreens };
+
+class FullScreen : public MainRoad, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(FullScreen, CoversTheScreenAndEscapeReturnsToTheWindow) {
+    const Way way = GetParam();
+    StartServer(way == Way::TwoScreens ? 2 : 1);
+    if (HasFatalFailure()) return;
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    const bool started = way != Way::AltEnterBeforeStart;
+    if (started) StartVoice();
+    if (HasFatalFailure()) return;
+    if (way == Way::MaxButtonAfterStart)
+        Press("Voice_Max_Btn");
+    else
+        Key(windowId, "alt+Return");
+    ExpectFullScreen(false);
+    if (HasFatalFailure()) return;
+    ExpectEscapeReturns();
+}
+
+TEST_F(MainRoad, LivePictureGoesOnInFullScreen) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    StartVoice();
+    if (HasFatalFailure()) return;
+    Key(windowId, "alt+Return");
+    ExpectFullScreen(true);
+    if (HasFatalFailure()) return;
+    ExpectEscapeReturns();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FullScreen,
+                         ::testing::Values(Way::AltEnterBeforeStart, Way::AltEnterAfterStart,
+                                           Way::MaxButtonAfterStart, Way::TwoScreens),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Way::AltEnterBeforeStart:
+                                     return "AltEnterBeforeStart";
+                                 case Way::AltEnterAfterStart:
+                                     return "AltEnterAfterStart";
+                                 case Way::MaxButtonAfterStart:
+                                     return "MaxButtonAfterStart";
+                                 case Way::TwoScreens:
+                                     return "OnTheFirstOfTwoScreens";
+                             }
+                             return "";
+                         });
+
+TEST_F(MainRoad, StartOptionModeFullOpensInFullScreen) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    {
+        std::ofstream option(copy.Dir() + "/bin/Veltrane/dat/option.dat", std::ios::binary);
+        option << "MODE\r\nFULL\r\n";
+    }
+    StartProgram();
+    ExpectFullScreen(false);
+    if (HasFatalFailure()) return;
+    ExpectEscapeReturns();
+}
+
+TEST_F(MainRoad, HelpPagesShowUntilTheFirstStartThenTheLivePicture) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    Picture page;
+    int bits = 0;
+    std::string error;
+    ASSERT_TRUE(DecodeBmp(copy.SkinEntry("Voice_info01.bmp"), &page, &bits, &error)) << error;
+    Picture shown;
+    double differing = 1.0;
+    for (const double end = NowMs() + 10000; differing > 0.05 && NowMs() < end; SleepMs(250)) {
+        shown = GrabPreview();
+        if (shown.width == page.width && shown.height == page.height)
+            differing = DifferingShare(shown, page, 24);
+    }
+    if (differing > 0.05) WritePpm(shown, copy.Dir() + "/help.ppm");
+    EXPECT_LE(differing, 0.05) << "the first help page is not what the picture area shows";
+
+    StartVoice();
+    if (HasFatalFailure()) return;
+    EXPECT_GE(DifferingShare(GrabPreview(), page, 24), 0.3) << "the help page is still shown";
+}
+
+TEST_F(MainRoad, VoiceInformationIsDrawnAndHTogglesIt) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    StartVoice();
+    if (HasFatalFailure()) return;
+    const Rect lines = Offset(Rect{42, 6, 320, 52}, preview.left + frameX, preview.top + frameY);
+    const Rect swatch = Offset(Rect{17, 27, 36, 46}, preview.left + frameX, preview.top + frameY);
+    auto waitText = [&](bool shown) {
+        double share = shown ? 0.0 : 1.0;
+        for (const double end = NowMs() + 8000; NowMs() < end; SleepMs(250)) {
+            share = TextShare(server->Grab(lines));
+            if (shown ? share >= 0.02 : share < 0.005) break;
+        }
+        return share;
+    };
+    EXPECT_GE(waitText(true), 0.02) << "no voice lines on the picture" << Log();
+    int hue = -1;
+    for (const double end = NowMs() + 8000; NowMs() < end; SleepMs(250))
+        if ((hue = MeanHue(server->Grab(swatch))) >= 0 && HueDistance(hue, ToneHue()) <= 40) break;
+    EXPECT_GE(hue, 0) << "the voice swatch is black";
+    // The average colour is that of the estimated pitch: within a note of the tone's colour.
+    EXPECT_LE(HueDistance(hue, ToneHue()), 40) << "the swatch is not the tone colour, hue " << hue;
+
+    Key(windowId, "h");
+    EXPECT_LT(waitText(false), 0.005) << "H did not hide the voice information";
+    Key(windowId, "h");
+    EXPECT_GE(waitText(true), 0.02) << "H did not show the voice information again";
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The shell's ways in as a user takes them: the context menu of the voice frame by the mouse
+// and the keyboard, the Environment dialog from it, and a second start of the program with a
+// preset file, which the running program opens and shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "tests/e2e/Desktop.h"
+
+using namespace vtn::e2e;
+
+namespace {
+
+const std::string kBinDir = VTN_BIN_DIR;
+const std::string kTitle = "Veltrane-Voice1.0";
+constexpr int kScreenW = 1280, kScreenH = 1024;
+// A spot of the voice frame's own background, between the title and the help button.
+constexpr int kFrameSpotX = 350, kFrameSpotY = 26;
+
+bool Available(const char* tool) {
+    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+}
+
+class ShellRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Available("Xvfb") || !Available("xdotool") || !Available("sox"))
+            GTEST_SKIP() << "needs Xvfb, xdotool and sox (deps/debian-packages.txt)";
+        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
+        server = std::make_unique<XServer>(kScreenW, kScreenH);
+        ASSERT_TRUE(server->Ok()) << "no private X server";
+        wav = copy.Dir() + "/quiet.wav";
+        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20",
+                           "sine", "440", "gain", "-50"},
+                          {}, 20000),
+                  0);
+    }
+
+    void TearDown() override {
+        program.Stop();
+        server.reset();
+    }
+
+    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+
+    std::vector<std::string> Env() const {
+        std::vector<std::string> env = copy.Env(wav);
+        env.push_back(server->DisplayEnv());
+        return env;
+    }
+
+    void StartProgram() {
+        ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
+            << "no main window" << Log();
+        server->MovePointer(kScreenW - 1, kScreenH - 1);
+        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
+        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
+            WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
+            FAIL() << "the voice frame's background is not on the screen" << Log();
+        }
+    }
+
+    // Whether `area` changes in at least `share` of its pixels once `open` ran.
+    bool Appears(const Rect& area, double share, const std::function<void()>& open) {
+        const Picture before = server->Grab(area);
+        open();
+        double differing = 0;
+        for (double end = NowMs() + 5000; differing < share && NowMs() < end;) {
+            SleepMs(200);
+            differing = DifferingShare(before, server->Grab(area), 16);
+        }
+        return differing >= share;
+    }
+    // A menu opened at (x, y) covers the area right and below it.
+    bool MenuAppearsAt(int x, int y, const std::function<void()>& open) {
+        return Appears({x, y, x + 120, y + 90}, 0.3, open);
+    }
+
+    ProgramCopy copy{kBinDir};
+    std::unique_ptr<XServer> server;
+    Process program;
+    std::string wav;
+    Rect window;
+    unsigned long windowId{};
+    Rect preview;
+    int frameX{}, frameY{};
+};
+
+TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
+    StartProgram();
+    if (HasFatalFailure()) return;
+    const int x = frameX + kFrameSpotX, y = frameY + kFrameSpotY;
+    EXPECT_TRUE(Appears(window, 0.02, [&] { server->Key(windowId, "Menu"); }))
+        << "no menu after the menu key" << Log();
+    ASSERT_TRUE(server->Keys({"Escape"}));
+    SleepMs(500);
+
+    EXPECT_TRUE(MenuAppearsAt(x, y, [&] { server->RightClick(x, y); }))
+        << "no menu after a right click on the frame" << Log();
+    ASSERT_TRUE(server->Keys({"Escape"}));
+    SleepMs(500);
+
+    // Shift+F10 puts the menu at the frame's top left; the menu key where the focus is.
+    EXPECT_TRUE(
+        MenuAppearsAt(frameX + 24, frameY + 24, [&] { server->Key(windowId, "shift+F10"); }))
+        << "no menu after Shift+F10" << Log();
+    ASSERT_TRUE(server->Keys({"Escape"}));
+    SleepMs(500);
+
+    // "Environment Setting" is the menu's last item.
+    server->RightClick(x, y);
+    SleepMs(800);
+    ASSERT_TRUE(server->Keys({"Up", "Return"}));
+    Rect dialog;
+    unsigned long dialogId = 0;
+    ASSERT_TRUE(server->WaitForWindow("Environment", 10000, &dialog, &dialogId, 300, 200))
+        << "no Environment dialog" << Log();
+    // A dialog with its controls drawn, not an empty window.
+    const Picture shown = server->Grab(dialog);
+    int dark = 0;
+    for (uint32_t p : shown.pixels)
+        if ((p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60) ++dark;
+    EXPECT_GT(dark, 500) << "the dialog shows no text";
+    ASSERT_TRUE(server->Key(dialogId, "Escape"));
+    for (double end = NowMs() + 5000; server->HasWindow("Environment") && NowMs() < end;)
+        SleepMs(100);
+    EXPECT_FALSE(server->HasWindow("Environment"));
+    EXPECT_TRUE(program.Running()) << Log();
+}
+
+}  // namespace
