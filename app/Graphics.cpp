@@ -141,6 +141,8 @@ void CVTN::ReleasePause() {
 }
 
 void CVTN::BlankOutputs() {
+    // The worker draws into the same devices: it stays parked while this thread draws.
+    EnginePause pause;
     for (int i = 0; i < std::clamp(g_outputCount.load(), 1, 2); ++i) {
         gfx::Device* d = g_renderOutputs[i].GetDevice();
         if (d == nullptr) continue;
@@ -279,7 +281,11 @@ void CVTN::ShowMainWindow() {
 }
 
 void CVTN::DrawIdleFrame() {
-    if (g_compositor != nullptr) g_compositor->RenderIdleFrame();
+    if (g_compositor == nullptr) return;
+    // The first picture of a new mode is drawn here while the worker stays parked: both
+    // threads would otherwise draw the same scene at once.
+    EnginePause pause;
+    g_compositor->RenderIdleFrame();
 }
 
 int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {

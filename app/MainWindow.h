@@ -374,6 +374,7 @@ private:
     bool SizeSingleView(const vtn::ui::Rect& screen, int check);
     bool FitsVideoMemory(int check);
     void ShowMainWindow();
+    // Draws an idle picture into the current views from this thread, the worker parked.
     void DrawIdleFrame();
 
     std::unique_ptr<vtn::visual::ComposerEngineScene> m_engineScene;

@@ -243,6 +243,8 @@ bool UIMainFrame::FreezePicture() {
         return false;
     }
     image->Fill(0);
+    // The worker draws into this buffer: it is read between two frames.
+    EnginePause pause;
     const gfx::SurfaceDesc desc = back->GetDesc();
     gfx::LockedRect locked{};
     if (gfx::Succeeded(back->LockRect(&locked, nullptr, 0))) {

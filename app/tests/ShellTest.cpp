@@ -119,7 +119,15 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     CTintara tone;
     unsigned char r, g, b;
     tone.GetRGB(440.0, &r, &g, &b);
-    const int hue = vtn::test::DominantHue(FromImage(g_previewSurface->LastImage()));
+    // The colour builds up over the first frames; a slow machine (or a sanitizer build) draws
+    // fewer of them in the same time.
+    int hue = -1;
+    vtn::ui::PumpUntil(
+        [&] {
+            hue = vtn::test::DominantHue(FromImage(g_previewSurface->LastImage()));
+            return hue >= 0 && HueDistance(hue, vtn::test::HueOf(r, g, b)) <= 25;
+        },
+        15000);
     EXPECT_GE(hue, 0);
     EXPECT_LE(HueDistance(hue, vtn::test::HueOf(r, g, b)), 25) << hue;
 
@@ -212,12 +220,11 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     vtn::ui::PumpMessages(500);
     EXPECT_EQ(g_previewSurface->LastImage().width(), 546);
 
-    // A present that fails is recovered from about 100 ms later.
+    // A present that fails is noticed at the next frame and recovered from about 100 ms later;
+    // a slow machine (or a sanitizer build) takes longer to get there, never a different road.
     g_renderOutputs[0].GetDevice()->SimulateDeviceLoss(false);
-    vtn::ui::PumpMessages(80);
-    EXPECT_EQ(g_scene.deviceLost.load(), 1);
-    vtn::ui::PumpMessages(500);
-    EXPECT_EQ(g_scene.deviceLost.load(), 0);
+    EXPECT_TRUE(vtn::ui::PumpUntil([] { return g_scene.deviceLost.load() == 1; }, 5000));
+    EXPECT_TRUE(vtn::ui::PumpUntil([] { return g_scene.deviceLost.load() == 0; }, 5000));
     EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
     ASSERT_NE(g_renderOutputs[0].GetDevice(), nullptr);
     EXPECT_EQ(g_renderOutputs[0].Present(), 1);

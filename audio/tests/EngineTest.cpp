@@ -168,15 +168,16 @@ TEST_F(EngineTest, StopEventEndsTheThreadWithoutSignallingFrameDone) {
     ASSERT_TRUE(engine->Create());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EngineStopEvent->Set();
-    // The worker leaves its loop and frees its arrays on its own.
-    for (int i = 0; i < 200 && engine->mergedPeaks() != nullptr; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(engine->mergedPeaks(), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     FrameDoneEvent->Reset();
     const int frames = capture.frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(FrameDoneEvent->IsSet());  // no pass runs any more
     EXPECT_EQ(capture.frames, frames);
+    // The worker left its loop and freed its arrays on its own (the join frees nothing); the
+    // arrays are read only after the join, which orders them after the worker's last write.
+    engine->Destroy();
+    EXPECT_EQ(engine->mergedPeaks(), nullptr);
 }
 
 TEST_F(EngineTest, ShortReadDropsTheFrame) {
@@ -379,10 +380,10 @@ TEST_F(EngineTest, FftSizeChangeRestartsWithTheNewTable) {
     engine->RestartWithFftSize(2048, table.data());
     EXPECT_EQ(g_fftSize, 2048);
     EXPECT_EQ(g_athTable.load(), table.data());
-    for (int i = 0; i < 100 && engine->fftSize() != 2048; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(engine->fftSize(), 2048);
+    // The restarted worker takes its size before its first frame; the join orders that write
+    // before the read here.
     engine->Destroy();
+    EXPECT_EQ(engine->fftSize(), 2048);
     g_athTable = nullptr;
 }
 

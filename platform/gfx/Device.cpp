@@ -219,8 +219,9 @@ void Device::ResetState() {
 // Presenting ---------------------------------------------------------------------------------
 
 Result Device::TestCooperativeLevel() const {
-    if (m_lost == 1) return kDeviceLost;
-    if (m_lost == 2) return kDeviceNotReset;
+    const int lost = m_lost.load();
+    if (lost == 1) return kDeviceLost;
+    if (lost == 2) return kDeviceNotReset;
     return kOk;
 }
 

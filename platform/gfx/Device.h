@@ -6,6 +6,7 @@
 // thread's Present; other calls hold the lock only while they run.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -131,7 +132,7 @@ private:
     DeviceState m_recorded;
     StateMask m_recordMask;
     bool m_inScene{};
-    int m_lost{};  // 0 fine, 1 lost, 2 lost and resettable
+    std::atomic<int> m_lost{};  // 0 fine, 1 lost, 2 lost and resettable; set from any thread
     std::shared_ptr<Surface> m_backBuffer;
     std::shared_ptr<Texture> m_backBufferTexture;
     std::shared_ptr<Surface> m_autoDepth;

@@ -1,10 +1,14 @@
 #include "platform/ui/Application.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSocketNotifier>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +24,6 @@ namespace vtn::ui {
 namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type kServeSends = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 struct MessageEvent : QEvent {
     MessageEvent(WindowHandle h, std::uint32_t m, WParam w, LParam l)
@@ -46,6 +49,27 @@ std::condition_variable g_sendDone;
 std::deque<std::shared_ptr<PendingSend>> g_sends;
 std::atomic<bool> g_running{false};
 
+// Work other threads hand to the UI thread. It travels in our own queue and wakes the UI thread
+// through an event descriptor: posting a Qt event from another thread would share Qt's event
+// list with the UI thread under a lock the thread sanitizer cannot see.
+std::mutex g_crossLock;
+std::deque<std::function<void()>> g_crossWork;
+int g_wakeFd = -1;
+QSocketNotifier* g_wakeNotifier = nullptr;
+
+void WakeUiThread() {  // with g_crossLock held
+    if (g_wakeFd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(g_wakeFd, &one, sizeof one);
+}
+
+void PostFromOtherThread(std::function<void()> work) {
+    std::lock_guard lock(g_crossLock);
+    if (g_wakeFd < 0) return;
+    g_crossWork.push_back(std::move(work));
+    WakeUiThread();
+}
+
 void ServePendingSends() {
     for (;;) {
         std::shared_ptr<PendingSend> s;
@@ -67,6 +91,25 @@ void ServePendingSends() {
     }
 }
 
+void RunCrossThreadWork() {
+    {
+        std::lock_guard lock(g_crossLock);
+        uint64_t count = 0;
+        if (g_wakeFd >= 0 && read(g_wakeFd, &count, sizeof count) < 0) count = 0;  // drained
+    }
+    ServePendingSends();
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(g_crossLock);
+            if (g_crossWork.empty()) return;
+            work = std::move(g_crossWork.front());
+            g_crossWork.pop_front();
+        }
+        work();
+    }
+}
+
 void AnswerAllSends() {
     std::lock_guard lock(g_sendMutex);
     for (auto& s : g_sends) s->done = true;
@@ -83,10 +126,6 @@ public:
             auto* m = static_cast<MessageEvent*>(e);
             if (Window* w = WindowAccess::Lookup(m->handle))
                 WindowAccess::Deliver(w, m->message, m->wparam, m->lparam);
-            return true;
-        }
-        if (e->type() == kServeSends) {
-            ServePendingSends();
             return true;
         }
         return QObject::event(e);
@@ -134,6 +173,14 @@ void InitApplication(int& argc, char** argv) {
     if (!QApplication::instance()) g_ownedApp = new QApplication(argc, argv);
     g_dispatcher = new Dispatcher;
     qApp->installEventFilter(g_dispatcher);
+    {
+        std::lock_guard lock(g_crossLock);
+        g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    if (g_wakeFd >= 0) {
+        g_wakeNotifier = new QSocketNotifier(g_wakeFd, QSocketNotifier::Read, g_dispatcher);
+        QObject::connect(g_wakeNotifier, &QSocketNotifier::activated, [] { RunCrossThreadWork(); });
+    }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { AnswerAllSends(); });
     sys::SetThreadWaitPump(&ServePendingSends);
     g_running = true;
@@ -149,6 +196,14 @@ void ShutdownApplication() {
     AnswerAllSends();
     sys::SetThreadWaitPump(nullptr);
     qApp->removeEventFilter(g_dispatcher);
+    delete g_wakeNotifier;
+    g_wakeNotifier = nullptr;
+    {
+        std::lock_guard lock(g_crossLock);
+        if (g_wakeFd >= 0) close(g_wakeFd);
+        g_wakeFd = -1;
+        g_crossWork.clear();
+    }
     delete g_dispatcher;
     g_dispatcher = nullptr;
     delete g_ownedApp;
@@ -192,6 +247,13 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam w, LParam l) {
     if (!g_running || !WindowAccess::Lookup(window)) return false;
+    if (!IsUiThread()) {
+        PostFromOtherThread([window, message, w, l] {
+            if (Window* target = WindowAccess::Lookup(window))
+                WindowAccess::Deliver(target, message, w, l);
+        });
+        return true;
+    }
     QCoreApplication::postEvent(g_dispatcher, new MessageEvent(window, message, w, l));
     return true;
 }
@@ -207,7 +269,10 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam
         std::lock_guard lock(g_sendMutex);
         g_sends.push_back(s);
     }
-    QCoreApplication::postEvent(g_dispatcher, new QEvent(kServeSends));
+    {
+        std::lock_guard wake(g_crossLock);
+        WakeUiThread();
+    }
     std::unique_lock lock(g_sendMutex);
     g_sendDone.wait(lock, [&] { return s->done; });
     return s->result;
@@ -215,6 +280,7 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam
 
 void PostToUiThread(std::function<void()> work) {
     if (!g_dispatcher) return;
+    if (!IsUiThread()) return PostFromOtherThread(std::move(work));
     QMetaObject::invokeMethod(g_dispatcher, std::move(work), Qt::QueuedConnection);
 }
 
