@@ -71,4 +71,3 @@ bool CVTN::OpenContextMenuByKey(uint32_t message) {
 
 // ------------------------------------------------------------------ not built yet
 // Each of these moves to the file of what it opens once that exists.
-

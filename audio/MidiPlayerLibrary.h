@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/ModuleObjectHolder.h"
+#include "notecast/dll/MidiEvent.h"
 
 class CMidiPlayerLibrary : public CModuleObjectHolder {
 public:
@@ -35,7 +36,7 @@ public:
     bool (*setTimePos)(void*, uint32_t ms){};
     IntOutFn getTimePos{};
     IntOutFn getTimeLength{};
-    const void* (*getEvent)(void*){};
+    const notecast::MidiEvent* (*getEvent)(void*){};
     double (*getCurTempo)(void*){};
     void (*setNotecastputDevice)(void*, uint32_t device){};
     bool (*isChannelValid)(void*, int32_t channel){};

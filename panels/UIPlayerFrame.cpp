@@ -772,7 +772,7 @@ int UIPlayerFrame::PlayCurrent() {
                    g_midiPlayerLibrary.Call(g_midiPlayerLibrary.open, path.c_str())) {
             int32_t count = 0;
             g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEventLength, &count);
-            const auto* first = static_cast<const unsigned char*>(
+            const auto* first = reinterpret_cast<const unsigned char*>(
                 g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEvent));
             g_midiEventCursor = {
                 first, first + static_cast<std::ptrdiff_t>(count) * kMidiRecordBytes, first};

@@ -288,9 +288,10 @@ void MidiPlayer::SetWindow(void* window) {
     m_engine.SetWindow(window);
 }
 
-void MidiPlayer::OnBufferDone(void* output, uint32_t message, uintptr_t user, MidiBuffer* buffer,
+void MidiPlayer::OnBufferDone(void* output, uint32_t message, uintptr_t user, void* done,
                               uintptr_t) {
     auto* player = reinterpret_cast<MidiPlayer*>(user);
+    auto* buffer = static_cast<MidiBuffer*>(done);
     if (message != MM_MOM_DONE) return;
     if (player->State() == PlayerState::Playing && !player->m_ring.empty()) {
         player->m_readIndex = (buffer->user + 1) % static_cast<uint32_t>(player->m_ring.size());

@@ -87,7 +87,7 @@ protected:
     bool Step() override;
 
 private:
-    static void OnBufferDone(void* output, uint32_t message, uintptr_t user, MidiBuffer* buffer,
+    static void OnBufferDone(void* output, uint32_t message, uintptr_t user, void* buffer,
                              uintptr_t reserved);
     bool StopLocked();
     // Undoes the playback; from the feeder it leaves the feeder's own ending to the caller.

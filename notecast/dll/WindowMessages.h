@@ -39,7 +39,8 @@ struct BufferNotification {
         kFunction = 0x30000,
         kEvent = 0x50000,
     };
-    using Function = void (*)(void* output, uint32_t message, uintptr_t user, MidiBuffer* buffer,
+    // The buffer is passed as an opaque pointer: callers outside the library do not know its type.
+    using Function = void (*)(void* output, uint32_t message, uintptr_t user, void* buffer,
                               uintptr_t reserved);
 
     uint32_t kind{kNone};

@@ -32,7 +32,7 @@ protected:
         m_engine.SetWindow(&g_windowTag);
         m_engine.Push(&m_buffer);
     }
-    static void Done(void*, uint32_t message, uintptr_t owner, MidiBuffer*, uintptr_t) {
+    static void Done(void*, uint32_t message, uintptr_t owner, void*, uintptr_t) {
         if (message == MM_MOM_DONE) ++reinterpret_cast<EngineTest*>(owner)->m_done;
     }
 
