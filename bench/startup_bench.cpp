@@ -66,10 +66,6 @@ std::string ConfiguredFrameRate(const ProgramCopy& copy) {
     return "?";
 }
 
-Rect Offset(const Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 // Sound to picture: the capture file holds silence, then the tone, again and again, so each onset
 // lies at a known time after the file was read at Start. The latency of an onset is the time to
 // the first look at the screen that shows the tone's colour; onsets whose picture had not gone

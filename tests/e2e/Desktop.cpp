@@ -336,4 +336,12 @@ bool Locate(const Picture& whole, const Picture& part, uint32_t skip,
     return bestMisses <= allowed;
 }
 
+bool Available(const char* tool) {
+    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+}
+
+Rect Offset(const Rect& r, int dx, int dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
 }  // namespace vtn::e2e

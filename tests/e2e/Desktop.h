@@ -107,6 +107,10 @@ bool WritePpm(const Picture& picture, const std::string& path);
 int HueOf(uint32_t rgb);
 // Shortest way round the wheel between two hues.
 int HueDistance(int a, int b);
+// Whether a command-line tool is installed.
+bool Available(const char* tool);
+// A rectangle moved by (dx, dy).
+Rect Offset(const Rect& r, int dx, int dy);
 // The hue most of the clearly coloured pixels lean to (10-degree bins), and what share of all
 // pixels is clearly coloured; hue -1 when none is.
 struct HueSummary {

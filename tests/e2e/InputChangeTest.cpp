@@ -17,14 +17,6 @@ const std::string kTitle = "Veltrane-Voice1.0";
 constexpr int kScreenW = 1280, kScreenH = 1024;
 const char* const kFaceKey = "Voice_InputChange_Btn";
 
-bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
-}
-
-Rect Offset(const Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 class InputChange : public ::testing::Test {
 protected:
     void SetUp() override {

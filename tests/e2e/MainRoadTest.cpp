@@ -21,14 +21,6 @@ const std::string kBinDir = VTN_BIN_DIR;
 const std::string kTitle = "Veltrane-Voice1.0";
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
-bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
-}
-
-Rect Offset(const Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 int ToneHue() {
     CTintara tintara;
     unsigned char r = 0, g = 0, b = 0;

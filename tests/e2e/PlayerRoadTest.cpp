@@ -21,10 +21,6 @@ const std::string kBinDir = VTN_BIN_DIR;
 const std::string kTitle = "Veltrane-Voice1.0";
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
-bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
-}
-
 long FileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;

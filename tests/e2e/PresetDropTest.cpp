@@ -20,10 +20,6 @@ const std::string kTitle = "Veltrane-Voice1.0";
 constexpr int kScreenW = 1280, kScreenH = 1024;
 constexpr int kGreenHue = 120;
 
-bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
-}
-
 // A preset like the built-in ones, drawn over a plain green background.
 bool WriteGreenPreset(const std::string& path) {
     PresetEntry e;
@@ -57,10 +53,6 @@ bool WriteGreenPreset(const std::string& path) {
     return builder.AddEntry(1, nullptr, "PresetData", "PresetData", 0, 0, 0, 0, nullptr,
                             static_cast<unsigned>(stream.size()), stream.data()) &&
            builder.Write(path.c_str());
-}
-
-Rect Offset(const Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 class PresetDrop : public ::testing::Test {

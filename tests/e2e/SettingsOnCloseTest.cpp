@@ -25,10 +25,6 @@ constexpr int kScreenW = 1280, kScreenH = 1024;
 const char* const kSettingsFiles[] = {"config.ini", "directory.dat", "musicdirectory.ini",
                                       "option.dat"};
 
-bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
-}
-
 // A file's content, or none when it does not exist.
 using Content = std::optional<std::string>;
 

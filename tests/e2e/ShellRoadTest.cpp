@@ -18,10 +18,6 @@ constexpr int kScreenW = 1280, kScreenH = 1024;
 // A spot of the voice frame's own background, between the title and the help button.
 constexpr int kFrameSpotX = 350, kFrameSpotY = 26;
 
-bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
-}
-
 class ShellRoad : public ::testing::Test {
 protected:
     void SetUp() override {
