@@ -31,6 +31,9 @@ int CVoiceStatistics::AccumulateVoiceStatistics() {
 void CVoiceStatistics::EstimatePitch(double* x) {
     const int n = m_fftSize;
     const int m = n / 2;
+    // The frame as it came: the peaks are found, and the fundamental placed, on it.
+    const double* frame = m_magnitudes.data();
+    std::copy(x, x + m, m_magnitudes.begin());
     // Keep only sharp peaks: their close neighbours would blur the harmonic sum.
     for (int i = 2; i <= m - 3; ++i) {
         if (x[i] >= x[i - 1] && x[i] >= x[i + 1] && 2.24f * x[i - 2] <= x[i] &&
@@ -38,23 +41,36 @@ void CVoiceStatistics::EstimatePitch(double* x) {
             x[i - 2] = x[i - 1] = x[i + 1] = x[i + 2] = 0.0;
         }
     }
+    // Only peaks enter the sum. Without a window on the frame the slopes of one strong tone
+    // reach far, and summed under its subharmonics they outweigh the tone itself.
+    x[0] = x[m - 1] = 0.0;
+    for (int i = 1; i < m - 1; ++i)
+        if (!(frame[i] >= frame[i - 1] && frame[i] >= frame[i + 1])) x[i] = 0.0;
+
     m_harmonicSum.fill(0.0);
+    m_lastBin.fill(-1);
     const int scale = n / 512;
     static constexpr float kWeights[8] = {1.0f, 0.95f, 0.95f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f};
     for (int d = 1; d <= 8; ++d) {
         const double w = kWeights[d - 1];
         for (int u = 0; u * d <= m - 3; ++u) {
             const int idx = u * d;
-            double v;
-            if (idx == 0) {
-                v = std::max(x[0], x[1]);
-            } else {
-                // The window widens with frequency, where harmonics drift further apart.
-                const int r = idx <= 63 * scale ? 1 : (idx <= 127 * scale ? 2 : 3);
-                v = x[idx - r];
-                for (int k = idx - r + 1; k <= idx + r; ++k) v = std::max(v, x[k]);
+            int lo = 0, hi = 1;
+            if (idx != 0) {
+                // The fundamental is the candidate's own bin. The window of a harmonic widens
+                // with frequency, where harmonics drift further apart.
+                const int r = d == 1 ? 0 : (idx <= 63 * scale ? 1 : (idx <= 127 * scale ? 2 : 3));
+                lo = idx - r;
+                hi = idx + r;
             }
-            m_harmonicSum[u] += w * v;
+            // A peak is one harmonic: a low candidate must not count it under several factors.
+            lo = std::max(lo, m_lastBin[u] + 1);
+            int best = -1;
+            for (int k = lo; k <= hi; ++k)
+                if (best < 0 || x[k] > x[best]) best = k;
+            if (best < 0 || !(x[best] > 0.0)) continue;
+            m_lastBin[u] = best;
+            m_harmonicSum[u] += w * x[best];
         }
     }
     int a = 0;
@@ -62,21 +78,14 @@ void CVoiceStatistics::EstimatePitch(double* x) {
         if (m_harmonicSum[i] > m_harmonicSum[a]) a = i;
     if (a <= 1) return;
 
-    const double y0 = m_harmonicSum[a - 1], y1 = m_harmonicSum[a], y2 = m_harmonicSum[a + 1],
-                 y3 = m_harmonicSum[a + 2];
-    // Top of the cubic through the four sums: a root of its derivative A t^2 + 2B t + C.
-    const double A = 3.0 * (-0.885f * y0 + 1.115f * y1 - 1.115f * y2 + 0.885f * y3);
-    const double B = 1.77f * y0 - 2.115f * y1 + 1.23f * y2 - 0.885f * y3;
-    const double C = -0.885f * y0 + 0.885f * y2;
+    // Where the fundamental's own peak lies between the bins: the top of the parabola through
+    // the bin and its neighbours. (A curve through the sums instead is pulled by the sums of
+    // other harmonics beside it.)
+    const double left = frame[a - 1], centre = frame[a], right = frame[a + 1];
+    const double bend = left - 2.0 * centre + right;
+    const double offset = bend < 0.0 ? std::clamp(0.5 * (left - right) / bend, -0.5, 0.5) : 0.0;
     const double spacing = static_cast<double>(m_sampleRate) / n;
-    double pitch;
-    if (A == 0.0) {
-        pitch = (B != 0.0 ? a - C / (2.0 * B) : a) * spacing;
-    } else {
-        const double D = B * B - A * C;
-        pitch = D < 0.0 ? a * spacing : (a - (std::sqrt(D) + B) / A) * spacing;
-    }
-    m_currentPitch = std::fabs(std::trunc(pitch));
+    m_currentPitch = std::fabs(std::trunc((a + offset) * spacing));
 }
 
 int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {

@@ -50,6 +50,8 @@ private:
     int32_t m_noiseFrames{};  // frames that went into the noise floor; never reset
     std::array<double, kSpectrumSize> m_voiceSpectrum{};
     std::array<double, kSpectrumSize> m_harmonicSum{};
+    std::array<double, kSpectrumSize> m_magnitudes{};  // the frame before the peaks are kept
+    std::array<int32_t, kSpectrumSize> m_lastBin{};    // per candidate, the last peak summed
 };
 
 // Octave (starting a quarter tone below C) and note of a frequency, for the voice texts.

@@ -29,6 +29,8 @@ public:
     std::atomic<int> shortBy{0};
     std::atomic<int> amplitude{16000};
     double hz = 440.0;
+    double secondHz = 0.0;     // a second tone mixed in when not 0
+    double secondShare = 0.0;  // its amplitude as a share of the first one's
     tolva::WAVEFORMATEX format{1, 2, 44100, 176400, 4, 16, 0};
     long long position = 0;
 
@@ -49,7 +51,10 @@ public:
         const int channels = format.nChannels;
         const int count = static_cast<int>(bytes) / 2 / channels;
         for (int i = 0; i < count; ++i, ++position) {
-            const double v = amplitude * std::sin(2.0 * std::numbers::pi * hz * position / 44100.0);
+            const double t = static_cast<double>(position) / format.nSamplesPerSec;
+            double v = amplitude * std::sin(2.0 * std::numbers::pi * hz * t);
+            if (secondHz > 0)
+                v += amplitude * secondShare * std::sin(2.0 * std::numbers::pi * secondHz * t);
             for (int c = 0; c < channels; ++c) out[i * channels + c] = static_cast<int16_t>(v);
         }
         *delivered = bytes - static_cast<tolva::uint>(shortBy.load());
@@ -248,6 +253,66 @@ TEST_F(EngineTest, VolumeJumpAsksForTheNextPreset) {
         e->ProcessFrame();
         EXPECT_EQ(sends, c.sends) << c.percent << " " << c.second;
     }
+}
+
+TEST_F(EngineTest, VoicePitchOfTonesLiesWithinABin) {
+    struct Case {
+        int fftSize;
+        uint32_t rate;
+        double hz;
+        double secondHz;
+        double secondShare;
+        double pitch;  // what the voice overlay should say
+    };
+    const Case cases[] = {
+        {512, 44100, 440, 0, 0, 440},
+        {1024, 44100, 440, 0, 0, 440},
+        {2048, 44100, 440, 0, 0, 440},
+        {4096, 44100, 440, 0, 0, 440},
+        {1024, 44100, 150, 0, 0, 150},
+        {2048, 44100, 110, 0, 0, 110},
+        {2048, 44100, 261.63, 0, 0, 261.63},
+        {2048, 44100, 329.6, 0, 0, 329.6},
+        {2048, 44100, 880, 0, 0, 880},
+        {4096, 44100, 196, 0, 0, 196},
+        {512, 44100, 1000, 0, 0, 1000},
+        {2048, 48000, 440, 0, 0, 440},
+        {2048, 22050, 440, 0, 0, 440},
+        // A note with its octave sounds at the note; a loud tone over a weaker unrelated one
+        // at the loud one; two harmonics alone at their common fundamental.
+        {2048, 44100, 220, 440, 1.0, 220},
+        {2048, 44100, 440, 1000, 0.5, 440},
+        {4096, 44100, 440, 1000, 0.5, 440},
+        {4096, 44100, 300, 450, 1.0, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fftSize << " points at " << c.rate << " Hz: " << c.hz
+                                        << " Hz + " << c.secondHz << " Hz");
+        g_fftSize = c.fftSize;
+        capture.format.nSamplesPerSec = c.rate;
+        capture.format.nAvgBytesPerSec = c.rate * 4;
+        auto e = std::make_unique<CAnalysisEngine>();
+        e->SetScene(&scene);
+        e->AllocateBuffers();
+        // The first four frames set the noise floor: a quiet room.
+        capture.hz = c.hz;
+        capture.secondHz = c.secondHz;
+        capture.secondShare = c.secondShare;
+        capture.amplitude = 30;
+        for (int i = 0; i < 4; ++i) e->ProcessFrame();
+        capture.amplitude = 12000;
+        uint8_t record[7] = {};
+        for (int i = 0; i < 3; ++i) {
+            e->ProcessFrame();
+            e->GetVoiceSummary(record);  // as the overlay does every drawn frame
+        }
+        const double bin = static_cast<double>(c.rate) / c.fftSize;
+        EXPECT_NEAR(e->voice().currentPitch(), c.pitch, bin);
+        EXPECT_NEAR(e->voice().averagePitch(), c.pitch, bin);
+    }
+    capture.format.nSamplesPerSec = 44100;
+    capture.format.nAvgBytesPerSec = 176400;
+    capture.secondHz = 0;
 }
 
 // MIDI input started on the fake port for as long as it lives, with an empty note table.

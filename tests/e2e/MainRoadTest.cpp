@@ -46,8 +46,8 @@ double TextShare(const Picture& p) {
     return p.pixels.empty() ? 0.0 : double(text) / double(p.pixels.size());
 }
 
-// Hue of the mean colour of a patch (-1 when it is a grey or black).
-int MeanHue(const Picture& p) {
+// The mean colour of a patch as 0xRRGGBB.
+uint32_t MeanColour(const Picture& p) {
     double r = 0, g = 0, b = 0;
     for (uint32_t px : p.pixels) {
         r += (px >> 16) & 0xFF;
@@ -56,9 +56,34 @@ int MeanHue(const Picture& p) {
     }
     const double n = std::max<size_t>(1, p.pixels.size());
     const auto c = [n](double v) { return uint32_t(std::lround(v / n)); };
-    const uint32_t mean = c(r) << 16 | c(g) << 8 | c(b);
-    const int hi = int(std::max({c(r), c(g), c(b)})), lo = int(std::min({c(r), c(g), c(b)}));
-    return hi - lo < 16 ? -1 : HueOf(mean);
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// Hue of the mean colour of a patch (-1 when it is a grey or black).
+int MeanHue(const Picture& p) {
+    const uint32_t mean = MeanColour(p);
+    const int r = int(mean >> 16), g = int((mean >> 8) & 0xFF), b = int(mean & 0xFF);
+    return std::max({r, g, b}) - std::min({r, g, b}) < 16 ? -1 : HueOf(mean);
+}
+
+// The pitch, in whole Hz from `low` to `high`, whose colour is nearest `colour` (the colours
+// brighten octave by octave, so an octave error shows), and how far off that colour is.
+int PitchOfColour(uint32_t colour, int low, int high, int* distance) {
+    CTintara tintara;
+    int best = -1;
+    *distance = 1 << 30;
+    for (int f = low; f <= high; ++f) {
+        unsigned char r = 0, g = 0, b = 0;
+        tintara.GetRGB(double(f), &r, &g, &b);
+        const int d =
+            std::max({std::abs(int(colour >> 16) - r), std::abs(int((colour >> 8) & 0xFF) - g),
+                      std::abs(int(colour & 0xFF) - b)});
+        if (d < *distance) {
+            *distance = d;
+            best = f;
+        }
+    }
+    return best;
 }
 
 class MainRoad : public ::testing::Test {
@@ -315,6 +340,14 @@ TEST_F(MainRoad, VoiceInformationIsDrawnAndHTogglesIt) {
     EXPECT_GE(hue, 0) << "the voice swatch is black";
     // The average colour is that of the estimated pitch: within a note of the tone's colour.
     EXPECT_LE(HueDistance(hue, ToneHue()), 40) << "the swatch is not the tone colour, hue " << hue;
+    // It is the colour of the average pitch the lines print, and for the 440 Hz tone that pitch
+    // lies within a bin (2048 points at 44100 Hz) of 440 Hz, not an octave below or above.
+    int distance = 0;
+    const uint32_t colour = MeanColour(server->Grab(swatch));
+    const int pitch = PitchOfColour(colour, 55, 1760, &distance);
+    EXPECT_LE(distance, 12) << "the swatch " << std::hex << colour << " is no pitch's colour";
+    EXPECT_NEAR(pitch, 440, 44100.0 / 2048)
+        << "the average pitch is off; swatch " << std::hex << colour;
 
     Key(windowId, "h");
     EXPECT_LT(waitText(false), 0.005) << "H did not hide the voice information";
