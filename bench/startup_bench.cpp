@@ -168,9 +168,41 @@ Latency MeasureLatency(int toneHue) {
     return out;
 }
 
+void PrintLatency(const Latency& latency, double fps) {
+    // One FFT window of 2048 points at 44100 Hz plus two frames at the configured rate.
+    const double goalMs = 2048.0 / 44100.0 * 1000.0 + 2.0 * 1000.0 / fps;
+    if (!latency.error.empty() || latency.ms.empty()) {
+        std::printf("sound -> picture latency                     not measured (%s)\n",
+                    latency.error.empty() ? "no onset seen" : latency.error.c_str());
+        return;
+    }
+    std::vector<double> ms = latency.ms;
+    std::sort(ms.begin(), ms.end());
+    const double median =
+        ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+    std::printf("sound -> picture latency (440 Hz onsets after silence, %zu of %d measured)\n",
+                ms.size(), latency.onsets);
+    std::printf(
+        "  median                                  %8.0f ms (goal %.0f ms: one FFT "
+        "window of 2048 points + two frames at %.0f fps)\n",
+        median, goalMs, fps);
+    std::printf("  worst                                   %8.0f ms\n", ms.back());
+    std::printf("  each onset, in order                   ");
+    for (double v : latency.ms) std::printf(" %.0f", v);
+    std::printf(" ms\n");
+    std::printf("  (screen looked at every %.0f ms or so; the figure includes that)\n",
+                latency.lookMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "latency" measures the sound-to-picture latency alone.
+    if (argc > 1 && std::string(argv[1]) == "latency") {
+        std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());
+        PrintLatency(MeasureLatency(ToneHueOf440()), 60.0);
+        return 0;
+    }
     const int steadySeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     ProgramCopy copy(VTN_BIN_DIR);
     XServer server(kScreenW, kScreenH);
@@ -280,28 +312,8 @@ int main(int argc, char** argv) {
     std::printf("close (Exit button) -> process ended      %8.0f ms (exit status %d)\n", closeMs,
                 code);
 
-    // One FFT window of 2048 points at 44100 Hz plus two frames at the configured rate.
     const std::string rate = ConfiguredFrameRate(copy);
     const double fps = std::atof(rate.c_str()) > 0 ? std::atof(rate.c_str()) : 60.0;
-    const double goalMs = 2048.0 / 44100.0 * 1000.0 + 2.0 * 1000.0 / fps;
-    const Latency latency = MeasureLatency(ToneHueOf440());
-    if (!latency.error.empty() || latency.ms.empty()) {
-        std::printf("sound -> picture latency                     not measured (%s)\n",
-                    latency.error.empty() ? "no onset seen" : latency.error.c_str());
-    } else {
-        std::vector<double> ms = latency.ms;
-        std::sort(ms.begin(), ms.end());
-        const double median =
-            ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-        std::printf("sound -> picture latency (440 Hz onsets after silence, %zu of %d measured)\n",
-                    ms.size(), latency.onsets);
-        std::printf(
-            "  median                                  %8.0f ms (goal %.0f ms: one FFT "
-            "window of 2048 points + two frames at %.0f fps)\n",
-            median, goalMs, fps);
-        std::printf("  worst                                   %8.0f ms\n", ms.back());
-        std::printf("  (screen looked at every %.0f ms or so; the figure includes that)\n",
-                    latency.lookMs);
-    }
+    PrintLatency(MeasureLatency(ToneHueOf440()), fps);
     return 0;
 }

@@ -283,7 +283,7 @@ CaptureDevice* CaptureDevice::Create(std::string* error) {
     } else if (backend == Backend::File) {
         // Check the file now, so that a bad file is reported when the device is made; the
         // device then hears silence, as a missing device does.
-        std::vector<uint8_t> samples;
+        WavData samples;
         bool loop = false;
         std::string reason;
         if (!detail::LoadCaptureSource(PcmFormat{}, samples, loop, reason)) {
@@ -302,13 +302,13 @@ SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat*
         detail::NoteDeviceProblem(m_missing);
         return nullptr;
     }
-    std::vector<uint8_t> source;
+    WavData source;
     bool loop = false;
     if (m_backend == Backend::File) {
         std::string reason;
         if (!detail::LoadCaptureSource(*format, source, loop, reason)) {
             detail::NoteDeviceProblem(reason);
-            source.clear();  // silence
+            source = WavData{};  // silence
         }
     }
     auto* buffer = new CaptureBuffer(this, bytes, *format, std::move(source), loop);
@@ -320,13 +320,12 @@ SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat*
 }
 
 CaptureBuffer::CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFormat& format,
-                             std::vector<uint8_t> source, bool loopSource)
+                             WavData source, bool loopSource)
     : SoundObject(kKind),
       m_device(device),
       m_format(format),
       m_data(bytes - bytes % format.blockAlign(), SilenceByte(format)),
-      m_source(std::move(source)),
-      m_loopSource(loopSource) {
+      m_source(std::move(source), format, loopSource) {
     m_device->addRef();
     m_period = std::max<uint32_t>(format.blockAlign(), format.bytesForNs(kPeriodNs));
 }
@@ -418,10 +417,7 @@ void CaptureBuffer::produceLocked(uint64_t bytes, const uint8_t* in) {
         // Only the newest ring's worth survives; the rest is heard and overwritten unseen.
         const uint64_t skipped = bytes - size();
         const uint64_t ringSkip = skipped % size();
-        if (!m_source.empty()) {
-            m_sourcePos += static_cast<size_t>(skipped);
-            if (m_loopSource) m_sourcePos %= m_source.size();
-        }
+        m_source.Skip(skipped);
         m_read = static_cast<uint32_t>((m_read + ringSkip) % size());
         bytes = size();
     }
@@ -432,23 +428,7 @@ void CaptureBuffer::produceLocked(uint64_t bytes, const uint8_t* in) {
             std::memcpy(target, in, chunk);
             in += chunk;
         } else {
-            uint32_t filled = 0;
-            while (filled < chunk) {
-                if (m_loopSource && !m_source.empty() && m_sourcePos >= m_source.size())
-                    m_sourcePos = 0;
-                const size_t left =
-                    m_sourcePos < m_source.size() ? m_source.size() - m_sourcePos : 0;
-                if (left == 0) {
-                    std::memset(target + filled, SilenceByte(m_format), chunk - filled);
-                    m_sourcePos += chunk - filled;
-                    filled = chunk;
-                    break;
-                }
-                const uint32_t part = static_cast<uint32_t>(std::min<size_t>(left, chunk - filled));
-                std::memcpy(target + filled, m_source.data() + m_sourcePos, part);
-                m_sourcePos += part;
-                filled += part;
-            }
+            m_source.Read(target, chunk);
         }
         m_read += chunk;
         bytes -= chunk;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/CaptureSource.h"
 #include "platform/sound/Format.h"
 #include "platform/sound/SoundSystem.h"
 
@@ -186,8 +187,8 @@ private:
 class CaptureBuffer final : public SoundObject {
 public:
     static constexpr Kind kKind = Kind::CaptureBuffer;
-    CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFormat& format,
-                  std::vector<uint8_t> source, bool loopSource);
+    CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFormat& format, WavData source,
+                  bool loopSource);
     ~CaptureBuffer() override;
 
     bool lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1, void** data2,
@@ -220,9 +221,7 @@ private:
     bool m_looping{};
     int64_t m_startNs{};
     uint64_t m_advanced{};
-    std::vector<uint8_t> m_source;  // what the file backend hears
-    size_t m_sourcePos{};
-    bool m_loopSource{};
+    CaptureSource m_source;  // what the file backend hears
     SDL_AudioDeviceID m_sdl{};
 };
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/library/Library.h"
+#include "platform/sound/CaptureSource.h"
 #include "platform/sound/SoundSystemInternal.h"
 #include "platform/sound/WavFile.h"
 #include "platform/sys/Trace.h"
@@ -143,16 +144,15 @@ void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes) 
     s.playback.append(data, bytes);
 }
 
-bool LoadCaptureSource(const PcmFormat& format, std::vector<uint8_t>& samples, bool& loop,
-                       std::string& error) {
+bool LoadCaptureSource(const PcmFormat& format, WavData& wav, bool& loop, std::string& error) {
     const std::string path = EnvText("VTN_CAPTURE_FILE");
     loop = EnvText("VTN_CAPTURE_LOOP") == "1";
-    samples.clear();
+    wav = WavData{};
     if (path.empty()) return true;  // silence
-    WavData wav;
     if (!ReadWav(path, wav, error)) return false;
-    if (!ConvertPcm(wav, format, samples)) {
+    if (!CaptureSource::CanConvert(wav.format, format)) {
         error = path + ": cannot convert to the capture format";
+        wav = WavData{};
         return false;
     }
     return true;

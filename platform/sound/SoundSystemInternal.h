@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sound/Format.h"
+#include "platform/sound/WavFile.h"
 
 namespace vtn::sound::detail {
 
@@ -16,9 +17,8 @@ void FallBackToNull(const std::string& reason);
 void NoteDeviceProblem(const std::string& reason);
 // The file backend's output: what the playback device plays goes to VTN_PLAYBACK_FILE.
 void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes);
-// The file backend's input: VTN_CAPTURE_FILE converted to the buffer's format.
-bool LoadCaptureSource(const PcmFormat& format, std::vector<uint8_t>& samples, bool& loop,
-                       std::string& error);
+// The file backend's input: VTN_CAPTURE_FILE as it is, checked to convert to `format`.
+bool LoadCaptureSource(const PcmFormat& format, WavData& wav, bool& loop, std::string& error);
 // Scales PCM samples by a volume in hundredths of a decibel.
 void ApplyVolume(uint8_t* data, size_t bytes, const PcmFormat& format, int hundredthsOfDecibel);
 

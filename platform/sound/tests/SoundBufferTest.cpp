@@ -43,6 +43,18 @@ protected:
                                    uint32_t flags = kStreamFlags) {
         return {static_cast<SecondaryBuffer*>(device->createBuffer(flags, bytes, &format))};
     }
+    // The capture file: 300 samples 1, 2, 3 ... of kSmall.
+    std::vector<int16_t> HearCountingFile() {
+        const std::string path = vtn::sound::testing::TestFolder() + "capture_source.wav";
+        std::vector<int16_t> samples(300);
+        std::iota(samples.begin(), samples.end(), 1);
+        WavWriter writer;
+        EXPECT_TRUE(writer.open(path, kSmall));
+        writer.append(samples.data(), samples.size() * 2);
+        writer.close();
+        ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
+        return samples;
+    }
     ManualClock clock;
 };
 
@@ -186,15 +198,7 @@ TEST_F(SoundTest, CaptureCursorRunsAheadOfTheReadCursor) {
 }
 
 TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
-    const std::string path = vtn::sound::testing::TestFolder() + "capture_source.wav";
-    std::vector<int16_t> samples(300);
-    std::iota(samples.begin(), samples.end(), 1);
-    {
-        WavWriter writer;
-        ASSERT_TRUE(writer.open(path, kSmall));
-        writer.append(samples.data(), samples.size() * 2);
-    }
-    ::setenv("VTN_CAPTURE_FILE", path.c_str(), 1);
+    const std::vector<int16_t> samples = HearCountingFile();
     SelectBackend(Backend::File);
     Ref<CaptureDevice> device{CaptureDevice::Create()};
     ASSERT_NE(device.p, nullptr);
@@ -215,6 +219,38 @@ TEST_F(SoundTest, FileBackendCapturesTheFileThenSilence) {
     EXPECT_EQ(bytes[0], 201);  // sample 200 of the file sits at ring offset 0
     EXPECT_EQ(bytes[99], 300);
     EXPECT_EQ(bytes[100], 0);
+}
+
+TEST_F(SoundTest, FileBackendConvertsTheFileAsItIsHeardAndLoopsIt) {
+    HearCountingFile();
+    ::setenv("VTN_CAPTURE_LOOP", "1", 1);
+    SelectBackend(Backend::File);
+    const PcmFormat stereo{2, 1000, 16};
+    Ref<CaptureDevice> device{CaptureDevice::Create()};
+    Ref<CaptureBuffer> buffer{
+        static_cast<CaptureBuffer*>(device->createCaptureBuffer(800, &stereo))};  // 200 ms
+    ASSERT_NE(buffer.p, nullptr);
+    buffer->start(true);
+    clock.advanceMs(150);
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_TRUE(buffer->lock(0, 600, &p1, &n1, &p2, &n2));
+    const auto* frames = static_cast<const int16_t*>(p1);
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(frames[2 * i], i + 1) << i;  // both sides hear the mono file
+        ASSERT_EQ(frames[2 * i + 1], i + 1) << i;
+    }
+    clock.advanceMs(800);  // 950 ms heard: more than the ring, so most of it was passed over
+    uint32_t read = 0;
+    buffer->getCurrentPosition(nullptr, &read);
+    EXPECT_EQ(read, 600u);
+    ASSERT_TRUE(buffer->lock(0, 800, &p1, &n1, &p2, &n2));
+    frames = static_cast<const int16_t*>(p1);
+    // Frame 800 of the stream (file sample 200 on its third time round) sits at ring offset 0.
+    EXPECT_EQ(frames[0], 201);
+    EXPECT_EQ(frames[2 * 99], 300);
+    EXPECT_EQ(frames[2 * 100], 1);
+    EXPECT_EQ(frames[2 * 149 + 1], 50);
 }
 
 TEST_F(SoundTest, AnUnreadableCaptureFileIsReportedAndHeardAsSilence) {
