@@ -15,17 +15,21 @@ namespace {
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 constexpr int64_t kPeriodNs = 10000000;  // the clock backends move in 10 ms periods
 constexpr Uint16 kSdlSamples = 1024;
+// Captured sound reaches the analysis a whole device period late, so capture asks for half the
+// playback period (11.6 ms at 44100 Hz); playback keeps the longer one against underruns.
+constexpr Uint16 kSdlCaptureSamples = 512;
 
 uint8_t SilenceByte(const PcmFormat& format) {
     return format.bits == 8 ? 0x80 : 0x00;
 }
 
-SDL_AudioSpec SpecFor(const PcmFormat& format, SDL_AudioCallback callback, void* self) {
+SDL_AudioSpec SpecFor(const PcmFormat& format, SDL_AudioCallback callback, void* self,
+                      Uint16 samples) {
     SDL_AudioSpec spec{};
     spec.freq = static_cast<int>(format.rate);
     spec.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     spec.channels = static_cast<Uint8>(format.channels);
-    spec.samples = kSdlSamples;
+    spec.samples = samples;
     spec.callback = callback;
     spec.userdata = self;
     return spec;
@@ -175,7 +179,7 @@ bool SecondaryBuffer::play(bool loop) {
             m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
     }
     if (openDevice) {
-        SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this);
+        SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this, kSdlSamples);
         SDL_AudioSpec have{};
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (id == 0) {
@@ -348,7 +352,7 @@ bool CaptureBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t b
 }
 
 bool CaptureBuffer::openDevice() {
-    SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this);
+    SDL_AudioSpec want = SpecFor(m_format, &CaptureBuffer::SdlCallback, this, kSdlCaptureSamples);
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (id == 0) {
