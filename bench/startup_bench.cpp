@@ -4,16 +4,21 @@
 // capture runs steadily at the configured frame rate, the time the close takes, and the latency
 // from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
+//   bench_startup latency      (the sound-to-picture latency alone)
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/Desktop.h"
 #include "tintara/Tintara.h"
@@ -132,21 +137,33 @@ Latency MeasureLatency(int toneHue) {
         Offset({preview.left + preview.Width() / 2 - 80, preview.top + preview.Height() / 2 - 80,
                 preview.left + preview.Width() / 2 + 80, preview.top + preview.Height() / 2 + 80},
                fx, fy);
-    double fileRead = -1;
+    // A thread of its own stamps the read, so a slow look at the screen does not delay it.
+    std::atomic<double> fileReadAt{-1};
+    std::atomic<bool> looking{true};
+    std::thread watcher([&] {
+        // Best effort: where the bench may, the stamp does not wait for a busy machine either.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        while (looking) {
+            pollfd p{watch, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char buffer[4096];
+            if (read(watch, buffer, sizeof buffer) > 0) fileReadAt = NowMs();
+        }
+    });
     std::vector<std::pair<double, bool>> looks;
     const double end = NowMs() + 15000 + kOnsets * (kSilenceS + kToneS) * 1000;
     while (NowMs() < end) {
-        pollfd p{watch, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
-            char buffer[4096];
-            if (read(watch, buffer, sizeof buffer) > 0) fileRead = NowMs();
-        }
         const bool tone = ShowsTone(server.Grab(patch), toneHue);
         looks.emplace_back(NowMs(), tone);
-        if (fileRead >= 0 && NowMs() > fileRead + kOnsets * (kSilenceS + kToneS) * 1000 + 500)
-            break;
+        const double readAt = fileReadAt;
+        if (readAt >= 0 && NowMs() > readAt + kOnsets * (kSilenceS + kToneS) * 1000 + 500) break;
     }
+    looking = false;
+    watcher.join();
     close(watch);
+    const double fileRead = fileReadAt;
     program.Stop();
     if (looks.size() > 1)
         out.lookMs = (looks.back().first - looks.front().first) / double(looks.size() - 1);
