@@ -16,9 +16,9 @@
 #include "platform/ui/Shell.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/PresetSequencer.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 using namespace vtn;
 

@@ -9,9 +9,9 @@
 #include "foundation/pack/nPackFile.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
 #include "visual/preset/tests/PresetFileTestSupport.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace presettest;
 

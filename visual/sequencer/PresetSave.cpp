@@ -12,8 +12,8 @@
 #include "platform/sys/Folders.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 namespace {
 
