@@ -138,7 +138,8 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
     ASSERT_TRUE(WriteGreenPreset(preset));
     StartProgram();
     if (HasFatalFailure()) return;
-    // Start: the picture area shows the live picture of the captured tone.
+    // Until Start the help pages cover the picture area; from then on it shows the live picture
+    // of the captured tone.
     ASSERT_TRUE(server->Key(windowId, "space"));
     SleepMs(1500);
     ASSERT_FALSE(IsGreen(SummariseHues(GrabPreview()))) << "the first preset is green already";
