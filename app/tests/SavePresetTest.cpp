@@ -124,6 +124,25 @@ TEST(SavePreset, TheDialogsValuesReachTheFileTheListAndTheSavedList) {
     }
     EXPECT_EQ(ReadAll(taken + "/inside.txt"), "kept");
     EXPECT_EQ(ReadAll(saved), before);
+
+    // The shown preset's own file chosen: it is saved in place and nothing is added.
+    list.ClearSelection();
+    list.SelectItem(builtIn, true, YUIListWnd::kSelect);
+    list.ApplyItem(builtIn);
+    ASSERT_EQ(UIPresetListWnd::ShownPresetName(), saved);
+    messages.clear();
+    const int size = g_currentPreset.nShapeSize == 77 ? 78 : 77;
+    g_currentPreset.nShapeSize = size;
+    AtTheDialog([](CAddPresetWnd&) {}, saved);
+    SaveAsFromTheMenu();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(list.Count(), builtIn + 1);
+    nPackFile again;
+    ASSERT_TRUE(again.Open(saved.c_str()));
+    PresetFile resaved;
+    ASSERT_EQ(resaved.ReadPresetData(again, "PresetData"), 1);
+    EXPECT_EQ(resaved.Body().nShapeSize, size) << "the shown preset was not saved in place";
+    again.Close();
     YFileDialog::SetChooser({});
 
     // Close keeps the saved preset in the user's list.
