@@ -230,6 +230,7 @@ public:
     // The save-preset dialog and the picture its preset is shown by (app/PresetListHost.cpp).
     bool RunSaveDialog(SavePresetDialog& dialog) override;
     std::unique_ptr<YDibDC> CaptureCurrentPicture() override;
+    void HideRangeTooltip() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }

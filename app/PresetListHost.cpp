@@ -138,6 +138,10 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUse
 
 // ------------------------------------------------------------------------ PresetHost
 
+void CVTN::HideRangeTooltip() {
+    if (g_previewSurface != nullptr) g_previewSurface->ShowRangeTooltip(0);
+}
+
 std::unique_ptr<YDibDC> CVTN::CaptureCurrentPicture() {
     return ReadViewPicture(0);
 }
