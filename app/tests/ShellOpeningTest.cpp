@@ -132,6 +132,43 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(g_mainWnd.m_infoFrame.get(), &info);
     EXPECT_EQ(info.m_page, 0);
 
+    // A skin without the third page: the window shows the other three, and the page number and
+    // its link area keep to the picture shown.
+    const std::string skin = dat + "/image.dat";
+    std::string bytes = Slurp(skin);
+    for (size_t at = bytes.find("info03.bmp"); at != std::string::npos;
+         at = bytes.find("info03.bmp", at))
+        bytes[at + 5] = 'X';
+    const std::string lacking = folder.dir + "/lacking-image.dat";
+    Spit(lacking, bytes);
+    g_mainWnd.m_infoFrame.reset();
+    g_mainWnd.m_skinPack.Close();
+    ASSERT_TRUE(g_mainWnd.m_skinPack.Open(lacking.c_str()));
+    g_mainWnd.ShowInfoWindow();
+    ASSERT_NE(g_mainWnd.m_infoFrame, nullptr);
+    UIInfoFrame& threePages = *g_mainWnd.m_infoFrame;
+    EXPECT_EQ(threePages.m_content.FaceCount(), 3);
+    EXPECT_EQ(threePages.m_page, 0);
+    const int shownPages[] = {1, 3, 0};
+    const int shownLinks[] = {0, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        threePages.NextPage();
+        EXPECT_EQ(threePages.m_page, shownPages[i]);
+        EXPECT_EQ(threePages.m_content.m_linkArea, shownLinks[i]);
+        EXPECT_EQ(threePages.m_content.Index(), (i + 1) % 3);
+    }
+    threePages.PrevPage();
+    EXPECT_EQ(threePages.m_page, 3);
+    EXPECT_EQ(threePages.m_content.m_linkArea, 2);
+    EXPECT_EQ(threePages.m_content.Index(), 2);
+    threePages.PrevPage();
+    EXPECT_EQ(threePages.m_page, 1);
+    EXPECT_EQ(threePages.m_content.m_linkArea, 0);
+    EXPECT_EQ(threePages.m_content.Index(), 1);
+    g_mainWnd.m_infoFrame.reset();
+    g_mainWnd.m_skinPack.Close();
+    ASSERT_TRUE(g_mainWnd.m_skinPack.Open(skin.c_str()));
+
     // A second start with a preset file: added, applied, the hand-over file gone.
     std::string why;
     const std::string blue = folder.dir + "/My Presets/Blue.PS2";
