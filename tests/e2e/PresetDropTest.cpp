@@ -151,26 +151,26 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     ASSERT_TRUE(opened) << "no save dialog" << Log();
     SleepMs(800);
 
-    // The panel below the standard controls shows its texts: dark pixels in its lower strip.
-    constexpr int kPanelHeight = 141, kMargin = 10;
-    const Rect strip{dialog.left, dialog.bottom - kPanelHeight - kMargin, dialog.right,
-                     dialog.bottom};
-    const Picture shown = server->Grab(strip);
-    int dark = 0;
-    for (uint32_t px : shown.pixels)
-        if ((px & 0xFF) < 0x60 && ((px >> 8) & 0xFF) < 0x60 && ((px >> 16) & 0xFF) < 0x60) ++dark;
-    if (dark <= 300) WritePpm(server->Grab(dialog), copy.Home() + "/dialog.ppm");
-    EXPECT_GT(dark, 300) << "the dialog shows no panel";
-
-    // The file name, then the description, then Save.
+    // The file name goes to the name field, which has the keyboard.
     const std::string saved = copy.Home() + "/again.PS2";
-    const std::string description = "Green sea";
     ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "30", saved}, {server->DisplayEnv()}, 20000),
               0);
-    ASSERT_TRUE(server->Click(dialog.left + 200, strip.top + 26 + 18));
+    // The panel lies below the standard controls: its description edit shows what is typed into
+    // it, and "Mic In" is chosen with the mouse.
+    constexpr int kPanelHeight = 141, kMargin = 5;
+    const int panelTop = dialog.bottom - kPanelHeight - kMargin;
+    const Rect edit{dialog.left + 30, panelTop + 30, dialog.left + 400, panelTop + 58};
+    const Picture empty = server->Grab(edit);
+    const std::string description = "Green sea";
+    ASSERT_TRUE(server->Click(dialog.left + 200, panelTop + 44));
     ASSERT_EQ(
         RunTool({"xdotool", "type", "--delay", "30", description}, {server->DisplayEnv()}, 20000),
         0);
+    SleepMs(300);
+    const double typed = DifferingShare(empty, server->Grab(edit), 48);
+    if (typed <= 0.01) WritePpm(server->Grab(dialog), copy.Home() + "/dialog.ppm");
+    EXPECT_GT(typed, 0.01) << "the description does not show in the dialog";
+    ASSERT_TRUE(server->Click(dialog.left + 351, panelTop + 108));
     ASSERT_TRUE(server->Keys({"alt+s"}));
     for (double end = NowMs() + 10000; access(saved.c_str(), F_OK) != 0 && NowMs() < end;)
         SleepMs(200);
@@ -182,6 +182,7 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     PresetFile back;
     ASSERT_EQ(back.ReadPresetData(package, "PresetData"), 1);
     EXPECT_EQ(std::string(back.Header().description), description);
+    EXPECT_EQ(back.Addon().nAutoInput, 3);
     package.Close();
     server->MovePointer(kScreenW - 1, kScreenH - 1);
     Close();
