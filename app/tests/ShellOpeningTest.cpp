@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -58,6 +60,7 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
                                          {"FPS", "45"},
                                          {"MIDIINPORT", "0"},
                                          {"MODE", "PREVIEW"},
+                                         {"RES", "1000*700"},
                                          {"SHAPEINCLUDE", "TRUE"},
                                          {"TRANSITION", "12.5"},
                                          {"WEBSITE", "https://example.org/veltrane"}};
@@ -87,6 +90,18 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(g_autoPresetMode, 5 | 16);
     EXPECT_EQ(g_byTimeSeconds, 90);
     EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
+    // RES: the listed size with the pixel count nearest to 1000 x 700 is the chosen row.
+    YUIComboBtnWnd& sizes = g_mainWnd.m_preferFrame.m_resolutionCombo;
+    ASSERT_GT(sizes.Popup().Count(), 1);
+    int nearest = -1;
+    long long best = 0;
+    for (int i = 0; i < sizes.Popup().Count(); ++i) {
+        const auto [w, h] = sizes.Popup().Item(i)->value.AsPair();
+        const long long distance = std::llabs(1LL * w * h - 700'000);
+        if (nearest < 0 || distance < best) std::tie(nearest, best) = std::tie(i, distance);
+    }
+    EXPECT_EQ(sizes.CurrentIndex(), nearest);
+    EXPECT_EQ(g_screenResolution, nearest);
 
     // Info window: created on first use, Next four times comes round, Prev from the first page
     // goes to the last with its link, which minimises the main window and opens the web site.
