@@ -5,20 +5,14 @@
 // from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
 //   bench_startup latency      (the sound-to-picture latency alone)
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/Desktop.h"
 #include "tintara/Tintara.h"
@@ -72,13 +66,15 @@ std::string ConfiguredFrameRate(const ProgramCopy& copy) {
 }
 
 // Sound to picture: the capture file holds silence, then the tone, again and again, so each onset
-// lies at a known time after the file was read at Start. The latency of an onset is the time to
+// lies at a known time after the capture device began to hear it (which the device traces on the
+// monotonic clock). The latency of an onset is the time to
 // the first look at the screen that shows the tone's colour; onsets whose picture had not gone
 // dark again in the silence before them are left out.
 struct Latency {
     std::vector<double> ms;
     int onsets{};
-    double lookMs{};  // mean time between two looks at the screen
+    double lookMs{};     // mean time between two looks at the screen
+    double startMs{-1};  // from the click on Start to the capture device hearing the file
     std::string error;
 };
 
@@ -118,6 +114,7 @@ Latency MeasureLatency(int toneHue) {
         return out.error = "no layout", out;
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server.DisplayEnv());
+    env.push_back("VTN_TRACE=1");  // the sound device says when its capture started
     Process program;
     if (!program.Start({copy.Program()}, env, copy.Dir() + "/log"))
         return out.error = "no start", out;
@@ -127,49 +124,34 @@ Latency MeasureLatency(int toneHue) {
         !FindVoiceFrame(server, copy, window, 30000, &fx, &fy))
         return out.error = "no window", out;
     server.MovePointer(kScreenW - 1, kScreenH - 1);
-    // The capture file is read when Start opens the capture: that read is the file's time zero.
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, wav.c_str(), IN_CLOSE_NOWRITE) < 0)
-        return out.error = "no inotify", out;
+    const double clicked = NowMs();
     server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
     server.MovePointer(kScreenW - 1, kScreenH - 1);
     const Rect patch =
         Offset({preview.left + preview.Width() / 2 - 80, preview.top + preview.Height() / 2 - 80,
                 preview.left + preview.Width() / 2 + 80, preview.top + preview.Height() / 2 + 80},
                fx, fy);
-    // A thread of its own stamps the read, so a slow look at the screen does not delay it.
-    std::atomic<double> fileReadAt{-1};
-    std::atomic<bool> looking{true};
-    std::thread watcher([&] {
-        // Best effort: where the bench may, the stamp does not wait for a busy machine either.
-        sched_param param{};
-        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-        while (looking) {
-            pollfd p{watch, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char buffer[4096];
-            if (read(watch, buffer, sizeof buffer) > 0) fileReadAt = NowMs();
-        }
-    });
+    // Start reaches the capture well within two seconds; the last onset is then seen too.
+    const double end = clicked + 3000 + kOnsets * (kSilenceS + kToneS) * 1000;
     std::vector<std::pair<double, bool>> looks;
-    const double end = NowMs() + 15000 + kOnsets * (kSilenceS + kToneS) * 1000;
     while (NowMs() < end) {
         const bool tone = ShowsTone(server.Grab(patch), toneHue);
         looks.emplace_back(NowMs(), tone);
-        const double readAt = fileReadAt;
-        if (readAt >= 0 && NowMs() > readAt + kOnsets * (kSilenceS + kToneS) * 1000 + 500) break;
     }
-    looking = false;
-    watcher.join();
-    close(watch);
-    const double fileRead = fileReadAt;
     program.Stop();
     if (looks.size() > 1)
         out.lookMs = (looks.back().first - looks.front().first) / double(looks.size() - 1);
-    if (fileRead < 0) return out.error = "the capture file was never read", out;
+    // Time zero: when the capture device began to hear the file, on the monotonic clock that
+    // NowMs reads too (the last start: the one Start made).
+    const std::string log = ReadFile(copy.Dir() + "/log");
+    const std::string mark = "sound: capture started at ";
+    const size_t at = log.rfind(mark);
+    if (at == std::string::npos) return out.error = "the capture never started", out;
+    const double started = std::atof(log.c_str() + at + mark.size());
+    if (started < clicked) return out.error = "Start did not start the capture", out;
+    out.startMs = started - clicked;
     for (int k = 0; k < kOnsets; ++k) {
-        const double onset = fileRead + (k * (kSilenceS + kToneS) + kSilenceS) * 1000;
+        const double onset = started + (k * (kSilenceS + kToneS) + kSilenceS) * 1000;
         bool darkBefore = false;
         double first = -1;
         for (const auto& [t, tone] : looks) {
@@ -209,6 +191,9 @@ void PrintLatency(const Latency& latency, double fps) {
     std::printf(" ms\n");
     std::printf("  (screen looked at every %.0f ms or so; the figure includes that)\n",
                 latency.lookMs);
+    std::printf(
+        "  Start clicked -> capture running        %8.0f ms (the onsets count from there)\n",
+        latency.startMs);
 }
 
 }  // namespace

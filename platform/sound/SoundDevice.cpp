@@ -7,6 +7,7 @@
 
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundSystemInternal.h"
+#include "platform/sys/Trace.h"
 
 namespace vtn::sound {
 
@@ -374,6 +375,9 @@ bool CaptureBuffer::start(bool loop) {
         if (!m_capturing) {
             m_capturing = true;
             m_startNs = CurrentClock().nowNs();
+            // On the monotonic clock, so that a tool outside can line the stream up with time.
+            sys::DebugTrace("sound: capture started at %.3f ms\n",
+                            static_cast<double>(m_startNs) / 1e6);
             m_advanced = 0;
             m_pending = m_sdl ? m_period : 0;
             device = m_sdl;
