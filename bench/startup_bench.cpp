@@ -67,9 +67,9 @@ std::string ConfiguredFrameRate(const ProgramCopy& copy) {
 
 // Sound to picture: the capture file holds silence, then the tone, again and again, so each onset
 // lies at a known time after the capture device began to hear it (which the device traces on the
-// monotonic clock). The latency of an onset is the time to
-// the first look at the screen that shows the tone's colour; onsets whose picture had not gone
-// dark again in the silence before them are left out.
+// monotonic clock). The latency of an onset is the time to the first look at the screen that
+// shows the tone's colour; onsets whose picture had not gone dark again in the silence before
+// them are left out.
 struct Latency {
     std::vector<double> ms;
     int onsets{};
