@@ -81,11 +81,11 @@ if [[ $mode != quick ]]; then
       seeds="tests/fuzz-seeds/$name"
       echo "== fuzz $name for ${fuzz_seconds}s"
       if [[ -d $seeds ]]; then
-        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+        "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=2048 \
           -artifact_prefix="$corpus/" "$corpus" "$seeds" \
           >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
       else
-        "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+        "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=2048 \
           -artifact_prefix="$corpus/" "$corpus" \
           >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
       fi

@@ -296,6 +296,16 @@ bool YProfile::GetText(const char* section, const char* key, std::string& out) {
     return true;
 }
 
+std::vector<std::string> YProfile::KeyNames(const char* section) {
+    std::lock_guard lock(m_lock);
+    std::vector<std::string> keys;
+    const auto found = m_sections.find(section ? section : "");
+    if (found == m_sections.end()) return keys;
+    keys.reserve(found->second.size());
+    for (const auto& entry : found->second) keys.push_back(entry.first);
+    return keys;
+}
+
 std::string YProfile::GetText(const char* section, const char* key) {
     std::string text;
     GetText(section, key, text);

@@ -36,6 +36,8 @@ public:
     bool GetDouble(const char* section, const char* key, double& out);
     // The typed value, or YV_BOOL false when the key is missing.
     YValue GetValue(const char* section, const char* key);
+    // The section's keys in file order, repeats included; empty for a missing section.
+    std::vector<std::string> KeyNames(const char* section);
 
     // Setters replace the first entry of that key, or append one.
     void SetText(const char* section, const char* key, const char* text);

@@ -37,6 +37,10 @@ struct MediaDecoder::State {
     AVFormatContext* format{};
     AVCodecContext* decoder{};
     SwrContext* resampler{};
+    // What the resampler was set up to read; a damaged stream can change it between frames.
+    AVChannelLayout inLayout{};
+    int inFormat{-1};
+    int inRate{0};
     AVPacket* packet{};
     AVFrame* frame{};
     int audioIndex{-1};
@@ -52,6 +56,7 @@ struct MediaDecoder::State {
         av_frame_free(&frame);
         av_packet_free(&packet);
         swr_free(&resampler);
+        av_channel_layout_uninit(&inLayout);
         avcodec_free_context(&decoder);
         if (format) avformat_close_input(&format);
         if (avio) {
@@ -106,18 +111,42 @@ struct MediaDecoder::State {
     }
 
     bool ResetResampler() {
+        return ResetResampler(decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate);
+    }
+
+    bool ResetResampler(const AVChannelLayout& layout, int format, int rate) {
         swr_free(&resampler);
+        av_channel_layout_uninit(&inLayout);
+        inFormat = -1;
+        inRate = 0;
+        if (av_channel_layout_copy(&inLayout, &layout) < 0) return false;
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, output.channels);
         int r = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, output.sampleRate,
-                                    &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate,
-                                    0, nullptr);
+                                    &inLayout, static_cast<AVSampleFormat>(format), rate, 0,
+                                    nullptr);
         av_channel_layout_uninit(&outLayout);
-        return r >= 0 && swr_init(resampler) >= 0;
+        if (r < 0 || swr_init(resampler) < 0) {
+            swr_free(&resampler);
+            return false;
+        }
+        inFormat = format;
+        inRate = rate;
+        return true;
     }
 
     // Converts the frame (or, with null, what the resampler still holds) and appends the samples.
+    // A frame whose layout, format or rate differs from the last one gets a resampler of its own;
+    // one that cannot be converted is dropped.
     void Convert(const AVFrame* f, std::vector<uint8_t>& pcm) {
+        if (f) {
+            if (f->nb_samples <= 0 || !f->extended_data || !f->extended_data[0]) return;
+            if (f->format != inFormat || f->sample_rate != inRate ||
+                av_channel_layout_compare(&f->ch_layout, &inLayout) != 0) {
+                if (!ResetResampler(f->ch_layout, f->format, f->sample_rate)) return;
+            }
+        }
+        if (!resampler) return;
         int inSamples = f ? f->nb_samples : 0;
         int capacity = swr_get_out_samples(resampler, inSamples);
         if (capacity <= 0) return;

@@ -1,6 +1,8 @@
 #include "visual/preset/PresetTable.h"
 
-#include <cstdio>
+#include <charconv>
+#include <set>
+#include <string_view>
 
 #include "visual/preset/PresetText.h"
 
@@ -21,21 +23,50 @@ int PresetTable::LoadFile(const char* path) {
     return 1;
 }
 
+namespace {
+
+// The index of a key written exactly as "strValid[<n>]", as the list writes it.
+bool ListIndexOf(const std::string& key, int& index) {
+    static constexpr std::string_view kPrefix = "strValid[";
+    if (key.size() <= kPrefix.size() + 1 || key.compare(0, kPrefix.size(), kPrefix) != 0 ||
+        key.back() != ']')
+        return false;
+    const char* first = key.data() + kPrefix.size();
+    const char* last = key.data() + key.size() - 1;
+    const auto [end, error] = std::from_chars(first, last, index);
+    return error == std::errc() && end == last && index >= 0 &&
+           key == std::string(kPrefix) + std::to_string(index) + "]";
+}
+
+}  // namespace
+
 void PresetTable::RebuildRecords() {
     m_records.clear();
     int count = 0;
     GetInt("Base", "nValidCnt", count);
-    // A missing name keeps the one before, so that section is read again.
-    std::string name;
-    for (int i = 0; i < count; ++i) {
-        auto entry = std::make_unique<PresetEntry>();
-        char key[32];
-        std::snprintf(key, sizeof key, "strValid[%d]", i);
-        GetText("Base", key, name);
-        entry->name = name;
-        ReadPresetSection(*this, name.c_str(), *entry);
-        m_records[name] = std::move(entry);
+    if (count <= 0) return;
+    // An index without a name keeps the name before it, which only reads that section again, so
+    // the names actually listed below the count are all there is to read. Walking every index
+    // up to the count would let one large count in a damaged file stall the start.
+    std::set<int> listed;
+    for (const std::string& key : KeyNames("Base")) {
+        int index = 0;
+        if (ListIndexOf(key, index) && index < count) listed.insert(index);
     }
+    std::string name;
+    if (listed.empty() || *listed.begin() != 0) ReadRecord(name);
+    for (const int index : listed) {
+        const std::string key = "strValid[" + std::to_string(index) + "]";
+        GetText("Base", key.c_str(), name);
+        ReadRecord(name);
+    }
+}
+
+void PresetTable::ReadRecord(const std::string& name) {
+    auto entry = std::make_unique<PresetEntry>();
+    entry->name = name;
+    ReadPresetSection(*this, name.c_str(), *entry);
+    m_records[name] = std::move(entry);
 }
 
 PresetEntry* PresetTable::Find(const std::string& name) {

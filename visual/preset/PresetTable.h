@@ -33,6 +33,7 @@ public:
 
 private:
     void RebuildRecords();
+    void ReadRecord(const std::string& name);
 
     std::map<std::string, std::unique_ptr<PresetEntry>> m_records;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "visual/preset/PresetTable.h"
 
@@ -70,6 +71,34 @@ TEST(PresetTable, MissingNameKeyReadsThePreviousSectionAgain) {
     ASSERT_EQ(Load(table, text), 1);
     ASSERT_NE(table.Find("Preset1"), nullptr);
     EXPECT_EQ(table.Find("Preset1")->nWidth, 5);
+}
+
+TEST(PresetTable, AHugeCountReadsOnlyTheNamesListedBelowIt) {
+    // A damaged count must not make the start walk two thousand million indices.
+    struct Case {
+        const char* text;
+        std::vector<std::string> found;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"[Base]\r\nnValidCnt=2147483647\r\nstrValid[0]=A\r\nstrValid[7]=B\r\n"
+         "[A]\r\nnWidth=1\r\n[B]\r\nnWidth=2\r\n",
+         {"A", "B"},
+         {""}},
+        // Beyond the count, or not written as the list writes it: not a listed name.
+        {"[Base]\r\nnValidCnt=3\r\nstrValid[0]=A\r\nstrValid[3]=B\r\nstrValid[01]=C\r\n"
+         "strValid[-1]=D\r\nstrValid[+2]=E\r\nstrValid[]=F\r\n",
+         {"A"},
+         {"B", "C", "D", "E", "F"}},
+        // No name at index 0: the first index reads the section without a name.
+        {"[Base]\r\nnValidCnt=4\r\nstrValid[2]=B\r\n", {"", "B"}, {}},
+    };
+    for (const Case& c : cases) {
+        PresetTable table;
+        ASSERT_EQ(Load(table, c.text), 1) << c.text;
+        for (const auto& name : c.found) EXPECT_NE(table.Find(name), nullptr) << name;
+        for (const auto& name : c.missing) EXPECT_EQ(table.Find(name), nullptr) << name;
+    }
 }
 
 }  // namespace
