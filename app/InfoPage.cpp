@@ -1,5 +1,6 @@
 #include "app/InfoPage.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <cctype>
 
@@ -36,6 +37,18 @@ int ProbeInfoPage(const std::string& url, int timeoutMs) {
 
 bool IsQuitLink(const std::string& url) {
     return url.find("#CMD_QUIT") != std::string::npos;
+}
+
+PageLink InfoPageLink(const std::string& page, const std::string& target) {
+    const QUrl from(QString::fromStdString(page));
+    const QUrl to(QString::fromStdString(target));
+    // Pages are the program's own files (a path or a file: URL) or come from the network.
+    if (page.empty() || from.scheme().isEmpty() || from.isLocalFile()) return PageLink::kFollow;
+    if (to.adjusted(QUrl::RemoveFragment) == from.adjusted(QUrl::RemoveFragment))
+        return PageLink::kFollow;
+    const bool web =
+        to.isValid() && (to.scheme() == "http" || to.scheme() == "https") && !to.host().isEmpty();
+    return web ? PageLink::kOpenInBrowser : PageLink::kRefuse;
 }
 
 }  // namespace vtn::app

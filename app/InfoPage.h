@@ -16,4 +16,11 @@ int ProbeInfoPage(const std::string& url, int timeoutMs = kInfoPageTimeoutMs);
 // A navigation to this address closes the program.
 bool IsQuitLink(const std::string& url);
 
+// What the page view does with a navigation from the page at `page` (empty before the first) to
+// `target`. A page from the network may not make the program open local files: its links to
+// other web pages open in the user's browser, as the web site does, and every other link does
+// nothing. The program's own pages, and a move within the page shown, go on in the view.
+enum class PageLink { kFollow, kOpenInBrowser, kRefuse };
+PageLink InfoPageLink(const std::string& page, const std::string& target);
+
 }  // namespace vtn::app

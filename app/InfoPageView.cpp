@@ -7,16 +7,22 @@
 #include "app/ShellGlobals.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
 
 using namespace vtn;
 
 bool CMyVw::Create(ui::WindowHandle parent, const ui::Rect& rect) {
     if (!HtmlView::Create(parent, rect)) return false;
     ui::ShowWindow(Handle(), ui::SW_HIDE);
-    SetBeforeNavigate([](const std::string& url) {
-        // The navigation itself goes on; the program closes in order.
-        if (app::IsQuitLink(url) && g_pMainWnd != nullptr)
-            ui::PostMessage(g_pMainWnd->Handle(), ui::WM_CLOSE);
+    SetBeforeNavigate([this](const std::string& url) {
+        const app::PageLink link = app::InfoPageLink(Url(), url);
+        if (app::IsQuitLink(url)) {
+            // The program closes in order; only a link the view may follow goes on meanwhile.
+            if (g_pMainWnd != nullptr) ui::PostMessage(g_pMainWnd->Handle(), ui::WM_CLOSE);
+            return link == app::PageLink::kFollow;
+        }
+        if (link == app::PageLink::kOpenInBrowser) ui::OpenWithDesktop(url);
+        return link == app::PageLink::kFollow;
     });
     SetFetcher([](const std::string& url) -> std::optional<std::string> {
         const net::HttpAnswer a = net::Send({.url = url, .timeoutMs = app::kInfoPageTimeoutMs});

@@ -109,6 +109,7 @@ public:
     void DestroyCompositor();
     void ReleaseRenderWindows();
     void ApplyStartOptions();
+    void ChooseStartResolution(const std::string& value);
     // The display panels: windows placed closed and hidden, controls, the start options of the
     // automatic preset change, and the worker's messages to the preference panel.
     bool CreatePanelFrames();

@@ -2,6 +2,9 @@
 // the preset list do with an option is reached through the host calls the panels answer; where
 // no panel is built the shell sets the same live values itself.
 #include <ctime>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/QuitTime.h"
@@ -25,6 +28,25 @@ void ApplyFftAction(int action) {
 
 }  // namespace
 
+// The row goes to the preference panel's resolution list, which the display modes read; without
+// the panel there is no list to choose from and the modes keep their own size.
+void CVTN::ChooseStartResolution(const std::string& value) {
+    if (!m_preferFrame.IsCreated()) return;
+    YUIComboBtnWnd& combo = m_preferFrame.m_resolutionCombo;
+    std::vector<app::Resolution> items;
+    for (int i = 0; i < combo.Popup().Count(); ++i) {
+        const YUIComboItem* item = combo.Popup().Item(i);
+        app::Resolution size;
+        if (item != nullptr && item->value.GetKind() == YV_PAIR)
+            std::tie(size.width, size.height) = item->value.AsPair();
+        items.push_back(size);
+    }
+    if (items.empty()) return;
+    combo.SetCurSel(app::ChooseResolutionRow(items, value));
+    m_preferFrame.ApplyResolution(0);
+    ui::InvalidateRect(combo.Handle(), nullptr, false);
+}
+
 void CVTN::ApplyStartOptions() {
     PresetHost& panels = *this;
     for (const auto& [key, value] : m_options) {
@@ -47,8 +69,7 @@ void CVTN::ApplyStartOptions() {
             ui::SetTimer(Handle(), TIMER_QUIT_TIME,
                          static_cast<int>(app::QuitDelayMs(quit, local)));
         } else if (key == "RES") {
-            // The row is chosen in the preference panel's resolution list; without the panel
-            // there is no list to choose from and the display modes keep their own size.
+            ChooseStartResolution(value);
         } else if (key == "TRANSITION") {
             const float seconds = app::TransitionOptionSeconds(value);
             g_currentPreset.fTransitionTime = seconds;

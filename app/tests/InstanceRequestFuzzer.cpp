@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,12 @@ char Send(const std::string& socketPath, const uint8_t* data, size_t size) {
     char answer = '\0';
     const timeval limit{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-    if (recv(fd, &answer, 1, 0) != 1) answer = '\0';
+    // The fuzzer's own timer signal interrupts a receive that has a time-out set.
+    ssize_t got = -1;
+    do {
+        got = recv(fd, &answer, 1, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) answer = '\0';
     close(fd);
     return answer;
 }

@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -58,6 +60,7 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
                                          {"FPS", "45"},
                                          {"MIDIINPORT", "0"},
                                          {"MODE", "PREVIEW"},
+                                         {"RES", "1000*700"},
                                          {"SHAPEINCLUDE", "TRUE"},
                                          {"TRANSITION", "12.5"},
                                          {"WEBSITE", "https://example.org/veltrane"}};
@@ -87,6 +90,18 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(g_autoPresetMode, 5 | 16);
     EXPECT_EQ(g_byTimeSeconds, 90);
     EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
+    // RES: the listed size with the pixel count nearest to 1000 x 700 is the chosen row.
+    YUIComboBtnWnd& sizes = g_mainWnd.m_preferFrame.m_resolutionCombo;
+    ASSERT_GT(sizes.Popup().Count(), 1);
+    int nearest = -1;
+    long long best = 0;
+    for (int i = 0; i < sizes.Popup().Count(); ++i) {
+        const auto [w, h] = sizes.Popup().Item(i)->value.AsPair();
+        const long long distance = std::llabs(1LL * w * h - 700'000);
+        if (nearest < 0 || distance < best) std::tie(nearest, best) = std::tie(i, distance);
+    }
+    EXPECT_EQ(sizes.CurrentIndex(), nearest);
+    EXPECT_EQ(g_screenResolution, nearest);
 
     // Info window: created on first use, Next four times comes round, Prev from the first page
     // goes to the last with its link, which minimises the main window and opens the web site.
@@ -131,6 +146,43 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     g_mainWnd.ShowInfoWindow();
     EXPECT_EQ(g_mainWnd.m_infoFrame.get(), &info);
     EXPECT_EQ(info.m_page, 0);
+
+    // A skin without the third page: the window shows the other three, and the page number and
+    // its link area keep to the picture shown.
+    const std::string skin = dat + "/image.dat";
+    std::string bytes = Slurp(skin);
+    for (size_t at = bytes.find("info03.bmp"); at != std::string::npos;
+         at = bytes.find("info03.bmp", at))
+        bytes[at + 5] = 'X';
+    const std::string lacking = folder.dir + "/lacking-image.dat";
+    Spit(lacking, bytes);
+    g_mainWnd.m_infoFrame.reset();
+    g_mainWnd.m_skinPack.Close();
+    ASSERT_TRUE(g_mainWnd.m_skinPack.Open(lacking.c_str()));
+    g_mainWnd.ShowInfoWindow();
+    ASSERT_NE(g_mainWnd.m_infoFrame, nullptr);
+    UIInfoFrame& threePages = *g_mainWnd.m_infoFrame;
+    EXPECT_EQ(threePages.m_content.FaceCount(), 3);
+    EXPECT_EQ(threePages.m_page, 0);
+    const int shownPages[] = {1, 3, 0};
+    const int shownLinks[] = {0, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        threePages.NextPage();
+        EXPECT_EQ(threePages.m_page, shownPages[i]);
+        EXPECT_EQ(threePages.m_content.m_linkArea, shownLinks[i]);
+        EXPECT_EQ(threePages.m_content.Index(), (i + 1) % 3);
+    }
+    threePages.PrevPage();
+    EXPECT_EQ(threePages.m_page, 3);
+    EXPECT_EQ(threePages.m_content.m_linkArea, 2);
+    EXPECT_EQ(threePages.m_content.Index(), 2);
+    threePages.PrevPage();
+    EXPECT_EQ(threePages.m_page, 1);
+    EXPECT_EQ(threePages.m_content.m_linkArea, 0);
+    EXPECT_EQ(threePages.m_content.Index(), 1);
+    g_mainWnd.m_infoFrame.reset();
+    g_mainWnd.m_skinPack.Close();
+    ASSERT_TRUE(g_mainWnd.m_skinPack.Open(skin.c_str()));
 
     // A second start with a preset file: added, applied, the hand-over file gone.
     std::string why;

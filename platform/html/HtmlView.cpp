@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
@@ -17,6 +18,26 @@ QUrl ToUrl(const std::string& s) {
 
 }  // namespace
 
+// Pictures of a page come from the page's own folder; a page from anywhere else loads none, so it
+// can make the program read no local file.
+class HtmlView::Browser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    bool localPage{};
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (localPage) return QTextBrowser::loadResource(type, name);
+        // An empty picture rather than none: for none the text layout would read the file itself.
+        if (type == QTextDocument::ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            return blank;
+        }
+        return {};
+    }
+};
+
 HtmlView::~HtmlView() {
     Destroy();
 }
@@ -28,7 +49,7 @@ bool HtmlView::Create(ui::WindowHandle parent, const ui::Rect& rect) {
                          .rect = rect,
                          .parent = parent}))
         return false;
-    m_browser = new QTextBrowser(Widget());
+    m_browser = new Browser(Widget());
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);
     m_browser->setGeometry(0, 0, rect.Width(), rect.Height());
@@ -56,7 +77,7 @@ void HtmlView::ClickLink(const std::string& href) {
     if (target.isValid() &&
         target.adjusted(QUrl::RemoveFragment) == base.adjusted(QUrl::RemoveFragment) &&
         !base.isEmpty()) {
-        if (m_beforeNavigate) m_beforeNavigate(url);
+        if (m_beforeNavigate && !m_beforeNavigate(url)) return;
         if (m_browser) m_browser->scrollToAnchor(target.fragment());
         return;
     }
@@ -64,7 +85,7 @@ void HtmlView::ClickLink(const std::string& href) {
 }
 
 bool HtmlView::Navigate(const std::string& url) {
-    if (m_beforeNavigate) m_beforeNavigate(url);
+    if (m_beforeNavigate && !m_beforeNavigate(url)) return false;
     if (!m_browser) return false;
     const QUrl target = ToUrl(url);
     if (target.isLocalFile()) {
@@ -89,6 +110,7 @@ void HtmlView::SetHtml(const std::string& html, const std::string& baseUrl) {
     m_browser->document()->setBaseUrl(ToUrl(baseUrl));
     m_browser->setSearchPaths({});
     const QUrl base = ToUrl(baseUrl);
+    m_browser->localPage = base.isLocalFile();
     if (base.isLocalFile())
         m_browser->setSearchPaths({QFileInfo(base.toLocalFile()).absolutePath()});
     m_browser->setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));

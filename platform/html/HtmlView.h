@@ -1,35 +1,35 @@
 #pragma once
 // The embedded HTML view: a child window that shows a page (rich text, images, links) and
-// tells its owner about every navigation before it happens.
+// asks its owner before every navigation, which the owner may cancel.
 //
 //   HtmlView view;
 //   view.Create(parent, {0, 0, 640, 480});
-//   view.SetBeforeNavigate([](const std::string& url) { if (url has "#CMD_QUIT") ...; });
+//   view.SetBeforeNavigate([](const std::string& url) { return url is one we go to; });
 //   view.Navigate("/path/page.html");
 //
 // Local files and file: URLs load directly; other URLs (http) go through the fetcher the owner
-// sets, which returns the page's text; without one they show nothing. Links never run code.
-// UI thread only.
+// sets, which returns the page's text; without one they show nothing. Links never run code, and
+// a page that did not come from a local file loads no pictures. UI thread only.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/ui/Window.h"
 
-class QTextBrowser;
-
 namespace vtn::html {
 
 class HtmlView : public ui::Window {
 public:
-    using BeforeNavigate = std::function<void(const std::string& url)>;
+    // Told the address before each navigation (a link, or Navigate); false cancels it and the
+    // view stays on its page.
+    using BeforeNavigate = std::function<bool(const std::string& url)>;
     using Fetcher = std::function<std::optional<std::string>(const std::string& url)>;
 
     ~HtmlView() override;
 
     bool Create(ui::WindowHandle parent, const ui::Rect& rect);
-    // Navigates to a file or URL; false when the page cannot be had (the view keeps what it
-    // showed).
+    // Navigates to a file or URL; false when the owner cancelled it or the page cannot be had
+    // (the view keeps what it showed).
     bool Navigate(const std::string& url);
     // Shows html as given; relative links and images resolve against baseUrl.
     void SetHtml(const std::string& html, const std::string& baseUrl = {});
@@ -44,7 +44,8 @@ public:
     ui::LResult WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) override;
 
 private:
-    QTextBrowser* m_browser{};
+    class Browser;
+    Browser* m_browser{};
     std::string m_url;
     BeforeNavigate m_beforeNavigate;
     Fetcher m_fetcher;

@@ -122,9 +122,9 @@ struct MediaDecoder::State {
         if (av_channel_layout_copy(&inLayout, &layout) < 0) return false;
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, output.channels);
-        int r = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, output.sampleRate,
-                                    &inLayout, static_cast<AVSampleFormat>(format), rate, 0,
-                                    nullptr);
+        int r =
+            swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, output.sampleRate,
+                                &inLayout, static_cast<AVSampleFormat>(format), rate, 0, nullptr);
         av_channel_layout_uninit(&outLayout);
         if (r < 0 || swr_init(resampler) < 0) {
             swr_free(&resampler);
@@ -193,6 +193,10 @@ bool MediaDecoder::HasVideo() const {
     return m_state && m_state->videoIndex >= 0;
 }
 
+void MediaDecoder::SetContainers(std::string names) {
+    m_containers = std::move(names);
+}
+
 void MediaDecoder::Close() {
     m_state.reset();
 }
@@ -241,8 +245,11 @@ bool MediaDecoder::OpenFile(const std::string& path, PcmFormat output) {
 bool MediaDecoder::Open(std::unique_ptr<State> state, const std::string& path, PcmFormat output) {
     m_error.clear();
     state->output = output;
-    int r =
-        avformat_open_input(&state->format, state->avio ? nullptr : path.c_str(), nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    if (!m_containers.empty()) av_dict_set(&options, "format_whitelist", m_containers.c_str(), 0);
+    int r = avformat_open_input(&state->format, state->avio ? nullptr : path.c_str(), nullptr,
+                                &options);
+    av_dict_free(&options);
     if (r < 0) {
         state->format = nullptr;  // freed by avformat_open_input on failure
         m_error = "cannot open: " + AvError(r);

@@ -31,6 +31,9 @@ public:
     MediaDecoder(const MediaDecoder&) = delete;
     MediaDecoder& operator=(const MediaDecoder&) = delete;
 
+    // The container formats (FFmpeg demuxer names, comma separated) later opens may read;
+    // empty allows any. Each demuxer trusts its own header, so fewer means less to attack.
+    void SetContainers(std::string names);
     bool OpenFile(const std::string& path, PcmFormat output);
     // Decodes from its own copy of the bytes.
     bool OpenMemory(const void* data, size_t bytes, PcmFormat output);
@@ -53,6 +56,7 @@ private:
     bool Open(std::unique_ptr<State> state, const std::string& path, PcmFormat output);
     std::unique_ptr<State> m_state;
     std::string m_error;
+    std::string m_containers;
 };
 
 }  // namespace vtn::media

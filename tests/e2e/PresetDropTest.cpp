@@ -6,10 +6,8 @@
 
 #include <memory>
 
-#include "foundation/pack/nPackBuilder.h"
 #include "tests/e2e/Desktop.h"
-#include "visual/preset/PresetData.h"
-#include "visual/preset/PresetFile.h"
+#include "tests/e2e/GreenPreset.h"
 
 using namespace vtn::e2e;
 
@@ -18,42 +16,6 @@ namespace {
 const std::string kBinDir = VTN_BIN_DIR;
 const std::string kTitle = "Veltrane-Voice1.0";
 constexpr int kScreenW = 1280, kScreenH = 1024;
-constexpr int kGreenHue = 120;
-
-// A preset like the built-in ones, drawn over a plain green background.
-bool WriteGreenPreset(const std::string& path) {
-    PresetEntry e;
-    e.strEqualizer = "Original";
-    e.nWidth = e.nHeight = 60;
-    e.nShapeSize = 60;
-    e.nShapeNumber = 40;
-    e.nSizeContrast = 25;
-    e.fTransitionTime = 0.5f;
-    e.bImageShape = 1;
-    e.nShapeCnt = 1;
-    e.aStrShape[0] = "Basic01.bmp";
-    e.nShapeChangeSpeed = 50;
-    e.nRespSensitivity = 40;
-    e.fRespFreqMax = 4000.0f;
-    e.fRespFreqMin = 80.0f;
-    e.nFoStartValue = 90;
-    e.fFoTime = 1.5f;
-    e.eDelayMode = kDelayNone;  // the background is drawn straight under the shapes
-    e.nFoSpeed = 20;
-    e.nBgType = 0;
-    e.nBgGreen = 200;
-    PresetFile file;
-    file.FromEntry(e);
-    auto thumb = std::make_unique<YDibDC>();
-    thumb->Create(74, 54, 32);
-    thumb->Fill(0x0000C800);
-    file.SetImage(0, std::move(thumb));
-    const std::vector<uint8_t> stream = file.BuildStream(kPresetMagic20);
-    nPackBuilder builder(20);
-    return builder.AddEntry(1, nullptr, "PresetData", "PresetData", 0, 0, 0, 0, nullptr,
-                            static_cast<unsigned>(stream.size()), stream.data()) &&
-           builder.Write(path.c_str());
-}
 
 class PresetDrop : public ::testing::Test {
 protected:

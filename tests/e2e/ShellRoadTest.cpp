@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/e2e/Desktop.h"
+#include "tests/e2e/GreenPreset.h"
 
 using namespace vtn::e2e;
 
@@ -74,6 +75,11 @@ protected:
         return Appears({x, y, x + 120, y + 90}, 0.3, open);
     }
 
+    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
+    static bool IsGreen(const HueSummary& s) {
+        return s.hue >= 0 && HueDistance(s.hue, kGreenHue) <= 20 && s.colouredShare > 0.5;
+    }
+
     ProgramCopy copy{kBinDir};
     std::unique_ptr<XServer> server;
     Process program;
@@ -125,6 +131,40 @@ TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
         SleepMs(100);
     EXPECT_FALSE(server->HasWindow("Environment"));
     EXPECT_TRUE(program.Running()) << Log();
+}
+
+TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
+    const std::string preset = copy.Home() + "/green.PS2";
+    ASSERT_TRUE(WriteGreenPreset(preset));
+    StartProgram();
+    if (HasFatalFailure()) return;
+    // Until Start the help pages cover the picture area; from then on it shows the live picture
+    // of the captured tone.
+    ASSERT_TRUE(server->Key(windowId, "space"));
+    SleepMs(1500);
+    ASSERT_FALSE(IsGreen(SummariseHues(GrabPreview()))) << "the first preset is green already";
+
+    // The file manager's "open with": the program started again with the file.
+    Process second;
+    ASSERT_TRUE(second.Start({copy.Program(), preset}, Env(), copy.Dir() + "/log2"));
+    EXPECT_EQ(second.WaitExit(20000), 0) << "the second start did not end"
+                                         << "\nits output:\n"
+                                         << ReadFile(copy.Dir() + "/log2");
+    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    HueSummary shown;
+    for (double end = NowMs() + 10000; NowMs() < end && !IsGreen(shown); SleepMs(250))
+        shown = SummariseHues(GrabPreview());
+    if (!IsGreen(shown)) WritePpm(server->Grab(window), copy.Dir() + "/second.ppm");
+    EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
+                                << Log();
+    // It joined the user's preset list, which the close saves.
+    Rect exit;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
+    const Rect r = Offset(exit, frameX, frameY);
+    ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    const std::string saved = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");
+    EXPECT_NE(saved.find(preset + "\r\n"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -109,3 +109,23 @@ TEST(MediaDecoder, TruncatedFileEndsEarlyWithoutError) {
     std::vector<uint8_t> pcm = DecodeAll(d);
     EXPECT_LT(pcm.size(), size_t(44100 * 4));
 }
+
+TEST(MediaDecoder, OpensOnlyTheContainersItWasGiven) {
+    struct Case {
+        const char* file;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"sweep.mp3", true},  {"sweep.mp2", true},  {"sweep.wma", true},
+        {"sweep.ogg", false}, {"sweep.wav", false},
+    };
+    for (const Case& c : cases) {
+        MediaDecoder d;
+        d.SetContainers("asf,mp3");
+        EXPECT_EQ(d.OpenFile(kFixtures + "/" + c.file, PcmFormat{}), c.opens) << c.file;
+        const std::vector<uint8_t> bytes = FileBytes(kFixtures + "/" + c.file);
+        EXPECT_EQ(d.OpenMemory(bytes.data(), bytes.size(), PcmFormat{}), c.opens) << c.file;
+        MediaDecoder any;
+        EXPECT_TRUE(any.OpenFile(kFixtures + "/" + c.file, PcmFormat{})) << c.file;
+    }
+}

@@ -26,6 +26,8 @@ WmaReader::WmaReader() {
     m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
     m_format.wBitsPerSample = 16;
     m_format.cbSize = 0;
+    // MPEG audio and Windows Media files only; other containers belong to other readers.
+    m_decoder.SetContainers("asf,mp3");
 }
 
 WmaReader::~WmaReader() {
