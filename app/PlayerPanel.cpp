@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "platform/sys/Trace.h"
-#include "visual/Shape.h"
+#include "visual/shapes/Shape.h"
 
 using namespace vtn;
 

@@ -10,8 +10,8 @@
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
-#include "visual/preset/PresetSequencer.h"
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/PresetSequencer.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 using namespace vtn;
 

@@ -20,7 +20,7 @@
 #include "visual/d3d/YDXDevice.h"
 #include "visual/d3d/YDXEnum.h"
 #include "visual/d3d/YDXFont.h"
-#include "visual/preset/PresetSequencer.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 extern std::string g_rootDir;  // program folder + "/Veltrane"
 extern std::string g_datDir;   // g_rootDir + "/dat"

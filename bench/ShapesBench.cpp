@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "tintara/Tintara.h"
-#include "visual/RenderTarget.h"
 #include "visual/SceneComposer.h"
+#include "visual/d3d/RenderTarget.h"
 #include "visual/d3d/YDXEnum.h"
 #include "visual/shapes/ShapeKinds.h"
-#include "visual/tests/FakeShapeInputs.h"
+#include "visual/shapes/tests/FakeShapeInputs.h"
 
 namespace gfx = vtn::gfx;
 using namespace vtn::visual;

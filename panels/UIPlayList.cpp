@@ -9,7 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 using namespace vtn;
 using ui::LResult;

@@ -20,8 +20,8 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ToolTip.h"
-#include "visual/preset/PresetSequencer.h"
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/PresetSequencer.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 using namespace vtn;
 using ui::LResult;

@@ -3,7 +3,7 @@
 #include "audio/engine/EngineServices.h"
 #include "panels/PanelControls.h"
 #include "panels/UIPreferFrame.h"
-#include "visual/preset/PresetSequencer.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace vtn;
 

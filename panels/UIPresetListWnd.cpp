@@ -17,9 +17,10 @@
 #include "platform/ui/Shell.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/PresetSave.h"
+#include "visual/sequencer/PresetSequencer.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 using namespace vtn;
 
@@ -312,7 +313,7 @@ bool UIPresetListWnd::SavePreset() {
     if (!IsPresetFile(name)) return true;
     PanelHost* host = GetPanelHost();
     PresetFile* files = host != nullptr ? host->PresetFiles() : nullptr;
-    if (files == nullptr || !files->Resave(name, ThePresetSequencer().CurrentId())) {
+    if (files == nullptr || !PresetSave(*files).Resave(name, ThePresetSequencer().CurrentId())) {
         ShowListMessage(PresetFile::kSaveFailedMessage);
         return false;
     }
@@ -323,7 +324,7 @@ int UIPresetListWnd::SaveAsAndAdd() {
     PanelHost* host = GetPanelHost();
     PresetFile* files = host != nullptr ? host->PresetFiles() : nullptr;
     std::string path;
-    if (files != nullptr && files->SaveWithDialog(-1, &path)) AddFile(path);
+    if (files != nullptr && PresetSave(*files).SaveWithDialog(-1, &path)) AddFile(path);
     History().Commit(YUIListEditRecord::kInserted);
     LastPage();
     if (UISetFrame* set = HostSetFrame()) set->UpdatePageButtons();

@@ -7,8 +7,8 @@
 #include "panels/PanelSkin.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/ui/ToolTip.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace vtn;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "audio/VoiceStatistics.h"
-#include "visual/SafeMath.h"
+#include "visual/shapes/SafeMath.h"
 
 namespace vtn::visual {
 

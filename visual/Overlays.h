@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "visual/ShapeVertices.h"
 #include "visual/preset/PresetRecord.h"
+#include "visual/shapes/ShapeVertices.h"
 
 class CTintara;
 class CVoiceStatistics;

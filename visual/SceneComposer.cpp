@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "visual/RenderTarget.h"
+#include "visual/d3d/RenderTarget.h"
 
 namespace vtn::visual {
 

@@ -13,10 +13,10 @@
 #include "audio/engine/EngineServices.h"
 #include "platform/gfx/Device.h"
 #include "visual/Overlays.h"
-#include "visual/Shape.h"
 #include "visual/d3d/YDXDevice.h"
 #include "visual/d3d/YDXFont.h"
 #include "visual/d3d/YDXResource.h"
+#include "visual/shapes/Shape.h"
 
 namespace vtn::visual {
 

@@ -20,7 +20,7 @@
 #include "audio/AudioStartup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
-#include "visual/preset/PresetSequencer.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "panels/tests/ListTestSupport.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetData.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 namespace listtest {
 

@@ -21,7 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/tests/UiEnvironment.h"
-#include "visual/preset/PresetSequencer.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace playertest;
 using namespace vtn;

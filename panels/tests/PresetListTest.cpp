@@ -2,8 +2,8 @@
 
 #include "panels/UserPresetListFile.h"
 #include "panels/tests/ListTestSupport.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace listtest;
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -75,11 +74,7 @@ PresetFile::PresetFile() : m_body(std::make_unique<PresetDataBody>()) {
     std::memset(m_body.get(), 0, sizeof(PresetDataBody));
 }
 
-PresetFile::~PresetFile() {
-    m_includeSet.clear();
-    m_tempSet.clear();
-    CloseWorkFolder();
-}
+PresetFile::~PresetFile() = default;
 
 int PresetFile::Fail(std::string error) {
     m_error = std::move(error);
@@ -97,40 +92,18 @@ void PresetFile::SetImage(int index, std::unique_ptr<YDibDC> image) {
     m_images[index].raw.clear();
 }
 
+std::unique_ptr<YDibDC> PresetFile::TakeImage(int index) {
+    if (index < 0 || index >= kPresetImageSlots) return nullptr;
+    m_images[index].raw.clear();
+    return std::move(m_images[index].image);
+}
+
 int PresetFile::ReleaseImages() {
     for (auto& slot : m_images) {
         slot.image.reset();
         slot.raw.clear();
     }
     return 1;
-}
-
-// ---- working files of a save ---------------------------------------------------------------
-
-std::string PresetFile::WorkPath(const std::string& name) const {
-    return m_workFolder + "/" + name;
-}
-
-bool PresetFile::OpenWorkFolder() {
-    if (!m_workFolder.empty()) return true;
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty()) base = "/tmp";
-    std::string pattern = base + "/vtn-preset-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    m_workFolder = pattern;
-    return true;
-}
-
-void PresetFile::CloseWorkFolder() {
-    if (m_workFolder.empty()) return;
-    std::error_code ec;
-    for (const auto& name : m_tempSet) std::filesystem::remove(WorkPath(name), ec);
-    for (const char* fixed : {"PresetData", "PresetListData"})
-        std::filesystem::remove(WorkPath(fixed), ec);
-    // Only an emptied folder goes; anything unexpected in it stays.
-    std::filesystem::remove(m_workFolder, ec);
-    m_workFolder.clear();
 }
 
 // ---- the stream ------------------------------------------------------------------------------

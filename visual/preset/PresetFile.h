@@ -1,15 +1,14 @@
 #pragma once
 // One preset stream in memory: the working buffer of reading, importing and saving preset files
-// (.PS version 1.7, .PS2 version 2.0 with the add-on block) and preset lists (.PSL). A preset
-// file is a package whose entry "PresetData" holds the stream; the package may also carry the
-// image files the preset uses.
+// (.PS version 1.7, .PS2 version 2.0 with the add-on block) and preset lists (.PSL; PresetSave
+// writes them). A preset file is a package whose entry "PresetData" holds the stream; the
+// package may also carry the image files the preset uses.
 // Preset files come from other users: the reader checks every size, count, text field and image
 // block before it uses them and refuses a bad stream whole, leaving the object as it was.
 // Used on the user-interface thread only. The main window owns the one object.
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@ public:
 
     // The texture cache that imported images and thumbnails go to (the shell's).
     void SetTextureCache(TextureCache* cache) { m_cache = cache; }
+    TextureCache* Textures() const { return m_cache; }
 
     // Fills the body from a preset entry; returns 1.
     int FromEntry(PresetEntry entry);
@@ -56,6 +56,8 @@ public:
     YDibDC* GetImage(int index) const;
     // Puts an image (or none) into slot index + 1.
     void SetImage(int index, std::unique_ptr<YDibDC> image);
+    // Takes the image out of slot index + 1, leaving the slot empty.
+    std::unique_ptr<YDibDC> TakeImage(int index);
     int ReleaseImages();
 
     // Makes sure the texture cache holds the named image under the folder, from the package's
@@ -64,44 +66,26 @@ public:
     // Adds a preset file to the user preset list: 1 imported (or listed already), 0 refused.
     int Import(const std::string& path);
 
-    // Saving: the save dialog, preset files and preset lists.
-    bool SaveWithDialog(int item, std::string* outPath);
-    int Save(const std::string& path, uint32_t shapesIncluded, uint32_t backgroundsIncluded,
-             const std::string& description, std::array<std::unique_ptr<YDibDC>, 4> images,
-             int item);
-    int Resave(const std::string& path, int item);
-    int WritePresetList(const std::string& path, const std::vector<int>& ids,
-                        uint32_t shapesIncluded, uint32_t backgroundsIncluded);
-    int BuildFromPreset(int item, int fromLive, uint32_t shapesIncluded,
-                        uint32_t backgroundsIncluded);
-    int IncludeImage(std::string& name, const std::string& folder, uint32_t include);
-
     PresetDataHeader& Header() { return m_header; }
     const PresetDataHeader& Header() const { return m_header; }
     PresetDataBody& Body() { return *m_body; }
     const PresetDataBody& Body() const { return *m_body; }
     AddonSettings& Addon() { return m_addon; }
-    const std::set<std::string>& IncludeSet() const { return m_includeSet; }
     const std::string& GetErrorText() const { return m_error; }
+    // Keeps why an operation failed for GetErrorText; returns 0.
+    int Fail(std::string error);
 
 private:
     struct ImageSlot {
         std::unique_ptr<YDibDC> image;
         std::vector<uint8_t> raw;  // the block as read, written back unchanged
     };
-    int Fail(std::string error);
-    std::string WorkPath(const std::string& name) const;
-    bool OpenWorkFolder();
-    void CloseWorkFolder();
 
     PresetDataHeader m_header{};
     std::unique_ptr<PresetDataBody> m_body;
     AddonSettings m_addon;
     std::array<ImageSlot, kPresetImageSlots> m_images;
-    std::set<std::string> m_includeSet;
-    std::set<std::string> m_tempSet;
     TextureCache* m_cache{};
-    std::string m_workFolder;  // private folder of the save's working files
     std::string m_error;
 };
 

@@ -7,8 +7,8 @@
 #include <list>
 #include <vector>
 
-#include "visual/SafeMath.h"
-#include "visual/Shape.h"
+#include "visual/shapes/SafeMath.h"
+#include "visual/shapes/Shape.h"
 #include "visual/shapes/ShapeColor.h"
 
 namespace vtn::visual {

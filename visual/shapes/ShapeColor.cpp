@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/sys/MulDiv.h"
-#include "visual/SafeMath.h"
+#include "visual/shapes/SafeMath.h"
 
 namespace vtn::visual {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "visual/Shape.h"
+#include "visual/shapes/Shape.h"
 
 namespace vtn::visual {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "visual/RenderTarget.h"
-#include "visual/SafeMath.h"
+#include "visual/d3d/RenderTarget.h"
+#include "visual/shapes/SafeMath.h"
 
 namespace vtn::visual {
 

@@ -8,7 +8,7 @@
 #include "visual/SceneComposer.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/d3d/YDXEnum.h"
-#include "visual/tests/FakeShapeInputs.h"
+#include "visual/shapes/tests/FakeShapeInputs.h"
 
 using namespace vtn::visual;
 namespace gfx = vtn::gfx;

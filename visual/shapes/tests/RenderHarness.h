@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/gfx/tests/GfxTestUtil.h"
-#include "visual/RenderTarget.h"
-#include "visual/Shape.h"
+#include "visual/d3d/RenderTarget.h"
+#include "visual/shapes/Shape.h"
 
 namespace vtn::visual::test {
 

@@ -12,7 +12,7 @@
 #include "visual/shapes/ShapeSonicRadar.h"
 #include "visual/shapes/ShapeSpread.h"
 #include "visual/shapes/ShapeStarGate.h"
-#include "visual/tests/FakeShapeInputs.h"
+#include "visual/shapes/tests/FakeShapeInputs.h"
 
 using namespace vtn::visual;
 

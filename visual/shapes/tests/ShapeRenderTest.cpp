@@ -10,8 +10,8 @@
 #include "visual/shapes/ShapeSonicRadar.h"
 #include "visual/shapes/ShapeSpread.h"
 #include "visual/shapes/ShapeStarGate.h"
+#include "visual/shapes/tests/FakeShapeInputs.h"
 #include "visual/shapes/tests/RenderHarness.h"
-#include "visual/tests/FakeShapeInputs.h"
 
 using namespace vtn::visual;
 namespace gfx = vtn::gfx;

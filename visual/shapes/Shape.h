@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/gfx/Device.h"
-#include "visual/ColorAnalysisFeed.h"
-#include "visual/ShapeInputs.h"
-#include "visual/ShapeVertices.h"
 #include "visual/d3d/YDXResource.h"
 #include "visual/preset/PresetRecord.h"
+#include "visual/shapes/ColorAnalysisFeed.h"
+#include "visual/shapes/ShapeInputs.h"
+#include "visual/shapes/ShapeVertices.h"
 
 namespace vtn::visual {
 

@@ -9,9 +9,10 @@
 #include "foundation/pack/nPackFile.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
 #include "visual/preset/tests/PresetFileTestSupport.h"
+#include "visual/sequencer/PresetSave.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace presettest;
 
@@ -118,11 +119,12 @@ protected:
     SaveHost host;
     TextureCache cache;
     PresetFile file;
+    PresetSave save{file};
 };
 
 TEST_F(Saving, ALivePresetIsSavedWithItsIncludedImagesUnderTheirNewNames) {
     const std::string path = dir / "out.PS2";
-    ASSERT_EQ(file.Save(path, 1, 0, "mine", Thumb(), -1), 1) << file.GetErrorText();
+    ASSERT_EQ(save.Save(path, 1, 0, "mine", Thumb(), -1), 1) << file.GetErrorText();
     ExpectNoWorkingFilesLeft();
 
     nPackFile package;
@@ -146,7 +148,7 @@ TEST_F(Saving, ALivePresetIsSavedWithItsIncludedImagesUnderTheirNewNames) {
 
 TEST_F(Saving, AVersionOneFileReadsBackWithTheDefaultBlock) {
     const std::string path = dir / "old.PS";
-    ASSERT_EQ(file.Save(path, 0, 0, "", Thumb(), -1), 1) << file.GetErrorText();
+    ASSERT_EQ(save.Save(path, 0, 0, "", Thumb(), -1), 1) << file.GetErrorText();
     nPackFile package;
     ASSERT_TRUE(package.Open(path.c_str()));
     PresetFile back;
@@ -162,16 +164,16 @@ TEST_F(Saving, APresetNamedWithoutADotStoresItsImagesUnderAnUnderscore) {
     cache.AddFile("Preset1", "star.bmp",
                   std::make_unique<YMemBlock>(StarBytes().data(), StarBytes().size()), 74, 54);
     const std::string path = dir / "p1.PS2";
-    ASSERT_EQ(file.Save(path, 1, 1, "", Thumb(), -1), 1) << file.GetErrorText();
+    ASSERT_EQ(save.Save(path, 1, 1, "", Thumb(), -1), 1) << file.GetErrorText();
     nPackFile package;
     ASSERT_TRUE(package.Open(path.c_str()));
     EXPECT_EQ(EntryBytes(package, "_star.bmp"), StarBytes());
 }
 
 TEST_F(Saving, FailedWritesAreReportedAndCleanedUp) {
-    EXPECT_EQ(file.Save(dir / "no-such-folder/x.PS2", 1, 1, "", Thumb(), -1), 0);
+    EXPECT_EQ(save.Save(dir / "no-such-folder/x.PS2", 1, 1, "", Thumb(), -1), 0);
     ExpectNoWorkingFilesLeft();
-    EXPECT_EQ(file.Save(dir / "nothumb.PS2", 1, 1, "", {}, -1), 0);
+    EXPECT_EQ(save.Save(dir / "nothumb.PS2", 1, 1, "", {}, -1), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "nothumb.PS2"));
     ExpectNoWorkingFilesLeft();
 }
@@ -182,7 +184,7 @@ TEST_F(Saving, APresetListHoldsItsHeaderAndOneStreamPerPreset) {
     host.song = "/music/album/song.ogg";
     g_transitionDelay = 2.5f;
     const std::string path = dir / "list.PSL";
-    ASSERT_EQ(file.WritePresetList(path, {0, 1, 2}, 0, 1), 1) << file.GetErrorText();
+    ASSERT_EQ(save.WritePresetList(path, {0, 1, 2}, 0, 1), 1) << file.GetErrorText();
     ExpectNoWorkingFilesLeft();
     EXPECT_EQ(host.musicFolders, std::vector<std::string>{"/music/album"});
 
@@ -214,9 +216,9 @@ TEST_F(Saving, APresetListHoldsItsHeaderAndOneStreamPerPreset) {
 TEST_F(Saving, TheDialogSavesTheLivePresetWithAThumbnailOrReportsFailure) {
     std::string out;
     host.song = "/music/song.wav";
-    EXPECT_FALSE(file.SaveWithDialog(-1, &out));  // cancelled
+    EXPECT_FALSE(save.SaveWithDialog(-1, &out));  // cancelled
     host.dialogPath = dir / "dialog.PS2";
-    EXPECT_TRUE(file.SaveWithDialog(-1, &out));
+    EXPECT_TRUE(save.SaveWithDialog(-1, &out));
     EXPECT_EQ(out, host.dialogPath);
     EXPECT_TRUE(std::filesystem::exists(host.dialogPath));
     EXPECT_EQ(g_currentAddonSettings.nAutoInput, 2);
@@ -225,7 +227,7 @@ TEST_F(Saving, TheDialogSavesTheLivePresetWithAThumbnailOrReportsFailure) {
 
     out.clear();
     host.dialogPath = dir / "missing/dialog.PS2";
-    EXPECT_TRUE(file.SaveWithDialog(3, &out));
+    EXPECT_TRUE(save.SaveWithDialog(3, &out));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(host.messages, std::vector<std::string>{"Fail to save preset."});
     EXPECT_EQ(host.filter.find("*.PSL"), std::string::npos);

@@ -1,7 +1,7 @@
 #pragma once
 // The colour analyser of the frame as the shapes read it.
 #include "audio/ColorAnalyzer.h"
-#include "visual/ShapeInputs.h"
+#include "visual/shapes/ShapeInputs.h"
 
 namespace vtn::visual {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "visual/ShapeInputs.h"
 #include "visual/preset/PresetRecord.h"
+#include "visual/shapes/ShapeInputs.h"
 
 namespace vtn::visual::test {
 

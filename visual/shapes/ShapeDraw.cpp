@@ -2,9 +2,9 @@
 // and wave ring.
 #include <cstring>
 
-#include "visual/SafeMath.h"
-#include "visual/Shape.h"
 #include "visual/d3d/YDXDevice.h"
+#include "visual/shapes/SafeMath.h"
+#include "visual/shapes/Shape.h"
 
 namespace vtn::visual {
 

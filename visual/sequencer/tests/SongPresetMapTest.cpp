@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "visual/preset/PresetServices.h"
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 namespace {
 

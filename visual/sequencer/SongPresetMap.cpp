@@ -1,4 +1,4 @@
-#include "visual/preset/SongPresetMap.h"
+#include "visual/sequencer/SongPresetMap.h"
 
 #include "visual/preset/PresetServices.h"
 

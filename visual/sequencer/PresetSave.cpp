@@ -1,5 +1,5 @@
-// Saving presets and preset lists as packages. The working files of a save live in a private
-// temporary folder made for that save, and only the files written there are removed.
+#include "visual/sequencer/PresetSave.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,8 @@
 #include "foundation/pack/nPackFile.h"
 #include "platform/sys/Folders.h"
 #include "visual/d3d/TextureCache.h"
-#include "visual/preset/PresetFile.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 namespace {
 
@@ -44,11 +43,46 @@ bool AddFileEntry(nPackBuilder& builder, const std::string& path, const std::str
 
 }  // namespace
 
-int PresetFile::IncludeImage(std::string& name, const std::string& folder, uint32_t include) {
+PresetSave::~PresetSave() {
+    CloseWorkFolder();
+}
+
+// ---- working files of a save ---------------------------------------------------------------
+
+std::string PresetSave::WorkPath(const std::string& name) const {
+    return m_workFolder + "/" + name;
+}
+
+bool PresetSave::OpenWorkFolder() {
+    if (!m_workFolder.empty()) return true;
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    std::string pattern = base + "/vtn-preset-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    m_workFolder = pattern;
+    return true;
+}
+
+void PresetSave::CloseWorkFolder() {
+    if (m_workFolder.empty()) return;
+    std::error_code ec;
+    for (const auto& name : m_tempSet) std::filesystem::remove(WorkPath(name), ec);
+    for (const char* fixed : {"PresetData", "PresetListData"})
+        std::filesystem::remove(WorkPath(fixed), ec);
+    // Only an emptied folder goes; anything unexpected in it stays.
+    std::filesystem::remove(m_workFolder, ec);
+    m_workFolder.clear();
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+int PresetSave::IncludeImage(std::string& name, const std::string& folder, uint32_t include) {
     if (name.empty()) return 0;
     if (include == 0) return 1;
     if (GetPresetHost().IsBuiltInImage(name)) return 0;
-    const YMemBlock* bytes = m_cache != nullptr ? m_cache->FindFileBytes(folder, name) : nullptr;
+    const TextureCache* cache = m_file.Textures();
+    const YMemBlock* bytes = cache != nullptr ? cache->FindFileBytes(folder, name) : nullptr;
     if (bytes == nullptr || bytes->size() == 0) return 0;
 
     std::string stem = AfterLastSeparator(folder);
@@ -71,7 +105,7 @@ int PresetFile::IncludeImage(std::string& name, const std::string& folder, uint3
     return 1;
 }
 
-int PresetFile::BuildFromPreset(int item, int fromLive, uint32_t shapesIncluded,
+int PresetSave::BuildFromPreset(int item, int fromLive, uint32_t shapesIncluded,
                                 uint32_t backgroundsIncluded) {
     PresetHost& host = GetPresetHost();
     const std::string name = host.ListItemName(item);
@@ -83,9 +117,9 @@ int PresetFile::BuildFromPreset(int item, int fromLive, uint32_t shapesIncluded,
     } else {
         return Fail("no preset \"" + name + "\"");
     }
-    FromEntry(source);
+    m_file.FromEntry(source);
 
-    PresetDataBody& b = *m_body;
+    PresetDataBody& b = m_file.Body();
     const auto include = [&](PresetTextField* box, int32_t boxCount, PresetTextField* used,
                              uint32_t value) {
         for (int32_t k = 0; k < std::clamp(boxCount, 0, kPresetSlots); ++k) {
@@ -100,11 +134,11 @@ int PresetFile::BuildFromPreset(int item, int fromLive, uint32_t shapesIncluded,
     };
     include(b.aStrShapeBox, b.nShapeBoxCnt, b.aStrShape, shapesIncluded);
     include(b.aStrBgBox, b.nBgBoxCnt, b.aStrBg, backgroundsIncluded);
-    m_addon = fromLive ? g_currentAddonSettings : FindPresetAddonBlock(name);
+    m_file.Addon() = fromLive ? g_currentAddonSettings : FindPresetAddonBlock(name);
     return 1;
 }
 
-int PresetFile::Save(const std::string& path, uint32_t shapesIncluded, uint32_t backgroundsIncluded,
+int PresetSave::Save(const std::string& path, uint32_t shapesIncluded, uint32_t backgroundsIncluded,
                      const std::string& description, std::array<std::unique_ptr<YDibDC>, 4> images,
                      int item) {
     nPackBuilder builder(kPackBuckets);
@@ -117,11 +151,11 @@ int PresetFile::Save(const std::string& path, uint32_t shapesIncluded, uint32_t 
     m_tempSet.clear();
     int result = 0;
     if (OpenWorkFolder() && BuildFromPreset(item, fromLive, shapesIncluded, backgroundsIncluded)) {
-        m_body->bUserPreset = 1;
-        SetFieldText(m_body->presetFileName, kPresetTextField, path);
-        for (int k = 0; k < kPresetImageSlots; ++k) SetImage(k, std::move(images[k]));
+        m_file.Body().bUserPreset = 1;
+        SetFieldText(m_file.Body().presetFileName, kPresetTextField, path);
+        for (int k = 0; k < kPresetImageSlots; ++k) m_file.SetImage(k, std::move(images[k]));
         const char* stream = EndsWith(path, "PS") ? "PresetData.PS" : "PresetData.PS2";
-        if (WritePresetData(WorkPath(stream), 1, 1, description)) {
+        if (m_file.WritePresetData(WorkPath(stream), 1, 1, description)) {
             bool added = AddFileEntry(builder, WorkPath("PresetData"), "PresetData");
             for (const auto& name : m_includeSet)
                 added = added && AddFileEntry(builder, WorkPath(name), name);
@@ -136,26 +170,26 @@ int PresetFile::Save(const std::string& path, uint32_t shapesIncluded, uint32_t 
     CloseWorkFolder();
     m_includeSet.clear();
     m_tempSet.clear();
-    ReleaseImages();
+    m_file.ReleaseImages();
     return result;
 }
 
-int PresetFile::Resave(const std::string& path, int item) {
+int PresetSave::Resave(const std::string& path, int item) {
     std::array<std::unique_ptr<YDibDC>, 4> images;
     PresetDataHeader header{};
     {
         nPackFile package;
         if (!package.Open(path.c_str())) return Fail("cannot open " + path);
-        if (!ReadPresetData(package, "PresetData")) return 0;
-        header = m_header;
-        for (int k = 0; k < kPresetImageSlots; ++k) images[k] = std::move(m_images[k].image);
-        ReleaseImages();
+        if (!m_file.ReadPresetData(package, "PresetData")) return 0;
+        header = m_file.Header();
+        for (int k = 0; k < kPresetImageSlots; ++k) images[k] = m_file.TakeImage(k);
+        m_file.ReleaseImages();
     }
     return Save(path, header.shapesIncluded, header.backgroundsIncluded,
                 FieldText(header.description, sizeof header.description), std::move(images), item);
 }
 
-int PresetFile::WritePresetList(const std::string& path, const std::vector<int>& ids,
+int PresetSave::WritePresetList(const std::string& path, const std::vector<int>& ids,
                                 uint32_t shapesIncluded, uint32_t backgroundsIncluded) {
     PresetHost& host = GetPresetHost();
     nPackBuilder builder(kPackBuckets);
@@ -179,7 +213,7 @@ int PresetFile::WritePresetList(const std::string& path, const std::vector<int>&
         CloseWorkFolder();
         m_includeSet.clear();
         m_tempSet.clear();
-        ReleaseImages();
+        m_file.ReleaseImages();
         return result;
     };
     if (!OpenWorkFolder()) return Fail("no folder for the working files");
@@ -198,18 +232,18 @@ int PresetFile::WritePresetList(const std::string& path, const std::vector<int>&
         const std::string name = host.ListItemName(id);
         if (!BuildFromPreset(id, id == currentId ? 1 : 0, shapesIncluded, backgroundsIncluded))
             return finish(0);
-        m_body->bUserPreset = 1;
-        SetFieldText(m_body->presetFileName, kPresetTextField, name);
+        m_file.Body().bUserPreset = 1;
+        SetFieldText(m_file.Body().presetFileName, kPresetTextField, name);
         if (const YDibDC* thumb = host.ListThumbnail(id))
-            SetImage(0, CreateSubDib(thumb, {0, 0, DibWidth(thumb), DibHeight(thumb)}));
+            m_file.SetImage(0, CreateSubDib(thumb, {0, 0, DibWidth(thumb), DibHeight(thumb)}));
         const std::string entry = "PresetData" + std::to_string(i);
-        if (!WritePresetData(WorkPath(entry + ".PS2"), shapesIncluded, backgroundsIncluded,
-                             host.ListItemDescription(id)))
+        if (!m_file.WritePresetData(WorkPath(entry + ".PS2"), shapesIncluded, backgroundsIncluded,
+                                    host.ListItemDescription(id)))
             return finish(0);
         m_tempSet.insert(entry);
         if (!AddFileEntry(builder, WorkPath(entry), entry))
             return finish(Fail("cannot pack " + entry));
-        ReleaseImages();
+        m_file.ReleaseImages();
     }
     for (const auto& name : m_includeSet)
         if (!AddFileEntry(builder, WorkPath(name), name))
@@ -218,7 +252,7 @@ int PresetFile::WritePresetList(const std::string& path, const std::vector<int>&
     return finish(1);
 }
 
-bool PresetFile::SaveWithDialog(int item, std::string* outPath) {
+bool PresetSave::SaveWithDialog(int item, std::string* outPath) {
     PresetHost& host = GetPresetHost();
     SavePresetDialog dialog;
     const bool listOffered = item == -1 && host.PlayerExists() && !host.CurrentSongPath().empty();
@@ -241,7 +275,8 @@ bool PresetFile::SaveWithDialog(int item, std::string* outPath) {
 
     if (dialog.extension == "PSL") {
         const std::vector<int> ids(sequencer.PlayOrder().begin(), sequencer.PlayOrder().end());
-        if (!WritePresetList(path, ids, shapes, backgrounds)) host.ShowMessage(kSaveFailedMessage);
+        if (!WritePresetList(path, ids, shapes, backgrounds))
+            host.ShowMessage(PresetFile::kSaveFailedMessage);
         if (outPath != nullptr) *outPath = path;
         return true;
     }
@@ -251,15 +286,16 @@ bool PresetFile::SaveWithDialog(int item, std::string* outPath) {
     std::array<std::unique_ptr<YDibDC>, 4> images;
     if (auto picture = host.CaptureCurrentPicture()) {
         if (auto blob = picture->ToBmpBlob()) {
-            images[0] = CreateThumbnailDib(*blob, kThumbWidth, kThumbHeight);
+            images[0] =
+                CreateThumbnailDib(*blob, PresetFile::kThumbWidth, PresetFile::kThumbHeight);
             if (images[0] && g_currentPreset.bInvertColor == 1)
-                images[0]->InvertRect({0, 0, kThumbWidth, kThumbHeight});
+                images[0]->InvertRect({0, 0, PresetFile::kThumbWidth, PresetFile::kThumbHeight});
         }
     }
     if (Save(path, shapes, backgrounds, dialog.description, std::move(images), item) == 1) {
         if (outPath != nullptr) *outPath = path;
     } else {
-        host.ShowMessage(kSaveFailedMessage);
+        host.ShowMessage(PresetFile::kSaveFailedMessage);
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "visual/preset/PresetSequencer.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 #include <algorithm>
 

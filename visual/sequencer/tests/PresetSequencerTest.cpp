@@ -6,8 +6,8 @@
 
 #include "audio/engine/EngineServices.h"
 #include "visual/SceneComposer.h"
-#include "visual/preset/PresetSequencer.h"
 #include "visual/preset/PresetTable.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using vtn::visual::CShape;
 using vtn::visual::SceneState;

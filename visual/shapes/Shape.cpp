@@ -1,4 +1,4 @@
-#include "visual/Shape.h"
+#include "visual/shapes/Shape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "visual/Shape.h"
-#include "visual/tests/FakeShapeInputs.h"
+#include "visual/shapes/Shape.h"
+#include "visual/shapes/tests/FakeShapeInputs.h"
 
 using namespace vtn::visual;
 namespace gfx = vtn::gfx;
