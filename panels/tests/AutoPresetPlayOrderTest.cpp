@@ -9,7 +9,7 @@
 #include "panels/UIPreferFrame.h"
 #include "panels/tests/ListTestSupport.h"
 #include "platform/ui/Application.h"
-#include "visual/preset/PresetSequencer.h"
+#include "visual/sequencer/PresetSequencer.h"
 
 using namespace listtest;
 using vtn::ui::SendMessage;
