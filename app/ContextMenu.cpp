@@ -1,5 +1,5 @@
-// The main window's context menu: MIDI input channels, the player, the information window and the
-// Environment dialog.
+// The main window's context menu: MIDI input channels, the player, the information window, saving
+// the live preset into the preset list and the Environment dialog.
 #include "app/MainWindow.h"
 #include "audio/MidiInput.h"
 #include "platform/ui/Application.h"
@@ -27,6 +27,9 @@ void CVTN::ShowContextMenu(ui::Point screen) {
     menu.AppendItem(kCmdPlayer, "Player");
     menu.AppendItem(kCmdInformation, "Information");
     menu.AppendSeparator();
+    // The preset list is hidden: its Save As is reached from here.
+    menu.AppendItem(UIPresetListWnd::kCmdSaveAs, "Save As (Add Preset)");
+    menu.AppendSeparator();
     menu.AppendItem(kCmdEnvironmentSetting, "Environment Setting");
     UpdateMidiChannelMenu(&channels);
     menu.Track(Handle(), screen);
@@ -46,6 +49,9 @@ bool CVTN::OnCommand(unsigned id) {
             return true;
         case kCmdInformation:
             ShowInfoWindow();
+            return true;
+        case UIPresetListWnd::kCmdSaveAs:
+            if (m_setFrame.IsCreated()) m_setFrame.PresetList().SaveAsAndAdd();
             return true;
         default:
             return false;

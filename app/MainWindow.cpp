@@ -240,9 +240,13 @@ void CVTN::PublishStatusValues() {
 }
 
 void CVTN::SetStatusCode(int code) {
+    SetStatusCodeFor(code, 1000);
+}
+
+void CVTN::SetStatusCodeFor(int code, unsigned ms) {
     PublishStatusValues();
     g_scene.statusCode = code;
-    ui::SetTimer(Handle(), TIMER_STATUS_TEXT, 1000);
+    ui::SetTimer(Handle(), TIMER_STATUS_TEXT, ms);
 }
 
 void CVTN::KillStatusTimer() {

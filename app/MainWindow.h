@@ -184,6 +184,7 @@ public:
     void SetRespFreqMin(float hz) override;
     void SetRespFreqMax(float hz) override;
     void SetStatusCode(int code) override;  // also PanelHost
+    void SetStatusCodeFor(int code, unsigned ms) override;
     void CloseDropDowns() override;
     vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam,
                                         vtn::ui::LParam) override {
@@ -227,6 +228,10 @@ public:
     void SetByVolumeSlider(int32_t value) override;
     void SetSavedAutoPresetMode(uint32_t mode) override;
     bool AddonWaveModeOn() override;
+    // The save-preset dialog and the picture its preset is shown by (app/PresetListHost.cpp).
+    bool RunSaveDialog(SavePresetDialog& dialog) override;
+    std::unique_ptr<YDibDC> CaptureCurrentPicture() override;
+    void HideRangeTooltip() override;
 
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }

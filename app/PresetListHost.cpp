@@ -3,8 +3,10 @@
 // sequencer's and the panels' questions about the list.
 #include <cctype>
 
+#include "app/AddPresetDialog.h"
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "app/VoiceFrame.h"
 #include "panels/PanelSkin.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/sys/Trace.h"
@@ -135,6 +137,34 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUse
 }
 
 // ------------------------------------------------------------------------ PresetHost
+
+void CVTN::HideRangeTooltip() {
+    if (g_previewSurface != nullptr) g_previewSurface->ShowRangeTooltip(0);
+}
+
+std::unique_ptr<YDibDC> CVTN::CaptureCurrentPicture() {
+    return ReadViewPicture(0);
+}
+
+bool CVTN::RunSaveDialog(SavePresetDialog& dialog) {
+    CAddPresetWnd wnd(false, "PS2", nullptr, OFN_OVERWRITEPROMPT, dialog.filter.c_str(), nullptr);
+    wnd.m_ofn.initialDir = dialog.initialFolder;
+    wnd.m_bIncludeBG = dialog.includeBackgrounds;
+    wnd.m_bIncludeShape = dialog.includeShapes;
+    if (wnd.DoModal() != ui::IDOK) return false;
+    dialog.path = wnd.GetPathName();
+    dialog.extension = wnd.GetFileExt();
+    for (char& ch : dialog.extension)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    dialog.includeBackgrounds = wnd.m_bIncludeBG;
+    dialog.includeShapes = wnd.m_bIncludeShape;
+    dialog.autoInput = wnd.m_nAutoInput;
+    dialog.description = wnd.m_strDescription;
+    // The shown preset's own file is saved in place; the caller then adds nothing.
+    if (m_setFrame.IsCreated() && dialog.path == UIPresetListWnd::ShownPresetName())
+        m_setFrame.PresetList().SavePreset();
+    return true;
+}
 
 int CVTN::SetPanelTab() {
     return m_setFrame.IsCreated() ? m_setFrame.Tab() : UISetFrame::SETTAB_PRESET;

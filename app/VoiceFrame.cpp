@@ -235,13 +235,25 @@ bool UIMainFrame::FreezePicture() {
     if (g_engineThread != nullptr) g_engineThread->renderOnly = 1;
     if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_HIDE);
     sys::Sleep(100);
-    auto image = std::make_unique<YDibDC>();
-    const int w = static_cast<int>(g_scene.viewWindowWidth[view]);
-    const int h = static_cast<int>(g_scene.viewWindowHeight[view]);
-    if (!image->Create(w, h, 32)) {
+    auto image = ReadViewPicture(view);
+    if (!image) {
         g_captureImage.reset();
         return false;
     }
+    const int w = image->Width(), h = image->Height();
+    if (g_currentPreset.bInvertColor == 1) image->InvertRect({0, 0, w, h});
+    g_captureImage = std::move(image);
+    return true;
+}
+
+std::unique_ptr<YDibDC> ReadViewPicture(int view) {
+    gfx::Device* device = g_renderOutputs[view].GetDevice();
+    std::shared_ptr<gfx::Surface> back;
+    if (device == nullptr || !gfx::Succeeded(device->GetBackBuffer(&back)) || !back) return nullptr;
+    auto image = std::make_unique<YDibDC>();
+    const int w = static_cast<int>(g_scene.viewWindowWidth[view]);
+    const int h = static_cast<int>(g_scene.viewWindowHeight[view]);
+    if (!image->Create(w, h, 32)) return nullptr;
     image->Fill(0);
     // The worker draws into this buffer: it is read between two frames.
     EnginePause pause;
@@ -261,9 +273,7 @@ bool UIMainFrame::FreezePicture() {
         }
         back->UnlockRect();
     }
-    if (g_currentPreset.bInvertColor == 1) image->InvertRect({0, 0, w, h});
-    g_captureImage = std::move(image);
-    return true;
+    return image;
 }
 
 void UIMainFrame::ShowFrozenPicture() {

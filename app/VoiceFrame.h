@@ -72,3 +72,6 @@ private:
 
     std::array<YUIBtnWnd, kButtonCount> m_buttons;
 };
+
+// What view `view` shows now, read from its back buffer between two frames; null without one.
+std::unique_ptr<YDibDC> ReadViewPicture(int view);

@@ -34,6 +34,16 @@ void ShowStatusNoClear(int code) {
         if (auto* scene = host->Scene()) scene->statusCode = code;
 }
 
+void SetOpenPanelBit(int bit, bool open) {
+    PanelHost* host = GetPanelHost();
+    auto* scene = host != nullptr ? host->Scene() : nullptr;
+    if (scene == nullptr) return;
+    if (open)
+        scene->controlPanelState |= bit;
+    else
+        scene->controlPanelState &= ~bit;
+}
+
 void ClearStatusNumber() {
     PanelHost* host = GetPanelHost();
     auto* scene = host != nullptr ? host->Scene() : nullptr;

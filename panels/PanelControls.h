@@ -21,6 +21,8 @@ void ShowStatus(int code);
 void ShowStatusNoClear(int code);
 // No number is shown with the status texts.
 void ClearStatusNumber();
+// Marks a slide-out panel open or closed in the open-panel bits the composer reads.
+void SetOpenPanelBit(int bit, bool open);
 // Closes the preference panel's open drop-down lists (0 both, >0 resolution, <0 frame rate).
 void ClosePreferDropDowns(int which = 0);
 

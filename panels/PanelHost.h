@@ -39,6 +39,8 @@ public:
     virtual const YDibDC& ThumbFrame() = 0;
     // Selects the on-screen status text and starts the timer that clears it after a second.
     virtual void SetStatusCode(int code) = 0;
+    // The same with the text kept for `ms` milliseconds.
+    virtual void SetStatusCodeFor(int code, unsigned /*ms*/) { SetStatusCode(code); }
     // The main window's shortcut keys; 0 when the key was consumed.
     virtual vtn::ui::LResult HandleShortcutKeys(uint32_t message, vtn::ui::WParam w,
                                                 vtn::ui::LParam l) = 0;

@@ -23,13 +23,7 @@ const char* const kOpenTip = "Open the Display Control panel";
 const char* const kCloseTip = "Close the Display Control panel";
 
 void SetOpenBit(bool open) {
-    PanelHost* host = GetPanelHost();
-    auto* scene = host != nullptr ? host->Scene() : nullptr;
-    if (scene == nullptr) return;
-    if (open)
-        scene->controlPanelState |= kOpenControl;
-    else
-        scene->controlPanelState &= ~kOpenControl;
+    panels::SetOpenPanelBit(kOpenControl, open);
 }
 }  // namespace
 

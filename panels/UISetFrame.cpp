@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include "panels/PanelButtons.h"
+#include "panels/PanelControls.h"
+#include "panels/PanelGlobals.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/ui/ToolTip.h"
+#include "visual/SceneComposer.h"
 #include "visual/preset/PresetTable.h"
 #include "visual/sequencer/PresetSequencer.h"
 
@@ -18,6 +21,16 @@ constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
 constexpr dib::ColorRef kListFill = 0x827D79;     // RGB(121, 125, 130)
 constexpr int kPreferPanelWidth = 200;
 constexpr int kVoiceFrameHeight = 768;
+// Display modes in which the preview shows the picture.
+constexpr int kDisplayPreview = 5;
+constexpr int kDisplayBoth = 7;
+// The status text naming the response range, shown longer than the others.
+constexpr int kResponseRangeStatus = 52;
+constexpr unsigned kResponseRangeStatusMs = 2000;
+
+void SetOpenBit(bool open) {
+    vtn::panels::SetOpenPanelBit(kOpenSet, open);
+}
 
 struct TabButton {
     YUIBtnWnd UISetFrame::*button;
@@ -245,7 +258,7 @@ int UISetFrame::TogglePanel() {
     const ui::Rect r = ui::GetWindowRect(Handle());
     const ui::Point topLeft = ui::ScreenToClient(ui::GetParent(Handle()), {r.left, r.top});
     if (topLeft.y == y0) {
-        m_openPanels |= 4;
+        SetOpenBit(true);
         m_nSlideOffset = 0;
         m_nSlideDir = 1;
         RestoreSavedRegion();
@@ -254,7 +267,7 @@ int UISetFrame::TogglePanel() {
         m_scrollBtn.SetIndex(1, 0, false);
         ui::ToolTip::SetText(m_scrollBtn.Handle(), "Close the Preset & BG Control panel");
     } else {
-        m_openPanels ^= 4;
+        SetOpenBit(false);
         m_nSlideOffset = kOpenOffset;
         m_nSlideDir = 0;
         while (!SlideStep(kSlideStep, x, y0)) {
@@ -416,6 +429,16 @@ int UISetFrame::OnPresetApplied(int, PresetEntry*) {
     m_shapeList.LoadFromPreset();
     m_bgList.LoadFromPreset();
     m_colorList.LoadFromPreset();
+    // The response range of the new preset is named while both panels that show it are open.
+    PanelHost* host = GetPanelHost();
+    auto* scene = host != nullptr ? host->Scene() : nullptr;
+    if (scene != nullptr && g_responseRangeOn == 1) {
+        const int mode = scene->displayMode.load();
+        const int open = scene->controlPanelState.load();
+        if ((mode == kDisplayPreview || mode == kDisplayBoth) &&
+            (open & (kOpenControl | kOpenSet)) == (kOpenControl | kOpenSet))
+            host->SetStatusCodeFor(kResponseRangeStatus, kResponseRangeStatusMs);
+    }
     return 1;
 }
 

@@ -99,5 +99,4 @@ public:
     int m_nTab{};
     int m_nSlideDir{-1};
     int m_nSlideOffset{};
-    int m_openPanels{};  // bit 4 while this panel is open
 };

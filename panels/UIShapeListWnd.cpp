@@ -1,13 +1,30 @@
 #include "panels/UIShapeListWnd.h"
 
 #include "panels/LiveSceneChange.h"
+#include "panels/PanelGlobals.h"
 #include "panels/PanelHost.h"
+#include "panels/UIAddonFrame.h"
+#include "panels/UIControlFrame.h"
 #include "panels/UISetFrame.h"
 #include "platform/ui/Shell.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetServices.h"
 
 using namespace vtn;
+
+namespace {
+
+UIControlFrame* HostControlFrame() {
+    PanelHost* host = GetPanelHost();
+    return host != nullptr ? host->ControlFrame() : nullptr;
+}
+
+UIAddonFrame* HostAddonFrame() {
+    PanelHost* host = GetPanelHost();
+    return host != nullptr ? host->AddonFrame() : nullptr;
+}
+
+}  // namespace
 
 bool UIShapeListWnd::CanDeleteItem(int index) {
     // The base asks by display index; the built-in shapes are the first stored positions.
@@ -29,6 +46,9 @@ void UIShapeListWnd::ApplyItem(int) {
         g_currentAddonSettings.nWaveMode = -1;
         g_currentPreset.bImageShape = 1;
         switched = true;
+        if (UIAddonFrame* addon = HostAddonFrame())
+            for (auto b : {UIAddonFrame::kWave17, UIAddonFrame::kWaveXP})
+                addon->button(b).ShowState(0, 0, false);
     }
     std::vector<int> selected;
     bool user = false;
@@ -51,7 +71,25 @@ void UIShapeListWnd::ApplyItem(int) {
                 std::clamp(position, 0, kPresetNameSlots - 1))];
     }
     change.Commit(!switched);
-    g_currentPreset.bAnimateShape = g_currentPreset.nShapeCnt > 1 ? 1 : 0;
+    AdaptControlPanel();
+}
+
+// Several shapes animate and give the preview a response range to drag; "Spread" shapes scale
+// out instead of changing speed.
+void UIShapeListWnd::AdaptControlPanel() {
+    const bool animated = g_currentPreset.nShapeCnt > 1;
+    g_currentPreset.bAnimateShape = animated ? 1 : 0;
+    g_responseRangeOn = animated ? 1 : 0;
+    UIControlFrame* control = HostControlFrame();
+    if (control != nullptr)
+        for (auto g : {UIControlFrame::kAniShapeSpeed, UIControlFrame::kAniResponseSens})
+            control->region(g).Enable(animated);
+    if (!animated) GetPresetHost().HideRangeTooltip();
+    if (control == nullptr) return;
+    if (g_currentPreset.strEqualizer == "Spread")
+        control->ShowScaleOutGroup();
+    else
+        control->ShowSpeedGroup();
 }
 
 int UIShapeListWnd::SelectFirstAndApply() {

@@ -24,4 +24,7 @@ public:
 
     int SelectFirstAndApply();
     int LoadFromPreset();
+
+private:
+    void AdaptControlPanel();
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <algorithm>
 #include <cstring>
 
@@ -64,8 +65,10 @@ int YFileDialog::DoModal() {
     const bool disabledParent = vtn::ui::IsWindow(m_parent) && vtn::ui::IsWindowEnabled(m_parent);
     if (disabledParent) vtn::ui::EnableWindow(m_parent, false);
 
+    if (m_ofn.flags & OFN_ENABLETEMPLATE) OnInitPanel();
     const auto chosen = g_chooser ? g_chooser(*this) : RunDialog();
     const bool ok = chosen && !chosen->empty() && StoreChoice(*chosen);
+    if (ok && (m_ofn.flags & OFN_ENABLETEMPLATE)) OnFileConfirmed();
 
     if (disabledParent && vtn::ui::IsWindow(m_parent)) vtn::ui::EnableWindow(m_parent, true);
     if (vtn::ui::IsWindow(focus)) vtn::ui::SetFocus(focus);
@@ -95,6 +98,21 @@ std::optional<std::vector<std::string>> YFileDialog::RunDialog() {
     else if (!initialName.isEmpty() && initial.isAbsolute())
         dialog.setDirectory(initial.absolutePath());
     if (!initialName.isEmpty()) dialog.selectFile(initial.fileName());
+    QWidget* panel = (m_ofn.flags & OFN_ENABLETEMPLATE) ? TemplatePanel() : nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); panel && grid) {
+        grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+        panel->show();
+    }
+    // The panel outlives the dialog: its owner reads it after the dialog has gone.
+    struct Detach {
+        QWidget* panel;
+        ~Detach() {
+            if (panel) {
+                panel->hide();
+                panel->setParent(nullptr);
+            }
+        }
+    } detach{panel};
     // A modal window takes the mouse: a capture held by the control that opened it ends.
     vtn::ui::ReleaseCapture();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

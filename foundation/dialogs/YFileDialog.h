@@ -22,6 +22,8 @@
 
 #include "platform/ui/Types.h"
 
+class QWidget;
+
 constexpr std::uint32_t OFN_READONLY = 0x00000001;
 constexpr std::uint32_t OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr std::uint32_t OFN_HIDEREADONLY = 0x00000004;
@@ -42,7 +44,7 @@ struct OpenFileName {
     std::string initialDir;
     std::string title;
     std::string defExt;             // appended to a saved name that has none
-    std::string templateName;       // accepted and ignored: our dialog has no custom parts
+    std::string templateName;       // not used: a derived dialog gives its panel (TemplatePanel)
     std::uint16_t fileOffset{};     // where the name starts in the buffer
     std::uint16_t fileExtension{};  // where its extension starts (0: none)
 };
@@ -79,6 +81,15 @@ public:
     // dialog again.
     using Chooser = std::function<std::optional<std::vector<std::string>>(const YFileDialog&)>;
     static void SetChooser(Chooser chooser);
+
+protected:
+    // With OFN_ENABLETEMPLATE: the derived dialog's own panel, shown below the standard controls
+    // while the dialog runs; the derived dialog keeps owning it.
+    virtual QWidget* TemplatePanel() { return nullptr; }
+    // The panel is about to be shown (also before a test's chooser runs).
+    virtual void OnInitPanel() {}
+    // The user confirmed a file: the derived dialog takes its values from its panel.
+    virtual void OnFileConfirmed() {}
 
 private:
     std::optional<std::vector<std::string>> RunDialog();

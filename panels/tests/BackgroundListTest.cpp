@@ -1,4 +1,6 @@
+#include "panels/PanelGlobals.h"
 #include "panels/tests/ListTestSupport.h"
+#include "visual/SceneComposer.h"
 
 using namespace listtest;
 
@@ -133,4 +135,44 @@ TEST_F(BackgroundLists, SelectedShapesBecomeTheDrawnShapesInDisplayOrder) {
     // The shown preset's shapes are marked when the list is rebuilt.
     main->set.OnPresetApplied(0, &g_currentPreset);
     EXPECT_EQ(shapes.Selection(), (std::set<int>{1, 4}));
+}
+
+TEST_F(BackgroundLists, AnAppliedPresetNamesItsResponseRangeWhileBothPanelsAreOpen) {
+    vtn::visual::SceneState scene;
+    main->scene = &scene;
+    struct Case {
+        int rangeOn, mode, open;
+        bool named;
+    };
+    const Case cases[] = {
+        {1, 5, kOpenControl | kOpenSet, true},
+        {1, 7, kOpenControl | kOpenSet | kOpenPrefer, true},
+        {0, 5, kOpenControl | kOpenSet, false},
+        {1, 6, kOpenControl | kOpenSet, false},
+        {1, 8, kOpenControl | kOpenSet, false},
+        {1, 5, kOpenSet, false},
+        {1, 5, kOpenControl, false},
+    };
+    for (const Case& c : cases) {
+        main->statusCode = 0;
+        main->statusMs = 0;
+        g_responseRangeOn = c.rangeOn;
+        scene.displayMode = c.mode;
+        scene.controlPanelState = c.open;
+        main->set.OnPresetApplied(0, &g_currentPreset);
+        EXPECT_EQ(main->statusCode, c.named ? 52 : 0) << c.mode << " " << c.open;
+        EXPECT_EQ(main->statusMs, c.named ? 2000u : 0u);
+    }
+    g_responseRangeOn = 0;
+
+    // The panel's own open state is the one the others read: each slide turns its bit over.
+    scene.controlPanelState = kOpenControl;
+    main->set.TogglePanel();
+    const int first = scene.controlPanelState.load();
+    main->set.TogglePanel();
+    const int second = scene.controlPanelState.load();
+    EXPECT_EQ(first & kOpenControl, kOpenControl);
+    EXPECT_EQ(second & kOpenControl, kOpenControl);
+    EXPECT_EQ((first ^ second), kOpenSet);
+    main->scene = nullptr;
 }

@@ -57,6 +57,10 @@ public:
     const YDibDC& SkinItem(int) override { return m_frame; }
     const YDibDC& ThumbFrame() override { return m_frame; }
     void SetStatusCode(int code) override { statusCode = code; }
+    void SetStatusCodeFor(int code, unsigned ms) override {
+        statusCode = code;
+        statusMs = ms;
+    }
     vtn::ui::LResult HandleShortcutKeys(uint32_t, vtn::ui::WParam, vtn::ui::LParam) override {
         return 1;
     }
@@ -75,11 +79,12 @@ public:
     void BlankRenderOutputs() override {}
     void EndShapeTransitions() override {}
     void OpenEnvironmentDialog() override {}
-    UIControlFrame* ControlFrame() override { return nullptr; }
+    UIControlFrame* ControlFrame() override { return control; }
     UIPreferFrame* PreferFrame() override { return nullptr; }
     UISetFrame* SetFrame() override { return set.IsCreated() ? &set : nullptr; }
     UIPlayerFrame* PlayerFrame() override { return nullptr; }
-    UIAddonFrame* AddonFrame() override { return nullptr; }
+    UIAddonFrame* AddonFrame() override { return addon; }
+    vtn::visual::SceneState* Scene() override { return scene; }
     UILibraryFrame* LibraryFrame() override { return library.IsCreated() ? &library : nullptr; }
     TextureCache* Textures() override { return &cache; }
     PresetFile* PresetFiles() override { return &files; }
@@ -114,6 +119,11 @@ public:
     std::vector<std::string> arguments;
     int firstStart{};
     int statusCode{};
+    unsigned statusMs{};
+    // The display panels and the scene state, when a test builds them.
+    UIControlFrame* control{};
+    UIAddonFrame* addon{};
+    vtn::visual::SceneState* scene{};
     int rebinds{};
     bool lastCrossfade{};
     std::vector<std::vector<std::string>> opened;  // what reached the opener

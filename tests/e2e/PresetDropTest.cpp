@@ -1,13 +1,16 @@
-// Preset files as a user brings them in: dragged from a file manager onto the main window, the
-// dropped preset is shown at once; after closing and starting the program again it is still in
-// the preset list, where the X key steps to it.
+// Preset files as a user brings them in and keeps them: dragged from a file manager onto the
+// main window, the dropped preset is shown at once; saved from the context menu's "Save As (Add
+// Preset)" through the save dialog, the live preset becomes a new file in the list. After closing
+// and starting the program again they are still in the preset list, where the X key steps to them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 
+#include "foundation/pack/nPackFile.h"
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/GreenPreset.h"
+#include "visual/preset/PresetFile.h"
 
 using namespace vtn::e2e;
 
@@ -65,6 +68,10 @@ protected:
         return s;
     }
 
+    bool IsGreen(const HueSummary& s) const {
+        return s.hue >= 0 && HueDistance(s.hue, kGreenHue) <= 20 && s.colouredShare > 0.5;
+    }
+
     void Close() {
         const Rect r = Offset(exitButton, frameX, frameY);
         ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
@@ -117,5 +124,81 @@ TEST_F(PresetDrop, ADroppedPresetIsShownAndStaysInTheListAfterARestart) {
     const HueSummary again = WaitForGreen(10000);
     EXPECT_LE(HueDistance(again.hue, kGreenHue), 20) << "hue " << again.hue << Log();
     EXPECT_GT(again.colouredShare, 0.5);
+    Close();
+}
+
+TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoTheList) {
+    Start();
+    if (HasFatalFailure()) return;
+    const Rect p = Offset(preview, frameX, frameY);
+    ASSERT_TRUE(
+        server->DropFiles(windowId, (p.left + p.right) / 2, (p.top + p.bottom) / 2, {preset}))
+        << "the main window did not take the drop" << Log();
+    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    ASSERT_TRUE(IsGreen(WaitForGreen(10000))) << "the dropped preset is not shown" << Log();
+
+    // Right click on the picture, then the menu's "Save As (Add Preset)", second from the end.
+    Rect dialog;
+    unsigned long dialogId = 0;
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2));
+        SleepMs(800);
+        ASSERT_TRUE(server->Keys({"Up", "Up", "Return"}));
+        opened = server->WaitForWindow("Save As", 8000, &dialog, &dialogId, 300, 200);
+        if (!opened) server->Keys({"Escape"});
+    }
+    ASSERT_TRUE(opened) << "no save dialog" << Log();
+    SleepMs(800);
+
+    // The file name goes to the name field, which has the keyboard.
+    const std::string saved = copy.Home() + "/again.PS2";
+    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "30", saved}, {server->DisplayEnv()}, 20000),
+              0);
+    // The panel lies below the standard controls: its description edit shows what is typed into
+    // it, and "Mic In" is chosen with the mouse.
+    constexpr int kPanelHeight = 141, kMargin = 5;
+    const int panelTop = dialog.bottom - kPanelHeight - kMargin;
+    const Rect edit{dialog.left + 30, panelTop + 30, dialog.left + 400, panelTop + 58};
+    const Picture empty = server->Grab(edit);
+    const std::string description = "Green sea";
+    ASSERT_TRUE(server->Click(dialog.left + 200, panelTop + 44));
+    ASSERT_EQ(
+        RunTool({"xdotool", "type", "--delay", "30", description}, {server->DisplayEnv()}, 20000),
+        0);
+    SleepMs(300);
+    const double typed = DifferingShare(empty, server->Grab(edit), 48);
+    if (typed <= 0.01) WritePpm(server->Grab(dialog), copy.Home() + "/dialog.ppm");
+    EXPECT_GT(typed, 0.01) << "the description does not show in the dialog";
+    ASSERT_TRUE(server->Click(dialog.left + 351, panelTop + 108));
+    ASSERT_TRUE(server->Keys({"alt+s"}));
+    for (double end = NowMs() + 10000; access(saved.c_str(), F_OK) != 0 && NowMs() < end;)
+        SleepMs(200);
+    ASSERT_EQ(access(saved.c_str(), F_OK), 0) << "no file written" << Log();
+    for (double end = NowMs() + 5000; server->HasWindow("Save As") && NowMs() < end;) SleepMs(100);
+    EXPECT_FALSE(server->HasWindow("Save As"));
+    nPackFile package;
+    ASSERT_TRUE(package.Open(saved.c_str()));
+    PresetFile back;
+    ASSERT_EQ(back.ReadPresetData(package, "PresetData"), 1);
+    EXPECT_EQ(std::string(back.Header().description), description);
+    EXPECT_EQ(back.Addon().nAutoInput, 3);
+    package.Close();
+    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    Close();
+    if (HasFatalFailure()) return;
+    const std::string list = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");
+    EXPECT_NE(list.find(preset + "\r\n" + saved + "\r\n"), std::string::npos) << list;
+
+    // Started again: the saved preset follows the opened one; X reaches it as the 22nd item.
+    Start();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(IsGreen(SummariseHues(GrabPreview())));
+    for (int i = 0; i < 21; ++i) {
+        ASSERT_TRUE(server->Key(windowId, "x"));
+        SleepMs(150);
+    }
+    const HueSummary again = WaitForGreen(10000);
+    EXPECT_TRUE(IsGreen(again)) << "hue " << again.hue << Log();
     Close();
 }
