@@ -120,9 +120,11 @@ std::vector<std::string> CVTN::SaveSettings() {
     g_configIni.SetInt("Info", "FirstStart", 0);
     g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
     g_configIni.SetFloat("Info", "TransitionDelay", g_transitionDelay);
-    // The preference panel holds the automatic preset change as the user left it.
+    // The preference panel holds the automatic preset change as the user left it. Its saved
+    // word, not the current one: while one preset is shown the change is off for the run only,
+    // and writing that would lose the user's choice at the next close.
     if (m_preferFrame.IsCreated()) {
-        g_autoPresetMode = m_preferFrame.m_autoPresetMode;
+        g_autoPresetMode = m_preferFrame.m_savedAutoPresetMode;
         g_byTimeSeconds = m_preferFrame.ByTimeSeconds();
         g_byVolumeLevel = m_preferFrame.ByVolumeValue();
     }

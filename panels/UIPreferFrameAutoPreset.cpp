@@ -27,7 +27,9 @@ void UIPreferFrame::KillByTimeTimer() {
 }
 
 void UIPreferFrame::RestartByTimeTimer() {
-    if ((m_autoPresetMode & kAutoByTime) == 0) {
+    // By song changes with the songs only: its by-time group is disabled, so the flag it keeps
+    // from an earlier mode must not run the timer after a song end.
+    if ((m_autoPresetMode & kAutoByTime) == 0 || (m_autoPresetMode & kAutoBySong) != 0) {
         KillByTimeTimer();
         return;
     }
@@ -126,6 +128,9 @@ void UIPreferFrame::EnableAutoPreset(int enable) {
             SetAutoPresetRandom(1);
         } else if (m_savedAutoPresetMode & kAutoBySong) {
             SetAutoPresetBySong(1);
+        } else if ((m_savedAutoPresetMode & kAutoBase) == 0) {
+            // A word with no mode at all (a damaged or missing setting) counts as base.
+            SetAutoPresetOff();
         }
     } else {
         m_autoPresetMode = kAutoBase;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "audio/engine/EnginePause.h"
 #include "foundation/dialogs/YFileDialog.h"
@@ -365,7 +366,18 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
     const bool firstStart = host != nullptr && host->FirstStart();
     const std::string prefix = firstStart ? host->RootFolder() : std::string();
     const auto names = panels::ReadUserPresetList(path, prefix);
-    if (!names) return 0;
+    if (!names) {
+        // Whatever the file holds stays the user's: it is not overwritten at close.
+        if (FileExists(path)) {
+            m_unreadListPath = path;
+            sys::DebugTrace(
+                "%s cannot be read or is not a preset list (its first line is not "
+                "\"%s\"): it is kept; should the list hold presets of the user's at "
+                "close, they are written and the old file becomes %s.bak\n",
+                path.c_str(), panels::kUserPresetListHeader, path.c_str());
+        }
+        return 0;
+    }
     for (const std::string& name : *names) {
         if (IsPresetFile(name)) {
             AddFile(name);
@@ -386,6 +398,27 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
 }
 
 bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* error) {
+    if (path == m_unreadListPath && FileExists(path)) {
+        if (Count() <= kBuiltInCount) {
+            sys::DebugTrace(
+                "%s kept: it could not be read, and the list holds only the built-in "
+                "presets\n",
+                path.c_str());
+            return true;
+        }
+        // A copy, so that a failed write below still leaves the file itself as it was.
+        const std::string backup = path + ".bak";
+        std::error_code ec;
+        std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        if (ec) {
+            if (error != nullptr)
+                *error = "the unreadable list could not be kept as " + backup + ": " + ec.message();
+            return false;
+        }
+        sys::DebugTrace("the unreadable %s is kept as %s\n", path.c_str(), backup.c_str());
+        m_unreadListPath.clear();
+    }
     std::vector<std::string> names;
     for (int i = 0; i < Count(); ++i) names.push_back(GetItemName(i));
     const sys::WriteResult written = sys::WriteFileSafely(path, panels::UserPresetListText(names));

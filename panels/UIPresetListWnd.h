@@ -48,9 +48,12 @@ public:
     bool SavePreset();
     int SaveAsAndAdd();
     void PasteCopies();
-    // 1 read, 0 not read.
+    // 1 read, 0 not read. A file that is there but cannot be read as a list is kept: see
+    // SaveUserPresetList.
     int LoadUserPresetList(const std::string& path);
-    // False, with the cause, when the file could not be written; the old file is kept.
+    // False, with the cause, when the file could not be written; the old file is kept. A file
+    // that could not be read at start is never replaced by the built-in presets alone; a list
+    // with presets of the user's replaces it and the old file is kept as <path>.bak.
     bool SaveUserPresetList(const std::string& path, std::string* error = nullptr);
 
     // Appends a preset file that the preset import registered (a pending insertion).
@@ -67,6 +70,7 @@ private:
     std::string MakeCopyName(const std::string& name);
 
     std::vector<std::unique_ptr<YDibDC>> m_activeCache;
+    std::string m_unreadListPath;  // a list file that was there but could not be read
 };
 
 // The add-on block registered under a preset name, or the default block.

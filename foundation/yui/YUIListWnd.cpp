@@ -257,7 +257,8 @@ void YUIListWnd::ClearHover() {
 
 void YUIListWnd::RemoveAll() {
     m_selection.clear();
-    m_thumbnailCache.clear();
+    // The pictures go, the slots stay: a derived list indexes a fixed number of them.
+    for (auto& thumbnail : m_thumbnailCache) thumbnail.reset();
     m_storage.clear();
     m_indexMap.clear();
     m_history.Clear();

@@ -83,6 +83,63 @@ TEST_F(PresetList, TheSavedListIsReadBackAndWrittenWholeAtClose) {
     EXPECT_EQ(names->back(), b);
 }
 
+TEST_F(PresetList, AListFileThatCannotBeReadIsNeverLostAtClose) {
+    const std::string cases[] = {
+        "D:\\Presets\\a.PS2\r\nD:\\Presets\\b.PS2\r\n",  // no header line
+        "#userpresetlist#\r\nPreset1\r\n",               // header in other letters
+        std::string("\x00\xff\x13garbage", 11),          // not text at all
+        "",                                              // empty
+    };
+    for (const std::string& bad : cases) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        TempFolder dir;
+        const std::string path = dir / "userpresetlist.dat";
+        const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+        WriteAll(path, bad);
+        {
+            // A run that adds nothing leaves the file as it was.
+            FakeMainWindow main(dir);
+            ASSERT_TRUE(main.BuildPanels());
+            ASSERT_EQ(main.set.PresetList().Count(), 20);
+            std::string error;
+            EXPECT_TRUE(main.set.PresetList().SaveUserPresetList(path, &error)) << error;
+            const auto kept = ReadAll(path);
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), bad);
+            EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+        }
+        {
+            // A run that adds a preset writes its list and keeps the old file beside it.
+            FakeMainWindow main(dir);
+            ASSERT_TRUE(main.BuildPanels());
+            ASSERT_EQ(main.set.PresetList().AddFile(a), 1);
+            std::string error;
+            EXPECT_TRUE(main.set.PresetList().SaveUserPresetList(path, &error)) << error;
+            const auto backup = ReadAll(path + ".bak");
+            EXPECT_EQ(std::string(backup.begin(), backup.end()), bad);
+        }
+        FakeMainWindow again(dir);
+        ASSERT_TRUE(again.BuildPanels());
+        ASSERT_EQ(again.set.PresetList().Count(), 21);
+        EXPECT_EQ(again.set.PresetList().GetItemName(20), a);
+    }
+}
+
+TEST_F(PresetList, AnUnreadableListFileThatCannotBeKeptIsNotReplaced) {
+    TempFolder dir;
+    const std::string path = dir / "userpresetlist.dat";
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    WriteAll(path, "no header\r\n");
+    std::filesystem::create_directory(path + ".bak");  // no copy can be made there
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    ASSERT_EQ(main.set.PresetList().AddFile(a), 1);
+    std::string error;
+    EXPECT_FALSE(main.set.PresetList().SaveUserPresetList(path, &error));
+    EXPECT_NE(error.find(".bak"), std::string::npos) << error;
+    const auto kept = ReadAll(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "no header\r\n");
+}
+
 TEST_F(PresetList, FirstStartNamesFilesUnderTheProgramFolder) {
     TempFolder dir;
     std::filesystem::create_directory(dir / "Presets");

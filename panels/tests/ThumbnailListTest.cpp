@@ -25,7 +25,39 @@ struct PlainList : UIListWnd {
     }
 };
 
+// An item whose thumbnails count themselves while they live.
+struct CountedKind : ListItemKind {
+    struct Picture : YDibDC {
+        Picture() { ++live; }
+        ~Picture() override { --live; }
+    };
+    std::unique_ptr<YDibDC> MakeThumbnail(int, int, int) override {
+        auto picture = std::make_unique<Picture>();
+        picture->Create(8, 8, 32);
+        return picture;
+    }
+    static inline int live = 0;
+};
+
 }  // namespace
+
+TEST_F(ThumbnailList, AListEmptiedAndFilledAgainFreesEveryThumbnail) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    {
+        PlainList list(main, ListRole::LibraryColor);
+        for (int round = 0; round < 3; ++round) {
+            list.RemoveAll();
+            for (int i = 0; i < 25; ++i)
+                list.InsertItem(std::make_shared<CountedKind>(), std::to_string(i), "", false,
+                                false);
+            list.SetPage(0, true);
+            for (int i = 0; i < 20; ++i) ASSERT_NE(list.GetThumbnail(i), nullptr);
+        }
+        EXPECT_EQ(CountedKind::live, 20);  // one page of pictures at a time
+    }
+    EXPECT_EQ(CountedKind::live, 0);
+}
 
 TEST_F(ThumbnailList, PagesStayWithinTheList) {
     TempFolder dir;
