@@ -1,5 +1,6 @@
 #include "panels/UILibraryFrame.h"
 
+#include "panels/ListPanels.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
@@ -10,7 +11,6 @@ using namespace vtn;
 namespace {
 
 constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
-constexpr dib::ColorRef kListFill = 0x827D79;     // RGB(121, 125, 130)
 
 }  // namespace
 
@@ -75,14 +75,9 @@ bool UILibraryFrame::CreateControls() {
         {&m_shapeList, "Shape_List", host != nullptr ? &host->ShapeFolder() : nullptr},
         {&m_colorList, "Color_List", nullptr},
     };
-    for (const ListSpec& s : lists) {
-        if (!s.list->Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, Handle(), 0)) return false;
-        s.list->SetLayout(5, 4, 1, 1, 62, 45);
-        s.list->m_backgroundColor = kListFill;
-        s.list->SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
-        s.list->SetLastFolder(s.folder);
-        s.list->SetPage(0, true);
-    }
+    for (const ListSpec& s : lists)
+        if (!panels::CreatePanelList(*s.list, s.name, rect, Handle(), 1, 62, 45, s.folder))
+            return false;
     m_currentList = kShapeList;
     m_shapeBtn.SetIndex(1, -1, false);
     m_imageBGBtn.SetIndex(0, -1, false);
@@ -136,26 +131,18 @@ int UILibraryFrame::SelectList(int kind) {
     if (kind == m_currentList) return 0;
     m_currentList = kind;
     for (YUIBtnWnd* b : {&m_shapeBtn, &m_imageBGBtn, &m_colorBGBtn}) b->SetIndex(0, -1, false);
-    UIListWnd* shown = CurrentList();
-    for (UIListWnd* list : {&m_shapeList, &m_bgList, static_cast<UIListWnd*>(&m_colorList)})
-        if (list != shown && list->IsCreated() && ui::IsWindowVisible(list->Handle()))
-            ui::ShowWindow(list->Handle(), ui::SW_HIDE);
     YUIBtnWnd& tab = kind == kShapeList   ? m_shapeBtn
                      : kind == kImageList ? m_imageBGBtn
                                           : m_colorBGBtn;
     tab.SetIndex(1, -1, false);
-    if (shown != nullptr && shown->IsCreated()) {
-        ui::ShowWindow(shown->Handle(), ui::SW_SHOWNA);
-        shown->SetPage(std::max(0, shown->CurrentPage()), true);
-    }
+    panels::ShowOnlyList(CurrentList(),
+                         {&m_shapeList, &m_bgList, static_cast<UIListWnd*>(&m_colorList)});
     UpdatePageButtons();
     return 1;
 }
 
 int UILibraryFrame::UpdatePageButtons() {
-    if (UIListWnd* list = CurrentList())
-        panels::UpdatePagingButtons(*list, m_prev20Btn, m_top20Btn, m_next20Btn);
-    return 1;
+    return Pager().Update(CurrentList());
 }
 
 std::int32_t UILibraryFrame::OnControlEvent(void* args, const YUIEventId* event) {
@@ -186,32 +173,24 @@ void UILibraryFrame::OnPress(const YUIWnd* sender) {
 }
 
 int UILibraryFrame::ShowPrevPage() {
-    if (UIListWnd* list = CurrentList()) list->PrevPage();
-    return UpdatePageButtons();
+    return Pager().Prev(CurrentList());
 }
 
 int UILibraryFrame::ShowTopPage() {
-    if (UIListWnd* list = CurrentList()) list->FirstPage();
-    return UpdatePageButtons();
+    return Pager().Top(CurrentList());
 }
 
 int UILibraryFrame::ShowNextPage() {
-    if (UIListWnd* list = CurrentList()) list->NextPage();
-    return UpdatePageButtons();
+    return Pager().Next(CurrentList());
 }
 
 ui::LResult UILibraryFrame::OnMouseWheel(ui::WParam flags, int delta, Point screen) {
-    if (delta >= 120)
-        ShowPrevPage();
-    else if (delta <= -120)
-        ShowNextPage();
+    Pager().Wheel(CurrentList(), delta);
     return YUIWnd::OnMouseWheel(flags, delta, screen);
 }
 
 int UILibraryFrame::OnOpen() {
-    if (UIListWnd* list = CurrentList(); list != nullptr && list->OpenDialog() == 1)
-        list->LastPage();
-    return UpdatePageButtons();
+    return Pager().Open(CurrentList());
 }
 
 int UILibraryFrame::OnDelete() {

@@ -5,6 +5,7 @@
 // still take part in drags and pastes. UI thread only.
 #include "foundation/yui/YUIBtnWnd.h"
 #include "foundation/yui/YUIWnd.h"
+#include "panels/ListPanels.h"
 #include "panels/UIColorLibraryListWnd.h"
 #include "panels/UIListWnd.h"
 
@@ -42,6 +43,7 @@ protected:
     vtn::ui::LResult OnMouseWheel(vtn::ui::WParam flags, int delta, Point screen) override;
 
 private:
+    vtn::panels::PageButtons Pager() { return {m_prev20Btn, m_top20Btn, m_next20Btn}; }
     void OnPress(const YUIWnd* sender);
 
     YUIBtnWnd m_shapeBtn;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "panels/ListPanels.h"
 #include "panels/PanelButtons.h"
 #include "panels/PanelControls.h"
 #include "panels/PanelGlobals.h"
@@ -18,7 +19,6 @@ using namespace vtn;
 namespace {
 
 constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
-constexpr dib::ColorRef kListFill = 0x827D79;     // RGB(121, 125, 130)
 constexpr int kPreferPanelWidth = 200;
 constexpr int kVoiceFrameHeight = 768;
 // Display modes in which the preview shows the picture.
@@ -123,14 +123,8 @@ bool UISetFrame::CreateControls() {
         {&m_colorList, "Color_List", nullptr},
     };
     for (const ListSpec& s : lists) {
-        if (!s.list->Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, listRect, Handle(), 0))
+        if (!panels::CreatePanelList(*s.list, s.name, listRect, Handle(), 4, 78, 58, s.folder))
             return false;
-        s.list->SetLayout(5, 4, 4, 4, 78, 58);
-        s.list->m_backgroundColor = kListFill;
-        s.list->m_originX = s.list->m_originY = 0;
-        s.list->SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
-        s.list->SetLastFolder(s.folder);
-        s.list->SetPage(0, true);
         if (s.list == &m_presetList) {
             PresetTable& table = ThePresetTable();
             for (int i = 0; i < UIPresetListWnd::kBuiltInCount; ++i) {
@@ -341,24 +335,18 @@ int UISetFrame::SelectTab(int tab) {
     m_nTab = tab;
     for (YUIBtnWnd* b : {&m_presetBtn, &m_shapeBtn, &m_imageBGBtn, &m_colorBGBtn})
         if (b->IsCreated()) b->SetIndex(0, -1, false);
-    UIListWnd* shown = ShownList();
-    for (UIListWnd* list :
-         {static_cast<UIListWnd*>(&m_presetList), static_cast<UIListWnd*>(&m_shapeList),
-          static_cast<UIListWnd*>(&m_bgList), static_cast<UIListWnd*>(&m_colorList)})
-        if (list != shown && list->IsCreated() && ui::IsWindowVisible(list->Handle()))
-            ui::ShowWindow(list->Handle(), ui::SW_HIDE);
     YUIBtnWnd* tabButton = tab == SETTAB_PRESET    ? &m_presetBtn
                            : tab == SETTAB_SHAPE   ? &m_shapeBtn
                            : tab == SETTAB_IMAGEBG ? &m_imageBGBtn
                                                    : &m_colorBGBtn;
     if (tabButton->IsCreated()) tabButton->SetIndex(1, -1, false);
+    UIListWnd* shown = ShownList();
+    panels::ShowOnlyList(
+        shown, {static_cast<UIListWnd*>(&m_presetList), static_cast<UIListWnd*>(&m_shapeList),
+                static_cast<UIListWnd*>(&m_bgList), static_cast<UIListWnd*>(&m_colorList)});
     bool builtInSelected = false;
-    if (shown != nullptr && shown->IsCreated()) {
-        ui::ShowWindow(shown->Handle(), ui::SW_SHOWNA);
-        shown->SetPage(std::max(0, shown->CurrentPage()), true);
-        if (tab == SETTAB_PRESET || tab == SETTAB_SHAPE)
-            for (int index : shown->Selection()) builtInSelected = builtInSelected || index < 20;
-    }
+    if (shown != nullptr && shown->IsCreated() && (tab == SETTAB_PRESET || tab == SETTAB_SHAPE))
+        for (int index : shown->Selection()) builtInSelected = builtInSelected || index < 20;
     if (builtInSelected) EnableDeleteButton(false);
     UpdatePageButtons();
     if (!builtInSelected) EnableDeleteButton(true);
@@ -366,31 +354,23 @@ int UISetFrame::SelectTab(int tab) {
 }
 
 int UISetFrame::UpdatePageButtons() {
-    if (UIListWnd* list = ShownList())
-        panels::UpdatePagingButtons(*list, m_prev20Btn, m_top20Btn, m_next20Btn);
-    return 1;
+    return Pager().Update(ShownList());
 }
 
 int UISetFrame::ShowPrevPage() {
-    if (UIListWnd* list = ShownList()) list->PrevPage();
-    return UpdatePageButtons();
+    return Pager().Prev(ShownList());
 }
 
 int UISetFrame::ShowTopPage() {
-    if (UIListWnd* list = ShownList()) list->FirstPage();
-    return UpdatePageButtons();
+    return Pager().Top(ShownList());
 }
 
 int UISetFrame::ShowNextPage() {
-    if (UIListWnd* list = ShownList()) list->NextPage();
-    return UpdatePageButtons();
+    return Pager().Next(ShownList());
 }
 
 ui::LResult UISetFrame::OnMouseWheel(ui::WParam flags, int delta, Point screen) {
-    if (delta >= 120)
-        ShowPrevPage();
-    else if (delta <= -120)
-        ShowNextPage();
+    Pager().Wheel(ShownList(), delta);
     return YUIWnd::OnMouseWheel(flags, delta, screen);
 }
 
@@ -403,8 +383,7 @@ int UISetFrame::OnAddPreset() {
 }
 
 int UISetFrame::OnOpen() {
-    if (UIListWnd* list = ShownList(); list != nullptr && list->OpenDialog() == 1) list->LastPage();
-    return UpdatePageButtons();
+    return Pager().Open(ShownList());
 }
 
 int UISetFrame::OnDelete() {

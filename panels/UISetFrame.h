@@ -10,6 +10,7 @@
 
 #include "foundation/yui/YUIBtnWnd.h"
 #include "foundation/yui/YUIWnd.h"
+#include "panels/ListPanels.h"
 #include "panels/UIBGListWnd.h"
 #include "panels/UIColorListWnd.h"
 #include "panels/UIPresetListWnd.h"
@@ -75,6 +76,7 @@ protected:
     vtn::ui::LResult OnMouseWheel(vtn::ui::WParam flags, int delta, Point screen) override;
 
 private:
+    vtn::panels::PageButtons Pager() { return {m_prev20Btn, m_top20Btn, m_next20Btn}; }
     void OnPress(const YUIWnd* sender);
     int ClosedX() const;
     int ClosedY() const;
