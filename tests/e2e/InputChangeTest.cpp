@@ -6,31 +6,22 @@
 
 #include <memory>
 
-#include "tests/e2e/Desktop.h"
+#include "tests/e2e/RoadFixture.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-const std::string kBinDir = VTN_BIN_DIR;
-const std::string kTitle = "Veltrane-Voice1.0";
-constexpr int kScreenW = 1280, kScreenH = 1024;
 const char* const kFaceKey = "Voice_InputChange_Btn";
 
-class InputChange : public ::testing::Test {
+class InputChange : public RoadFixture {
 protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "pulseaudio", "pactl", "sox"})
-            if (!Available(tool)) GTEST_SKIP() << "needs " << tool << " (deps/debian-packages.txt)";
-        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
-        server = std::make_unique<XServer>(kScreenW, kScreenH);
-        ASSERT_TRUE(server->Ok()) << "no private X server";
-    }
+    InputChange() : RoadFixture({.tools = {"Xvfb", "xdotool", "pulseaudio", "pactl", "sox"}}) {}
 
     void TearDown() override {
         program.Stop();
         sound.Stop();
-        server.reset();
+        RoadFixture::TearDown();
     }
 
     // The runtime folder of the program's session, where it looks for the sound server.
@@ -78,33 +69,16 @@ protected:
     }
 
     void StartProgram() {
-        const std::string wav = copy.Dir() + "/tone.wav";
-        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20",
-                           "sine", "440", "gain", "-3"},
-                          {}, 20000),
-                  0);
-        std::vector<std::string> env = copy.Env(wav);
-        env.push_back(server->DisplayEnv());
-        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
-            << "no main window" << Log();
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-        ASSERT_TRUE(copy.LayoutRect("Main", kFaceKey, &face));
-        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY))
-            FAIL() << "the voice frame's background is not on the screen" << Log();
-        face = Offset(face, frameX, frameY);
+        MakeTone("tone.wav", 20, 440, "-3", &wav);
+        if (HasFatalFailure()) return;
+        RoadFixture::StartProgram();
+        if (HasFatalFailure()) return;
+        FindMainWindow(false, {kFaceKey});
     }
 
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+    void ClickFace() { Press(kFaceKey); }
 
-    void Key(const std::string& key) { ASSERT_TRUE(server->Key(windowId, key)) << key; }
-
-    void ClickFace() {
-        ASSERT_TRUE(server->Click((face.left + face.right) / 2, (face.top + face.bottom) / 2));
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-    }
-
-    Picture Face() { return server->Grab(face); }
+    Picture Face() { return server->Grab(OnScreen(kFaceKey)); }
 
     // Waits until the button shows `like` (or, with `same` false, anything else); whether it did.
     bool WaitForFace(const Picture& like, bool same, int timeoutMs) {
@@ -116,21 +90,13 @@ protected:
     }
 
     void CloseWithExitButton() {
-        Rect exit;
-        ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
-        exit = Offset(exit, frameX, frameY);
-        ASSERT_TRUE(server->Click((exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2));
+        ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+        ClickCentre(OnScreen("Voice_Exit_Btn"));
+        if (HasFatalFailure()) return;
         EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
     }
 
-    ProgramCopy copy{kBinDir};
-    std::unique_ptr<XServer> server;
     Process sound;
-    Process program;
-    Rect window;
-    Rect face;
-    unsigned long windowId{};
-    int frameX{}, frameY{};
 };
 
 TEST_F(InputChange, SwitchesBetweenTheMicrophoneAndWhatTheMachinePlays) {

@@ -10,16 +10,15 @@
 #include <map>
 #include <memory>
 
-#include "tests/e2e/Desktop.h"
+#include "tests/e2e/RoadFixture.h"
 #include "tintara/Tintara.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-const std::string kBinDir = VTN_BIN_DIR;
-const std::string kTitle = "Veltrane-Voice1.0";
-constexpr int kScreenW = 1280, kScreenH = 1024;
+constexpr int kScreenW = RoadFixture::kScreenW, kScreenH = RoadFixture::kScreenH;
+const std::string& kTitle = RoadFixture::kTitle;
 
 int ToneHue() {
     CTintara tintara;
@@ -86,67 +85,15 @@ int PitchOfColour(uint32_t colour, int low, int high, int* distance) {
     return best;
 }
 
-class MainRoad : public ::testing::Test {
+class MainRoad : public RoadFixture {
 protected:
-    void SetUp() override {
-        if (!Available("Xvfb") || !Available("xdotool") || !Available("sox"))
-            GTEST_SKIP() << "needs Xvfb, xdotool and sox (deps/debian-packages.txt)";
-        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
-        wav = copy.Dir() + "/tone440.wav";
-        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "30",
-                           "sine", "440", "gain", "-3"},
-                          {}, 20000),
-                  0);
-    }
-
-    void TearDown() override {
-        program.Stop();
-        server.reset();
-    }
-
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
-
-    void StartServer(int screens = 1) {
-        server = std::make_unique<XServer>(kScreenW, kScreenH, screens);
-        ASSERT_TRUE(server->Ok()) << "no private X server";
-    }
-
-    void StartProgram() {
-        std::vector<std::string> env = copy.Env(wav);
-        env.push_back(server->DisplayEnv());
-        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-    }
+    MainRoad()
+        : RoadFixture({.startServer = false, .toneFile = "tone440.wav", .toneSeconds = 30}) {}
 
     // The main window at its size and the voice frame inside it.
     void FindMainWindow() {
-        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
-            << "no main window" << Log();
-        EXPECT_EQ(window.Width(), 1124);
-        EXPECT_EQ(window.Height(), 768);
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
-        for (const char* key : {"Voice_StartStop_Btn", "Voice_Max_Btn"}) {
-            Rect r;
-            ASSERT_TRUE(copy.LayoutRect("Main", key, &r)) << key;
-            buttons[key] = r;
-        }
-        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
-            WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
-            FAIL() << "the voice frame's background is not on the screen" << Log();
-        }
+        RoadFixture::FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Max_Btn"});
     }
-
-    void Press(const char* button) {
-        const Rect r = Offset(buttons[button], frameX, frameY);
-        ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2)) << button;
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-    }
-
-    void Key(unsigned long target, const std::string& key) {
-        ASSERT_TRUE(server->Key(target, key)) << key;
-    }
-
-    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
 
     HueSummary WaitForHue(const Rect& area, int hue, int timeoutMs) {
         HueSummary s;
@@ -213,14 +160,7 @@ protected:
         ASSERT_LE(HueDistance(s.hue, ToneHue()), 20) << "no tone colour after Start" << Log();
     }
 
-    ProgramCopy copy{kBinDir};
-    std::string wav;
-    std::unique_ptr<XServer> server;
-    Process program;
-    Rect window, preview;
-    unsigned long windowId{}, fullScreenId{};
-    std::map<std::string, Rect> buttons;
-    int frameX{}, frameY{};
+    unsigned long fullScreenId{};
 };
 
 enum class Way { AltEnterBeforeStart, AltEnterAfterStart, MaxButtonAfterStart, TwoScreens };

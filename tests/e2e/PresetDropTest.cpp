@@ -8,55 +8,34 @@
 #include <memory>
 
 #include "foundation/pack/nPackFile.h"
-#include "tests/e2e/Desktop.h"
 #include "tests/e2e/GreenPreset.h"
+#include "tests/e2e/RoadFixture.h"
 #include "visual/preset/PresetFile.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-const std::string kBinDir = VTN_BIN_DIR;
-const std::string kTitle = "Veltrane-Voice1.0";
-constexpr int kScreenW = 1280, kScreenH = 1024;
-
-class PresetDrop : public ::testing::Test {
+class PresetDrop : public RoadFixture {
 protected:
+    PresetDrop() : RoadFixture({.toneFile = "tone.wav", .toneSeconds = 60, .toneHz = 330}) {}
+
     void SetUp() override {
-        if (!Available("Xvfb") || !Available("xdotool") || !Available("sox"))
-            GTEST_SKIP() << "needs Xvfb, xdotool and sox (deps/debian-packages.txt)";
-        ASSERT_TRUE(copy.Ok());
-        server = std::make_unique<XServer>(kScreenW, kScreenH);
-        ASSERT_TRUE(server->Ok());
-        wav = copy.Dir() + "/tone.wav";
-        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "60",
-                           "sine", "330", "gain", "-3"},
-                          {}, 20000),
-                  0);
+        RoadFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         preset = copy.Home() + "/green.PS2";
         ASSERT_TRUE(WriteGreenPreset(preset));
     }
-    void TearDown() override {
-        program.Stop();
-        server.reset();
-    }
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
 
     void Start() {
-        std::vector<std::string> env = copy.Env(wav);
-        env.push_back(server->DisplayEnv());
-        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2)) << Log();
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
-        ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
-        ASSERT_TRUE(FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) << Log();
+        StartProgram();
+        if (HasFatalFailure()) return;
+        FindMainWindow(false, {"Voice_Exit_Btn"});
+        if (HasFatalFailure()) return;
         // Start: the picture area shows the live picture from now on.
         ASSERT_TRUE(server->Key(windowId, "space"));
         SleepMs(1500);
     }
-
-    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
 
     // Waits until most of the preview is green; the last look at it.
     HueSummary WaitForGreen(int timeoutMs) {
@@ -73,18 +52,12 @@ protected:
     }
 
     void Close() {
-        const Rect r = Offset(exitButton, frameX, frameY);
-        ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        ClickCentre(OnScreen("Voice_Exit_Btn"));
+        if (HasFatalFailure()) return;
         EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
     }
 
-    ProgramCopy copy{kBinDir};
-    std::unique_ptr<XServer> server;
-    Process program;
-    std::string wav, preset;
-    Rect window, preview, exitButton;
-    unsigned long windowId{};
-    int frameX{}, frameY{};
+    std::string preset;
 };
 
 }  // namespace
@@ -101,7 +74,7 @@ TEST_F(PresetDrop, ADroppedPresetIsShownAndStaysInTheListAfterARestart) {
     ASSERT_TRUE(
         server->DropFiles(windowId, (p.left + p.right) / 2, (p.top + p.bottom) / 2, {preset}))
         << "the main window did not take the drop" << Log();
-    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    MovePointerOff();
     const HueSummary dropped = WaitForGreen(10000);
     if (dropped.colouredShare <= 0.5) WritePpm(server->Grab(window), copy.Home() + "/drop.ppm");
     EXPECT_LE(HueDistance(dropped.hue, kGreenHue), 20) << "hue " << dropped.hue << Log();
@@ -134,7 +107,7 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     ASSERT_TRUE(
         server->DropFiles(windowId, (p.left + p.right) / 2, (p.top + p.bottom) / 2, {preset}))
         << "the main window did not take the drop" << Log();
-    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    MovePointerOff();
     ASSERT_TRUE(IsGreen(WaitForGreen(10000))) << "the dropped preset is not shown" << Log();
 
     // Right click on the picture, then the menu's "Save As (Add Preset)", second from the end.
@@ -184,7 +157,7 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     EXPECT_EQ(std::string(back.Header().description), description);
     EXPECT_EQ(back.Addon().nAutoInput, 3);
     package.Close();
-    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    MovePointerOff();
     Close();
     if (HasFatalFailure()) return;
     const std::string list = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");

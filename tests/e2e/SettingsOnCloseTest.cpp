@@ -12,16 +12,13 @@
 #include <optional>
 #include <random>
 
-#include "tests/e2e/Desktop.h"
+#include "tests/e2e/RoadFixture.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-const std::string kBinDir = VTN_BIN_DIR;
 const std::string kWav = std::string(VTN_BIN_DIR) + "/../fixtures/tone440.wav";
-const std::string kTitle = "Veltrane-Voice1.0";
-constexpr int kScreenW = 1280, kScreenH = 1024;
 const char* const kSettingsFiles[] = {"config.ini", "directory.dat", "musicdirectory.ini",
                                       "option.dat"};
 
@@ -45,14 +42,14 @@ std::string Describe(const Content& c) {
     return c ? std::to_string(c->size()) + " bytes" : std::string("missing");
 }
 
-class SettingsOnClose : public ::testing::Test {
+class SettingsOnClose : public RoadFixture {
 protected:
+    SettingsOnClose() : RoadFixture({.tools = {"Xvfb", "xdotool"}}) {}
+
     void SetUp() override {
-        if (!Available("Xvfb") || !Available("xdotool"))
-            GTEST_SKIP() << "needs Xvfb and xdotool (deps/debian-packages.txt)";
-        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
-        server = std::make_unique<XServer>(kScreenW, kScreenH);
-        ASSERT_TRUE(server->Ok()) << "no private X server";
+        RoadFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        wav = kWav;
         ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
         // Folder lists that differ from what a first start would write.
         Put("directory.dat", "/old/presets\r\n/old/shapes\r\n/old/backgrounds\r\n/old/lists\r\n");
@@ -61,38 +58,21 @@ protected:
         for (const char* name : kSettingsFiles) before[name] = Read(Dat(name));
     }
 
-    void TearDown() override {
-        program.Stop();
-        server.reset();
-    }
-
     std::string Dat(const std::string& name) const {
         return copy.Dir() + "/bin/Veltrane/dat/" + name;
     }
     void Put(const std::string& name, const Content& content) { Restore(Dat(name), content); }
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
-
-    std::vector<std::string> Env() const {
-        std::vector<std::string> env = copy.Env(kWav);
-        env.push_back(server->DisplayEnv());
-        return env;
-    }
 
     // Waits for the window and its voice frame; where the exit button is on the screen.
     bool WaitForExitButton(int* x, int* y) {
-        Rect window;
-        if (!server->WaitForWindow(kTitle, 30000, &window, nullptr, 2, 2)) return false;
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-        int frameX = 0, frameY = 0;
+        if (!server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2)) return false;
+        MovePointerOff();
         if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) return false;
         *x = frameX + (exitButton.left + exitButton.right) / 2;
         *y = frameY + (exitButton.top + exitButton.bottom) / 2;
         return true;
     }
 
-    ProgramCopy copy{kBinDir};
-    std::unique_ptr<XServer> server;
-    Process program;
     Rect exitButton;
     std::map<std::string, Content> before;
 };
@@ -101,7 +81,8 @@ protected:
 
 TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
     // One clean close gives the new content and how long a close takes.
-    ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+    StartProgram();
+    if (HasFatalFailure()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
     double clicked = NowMs();
@@ -120,7 +101,8 @@ TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
     constexpr int kTries = 12;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         for (const char* name : kSettingsFiles) Put(name, before[name]);
-        ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+        StartProgram();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
         const double wait = moment(random);
         ASSERT_TRUE(server->Click(x, y));
@@ -138,10 +120,10 @@ TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
 
 TEST_F(SettingsOnClose, AFullDiskKeepsTheOldFilesAndSaysSoOnce) {
     // Every write to a file fails, as on a full disk; the messages still reach the log.
-    ASSERT_TRUE(program.Start(
-        {"bash", "-c", "set -o pipefail; trap '' XFSZ; (ulimit -f 0; exec \"$0\") 2>&1 | cat",
-         copy.Program()},
-        Env(), copy.Dir() + "/log"));
+    StartProgram({"bash", "-c",
+                  "set -o pipefail; trap '' XFSZ; (ulimit -f 0; exec \"$0\") 2>&1 | cat",
+                  copy.Program()});
+    if (HasFatalFailure()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
     ASSERT_TRUE(server->Click(x, y));

@@ -6,57 +6,26 @@
 
 #include <memory>
 
-#include "tests/e2e/Desktop.h"
 #include "tests/e2e/GreenPreset.h"
+#include "tests/e2e/RoadFixture.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-const std::string kBinDir = VTN_BIN_DIR;
-const std::string kTitle = "Veltrane-Voice1.0";
-constexpr int kScreenW = 1280, kScreenH = 1024;
 // A spot of the voice frame's own background, between the title and the help button.
 constexpr int kFrameSpotX = 350, kFrameSpotY = 26;
 
-class ShellRoad : public ::testing::Test {
+class ShellRoad : public RoadFixture {
 protected:
-    void SetUp() override {
-        if (!Available("Xvfb") || !Available("xdotool") || !Available("sox"))
-            GTEST_SKIP() << "needs Xvfb, xdotool and sox (deps/debian-packages.txt)";
-        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
-        server = std::make_unique<XServer>(kScreenW, kScreenH);
-        ASSERT_TRUE(server->Ok()) << "no private X server";
-        wav = copy.Dir() + "/quiet.wav";
-        ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20",
-                           "sine", "440", "gain", "-50"},
-                          {}, 20000),
-                  0);
-    }
-
-    void TearDown() override {
-        program.Stop();
-        server.reset();
-    }
-
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
-
-    std::vector<std::string> Env() const {
-        std::vector<std::string> env = copy.Env(wav);
-        env.push_back(server->DisplayEnv());
-        return env;
-    }
+    ShellRoad()
+        : RoadFixture(
+              {.toneFile = "quiet.wav", .toneSeconds = 20, .toneHz = 440, .toneGain = "-50"}) {}
 
     void StartProgram() {
-        ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
-        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
-            << "no main window" << Log();
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
-        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
-            WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
-            FAIL() << "the voice frame's background is not on the screen" << Log();
-        }
+        RoadFixture::StartProgram();
+        if (HasFatalFailure()) return;
+        FindMainWindow(false);
     }
 
     // Whether `area` changes in at least `share` of its pixels once `open` ran.
@@ -75,19 +44,9 @@ protected:
         return Appears({x, y, x + 120, y + 90}, 0.3, open);
     }
 
-    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
     static bool IsGreen(const HueSummary& s) {
         return s.hue >= 0 && HueDistance(s.hue, kGreenHue) <= 20 && s.colouredShare > 0.5;
     }
-
-    ProgramCopy copy{kBinDir};
-    std::unique_ptr<XServer> server;
-    Process program;
-    std::string wav;
-    Rect window;
-    unsigned long windowId{};
-    Rect preview;
-    int frameX{}, frameY{};
 };
 
 TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
@@ -150,7 +109,7 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
     EXPECT_EQ(second.WaitExit(20000), 0) << "the second start did not end"
                                          << "\nits output:\n"
                                          << ReadFile(copy.Dir() + "/log2");
-    server->MovePointer(kScreenW - 1, kScreenH - 1);
+    MovePointerOff();
     HueSummary shown;
     for (double end = NowMs() + 10000; NowMs() < end && !IsGreen(shown); SleepMs(250))
         shown = SummariseHues(GrabPreview());
@@ -158,10 +117,9 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
     EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
                                 << Log();
     // It joined the user's preset list, which the close saves.
-    Rect exit;
-    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
-    const Rect r = Offset(exit, frameX, frameY);
-    ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    ClickCentre(OnScreen("Voice_Exit_Btn"));
+    if (HasFatalFailure()) return;
     EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
     const std::string saved = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");
     EXPECT_NE(saved.find(preset + "\r\n"), std::string::npos) << saved;

@@ -8,68 +8,25 @@
 #include <memory>
 #include <regex>
 
-#include "tests/e2e/Desktop.h"
+#include "tests/e2e/RoadFixture.h"
 #include "tintara/Tintara.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-const std::string kBinDir = VTN_BIN_DIR;
-const std::string kTitle = "Veltrane-Voice1.0";
-constexpr int kScreenW = 1280, kScreenH = 1024;
-
 // The program running on its own screen, its frame found on that screen.
-class VoiceRoad : public ::testing::Test {
+class VoiceRoad : public RoadFixture {
 protected:
-    void SetUp() override {
-        if (!Available("Xvfb") || !Available("xdotool"))
-            GTEST_SKIP() << "needs Xvfb and xdotool (deps/debian-packages.txt)";
-        ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
-        server = std::make_unique<XServer>(kScreenW, kScreenH);
-        ASSERT_TRUE(server->Ok()) << "no private X server";
-    }
-
-    void TearDown() override {
-        program.Stop();
-        server.reset();
-    }
-
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+    VoiceRoad() : RoadFixture({.tools = {"Xvfb", "xdotool"}}) {}
 
     // Starts the program hearing `wav` and finds its window and its voice frame.
-    void StartProgram(const std::string& wav) {
-        std::vector<std::string> env = copy.Env(wav);
-        env.push_back(server->DisplayEnv());
-        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-        // Past the placeholder size the window is created with.
-        ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
-            << "no main window" << Log();
-        EXPECT_EQ(window.Width(), 1124);
-        EXPECT_EQ(window.Height(), 768);
-        // Keep the pointer off the buttons so no hover image or tool tip changes the frame.
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
-        for (const char* key : {"Voice_StartStop_Btn", "Voice_Save_Btn", "Voice_Exit_Btn"}) {
-            Rect r;
-            ASSERT_TRUE(copy.LayoutRect("Main", key, &r)) << key;
-            buttons[key] = r;
-        }
-        if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
-            WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
-            FAIL() << "the voice frame's background is not on the screen" << Log();
-        }
+    void StartProgram(const std::string& heard) {
+        wav = heard;
+        RoadFixture::StartProgram();
+        if (HasFatalFailure()) return;
+        FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Save_Btn", "Voice_Exit_Btn"});
     }
-
-    void Press(const char* button) {
-        const Rect r = Offset(buttons[button], frameX, frameY);
-        ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2)) << button;
-        server->MovePointer(kScreenW - 1, kScreenH - 1);
-    }
-
-    void Key(const std::string& key) { ASSERT_TRUE(server->Key(windowId, key)) << key; }
-
-    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
 
     // Waits until the preview is coloured; the last look at it.
     HueSummary WaitForColour(double minShare, int timeoutMs) {
@@ -108,15 +65,6 @@ protected:
         EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
         EXPECT_NE(access((copy.Dir() + "/power").c_str(), F_OK), 0) << "something powered off";
     }
-
-    ProgramCopy copy{kBinDir};
-    std::unique_ptr<XServer> server;
-    Process program;
-    Rect window;
-    unsigned long windowId{};
-    Rect preview;
-    std::map<std::string, Rect> buttons;
-    int frameX{}, frameY{};
 };
 
 std::vector<std::string> BmpFilesIn(const std::string& folder) {
@@ -132,13 +80,10 @@ std::vector<std::string> BmpFilesIn(const std::string& folder) {
 }
 
 TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
-    const std::string wav = copy.Dir() + "/tone440.wav";
-    ASSERT_EQ(RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20",
-                       "sine", "440", "gain", "-3"},
-                      {}, 20000),
-              0)
-        << "sox cannot make the tone";
-    StartProgram(wav);
+    std::string tone;
+    MakeTone("tone440.wav", 20, 440, "-3", &tone);
+    if (HasFatalFailure()) return;
+    StartProgram(tone);
     if (HasFatalFailure()) return;
 
     CTintara tintara;
@@ -191,10 +136,10 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
 }
 
 TEST_F(VoiceRoad, SpeechStartedWithSpaceMovesTheColoursAndStopFreezesThem) {
-    const std::string wav = kBinDir + "/../fixtures/speech.wav";
-    ASSERT_EQ(access(wav.c_str(), R_OK), 0)
-        << wav << " is missing (tests/fixtures/make_audio_fixtures.sh makes it)";
-    StartProgram(wav);
+    const std::string speech = kBinDir + "/../fixtures/speech.wav";
+    ASSERT_EQ(access(speech.c_str(), R_OK), 0)
+        << speech << " is missing (tests/fixtures/make_audio_fixtures.sh makes it)";
+    StartProgram(speech);
     if (HasFatalFailure()) return;
 
     Key("space");

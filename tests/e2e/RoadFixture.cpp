@@ -1,0 +1,101 @@
+#include "tests/e2e/RoadFixture.h"
+
+namespace vtn::e2e {
+
+const std::string RoadFixture::kTitle = "Veltrane-Voice1.0";
+const std::string RoadFixture::kBinDir = VTN_BIN_DIR;
+
+void RoadFixture::SetUp() {
+    std::string missing, needed;
+    for (size_t i = 0; i < m_road.tools.size(); ++i) {
+        if (!Available(m_road.tools[i])) missing = m_road.tools[i];
+        needed += (i == 0 ? "" : i + 1 == m_road.tools.size() ? " and " : ", ");
+        needed += m_road.tools[i];
+    }
+    if (!missing.empty())
+        GTEST_SKIP() << "needs " << needed << " (deps/debian-packages.txt), " << missing
+                     << " is missing";
+    ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
+    if (m_road.startServer) {
+        StartServer();
+        if (HasFatalFailure()) return;
+    }
+    if (m_road.toneFile)
+        MakeTone(m_road.toneFile, m_road.toneSeconds, m_road.toneHz, m_road.toneGain, &wav);
+}
+
+void RoadFixture::TearDown() {
+    program.Stop();
+    server.reset();
+}
+
+std::vector<std::string> RoadFixture::Env() const {
+    std::vector<std::string> env = copy.Env(wav);
+    env.push_back(server->DisplayEnv());
+    return env;
+}
+
+void RoadFixture::StartServer(int screens) {
+    server = std::make_unique<XServer>(kScreenW, kScreenH, screens);
+    ASSERT_TRUE(server->Ok()) << "no private X server";
+}
+
+void RoadFixture::MakeWav(const std::string& name, int channels,
+                          const std::vector<std::string>& effect, std::string* path) {
+    *path = copy.Dir() + "/" + name;
+    std::vector<std::string> argv{"sox", "-n", "-r", "44100", "-c", std::to_string(channels),
+                                  "-b",  "16", *path};
+    argv.insert(argv.end(), effect.begin(), effect.end());
+    ASSERT_EQ(RunTool(argv, {}, 20000), 0) << "sox cannot make " << name;
+}
+
+void RoadFixture::MakeTone(const std::string& name, int seconds, int hz, const std::string& gain,
+                           std::string* path) {
+    MakeWav(name, 1, {"synth", std::to_string(seconds), "sine", std::to_string(hz), "gain", gain},
+            path);
+}
+
+void RoadFixture::StartProgram() {
+    StartProgram({copy.Program()});
+}
+
+void RoadFixture::StartProgram(const std::vector<std::string>& argv) {
+    ASSERT_TRUE(program.Start(argv, Env(), copy.Dir() + "/log"));
+}
+
+void RoadFixture::FindMainWindow(bool checkSize, const std::vector<const char*>& keys) {
+    // Past the placeholder size the window is created with.
+    ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2))
+        << "no main window" << Log();
+    if (checkSize) {
+        EXPECT_EQ(window.Width(), 1124);
+        EXPECT_EQ(window.Height(), 768);
+    }
+    MovePointerOff();
+    ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
+    for (const char* key : keys) {
+        Rect r;
+        ASSERT_TRUE(copy.LayoutRect("Main", key, &r)) << key;
+        buttons[key] = r;
+    }
+    if (!FindVoiceFrame(*server, copy, window, 15000, &frameX, &frameY)) {
+        WritePpm(server->Grab(window), copy.Dir() + "/window.ppm");
+        FAIL() << "the voice frame's background is not on the screen" << Log();
+    }
+}
+
+void RoadFixture::ClickCentre(const Rect& r, const std::string& what) {
+    ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2)) << what;
+}
+
+void RoadFixture::Press(const std::string& button) {
+    ClickCentre(OnScreen(button), button);
+    if (HasFatalFailure()) return;
+    MovePointerOff();
+}
+
+void RoadFixture::Key(unsigned long target, const std::string& key) {
+    ASSERT_TRUE(server->Key(target, key)) << key;
+}
+
+}  // namespace vtn::e2e

@@ -1,0 +1,81 @@
+#pragma once
+// The set-up every road through the program shares: the tools checked, a private X server, the
+// program started from its own copy of the program folder hearing a WAV, its main window and
+// voice frame found on the screen, its buttons pressed with the pointer and its keys typed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Desktop.h"
+
+namespace vtn::e2e {
+
+class RoadFixture : public ::testing::Test {
+public:
+    static constexpr int kScreenW = 1280, kScreenH = 1024;
+    static const std::string kTitle;
+    static const std::string kBinDir;
+
+    // What SetUp does before the test.
+    struct Road {
+        // Skipped unless all are installed.
+        std::vector<const char*> tools{"Xvfb", "xdotool", "sox"};
+        bool startServer{true};
+        // A sine tone made into the copy and heard by the program; none without a file name.
+        const char* toneFile{};
+        int toneSeconds{20};
+        int toneHz{440};
+        const char* toneGain{"-3"};
+    };
+
+protected:
+    RoadFixture() : RoadFixture(Road{}) {}
+    explicit RoadFixture(Road road) : m_road(std::move(road)) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+    // A user's session on the file sound backend hearing `wav`, on the private display.
+    std::vector<std::string> Env() const;
+
+    void StartServer(int screens = 1);
+    // A 16-bit WAV at 44100 Hz made by sox in the copy's folder from `effect`; its path in `path`.
+    void MakeWav(const std::string& name, int channels, const std::vector<std::string>& effect,
+                 std::string* path);
+    void MakeTone(const std::string& name, int seconds, int hz, const std::string& gain,
+                  std::string* path);
+    void StartProgram();
+    void StartProgram(const std::vector<std::string>& argv);
+    // The main window (at 1124 x 768 with `checkSize`), the pointer moved off it, and the voice
+    // frame inside it; the picture area and the `keys` of the main layout read as `buttons`.
+    void FindMainWindow(bool checkSize, const std::vector<const char*>& keys = {});
+
+    // Keeps the pointer off the buttons so no hover image or tool tip changes the frame.
+    void MovePointerOff() { server->MovePointer(kScreenW - 1, kScreenH - 1); }
+    // A button of the voice frame where it is on the screen.
+    Rect OnScreen(const std::string& button) { return Offset(buttons[button], frameX, frameY); }
+    void ClickCentre(const Rect& r, const std::string& what = {});
+    // Clicks a button and moves the pointer off again.
+    void Press(const std::string& button);
+    void Key(const std::string& key) { Key(windowId, key); }
+    void Key(unsigned long target, const std::string& key);
+    Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
+
+    ProgramCopy copy{kBinDir};
+    std::string wav;
+    std::unique_ptr<XServer> server;
+    Process program;
+    Rect window, preview;
+    unsigned long windowId{};
+    std::map<std::string, Rect> buttons;
+    int frameX{}, frameY{};
+
+private:
+    Road m_road;
+};
+
+}  // namespace vtn::e2e
