@@ -34,7 +34,62 @@ double PeakAfter(const std::string& path, long offset) {
     return peak / 32768.0;
 }
 
-class PlayerRoad : public RoadFixture {};
+class PlayerRoad : public RoadFixture {
+protected:
+    PlayerRoad() = default;
+    explicit PlayerRoad(Road road) : RoadFixture(std::move(road)) {}
+
+    // The context menu over the picture: "Midi Channel Setting", then "Player". A menu that
+    // opened too late for the keys is asked for again.
+    void OpenPlayer(Rect* panel) {
+        const int px = frameX + (preview.left + preview.right) / 2;
+        const int py = frameY + (preview.top + preview.bottom) / 2;
+        unsigned long panelId = 0;
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py),
+                               "click", "3"},
+                              {server->DisplayEnv()}, 5000),
+                      0);
+            SleepMs(800);
+            for (const char* key : {"Down", "Down", "Return"}) {
+                ASSERT_EQ(RunTool({"xdotool", "key", key}, {server->DisplayEnv()}, 5000), 0);
+                SleepMs(200);
+            }
+            opened = server->WaitForWindow("UIPlayerFrame", 5000, panel, &panelId);
+            if (!opened) {
+                ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
+            }
+        }
+        ASSERT_TRUE(opened) << "no player panel" << Log();
+        SleepMs(500);
+    }
+
+    // The dominant hue of the picture, waited for until it is `hue` or the time is up.
+    HueSummary WaitForHue(int hue, int timeoutMs) {
+        const Rect area{frameX + preview.left, frameY + preview.top, frameX + preview.right,
+                        frameY + preview.bottom};
+        HueSummary live;
+        for (double end = NowMs() + timeoutMs; NowMs() < end;) {
+            SleepMs(250);
+            live = SummariseHues(server->Grab(area));
+            if (live.colouredShare >= 0.01 && HueDistance(live.hue, hue) <= 20) break;
+        }
+        return live;
+    }
+
+    static int ToneHue(double hz) {
+        CTintara tintara;
+        unsigned char r = 0, g = 0, b = 0;
+        tintara.GetRGB(hz, &r, &g, &b);
+        return HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+    }
+};
+
+class PlayerDuringCapture : public PlayerRoad {
+protected:
+    PlayerDuringCapture() : PlayerRoad({.toneFile = "tone440.wav", .toneSeconds = 30}) {}
+};
 
 TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     // The microphone hears silence; only the player makes sound.
@@ -55,28 +110,9 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     if (HasFatalFailure()) return;
     SleepMs(1000);
 
-    // The context menu: "Midi Channel Setting", then "Player". A menu that opened too late
-    // for the keys is asked for again.
-    auto [px, py] = centre(preview, frameX, frameY);
     Rect panel;
-    unsigned long panelId = 0;
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_EQ(
-            RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"},
-                    {server->DisplayEnv()}, 5000),
-            0);
-        SleepMs(800);
-        for (const char* key : {"Down", "Down", "Return"}) {
-            ASSERT_EQ(RunTool({"xdotool", "key", key}, {server->DisplayEnv()}, 5000), 0);
-            SleepMs(200);
-        }
-        opened = server->WaitForWindow("UIPlayerFrame", 5000, &panel, &panelId);
-        if (!opened)
-            ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
-    }
-    ASSERT_TRUE(opened) << "no player panel" << Log();
-    SleepMs(500);
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
 
     Rect open, play, stop;
     ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
@@ -107,18 +143,8 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     ASSERT_TRUE(server->Click(lx, ly));
     MovePointerOff();
 
-    CTintara tintara;
-    unsigned char r = 0, g = 0, b = 0;
-    tintara.GetRGB(440.0, &r, &g, &b);
-    const int toneHue = HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
-    const Rect area{frameX + preview.left, frameY + preview.top, frameX + preview.right,
-                    frameY + preview.bottom};
-    HueSummary live;
-    for (double end = NowMs() + 15000; NowMs() < end;) {
-        SleepMs(250);
-        live = SummariseHues(server->Grab(area));
-        if (live.colouredShare >= 0.01 && HueDistance(live.hue, toneHue) <= 20) break;
-    }
+    const int toneHue = ToneHue(440.0);
+    const HueSummary live = WaitForHue(toneHue, 15000);
     std::printf("preview: dominant hue %d (440 Hz: %d), %.0f%% coloured\n", live.hue, toneHue,
                 live.colouredShare * 100);
     ASSERT_GE(live.hue, 0) << "the picture shows no colour while the song plays" << Log();
@@ -127,6 +153,48 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     // The tone's amplitude 0.5 less the output's fixed 14 dB.
     EXPECT_NEAR(PeakAfter(playback, before), 0.1, 0.02) << "what reached the sound output";
 
+    program.Stop();
+}
+
+TEST_F(PlayerDuringCapture, OpeningThePlayerKeepsTheLivePictureAndLightsMic) {
+    StartProgram();
+    if (HasFatalFailure()) return;
+    FindMainWindow(false, {"Voice_StartStop_Btn"});
+    if (HasFatalFailure()) return;
+    Press("Voice_StartStop_Btn");
+    if (HasFatalFailure()) return;
+    const int toneHue = ToneHue(440.0);
+    HueSummary live = WaitForHue(toneHue, 15000);
+    ASSERT_LE(HueDistance(live.hue, toneHue), 20) << "no live picture before the player" << Log();
+
+    Rect panel;
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
+    MovePointerOff();
+    // Long enough for a stopped source to have shown its idle picture.
+    SleepMs(2000);
+    live = WaitForHue(toneHue, 5000);
+    std::printf("preview with the player open: dominant hue %d (440 Hz: %d), %.0f%% coloured\n",
+                live.hue, toneHue, live.colouredShare * 100);
+    EXPECT_GE(live.colouredShare, 0.01) << Log();
+    EXPECT_LE(HueDistance(live.hue, toneHue), 20) << "the player stopped the capture" << Log();
+
+    // MIC is lit: a press switches the microphone off and its face changes; a second press
+    // lights it again and the picture follows the microphone again.
+    Rect mic;
+    ASSERT_TRUE(copy.LayoutRect("Player", "MIC_Btn", &mic));
+    const Rect micOnScreen = Offset(mic, panel.left, panel.top);
+    const Picture litFace = server->Grab(micOnScreen);
+    ClickCentre(micOnScreen, "MIC");
+    MovePointerOff();
+    SleepMs(1000);
+    EXPECT_FALSE(server->Grab(micOnScreen).pixels == litFace.pixels) << "MIC was not lit";
+    ClickCentre(micOnScreen, "MIC");
+    MovePointerOff();
+    SleepMs(1000);
+    EXPECT_TRUE(server->Grab(micOnScreen).pixels == litFace.pixels) << "MIC is not lit again";
+    live = WaitForHue(toneHue, 10000);
+    EXPECT_LE(HueDistance(live.hue, toneHue), 20) << Log();
     program.Stop();
 }
 
