@@ -226,8 +226,8 @@ TEST_F(PlayerTest, WavPlaysIntoTheSoundOutputAndPausesAndResumes) {
     EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
 }
 
-TEST_F(PlayerTest, Mp3AndOggSound) {
-    for (const char* name : {"sweep.mp3", "tone.ogg"}) {
+TEST_F(PlayerTest, Mp3Mp2WmaAndOggSound) {
+    for (const char* name : {"sweep.mp3", "sweep.mp2", "sweep.wma", "tone.ogg"}) {
         panel->playList().RemoveAll();
         ASSERT_EQ(panel->AddFile(Fixture(name), ""), 1) << name;
         panel->OnFilesAdded(1, 0);
