@@ -164,6 +164,7 @@ TEST_F(PlayerTest, BuiltWhileALiveInputRunsItShowsThatInputAndLeavesItRunning) {
         SCOPED_TRACE(c.state);
         // As the voice frame's Start leaves it: capture running, the state set, no panel yet.
         ASSERT_NE(g_currentAudioIn, nullptr);
+        ASSERT_TRUE(g_currentAudioIn->stop());
         ASSERT_TRUE(g_currentAudioIn->init(nullptr));
         ASSERT_TRUE(g_currentAudioIn->start());
         g_audioSourceState = c.state;

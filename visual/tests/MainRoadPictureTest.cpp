@@ -71,6 +71,8 @@ TEST(MainRoadPicture, ACapturedToneIsDrawnInItsToneColour) {
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "sox missing";
     ::setenv("VTN_SOUND", "file", 1);
     ::setenv("VTN_CAPTURE_FILE", tone.c_str(), 1);
+    // Looped: on a loaded machine setting up the device can outlast the file.
+    ::setenv("VTN_CAPTURE_LOOP", "1", 1);
     vtn::audio::SetModuleFolderForTesting(VTN_BIN_DIR);
     ASSERT_TRUE(vtn::audio::StartAudioInput());
     ASSERT_TRUE(g_currentAudioIn->init(nullptr));
@@ -136,6 +138,7 @@ TEST(MainRoadPicture, ACapturedToneIsDrawnInItsToneColour) {
     g_fftSize = 2048;
     ::unsetenv("VTN_SOUND");
     ::unsetenv("VTN_CAPTURE_FILE");
+    ::unsetenv("VTN_CAPTURE_LOOP");
     fs::remove_all(dir);
 
     EXPECT_GE(engineScene.frames.load(), 20);
