@@ -39,10 +39,11 @@ run_groups() {  # build dir, groups...
 if [[ $mode == tsan ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVTN_TSAN=ON >/dev/null
-  cmake --build build-tsan -j "$jobs"
   # Reports inside Mesa, Qt's thread pool and FluidSynth's OpenMP are named in tsan.supp with
-  # the reason; any other report fails the run.
+  # the reason; any other report fails the run. The build runs the instrumented data generator
+  # too (Qt scales its pictures on pooled threads).
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:report_signal_unsafe=0"
+  cmake --build build-tsan -j "$jobs"
   run_groups build-tsan unit
   echo "== build-tsan: in-process shell tests"
   xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -28,6 +28,7 @@ int ProbeInfoPage(const std::string& url, int timeoutMs) {
         net::Send({.url = url,
                    .method = "POST",
                    .headers = {"Content-Type: application/x-www-form-urlencoded"},
+                   .body = {},
                    .agent = "SimplePost",
                    .maxBody = kProbeBytes,
                    .timeoutMs = timeoutMs});

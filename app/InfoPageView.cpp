@@ -25,7 +25,10 @@ bool CMyVw::Create(ui::WindowHandle parent, const ui::Rect& rect) {
         return link == app::PageLink::kFollow;
     });
     SetFetcher([](const std::string& url) -> std::optional<std::string> {
-        const net::HttpAnswer a = net::Send({.url = url, .timeoutMs = app::kInfoPageTimeoutMs});
+        net::HttpRequest request;
+        request.url = url;
+        request.timeoutMs = app::kInfoPageTimeoutMs;
+        const net::HttpAnswer a = net::Send(request);
         if (!a.sent || a.status / 100 != 2) return std::nullopt;
         return a.body;
     });

@@ -163,8 +163,16 @@ LResult UIPlayerFrame::OnCreate() {
     BuildFrame();
     SetDragMode(kYUIDragSelf);
     if (!BuildButtons() || !BuildSliders() || !BuildSongBox()) return -1;
-    SetPlayState(kSourceStopped, 0);
+    // The panel is built on first use, which may be while the voice frame's capture runs: it
+    // then shows that live input instead of stopping it.
+    const int live = g_audioSourceState.load();
+    const bool showingLive = live == kSourceLineIn || live == kSourceMicIn || live == kSourceMidiIn;
+    if (showingLive)
+        ShowLiveFaces(live);
+    else
+        SetPlayState(kSourceStopped, 0);
     LoadStartList();
+    if (showingLive) UpdateStatusText(LiveText(live));
     SetRepeatMode(g_repeatMode);
     if (m_cd.Bind(audio::ModuleFolder() + "/CDRip.so"))
         ui::SetTimer(Handle(), TIMER_CD_CHECK, kCdCheckMs);
@@ -472,6 +480,17 @@ void UIPlayerFrame::SetButtonSet(Button b, int set) {
     if (m_buttons[b].IsCreated()) m_buttons[b].ShowState(YUIButtonBase::kNormal, set, true);
 }
 
+void UIPlayerFrame::ShowLiveFaces(int state) {
+    SetButtonSet(kMic, state == kSourceMicIn ? 1 : 0);
+    SetButtonSet(kLine, state == kSourceLineIn ? 1 : state == kSourceMidiIn ? 2 : 0);
+    SetButtonSet(kPlay, 0);
+    SetButtonSet(kStop, 0);
+}
+
+int UIPlayerFrame::LiveText(int state) {
+    return state == kSourceLineIn ? -2 : state == kSourceMicIn ? -3 : -4;
+}
+
 void UIPlayerFrame::ResetPosition() {
     if (!m_position.IsCreated()) return;
     m_position.SetPos(0, false, true);
@@ -501,18 +520,15 @@ int UIPlayerFrame::SetPlayState(int state, int force) {
     };
     auto live = [&](int s) {
         stopMidiInput();
-        UpdateStatusText(s == kSourceLineIn ? -2 : -3);
+        UpdateStatusText(LiveText(s));
         m_playList.Redraw();
         ResetPosition();
-        SetButtonSet(kMic, s == kSourceMicIn ? 1 : 0);
-        SetButtonSet(kLine, s == kSourceLineIn ? 1 : 0);
+        ShowLiveFaces(s);
         g_audioSourceState = s;
         if (s == kSourceLineIn)
             g_lineSource.Select(1);
         else
             g_micSource.Select(1);
-        SetButtonSet(kPlay, 0);
-        SetButtonSet(kStop, 0);
         if (!StopFileSource()) return 0;
         if (g_currentAudioIn == nullptr || !g_currentAudioIn->init(nullptr)) return 0;
         return g_currentAudioIn->start() ? 1 : 0;
@@ -566,13 +582,10 @@ int UIPlayerFrame::SetPlayState(int state, int force) {
             return live(state);
         case kSourceMidiIn:
             if (!StopFileSource()) return 0;
-            UpdateStatusText(-4);
+            UpdateStatusText(LiveText(kSourceMidiIn));
             m_playList.Redraw();
             ResetPosition();
-            SetButtonSet(kLine, 2);
-            SetButtonSet(kMic, 0);
-            SetButtonSet(kPlay, 0);
-            SetButtonSet(kStop, 0);
+            ShowLiveFaces(kSourceMidiIn);
             g_audioSourceState = kSourceMidiIn;
             if (g_midiInDevice != nullptr) g_midiInDevice->Start();
             return 1;

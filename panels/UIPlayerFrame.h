@@ -134,6 +134,10 @@ private:
     bool BuildSliders();
     bool BuildSongBox();
     void SetButtonSet(Button b, int set);
+    // The LINE, MIC, PLAY and STOP faces of a live input state (3, 4 or 5).
+    void ShowLiveFaces(int state);
+    // The song box's code for a live input state.
+    static int LiveText(int state);
     // Every press on the panel or its list first closes the preference panel's drop-downs.
     void CloseAllDropDowns();
     int StopFileSource();

@@ -150,6 +150,45 @@ TEST_F(PlayerTest, LineAndMicButtonsWalkTheInputStates) {
     EXPECT_EQ(panel->songBox().Name(), "Live performance - Midi In");
 }
 
+TEST_F(PlayerTest, BuiltWhileALiveInputRunsItShowsThatInputAndLeavesItRunning) {
+    const std::string song = Wav("song.wav", 1);
+    ASSERT_EQ(panel->AddFile(song, ""), 1);
+    panel->Destroy();  // writes playlist.dat
+    const struct {
+        int state;
+        int line, mic;
+        const char* text;
+    } cases[] = {{kSourceMicIn, 0, 1, "Live performance - Mic In"},
+                 {kSourceLineIn, 1, 0, "Live performance - Line In"},
+                 {kSourceMidiIn, 2, 0, "Live performance - Midi In"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        // As the voice frame's Start leaves it: capture running, the state set, no panel yet.
+        ASSERT_NE(g_currentAudioIn, nullptr);
+        ASSERT_TRUE(g_currentAudioIn->init(nullptr));
+        ASSERT_TRUE(g_currentAudioIn->start());
+        g_audioSourceState = c.state;
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        g_panel = panel.get();
+        EXPECT_EQ(g_audioSourceState.load(), c.state);
+        EXPECT_TRUE(g_currentAudioIn->isStart());
+        EXPECT_EQ(panel->button(UIPlayerFrame::kLine).Index(), c.line);
+        EXPECT_EQ(panel->button(UIPlayerFrame::kMic).Index(), c.mic);
+        EXPECT_EQ(panel->songBox().Name(), c.text);
+        EXPECT_EQ(panel->playList().Count(), 1);
+        panel->Destroy();
+    }
+    g_currentAudioIn->stop();
+    g_audioSourceState = kSourceStopped;
+    panel = std::make_unique<UIPlayerFrame>();
+    panel->m_dataFolder = folder.path();
+    ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    g_panel = panel.get();
+    EXPECT_EQ(panel->button(UIPlayerFrame::kStop).Index(), 1);
+}
+
 TEST_F(PlayerTest, PlayWithAnEmptySongBoxDoesNothing) {
     EXPECT_EQ(panel->OnPlay(), 0);
     EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
@@ -188,8 +227,8 @@ TEST_F(PlayerTest, WavPlaysIntoTheSoundOutputAndPausesAndResumes) {
     EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
 }
 
-TEST_F(PlayerTest, Mp3AndOggSound) {
-    for (const char* name : {"sweep.mp3", "tone.ogg"}) {
+TEST_F(PlayerTest, Mp3Mp2WmaAndOggSound) {
+    for (const char* name : {"sweep.mp3", "sweep.mp2", "sweep.wma", "tone.ogg"}) {
         panel->playList().RemoveAll();
         ASSERT_EQ(panel->AddFile(Fixture(name), ""), 1) << name;
         panel->OnFilesAdded(1, 0);

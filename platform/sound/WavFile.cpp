@@ -1,7 +1,5 @@
 #include "platform/sound/WavFile.h"
 
-#include <SDL2/SDL_audio.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,10 +20,6 @@ void Put32(uint8_t* p, uint32_t v) {
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-SDL_AudioFormat SdlFormat(const PcmFormat& f) {
-    return f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
 }
 
 }  // namespace
@@ -89,29 +83,6 @@ bool ReadWav(const std::string& path, WavData& out, std::string& error) {
         error = path + ": " + error;
         return false;
     }
-    return true;
-}
-
-bool ConvertPcm(const WavData& in, const PcmFormat& to, std::vector<uint8_t>& out) {
-    if (in.format == to) {
-        out = in.samples;
-        return true;
-    }
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, SdlFormat(in.format), static_cast<Uint8>(in.format.channels),
-                          static_cast<int>(in.format.rate), SdlFormat(to),
-                          static_cast<Uint8>(to.channels), static_cast<int>(to.rate)) < 0) {
-        return false;
-    }
-    cvt.len = static_cast<int>(in.samples.size());
-    std::vector<uint8_t> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult) +
-                              16);
-    if (!in.samples.empty()) std::memcpy(work.data(), in.samples.data(), in.samples.size());
-    cvt.buf = work.data();
-    if (SDL_ConvertAudio(&cvt) < 0) return false;
-    size_t bytes = static_cast<size_t>(cvt.len_cvt);
-    bytes -= bytes % to.blockAlign();
-    out.assign(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(bytes));
     return true;
 }
 

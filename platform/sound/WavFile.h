@@ -19,9 +19,6 @@ bool ReadWav(const std::string& path, WavData& out, std::string& error);
 // The same from bytes in memory.
 bool ParseWav(const uint8_t* data, size_t size, WavData& out, std::string& error);
 
-// Converts PCM samples between formats (channels, rate, 8/16 bit); false when it cannot.
-bool ConvertPcm(const WavData& in, const PcmFormat& to, std::vector<uint8_t>& out);
-
 // A WAV file that grows as sound is appended; its header is kept valid after every append.
 class WavWriter {
 public:

@@ -37,24 +37,14 @@ double PeakAfter(const std::string& path, long offset) {
 
 class PlayerRoad : public RoadFixture {
 protected:
-    // The program started hearing silence (only the player makes sound), Start pressed so the
-    // picture shows, the player opened from the context menu and `song` added through its open
-    // dialog, which starts it.
-    void AddSongThroughThePlayer(const std::string& song) {
-        MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
-        if (HasFatalFailure()) return;
-        StartProgram();
-        if (HasFatalFailure()) return;
-        FindMainWindow(false, {"Voice_StartStop_Btn"});
-        if (HasFatalFailure()) return;
-        // Start shows the picture area (the help pictures go).
-        Press("Voice_StartStop_Btn");
-        if (HasFatalFailure()) return;
-        SleepMs(1000);
+    PlayerRoad() = default;
+    explicit PlayerRoad(Road road) : RoadFixture(std::move(road)) {}
 
-        // The context menu: "Midi Channel Setting", then "Player". A menu that opened too late
-        // for the keys is asked for again.
-        auto [px, py] = Centre(preview, frameX, frameY);
+    // The context menu over the picture: "Midi Channel Setting", then "Player". A menu that
+    // opened too late for the keys is asked for again.
+    void OpenPlayer(Rect* panel) {
+        const int px = frameX + (preview.left + preview.right) / 2;
+        const int py = frameY + (preview.top + preview.bottom) / 2;
         unsigned long panelId = 0;
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
@@ -67,17 +57,47 @@ protected:
                 ASSERT_EQ(RunTool({"xdotool", "key", key}, {server->DisplayEnv()}, 5000), 0);
                 SleepMs(200);
             }
-            opened = server->WaitForWindow("UIPlayerFrame", 5000, &panel, &panelId);
+            opened = server->WaitForWindow("UIPlayerFrame", 5000, panel, &panelId);
             if (!opened) {
                 ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
             }
         }
         ASSERT_TRUE(opened) << "no player panel" << Log();
         SleepMs(500);
+    }
+
+    // The dominant hue of the picture, waited for until it is `hue` or the time is up.
+    HueSummary WaitForHue(int hue, int timeoutMs) {
+        const Rect area{frameX + preview.left, frameY + preview.top, frameX + preview.right,
+                        frameY + preview.bottom};
+        HueSummary live;
+        for (double end = NowMs() + timeoutMs; NowMs() < end;) {
+            SleepMs(250);
+            live = SummariseHues(server->Grab(area));
+            if (live.colouredShare >= 0.01 && HueDistance(live.hue, hue) <= 20) break;
+        }
+        return live;
+    }
+
+    // The program started hearing silence (only the player makes sound), Start pressed so the
+    // picture shows, the player opened and `song` added through its open dialog, which starts it.
+    void AddSongOnSilence(const std::string& song, Rect* panel) {
+        MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
+        if (HasFatalFailure()) return;
+        StartProgram();
+        if (HasFatalFailure()) return;
+        FindMainWindow(false, {"Voice_StartStop_Btn"});
+        if (HasFatalFailure()) return;
+        // Start shows the picture area (the help pictures go).
+        Press("Voice_StartStop_Btn");
+        if (HasFatalFailure()) return;
+        SleepMs(1000);
+        OpenPlayer(panel);
+        if (HasFatalFailure()) return;
 
         Rect open;
         ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
-        auto [ox, oy] = Centre(open, panel.left, panel.top);
+        auto [ox, oy] = Centre(open, panel->left, panel->top);
         ASSERT_TRUE(server->Click(ox, oy));
         Rect dialog;
         unsigned long dialogId = 0;
@@ -96,46 +116,43 @@ protected:
     static std::pair<int, int> Centre(const Rect& r, int dx, int dy) {
         return {dx + (r.left + r.right) / 2, dy + (r.top + r.bottom) / 2};
     }
-    // Clicks a button of the player panel by its layout key.
-    void PressPlayerButton(const char* key) {
-        Rect r;
-        ASSERT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
-        auto [x, y] = Centre(r, panel.left, panel.top);
-        ASSERT_TRUE(server->Click(x, y)) << key;
-    }
     std::string Playback() const { return copy.Dir() + "/playback.wav"; }
 
-    Rect panel;
+    static int ToneHue(double hz) {
+        CTintara tintara;
+        unsigned char r = 0, g = 0, b = 0;
+        tintara.GetRGB(hz, &r, &g, &b);
+        return HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+    }
+};
+
+class PlayerDuringCapture : public PlayerRoad {
+protected:
+    PlayerDuringCapture() : PlayerRoad({.toneFile = "tone440.wav", .toneSeconds = 30}) {}
 };
 
 TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     std::string tone;
     MakeWav("tone440.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &tone);
     if (HasFatalFailure()) return;
-    AddSongThroughThePlayer(tone);
+    Rect panel;
+    AddSongOnSilence(tone, &panel);
     if (HasFatalFailure()) return;
 
     // Adding starts the song; Stop, then Play starts it again.
-    PressPlayerButton("STOP_Btn");
-    if (HasFatalFailure()) return;
+    Rect play, stop;
+    ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
+    ASSERT_TRUE(copy.LayoutRect("Player", "STOP_Btn", &stop));
+    auto [tx, ty] = Centre(stop, panel.left, panel.top);
+    ASSERT_TRUE(server->Click(tx, ty));
     SleepMs(500);
     const long before = FileSize(Playback());
-    PressPlayerButton("PLAY_Btn");
-    if (HasFatalFailure()) return;
+    auto [lx, ly] = Centre(play, panel.left, panel.top);
+    ASSERT_TRUE(server->Click(lx, ly));
     MovePointerOff();
 
-    CTintara tintara;
-    unsigned char r = 0, g = 0, b = 0;
-    tintara.GetRGB(440.0, &r, &g, &b);
-    const int toneHue = HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
-    const Rect area{frameX + preview.left, frameY + preview.top, frameX + preview.right,
-                    frameY + preview.bottom};
-    HueSummary live;
-    for (double end = NowMs() + 15000; NowMs() < end;) {
-        SleepMs(250);
-        live = SummariseHues(server->Grab(area));
-        if (live.colouredShare >= 0.01 && HueDistance(live.hue, toneHue) <= 20) break;
-    }
+    const int toneHue = ToneHue(440.0);
+    const HueSummary live = WaitForHue(toneHue, 15000);
     std::printf("preview: dominant hue %d (440 Hz: %d), %.0f%% coloured\n", live.hue, toneHue,
                 live.colouredShare * 100);
     ASSERT_GE(live.hue, 0) << "the picture shows no colour while the song plays" << Log();
@@ -166,7 +183,8 @@ std::string WriteMidiSong(const std::string& path) {
 TEST_F(PlayerRoad, MidiSongAddedFromTheOpenDialogIsHeardInTheSoundOutput) {
     const std::string song = WriteMidiSong(copy.Dir() + "/tune.mid");
     const long before = FileSize(Playback());
-    AddSongThroughThePlayer(song);
+    Rect panel;
+    AddSongOnSilence(song, &panel);
     if (HasFatalFailure()) return;
     MovePointerOff();
     // A second of the synthesizer's sound; silence would peak at its dither, 1/32768.
@@ -176,6 +194,48 @@ TEST_F(PlayerRoad, MidiSongAddedFromTheOpenDialogIsHeardInTheSoundOutput) {
         << "the MIDI song did not reach the sound output" << Log();
     EXPECT_GT(PeakAfter(Playback(), before), 0.01) << "what reached the sound output" << Log();
 
+    program.Stop();
+}
+
+TEST_F(PlayerDuringCapture, OpeningThePlayerKeepsTheLivePictureAndLightsMic) {
+    StartProgram();
+    if (HasFatalFailure()) return;
+    FindMainWindow(false, {"Voice_StartStop_Btn"});
+    if (HasFatalFailure()) return;
+    Press("Voice_StartStop_Btn");
+    if (HasFatalFailure()) return;
+    const int toneHue = ToneHue(440.0);
+    HueSummary live = WaitForHue(toneHue, 15000);
+    ASSERT_LE(HueDistance(live.hue, toneHue), 20) << "no live picture before the player" << Log();
+
+    Rect panel;
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
+    MovePointerOff();
+    // Long enough for a stopped source to have shown its idle picture.
+    SleepMs(2000);
+    live = WaitForHue(toneHue, 5000);
+    std::printf("preview with the player open: dominant hue %d (440 Hz: %d), %.0f%% coloured\n",
+                live.hue, toneHue, live.colouredShare * 100);
+    EXPECT_GE(live.colouredShare, 0.01) << Log();
+    EXPECT_LE(HueDistance(live.hue, toneHue), 20) << "the player stopped the capture" << Log();
+
+    // MIC is lit: a press switches the microphone off and its face changes; a second press
+    // lights it again and the picture follows the microphone again.
+    Rect mic;
+    ASSERT_TRUE(copy.LayoutRect("Player", "MIC_Btn", &mic));
+    const Rect micOnScreen = Offset(mic, panel.left, panel.top);
+    const Picture litFace = server->Grab(micOnScreen);
+    ClickCentre(micOnScreen, "MIC");
+    MovePointerOff();
+    SleepMs(1000);
+    EXPECT_FALSE(server->Grab(micOnScreen).pixels == litFace.pixels) << "MIC was not lit";
+    ClickCentre(micOnScreen, "MIC");
+    MovePointerOff();
+    SleepMs(1000);
+    EXPECT_TRUE(server->Grab(micOnScreen).pixels == litFace.pixels) << "MIC is not lit again";
+    live = WaitForHue(toneHue, 10000);
+    EXPECT_LE(HueDistance(live.hue, toneHue), 20) << Log();
     program.Stop();
 }
 

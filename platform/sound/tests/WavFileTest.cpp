@@ -81,13 +81,5 @@ TEST(WavFile, WriterKeepsTheHeaderValidAfterEveryAppend) {
     EXPECT_EQ(wav.samples, std::vector<uint8_t>(data, data + 8));
 }
 
-TEST(WavFile, ConvertsMonoToStereo) {
-    WavData mono{PcmFormat{1, 8000, 16}, {0x10, 0x00, 0x20, 0x00}};
-    std::vector<uint8_t> out;
-    ASSERT_TRUE(ConvertPcm(mono, PcmFormat{2, 8000, 16}, out));
-    ASSERT_EQ(out.size(), 8u);
-    EXPECT_EQ(out[0], out[2]);
-}
-
 }  // namespace
 }  // namespace vtn::sound
