@@ -1,5 +1,6 @@
 // The player panel with the real modules of the program folder: the file sound backend hears
-// what plays, the MIDI file player runs against the recording MIDI output.
+// what plays, the MIDI file player runs against the recording MIDI output (the real synthesizer
+// where a test says so).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -350,6 +351,31 @@ TEST_F(PlayerTest, MidiSongPlaysPausesAndItsEndAdvances) {
     // The tick notices the player has stopped on its own and moves on.
     EXPECT_TRUE(PumpUntil([&] { return Current() == 1; }, 8000));
     EXPECT_EQ(panel->midiSong(), 0);
+}
+
+// With the real synthesizer as the output device, a MIDI song is heard where every other song is.
+TEST_F(PlayerTest, MidiSongIsHeardInTheSoundOutputAndPauseSilencesIt) {
+    ::setenv("VTN_MIDI", "rtmidi", 1);
+    struct RecordingOutputAgain {
+        ~RecordingOutputAgain() { ::setenv("VTN_MIDI", "null", 1); }
+    } restore;
+    const std::string midi = folder.File("heard.mid");
+    WriteMidi(midi, 8);
+    ASSERT_EQ(panel->AddFile(midi, ""), 1);
+    const long before = FileSize(PlaybackFile());
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(panel->midiSong(), 1);
+    // A second of sound; silence would peak at the synthesizer's dither, 1/32768.
+    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 4 * 44100; }, 5000));
+    EXPECT_GT(PeakAfter(before), 0.01);
+    panel->OnPlay();
+    ASSERT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPause));
+    // The paused notes die away; after that only silence is played.
+    PumpUntil([] { return false; }, 1500);
+    const long paused = FileSize(PlaybackFile());
+    PumpUntil([] { return false; }, 500);
+    EXPECT_LT(PeakAfter(paused), 0.001);
+    panel->Stop();
 }
 
 TEST_F(PlayerTest, MeasuringAMidiFileLeavesThePlayingSongAlone) {

@@ -2,10 +2,9 @@
 
 #include <fluidsynth.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
+#include "platform/sound/SoundSystem.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::midi {
@@ -22,11 +21,6 @@ void RouteFluidLogs() {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, &LogToTrace, nullptr);
     });
-}
-
-bool SoundIsSwitchedOff() {
-    const char* sound = std::getenv("VTN_SOUND");
-    return sound && std::strcmp(sound, "null") == 0;
 }
 
 }  // namespace
@@ -51,20 +45,42 @@ std::unique_ptr<FluidSynthOutput> FluidSynthOutput::Create(const Options& option
         *error = "the soundfont " + options.soundFont + " cannot be loaded";
         return nullptr;
     }
-    if (options.audioDevice && !SoundIsSwitchedOff()) {
-        // The first driver that opens; without one the synthesizer still plays, unheard.
-        for (const char* driver : {"pulseaudio", "sdl2", "alsa"}) {
-            fluid_settings_setstr(out->m_settings, "audio.driver", driver);
-            out->m_driver = new_fluid_audio_driver(out->m_settings, out->m_synth);
-            if (out->m_driver) break;
+    if (!options.audioDevice) return out;
+    switch (vtn::sound::ActiveBackend()) {
+        case vtn::sound::Backend::Sdl:
+            out->OpenAudioDriver();
+            break;
+        case vtn::sound::Backend::File: {
+            // The program's own device, so that the synthesizer reaches the playback file too.
+            FluidSynthOutput* synth = out.get();
+            std::string reason;
+            out->m_feeder = SynthFeeder::Start(
+                [synth](int16_t* interleaved, int frames) {
+                    return synth->Render(interleaved, frames);
+                },
+                static_cast<uint32_t>(options.sampleRate), &reason);
+            if (!out->m_feeder)
+                vtn::sys::DebugTrace("midi: %s; the synthesizer plays unheard\n", reason.c_str());
+            break;
         }
-        if (!out->m_driver)
-            vtn::sys::DebugTrace("midi: no audio driver for the synthesizer; it plays unheard\n");
+        case vtn::sound::Backend::Null:
+            break;  // no sound anywhere: the synthesizer plays unheard
     }
     return out;
 }
 
+void FluidSynthOutput::OpenAudioDriver() {
+    // The first driver that opens; without one the synthesizer still plays, unheard.
+    for (const char* driver : {"pulseaudio", "sdl2", "alsa"}) {
+        fluid_settings_setstr(m_settings, "audio.driver", driver);
+        m_driver = new_fluid_audio_driver(m_settings, m_synth);
+        if (m_driver) return;
+    }
+    vtn::sys::DebugTrace("midi: no audio driver for the synthesizer; it plays unheard\n");
+}
+
 FluidSynthOutput::~FluidSynthOutput() {
+    m_feeder.reset();
     if (m_driver) delete_fluid_audio_driver(m_driver);
     if (m_synth) delete_fluid_synth(m_synth);
     if (m_settings) delete_fluid_settings(m_settings);

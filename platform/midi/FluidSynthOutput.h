@@ -1,11 +1,13 @@
 #pragma once
-// The default output device: FluidSynth playing a General MIDI soundfont, heard through an audio
-// driver or rendered into the caller's buffer.
+// The default output device: FluidSynth playing a General MIDI soundfont, heard as the program's
+// sound backend says (an audio driver of its own on the desktop, the program's sound device with
+// the file backend, nothing with the null one) or rendered into the caller's buffer.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/midi/MidiOut.h"
+#include "platform/midi/SynthFeeder.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -16,8 +18,8 @@ namespace vtn::midi {
 constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr const char* kSynthDeviceName = "VTN General MIDI Synth";
 
-// Thread: Send and Reset from one thread at a time; the audio driver renders on its own thread
-// (FluidSynth locks the synth itself).
+// Thread: Send and Reset from one thread at a time; the audio driver or the feeder renders on its
+// own thread (FluidSynth locks the synth itself).
 class FluidSynthOutput : public MidiOutput {
 public:
     struct Options {
@@ -33,14 +35,16 @@ public:
     bool Reset() override;
     // Renders frames of interleaved 16-bit stereo.
     bool Render(int16_t* interleaved, int frames);
-    bool HasAudioDevice() const { return m_driver != nullptr; }
+    bool HasAudioDevice() const { return m_driver != nullptr || m_feeder != nullptr; }
 
 private:
     FluidSynthOutput() = default;
+    void OpenAudioDriver();
 
     fluid_settings_t* m_settings{};
     fluid_synth_t* m_synth{};
     fluid_audio_driver_t* m_driver{};
+    std::unique_ptr<SynthFeeder> m_feeder;  // renders from m_synth: goes before it
 };
 
 }  // namespace vtn::midi

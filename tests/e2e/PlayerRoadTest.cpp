@@ -1,13 +1,14 @@
 // The player as a user reaches it: the program started from its own folder on a private X
-// server, Start pressed so the picture shows, the player opened from the context menu, a WAV of a
-// 440 Hz tone added through the open dialog, then Stop and Play on the panel. The picture takes
-// the tone's colour and the tone reaches the file sound backend.
+// server, Start pressed so the picture shows, the player opened from the context menu, a song
+// added through the open dialog. A WAV of a 440 Hz tone, stopped and played again on the panel,
+// paints the tone's colour and reaches the file sound backend; a MIDI song reaches it too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "tests/e2e/RoadFixture.h"
@@ -78,6 +79,45 @@ protected:
         return live;
     }
 
+    // The program started hearing silence (only the player makes sound), Start pressed so the
+    // picture shows, the player opened and `song` added through its open dialog, which starts it.
+    void AddSongOnSilence(const std::string& song, Rect* panel) {
+        MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
+        if (HasFatalFailure()) return;
+        StartProgram();
+        if (HasFatalFailure()) return;
+        FindMainWindow(false, {"Voice_StartStop_Btn"});
+        if (HasFatalFailure()) return;
+        // Start shows the picture area (the help pictures go).
+        Press("Voice_StartStop_Btn");
+        if (HasFatalFailure()) return;
+        SleepMs(1000);
+        OpenPlayer(panel);
+        if (HasFatalFailure()) return;
+
+        Rect open;
+        ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
+        auto [ox, oy] = Centre(open, panel->left, panel->top);
+        ASSERT_TRUE(server->Click(ox, oy));
+        Rect dialog;
+        unsigned long dialogId = 0;
+        ASSERT_TRUE(server->WaitForWindow("Open", 10000, &dialog, &dialogId))
+            << "no open dialog" << Log();
+        SleepMs(300);
+        ASSERT_EQ(RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay",
+                           "5", song},
+                          {server->DisplayEnv()}, 20000),
+                  0);
+        ASSERT_TRUE(server->Key(dialogId, "Return"));
+        SleepMs(1000);
+        EXPECT_FALSE(server->HasWindow("Open"));
+    }
+
+    static std::pair<int, int> Centre(const Rect& r, int dx, int dy) {
+        return {dx + (r.left + r.right) / 2, dy + (r.top + r.bottom) / 2};
+    }
+    std::string Playback() const { return copy.Dir() + "/playback.wav"; }
+
     static int ToneHue(double hz) {
         CTintara tintara;
         unsigned char r = 0, g = 0, b = 0;
@@ -92,54 +132,22 @@ protected:
 };
 
 TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
-    // The microphone hears silence; only the player makes sound.
-    MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
-    if (HasFatalFailure()) return;
     std::string tone;
     MakeWav("tone440.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &tone);
     if (HasFatalFailure()) return;
-    StartProgram();
-    if (HasFatalFailure()) return;
-    FindMainWindow(false, {"Voice_StartStop_Btn"});
-    if (HasFatalFailure()) return;
-    auto centre = [](const Rect& r, int dx, int dy) {
-        return std::pair{dx + (r.left + r.right) / 2, dy + (r.top + r.bottom) / 2};
-    };
-    // Start shows the picture area (the help pictures go).
-    Press("Voice_StartStop_Btn");
-    if (HasFatalFailure()) return;
-    SleepMs(1000);
-
     Rect panel;
-    OpenPlayer(&panel);
+    AddSongOnSilence(tone, &panel);
     if (HasFatalFailure()) return;
-
-    Rect open, play, stop;
-    ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
-    ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
-    ASSERT_TRUE(copy.LayoutRect("Player", "STOP_Btn", &stop));
-    auto [ox, oy] = centre(open, panel.left, panel.top);
-    ASSERT_TRUE(server->Click(ox, oy));
-    Rect dialog;
-    unsigned long dialogId = 0;
-    ASSERT_TRUE(server->WaitForWindow("Open", 10000, &dialog, &dialogId))
-        << "no open dialog" << Log();
-    SleepMs(300);
-    ASSERT_EQ(
-        RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay", "5", tone},
-                {server->DisplayEnv()}, 20000),
-        0);
-    ASSERT_TRUE(server->Key(dialogId, "Return"));
-    SleepMs(1000);
-    EXPECT_FALSE(server->HasWindow("Open"));
 
     // Adding starts the song; Stop, then Play starts it again.
-    auto [tx, ty] = centre(stop, panel.left, panel.top);
+    Rect play, stop;
+    ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
+    ASSERT_TRUE(copy.LayoutRect("Player", "STOP_Btn", &stop));
+    auto [tx, ty] = Centre(stop, panel.left, panel.top);
     ASSERT_TRUE(server->Click(tx, ty));
     SleepMs(500);
-    const std::string playback = copy.Dir() + "/playback.wav";
-    const long before = FileSize(playback);
-    auto [lx, ly] = centre(play, panel.left, panel.top);
+    const long before = FileSize(Playback());
+    auto [lx, ly] = Centre(play, panel.left, panel.top);
     ASSERT_TRUE(server->Click(lx, ly));
     MovePointerOff();
 
@@ -149,9 +157,42 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
                 live.colouredShare * 100);
     ASSERT_GE(live.hue, 0) << "the picture shows no colour while the song plays" << Log();
     EXPECT_LE(HueDistance(live.hue, toneHue), 20) << Log();
-    EXPECT_GT(FileSize(playback), before + 44100) << "the tone did not reach the sound output";
+    EXPECT_GT(FileSize(Playback()), before + 44100) << "the tone did not reach the sound output";
     // The tone's amplitude 0.5 less the output's fixed 14 dB.
-    EXPECT_NEAR(PeakAfter(playback, before), 0.1, 0.02) << "what reached the sound output";
+    EXPECT_NEAR(PeakAfter(Playback(), before), 0.1, 0.02) << "what reached the sound output";
+
+    program.Stop();
+}
+
+// A format-0 MIDI file of eight half-second piano notes, written byte by byte.
+std::string WriteMidiSong(const std::string& path) {
+    std::string track("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 500000 us a quarter note
+    for (int n = 0; n < 8; ++n) {
+        track += std::string("\x00\x90\x3C\x64", 4);
+        track += std::string("\x83\x60\x80\x3C\x00", 5);  // 480 ticks later
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
+    const auto n = static_cast<uint32_t>(track.size());
+    for (int shift : {24, 16, 8, 0}) file += static_cast<char>(n >> shift);
+    file += track;
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
+TEST_F(PlayerRoad, MidiSongAddedFromTheOpenDialogIsHeardInTheSoundOutput) {
+    const std::string song = WriteMidiSong(copy.Dir() + "/tune.mid");
+    const long before = FileSize(Playback());
+    Rect panel;
+    AddSongOnSilence(song, &panel);
+    if (HasFatalFailure()) return;
+    MovePointerOff();
+    // A second of the synthesizer's sound; silence would peak at its dither, 1/32768.
+    for (double end = NowMs() + 10000; NowMs() < end && FileSize(Playback()) < before + 4 * 44100;)
+        SleepMs(250);
+    EXPECT_GT(FileSize(Playback()), before + 4 * 44100)
+        << "the MIDI song did not reach the sound output" << Log();
+    EXPECT_GT(PeakAfter(Playback(), before), 0.01) << "what reached the sound output" << Log();
 
     program.Stop();
 }
