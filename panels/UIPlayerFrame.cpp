@@ -343,7 +343,35 @@ void UIPlayerFrame::OnDestroy() {
 
 void UIPlayerFrame::OnLButtonDown(ui::WParam flags, Point p) {
     CloseAllDropDowns();
-    YUIWnd::OnLButtonDown(flags, p);
+    const panels::ResizeZone zone =
+        panels::ResizeZoneAt(ClientRect(), p, panels::ResizeEdges::RightOnly);
+    if (zone == panels::ResizeZone::None) {
+        YUIWnd::OnLButtonDown(flags, p);
+        return;
+    }
+    m_resize.Begin(Handle(), zone, ui::ClientToScreen(Handle(), p), kMinOutlineRight, 0);
+    ui::SetCapture(Handle());
+}
+
+void UIPlayerFrame::OnMouseMove(ui::WParam flags, Point p) {
+    if (m_resize.Active()) {
+        m_resize.Follow(ui::ClientToScreen(Handle(), p));
+        return;
+    }
+    YUIWnd::OnMouseMove(flags, p);
+}
+
+void UIPlayerFrame::OnLButtonUp(ui::WParam flags, Point p) {
+    if (m_resize.Active()) {
+        m_resize.End(ui::ClientToScreen(Handle(), p));
+        ui::ReleaseCapture();
+        RecomposeFrame();
+    }
+    YUIWnd::OnLButtonUp(flags, p);
+}
+
+void UIPlayerFrame::RecomposeFrame() {
+    if (BuildFrame()) Redraw();
 }
 
 LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {
@@ -351,6 +379,13 @@ LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LPara
         case ui::WM_TIMER:
             OnTimer(static_cast<std::uintptr_t>(w));
             return 0;
+        case ui::WM_SETCURSOR:
+            if (panels::ShowZoneCursor(Handle(), panels::ResizeEdges::RightOnly)) return 1;
+            break;
+        case ui::WM_CAPTURECHANGED:
+            // Losing the mouse ends the drag without a change; the outline must not stay.
+            m_resize.Cancel();
+            break;
         case tolva::WM_AUDIOOUT_END:
             return OnPlayEnd();
         case ui::WM_COMMAND: {
