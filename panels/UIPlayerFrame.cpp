@@ -14,6 +14,7 @@
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/PlayerSettings.h"
+#include "panels/ProgramCursor.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPreferFrame.h"
 #include "platform/sys/Trace.h"
@@ -208,7 +209,7 @@ bool UIPlayerFrame::BuildFrame() {
 }
 
 bool UIPlayerFrame::BuildButtons() {
-    const ui::Cursor hand = ui::Cursor::Stock(ui::StockCursor::Hand);
+    const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
     auto build = [&](YUIBtnWnd& button, const ButtonSpec& s, ui::WindowHandle parent) {
         if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect(s.name), parent, 0))
             return false;
@@ -295,7 +296,7 @@ bool UIPlayerFrame::BuildSongBox() {
         return false;
     m_songBox.SetEventHandler(&UIPlayerFrame::OnControlEvent);
     m_songBox.SetFontName("MS sans serif");
-    m_songBox.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    m_songBox.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     if (PanelHost* host = GetPanelHost()) {
         for (int i = 0; i < 9; ++i) {
             m_songBox.SetImage(YUIComboWnd::kFrameEnabled + i, &host->SkinItem(kSongBoxEnabled[i]));
