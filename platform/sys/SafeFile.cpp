@@ -1,12 +1,15 @@
 #include "platform/sys/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace vtn::sys {
@@ -38,6 +41,36 @@ int CreateTemporary(const std::string& path, std::string* tempPath) {
     }
     errno = EEXIST;
     return -1;
+}
+
+constexpr size_t kSuffixDigits = 12;
+// A write takes moments; a temporary this old was left by a write that was killed.
+constexpr time_t kStaleSeconds = 60;
+
+// Removes the temporaries of earlier writes of this file that never reached their rename.
+void RemoveStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = FolderOf(path);
+    const std::string prefix =
+        "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kSuffixDigits + 4 || !name.starts_with(prefix) ||
+            !name.ends_with(".tmp"))
+            continue;
+        const std::string_view digits = name.substr(prefix.size(), kSuffixDigits);
+        bool hex = true;
+        for (const char c : digits) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+        struct stat st {};
+        const std::string full = folder + "/" + std::string(name);
+        if (hex && ::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -89,6 +122,7 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
         (void)::fsync(dir);
         ::close(dir);
     }
+    RemoveStaleTemporaries(path);
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -147,4 +149,20 @@ TEST_F(SafeFileTest, AMissingFolderFailsAtCreate) {
     EXPECT_EQ(result.failedStep, "create");
     EXPECT_EQ(result.error, ENOENT);
     EXPECT_FALSE(WriteFileSafely("", "x"));
+}
+
+TEST_F(SafeFileTest, TemporariesLeftByAKilledWriteGoAtTheNextWriteOfThatFile) {
+    const auto makeOld = [&](const std::string& name) {
+        Put(PathOf(name), "cut");
+        const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
+    };
+    makeOld(".config.ini.0123456789ab.tmp");  // killed before its rename
+    makeOld(".config.ini.notahexnumb.tmp");   // not a name the writer makes
+    makeOld(".option.dat.0123456789ab.tmp");  // another file's: its own write removes it
+    Put(PathOf(".config.ini.ba9876543210.tmp"), "a write going on right now");
+    ASSERT_TRUE(WriteFileSafely(PathOf("config.ini"), "new"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{".config.ini.ba9876543210.tmp",
+                                                 ".config.ini.notahexnumb.tmp",
+                                                 ".option.dat.0123456789ab.tmp", "config.ini"}));
 }
