@@ -32,12 +32,14 @@ ui::Cursor ProgramCursor(int id, const std::string& dataFolder) {
         if (PanelHost* host = GetPanelHost()) folder = host->DataFolder();
     const std::string path = folder + "/cursor" + std::to_string(id) + ".png";
     // The hover handlers ask on every mouse move: a picture is read once, a missing one too.
-    static std::map<std::string, ui::Cursor> loaded;
-    auto it = loaded.find(path);
-    if (it == loaded.end()) {
+    // Kept past static destruction, as the stock cursors are: no cursor is freed after the
+    // application has gone.
+    static auto* loaded = new std::map<std::string, ui::Cursor>;
+    auto it = loaded->find(path);
+    if (it == loaded->end()) {
         ui::Cursor c = folder.empty() ? ui::Cursor() : ui::Cursor::FromFile(path, kind->hotSpot);
         if (c.IsEmpty()) c = ui::Cursor::Stock(kind->standIn);
-        it = loaded.emplace(path, std::move(c)).first;
+        it = loaded->emplace(path, std::move(c)).first;
     }
     return it->second;
 }

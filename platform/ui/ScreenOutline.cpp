@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenOutline.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -25,7 +26,12 @@ protected:
 }  // namespace
 
 ScreenOutline::ScreenOutline() = default;
-ScreenOutline::~ScreenOutline() = default;
+
+ScreenOutline::~ScreenOutline() {
+    // An owner destroyed with the program's statics outlives the application, and a window can
+    // no longer be deleted then.
+    if (!QCoreApplication::instance()) (void)m_widget.release();
+}
 
 void ScreenOutline::Show(const Rect& screen) {
     if (screen.IsEmpty()) {
@@ -47,7 +53,8 @@ void ScreenOutline::Show(const Rect& screen) {
 }
 
 void ScreenOutline::Hide() {
-    if (m_widget) m_widget->hide();
+    // The window lives only while an outline shows.
+    m_widget.reset();
     m_shown = {};
 }
 

@@ -24,7 +24,7 @@ public:
     bool IsShown() const;
     // The rectangle last outlined (empty while hidden).
     Rect Shown() const { return m_shown; }
-    // The window that draws it, for tests.
+    // The window that draws it while shown (null while hidden), for tests.
     QWidget* Widget() const { return m_widget.get(); }
 
 private:

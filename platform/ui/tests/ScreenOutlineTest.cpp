@@ -38,6 +38,7 @@ TEST(ScreenOutline, ANewRectangleReplacesTheOldAndHidingErasesIt) {
     outline.Hide();
     EXPECT_FALSE(outline.IsShown());
     EXPECT_EQ(outline.Shown(), Rect{});
+    EXPECT_EQ(outline.Widget(), nullptr);
     // A rectangle too small to have an inside is all border; an empty one shows nothing.
     outline.Show({0, 0, 2, 2});
     EXPECT_TRUE(outline.Widget()->mask().contains(QPoint(1, 1)));
