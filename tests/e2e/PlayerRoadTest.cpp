@@ -257,10 +257,41 @@ int WhiteInColumn(const Picture& p, int x, int from, int to) {
     return n;
 }
 
-TEST_F(PlayerRoad, DraggingThePlayListsBottomEdgeOutlinesTheNewHeightAndGrowsTheList) {
+TEST_F(PlayerRoad, DraggingThePanelsAndTheListsEdgesShowsTheirOutlinesAndGrowsTheList) {
     Rect panel;
     OpenPlayerOnSilence(&panel);
     if (HasFatalFailure()) return;
+    auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return RunTool(args, {server->DisplayEnv()}, 5000);
+    };
+
+    // The panel's right edge first: its outline's right side stops at client x 363 however far
+    // left the pointer goes, and on release the panel keeps its place and its fixed width.
+    const int ex = panel.right - 2, ey = (panel.top + panel.bottom) / 2;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(ex), std::to_string(ey), "mousedown", "1"}), 0);
+    SleepMs(300);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(ex - 150), std::to_string(ey + 5)}), 0);
+    SleepMs(800);
+    const Picture frame = server->Grab(panel);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    SleepMs(500);
+    const int side = 363 - 1;  // the outline's last column, in the panel's client coordinates
+    EXPECT_EQ(WhiteInColumn(frame, side, 1, panel.Height() - 1), panel.Height() - 2)
+        << "no outline side at client x 362";
+    EXPECT_EQ(WhiteInRow(frame, 0, 0, side + 1), side + 1) << "no outline along the top";
+    EXPECT_LT(WhiteInRow(frame, 0, side + 2, panel.Width()), panel.Width() - side - 2)
+        << "the outline runs past its side";
+    Rect after;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &after)) << Log();
+    EXPECT_EQ(after.left, panel.left);
+    EXPECT_EQ(after.top, panel.top);
+    EXPECT_EQ(after.Width(), panel.Width());
+    EXPECT_EQ(after.Height(), panel.Height());
+    EXPECT_LT(WhiteInColumn(server->Grab(panel), side, 1, panel.Height() - 1), panel.Height() - 2)
+        << "the outline stayed";
+
+    // Then the list, opened from the song box.
     Rect box;
     ASSERT_TRUE(copy.LayoutRect("Player", "PlayList_ComboBtn", &box));
     auto [bx, by] = Centre(box, panel.left, panel.top);
@@ -274,10 +305,6 @@ TEST_F(PlayerRoad, DraggingThePlayListsBottomEdgeOutlinesTheNewHeightAndGrowsThe
     constexpr int kTravel = 60;
     const Rect below{list.left - 1, list.bottom - 1, list.right + 1, list.bottom + kTravel + 1};
     const Picture before = server->Grab(below);
-    auto xdotool = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return RunTool(args, {server->DisplayEnv()}, 5000);
-    };
     ASSERT_EQ(before.height, below.Height()) << "no room below the list";
     const int x0 = list.left + 100, y0 = list.bottom - 4;
     ASSERT_EQ(xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"}), 0);
