@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "panels/ProgramCursor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 
@@ -81,7 +82,7 @@ LResult UIInfoFrame::OnCreate() {
     nPackFile& skin = g_pMainWnd->m_skinPack;
     auto back = panels::ReadPackEntry(skin, "infoWindow.bmp");
     if (!back || !LoadImageFromMemory(back->data(), back->size())) return -1;
-    const ui::Cursor hand = ui::Cursor::Stock(ui::StockCursor::Hand);
+    const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
     for (const ButtonSpec& s : kButtons) {
         YUIBtnWnd& button = this->*s.button;
         const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Info", s.layoutKey);

@@ -12,6 +12,7 @@
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/dialogs/YFileDialog.h"
+#include "panels/ProgramCursor.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
@@ -76,7 +77,7 @@ bool UIMainFrame::Create(ui::WindowHandle parent) {
 
 LResult UIMainFrame::OnCreate() {
     if (YUIWnd::OnCreate() == -1) return -1;
-    const ui::Cursor hand = ui::Cursor::Stock(ui::StockCursor::Hand);
+    const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
     for (int b = 0; b < kButtonCount; ++b) {
         const ButtonSpec& s = kButtons[b];
         YUIBtnWnd& button = m_buttons[b];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "panels/PanelButtons.h"
+#include "panels/ProgramCursor.h"
 #include "panels/UIListWnd.h"
 
 namespace vtn::panels {
@@ -20,7 +21,7 @@ bool CreatePanelList(UIListWnd& list, const char* name, const ui::Rect& rect,
     list.SetLayout(5, 4, gap, gap, cellWidth, cellHeight);
     list.m_backgroundColor = kListFill;
     list.m_originX = list.m_originY = 0;
-    list.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    list.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     list.SetLastFolder(lastFolder);
     list.SetPage(0, true);
     return true;

@@ -4,6 +4,7 @@
 
 #include "foundation/yui/YUIListWnd.h"
 #include "panels/PanelSkin.h"
+#include "panels/ProgramCursor.h"
 
 namespace vtn::panels {
 
@@ -27,7 +28,7 @@ bool CreatePanelButton(YUIBtnWnd& button, const char* name, const char* layoutSe
     }
     button.ShowState(YUIButtonBase::kNormal, -1, false);
     button.SetEventHandler(handler);
-    button.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    button.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     return true;
 }
 

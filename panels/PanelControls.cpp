@@ -2,6 +2,7 @@
 
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
+#include "panels/ProgramCursor.h"
 #include "panels/UIPreferFrame.h"
 #include "platform/ui/ToolTip.h"
 #include "visual/SceneComposer.h"
@@ -142,7 +143,7 @@ bool CreateButton(YUIBtnWnd& button, const char* section, const std::string& key
     }
     button.ShowState(YUIButtonBase::kNormal, button.Index(), false);
     button.SetEventHandler(handler);
-    button.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    button.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     return true;
 }
 

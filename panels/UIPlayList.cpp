@@ -67,29 +67,35 @@ bool UIPlayList::DrawContent(YDibDC* image, int left, int top, int right, int bo
 }
 
 void UIPlayList::OnLButtonDown(ui::WParam flags, Point p) {
-    const Rect c = ClientRect();
-    const bool corner = p.x >= c.right - 15 && p.y >= c.bottom - 15;
-    const bool bottom = p.y >= c.bottom - 9;
-    const bool right = p.x >= c.right - 5;
-    if (!corner && !bottom && !right) {
-        m_owner.CloseAllDropDowns();
+    m_owner.CloseAllDropDowns();
+    const panels::ResizeZone zone = panels::ResizeZoneAt(ClientRect(), p, panels::ResizeEdges::All);
+    if (zone == panels::ResizeZone::None) {
         YUIComboListWnd::OnLButtonDown(flags, p);
         return;
     }
-    m_owner.CloseAllDropDowns();
     if (PanelHost* host = GetPanelHost()) ui::BringWindowToTop(host->MainWindowHandle());
-    m_resizeVertical = corner || bottom;
-    m_resizeHorizontal = corner || right;
-    m_resizeStart = ui::ClientToScreen(Handle(), p);
+    ui::SetFocus(Handle());
+    m_resize.Begin(Handle(), zone, ui::ClientToScreen(Handle(), p), kMinOutlineRight, kMinHeight);
     ui::SetCapture(Handle());
 }
 
+void UIPlayList::OnMouseMove(ui::WParam flags, Point p) {
+    if (m_resize.Active()) {
+        m_resize.Follow(ui::ClientToScreen(Handle(), p));
+        return;
+    }
+    YUIComboListWnd::OnMouseMove(flags, p);
+}
+
 void UIPlayList::OnLButtonUp(ui::WParam flags, Point p) {
-    if (m_resizeVertical || m_resizeHorizontal) {
+    if (m_resize.Active()) {
+        const bool horizontal = m_resize.Horizontal();
+        const bool vertical = m_resize.Vertical();
+        const Point travel = m_resize.End(ui::ClientToScreen(Handle(), p));
         ui::ReleaseCapture();
         // The width stays: the panel's frame keeps its fixed width.
-        if (m_resizeVertical) ResizeHeightBy(ui::ClientToScreen(Handle(), p).y - m_resizeStart.y);
-        m_resizeVertical = m_resizeHorizontal = false;
+        if (horizontal) m_owner.RecomposeFrame();
+        if (vertical) ResizeHeightBy(travel.y);
     }
     YUIComboListWnd::OnLButtonUp(flags, p);
 }
@@ -183,6 +189,13 @@ void UIPlayList::DeleteAndShow() {
 
 LResult UIPlayList::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {
     switch (message) {
+        case ui::WM_SETCURSOR:
+            if (panels::ShowZoneCursor(Handle(), panels::ResizeEdges::All)) return 1;
+            break;
+        case ui::WM_CAPTURECHANGED:
+            // Losing the mouse ends the drag without a change; the outline must not stay.
+            m_resize.Cancel();
+            break;
         case ui::WM_KEYDOWN:
             if (KeyDown(kVirtualKeyDelete)) {
                 DeleteAndShow();

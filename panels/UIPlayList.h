@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/yui/YUIComboListWnd.h"
+#include "panels/EdgeResize.h"
 #include "panels/PlayListFile.h"
 
 class UIPlayerFrame;
@@ -41,11 +42,16 @@ public:
     static constexpr int kRowAreaHeight = 232;
     static constexpr int kVisibleRows = 16;
     static constexpr int kMinHeight = 100;
+    // The outline of a drag of the edges stays right of this client x.
+    static constexpr int kMinOutlineRight = 335;
+    // The drag of the size grip or the edges under way, with its outline.
+    const vtn::panels::EdgeResize& Resize() const { return m_resize; }
 
 protected:
     vtn::ui::LResult OnCreate() override;
     void OnLButtonDown(vtn::ui::WParam flags, Point p) override;
     void OnLButtonUp(vtn::ui::WParam flags, Point p) override;
+    void OnMouseMove(vtn::ui::WParam flags, Point p) override;
     vtn::ui::LResult WindowProc(std::uint32_t message, vtn::ui::WParam w,
                                 vtn::ui::LParam l) override;
 
@@ -58,9 +64,6 @@ private:
     std::unique_ptr<YDibDC> m_grip;
     YUIComboItem m_current;  // the entry last made current, kept after it leaves the list
     bool m_hasCurrent{};
-    // A drag of the size grip or the edges: which way, and where it began (screen).
-    bool m_resizeVertical{};
-    bool m_resizeHorizontal{};
-    Point m_resizeStart{};
+    vtn::panels::EdgeResize m_resize;
     const YDibDC* m_pieceBottom{};  // "PlayList_rightbtnbottom", owned by the base list
 };

@@ -14,6 +14,7 @@
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/PlayerSettings.h"
+#include "panels/ProgramCursor.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPreferFrame.h"
 #include "platform/sys/Trace.h"
@@ -208,7 +209,7 @@ bool UIPlayerFrame::BuildFrame() {
 }
 
 bool UIPlayerFrame::BuildButtons() {
-    const ui::Cursor hand = ui::Cursor::Stock(ui::StockCursor::Hand);
+    const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
     auto build = [&](YUIBtnWnd& button, const ButtonSpec& s, ui::WindowHandle parent) {
         if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect(s.name), parent, 0))
             return false;
@@ -295,7 +296,7 @@ bool UIPlayerFrame::BuildSongBox() {
         return false;
     m_songBox.SetEventHandler(&UIPlayerFrame::OnControlEvent);
     m_songBox.SetFontName("MS sans serif");
-    m_songBox.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    m_songBox.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     if (PanelHost* host = GetPanelHost()) {
         for (int i = 0; i < 9; ++i) {
             m_songBox.SetImage(YUIComboWnd::kFrameEnabled + i, &host->SkinItem(kSongBoxEnabled[i]));
@@ -343,7 +344,35 @@ void UIPlayerFrame::OnDestroy() {
 
 void UIPlayerFrame::OnLButtonDown(ui::WParam flags, Point p) {
     CloseAllDropDowns();
-    YUIWnd::OnLButtonDown(flags, p);
+    const panels::ResizeZone zone =
+        panels::ResizeZoneAt(ClientRect(), p, panels::ResizeEdges::RightOnly);
+    if (zone == panels::ResizeZone::None) {
+        YUIWnd::OnLButtonDown(flags, p);
+        return;
+    }
+    m_resize.Begin(Handle(), zone, ui::ClientToScreen(Handle(), p), kMinOutlineRight, 0);
+    ui::SetCapture(Handle());
+}
+
+void UIPlayerFrame::OnMouseMove(ui::WParam flags, Point p) {
+    if (m_resize.Active()) {
+        m_resize.Follow(ui::ClientToScreen(Handle(), p));
+        return;
+    }
+    YUIWnd::OnMouseMove(flags, p);
+}
+
+void UIPlayerFrame::OnLButtonUp(ui::WParam flags, Point p) {
+    if (m_resize.Active()) {
+        m_resize.End(ui::ClientToScreen(Handle(), p));
+        ui::ReleaseCapture();
+        RecomposeFrame();
+    }
+    YUIWnd::OnLButtonUp(flags, p);
+}
+
+void UIPlayerFrame::RecomposeFrame() {
+    if (BuildFrame()) Redraw();
 }
 
 LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {
@@ -351,6 +380,13 @@ LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LPara
         case ui::WM_TIMER:
             OnTimer(static_cast<std::uintptr_t>(w));
             return 0;
+        case ui::WM_SETCURSOR:
+            if (panels::ShowZoneCursor(Handle(), panels::ResizeEdges::RightOnly)) return 1;
+            break;
+        case ui::WM_CAPTURECHANGED:
+            // Losing the mouse ends the drag without a change; the outline must not stay.
+            m_resize.Cancel();
+            break;
         case tolva::WM_AUDIOOUT_END:
             return OnPlayEnd();
         case ui::WM_COMMAND: {

@@ -113,6 +113,12 @@ public:
     int songShown() const { return m_songShown; }
     int listVisible() const { return m_listVisible; }
     bool cdBound() const { return m_cd.bound(); }
+    // The drag of the right edge under way, with its outline.
+    const vtn::panels::EdgeResize& Resize() const { return m_resize; }
+    // The outline of a drag of the right edge stays right of this client x.
+    static constexpr int kMinOutlineRight = 363;
+    // Composes the frame again from its images; its width stays the fixed slice count's.
+    void RecomposeFrame();
     // The time text of the song box for t seconds into a song of duration text D.
     static std::string TimeText(int seconds, const std::string& duration);
 
@@ -122,6 +128,8 @@ protected:
     vtn::ui::LResult OnCreate() override;
     void OnDestroy() override;
     void OnLButtonDown(vtn::ui::WParam flags, Point p) override;
+    void OnLButtonUp(vtn::ui::WParam flags, Point p) override;
+    void OnMouseMove(vtn::ui::WParam flags, Point p) override;
     vtn::ui::LResult WindowProc(std::uint32_t message, vtn::ui::WParam w,
                                 vtn::ui::LParam l) override;
 
@@ -168,6 +176,7 @@ private:
     std::array<YUIBtnWnd, kListButtonCount> m_listButtons;
     std::vector<std::unique_ptr<YDibDC>> m_pieces;  // cut skin images the controls show
     std::unique_ptr<YDibDC> m_frameImages[3];
+    vtn::panels::EdgeResize m_resize;
     CdAccess m_cd;
     int m_cdPresent{};
     int m_midiSong{};

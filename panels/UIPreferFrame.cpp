@@ -13,6 +13,7 @@
 #include "panels/PanelGlobals.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
+#include "panels/ProgramCursor.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
 #include "visual/SceneComposer.h"
@@ -179,7 +180,7 @@ bool UIPreferFrame::CreateScreenGroup() {
         if (!c.combo->Create(c.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, m_screenRgn.Handle(), 0))
             return false;
         c.combo->SetFontName("MS sans serif");
-        c.combo->SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+        c.combo->SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
         c.combo->SetFrameSize(c.width, 10);
         panels::SetComboPieces(*c.combo);
         if (c.combo == &m_resolutionCombo) {

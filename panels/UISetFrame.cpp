@@ -8,6 +8,7 @@
 #include "panels/PanelGlobals.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
+#include "panels/ProgramCursor.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/ui/ToolTip.h"
 #include "visual/SceneComposer.h"
@@ -74,7 +75,7 @@ ui::LResult UISetFrame::OnCreate() {
     }
     m_scrollBtn.ShowState(YUIButtonBase::kNormal, -1, false);
     m_scrollBtn.SetEventHandler(&UISetFrame::OnControlEvent);
-    m_scrollBtn.SetHoverCursor(ui::Cursor::Stock(ui::StockCursor::Hand));
+    m_scrollBtn.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     const ui::Rect first =
         panels::ProfileRect(g_controlImageConfig, "Set", "BottomScrollFrame_Inact");
     if (g_controlImage.HasImage() && !first.IsEmpty()) {

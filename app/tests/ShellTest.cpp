@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCursor>
 #include <QImage>
 #include <fstream>
 
@@ -96,6 +97,11 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_TRUE(
         YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).Handle()));
     EXPECT_EQ(g_mainWnd.m_mainFrame.DragMode(), kYUIDragTopLevel);
+    // Its buttons show the program's own hand, read from the data folder with its hot spot.
+    const QCursor* hand = g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).HoverCursor().Get();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->shape(), Qt::BitmapCursor);
+    EXPECT_EQ(hand->hotSpot(), QPoint(5, 0));
 
     // Save before the first Start does nothing, not even the click.
     g_mainWnd.SaveSound();

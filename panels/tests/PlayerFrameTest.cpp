@@ -16,11 +16,13 @@
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
+#include "panels/ProgramCursor.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/tests/PlayerTestSupport.h"
 #include "platform/mixer/FakeMixer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/TestInput.h"
 #include "platform/ui/tests/UiEnvironment.h"
 #include "visual/sequencer/PresetSequencer.h"
 
@@ -490,6 +492,126 @@ TEST_F(PlayerTest, DraggingTheListsBottomEdgeChangesItsHeightButNeverBelow100) {
     list.ResizeHeightBy(-1000);
     EXPECT_EQ(list.ClientRect().Height(), UIPlayList::kMinHeight);
     EXPECT_GE(list.VisibleRows(), 1);
+}
+
+namespace {
+
+using ui::test::MouseAction;
+
+// Moves the mouse to a screen point (no button) and answers the cursor it then shows.
+ui::Cursor CursorAt(ui::Point p) {
+    ui::SetCursor({});
+    EXPECT_TRUE(ui::test::Mouse(MouseAction::Move, p));
+    return ui::GetCursor();
+}
+
+}  // namespace
+
+TEST_F(PlayerTest, TheListsEdgesShowTheirResizeCursors) {
+    panel->ShowPlayList(1);
+    const ui::Rect r = ui::GetWindowRect(panel->playList().Handle());
+    const struct {
+        ui::Point at;
+        int cursor;
+    } cases[] = {
+        {{r.right - 3, r.bottom - 3}, panels::kCursorSizeCorner},
+        {{r.left + 100, r.bottom - 4}, panels::kCursorSizeUpDown},
+        {{r.right - 2, r.top + 100}, panels::kCursorSizeLeftRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        EXPECT_EQ(CursorAt(c.at), panels::ProgramCursor(c.cursor));
+    }
+    EXPECT_EQ(CursorAt({r.left + 100, r.top + 100}), ui::Cursor::Stock(ui::StockCursor::Arrow));
+}
+
+TEST_F(PlayerTest, DraggingTheListsBottomStripOutlinesTheNewHeightAndTakesItOnRelease) {
+    panel->ShowPlayList(1);
+    UIPlayList& list = panel->playList();
+    const ui::Rect r = ui::GetWindowRect(list.Handle());
+    const ui::Point press{r.left + 100, r.bottom - 4};
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::Press, press));
+    EXPECT_TRUE(list.Resize().Vertical());
+    EXPECT_FALSE(list.Resize().Horizontal());
+    ui::test::Mouse(MouseAction::Move, {press.x + 30, press.y + 50});
+    // The bottom follows the mouse, the right edge does not.
+    EXPECT_TRUE(list.Resize().Outline().IsShown());
+    EXPECT_EQ(list.Resize().Outline().Shown(), (ui::Rect{r.left, r.top, r.right, r.bottom + 50}));
+    EXPECT_EQ(ui::GetCursor(), panels::ProgramCursor(panels::kCursorSizeUpDown));
+    ui::test::Mouse(MouseAction::Move, {press.x, press.y - 1000});
+    EXPECT_EQ(list.Resize().Outline().Shown(), (ui::Rect{r.left, r.top, r.right, r.top + 100}));
+    ui::test::Mouse(MouseAction::Move, {press.x, press.y + 40});
+    ui::test::Mouse(MouseAction::Release, {press.x, press.y + 40});
+    EXPECT_FALSE(list.Resize().Active());
+    EXPECT_FALSE(list.Resize().Outline().IsShown());
+    EXPECT_EQ(ui::GetWindowRect(list.Handle()), (ui::Rect{r.left, r.top, r.right, r.bottom + 40}));
+    EXPECT_EQ(ui::GetCapture(), nullptr);
+    // Shown again, the list keeps its new height.
+    panel->ShowPlayList(0);
+    panel->ShowPlayList(1);
+    EXPECT_EQ(list.ClientRect().Height(), r.Height() + 40);
+}
+
+TEST_F(PlayerTest, DraggingTheListsRightStripOutlinesTheWidthButKeepsIt) {
+    panel->ShowPlayList(1);
+    UIPlayList& list = panel->playList();
+    const ui::Rect r = ui::GetWindowRect(list.Handle());
+    const ui::Point press{r.right - 2, r.top + 100};
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::Press, press));
+    EXPECT_TRUE(list.Resize().Horizontal());
+    EXPECT_FALSE(list.Resize().Vertical());
+    ui::test::Mouse(MouseAction::Move, {press.x + 40, press.y + 30});
+    EXPECT_EQ(list.Resize().Outline().Shown(), (ui::Rect{r.left, r.top, r.right + 40, r.bottom}));
+    // Never left of client x 335.
+    ui::test::Mouse(MouseAction::Move, {press.x - 200, press.y});
+    EXPECT_EQ(list.Resize().Outline().Shown(),
+              (ui::Rect{r.left, r.top, r.left + UIPlayList::kMinOutlineRight, r.bottom}));
+    ui::test::Mouse(MouseAction::Release, {press.x + 40, press.y + 30});
+    EXPECT_FALSE(list.Resize().Outline().IsShown());
+    EXPECT_EQ(ui::GetWindowRect(list.Handle()), r);
+}
+
+TEST_F(PlayerTest, TheListsCornerDragsBothEdgesAndAPressElsewhereIsTheLists) {
+    panel->ShowPlayList(1);
+    UIPlayList& list = panel->playList();
+    const ui::Rect r = ui::GetWindowRect(list.Handle());
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::Press, {r.right - 3, r.bottom - 3}));
+    ui::test::Mouse(MouseAction::Move, {r.right + 17, r.bottom + 27});
+    EXPECT_EQ(list.Resize().Outline().Shown(),
+              (ui::Rect{r.left, r.top, r.right + 20, r.bottom + 30}));
+    ui::test::Mouse(MouseAction::Release, {r.right + 17, r.bottom + 27});
+    EXPECT_EQ(ui::GetWindowRect(list.Handle()), (ui::Rect{r.left, r.top, r.right, r.bottom + 30}));
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::Press, {r.left + 100, r.top + 100}));
+    EXPECT_FALSE(list.Resize().Active());
+    ui::test::Mouse(MouseAction::Release, {r.left + 100, r.top + 100});
+}
+
+TEST_F(PlayerTest, ThePanelsRightEdgeOutlinesTheFrameAndAPressElsewhereMovesThePanel) {
+    const ui::Rect r = ui::GetWindowRect(panel->Handle());
+    ui::ShowWindow(panel->Handle(), ui::SW_SHOW);
+    const ui::Point edge{r.right - 2, r.top + r.Height() / 2};
+    EXPECT_EQ(CursorAt(edge), panels::ProgramCursor(panels::kCursorSizeLeftRight));
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::Press, edge));
+    EXPECT_TRUE(panel->Resize().Horizontal());
+    EXPECT_EQ(ui::GetCapture(), panel->Handle());
+    ui::test::Mouse(MouseAction::Move, {edge.x + 25, edge.y + 10});
+    EXPECT_EQ(panel->Resize().Outline().Shown(), (ui::Rect{r.left, r.top, r.right + 25, r.bottom}));
+    ui::test::Mouse(MouseAction::Move, {r.left, edge.y});
+    EXPECT_EQ(panel->Resize().Outline().Shown(),
+              (ui::Rect{r.left, r.top, r.left + UIPlayerFrame::kMinOutlineRight, r.bottom}));
+    ui::test::Mouse(MouseAction::Release, {r.left, edge.y});
+    EXPECT_FALSE(panel->Resize().Outline().IsShown());
+    EXPECT_EQ(ui::GetCapture(), nullptr);
+    // The frame keeps its fixed width and the panel stays where it was.
+    EXPECT_EQ(ui::GetWindowRect(panel->Handle()), r);
+
+    const ui::Point inside{r.left + 5, r.top + 5};
+    ASSERT_EQ(ui::WindowFromPoint(inside), panel->Handle());
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::Press, inside));
+    EXPECT_FALSE(panel->Resize().Active());
+    ui::test::Mouse(MouseAction::Move, {inside.x + 30, inside.y + 20});
+    ui::test::Mouse(MouseAction::Release, {inside.x + 30, inside.y + 20});
+    EXPECT_EQ(ui::GetWindowRect(panel->Handle()), r.Offset(30, 20));
 }
 
 TEST_F(PlayerTest, DeletingTheLastEntriesWhileStoppedEmptiesTheSongBox) {

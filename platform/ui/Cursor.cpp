@@ -31,14 +31,18 @@ std::optional<QPoint> CurHotSpot(const std::uint8_t* p, std::size_t size) {
 Cursor Cursor::Stock(StockCursor kind) {
     // Kept for the life of the process, past static destruction.
     static const auto* stock =
-        new std::array<Cursor, 7>{Cursor(std::make_shared<QCursor>(Qt::ArrowCursor)),
-                                  Cursor(std::make_shared<QCursor>(Qt::PointingHandCursor)),
-                                  Cursor(std::make_shared<QCursor>(Qt::WaitCursor)),
-                                  Cursor(std::make_shared<QCursor>(Qt::CrossCursor)),
-                                  Cursor(std::make_shared<QCursor>(Qt::IBeamCursor)),
-                                  Cursor(std::make_shared<QCursor>(Qt::SizeAllCursor)),
-                                  Cursor(std::make_shared<QCursor>(Qt::ForbiddenCursor))};
-    const auto& [arrow, hand, wait, cross, ibeam, sizeAll, no] = *stock;
+        new std::array<Cursor, 10>{Cursor(std::make_shared<QCursor>(Qt::ArrowCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::PointingHandCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::WaitCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::CrossCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::IBeamCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::SizeAllCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::ForbiddenCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::SizeHorCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::SizeVerCursor)),
+                                   Cursor(std::make_shared<QCursor>(Qt::SizeFDiagCursor))};
+    const auto& [arrow, hand, wait, cross, ibeam, sizeAll, no, leftRight, upDown, diagonal] =
+        *stock;
     switch (kind) {
         case StockCursor::Hand:
             return hand;
@@ -52,6 +56,12 @@ Cursor Cursor::Stock(StockCursor kind) {
             return sizeAll;
         case StockCursor::No:
             return no;
+        case StockCursor::SizeLeftRight:
+            return leftRight;
+        case StockCursor::SizeUpDown:
+            return upDown;
+        case StockCursor::SizeDiagonal:
+            return diagonal;
         case StockCursor::Arrow:
             break;
     }

@@ -18,6 +18,9 @@ enum class StockCursor {
     IBeam,
     SizeAll,
     No,
+    SizeLeftRight,
+    SizeUpDown,
+    SizeDiagonal,  // top-left to bottom-right
 };
 
 // A shared cursor; empty means none.

@@ -80,8 +80,8 @@ protected:
     }
 
     // The program started hearing silence (only the player makes sound), Start pressed so the
-    // picture shows, the player opened and `song` added through its open dialog, which starts it.
-    void AddSongOnSilence(const std::string& song, Rect* panel) {
+    // picture shows, and the player opened.
+    void OpenPlayerOnSilence(Rect* panel) {
         MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
         if (HasFatalFailure()) return;
         StartProgram();
@@ -93,6 +93,11 @@ protected:
         if (HasFatalFailure()) return;
         SleepMs(1000);
         OpenPlayer(panel);
+    }
+
+    // As above, then `song` added through the player's open dialog, which starts it.
+    void AddSongOnSilence(const std::string& song, Rect* panel) {
+        OpenPlayerOnSilence(panel);
         if (HasFatalFailure()) return;
 
         Rect open;
@@ -236,6 +241,104 @@ TEST_F(PlayerDuringCapture, OpeningThePlayerKeepsTheLivePictureAndLightsMic) {
     EXPECT_TRUE(server->Grab(micOnScreen).pixels == litFace.pixels) << "MIC is not lit again";
     live = WaitForHue(toneHue, 10000);
     EXPECT_LE(HueDistance(live.hue, toneHue), 20) << Log();
+    program.Stop();
+}
+
+// How many pixels of a row (or a column) of the picture, from `from` to `to` (exclusive), are
+// pure white.
+int WhiteInRow(const Picture& p, int y, int from, int to) {
+    int n = 0;
+    for (int x = std::max(from, 0); x < std::min(to, p.width); ++x) n += p.At(x, y) == 0xFFFFFF;
+    return n;
+}
+int WhiteInColumn(const Picture& p, int x, int from, int to) {
+    int n = 0;
+    for (int y = std::max(from, 0); y < std::min(to, p.height); ++y) n += p.At(x, y) == 0xFFFFFF;
+    return n;
+}
+
+TEST_F(PlayerRoad, DraggingThePanelsAndTheListsEdgesShowsTheirOutlinesAndGrowsTheList) {
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return RunTool(args, {server->DisplayEnv()}, 5000);
+    };
+
+    // The panel's right edge first: its outline's right side stops at client x 363 however far
+    // left the pointer goes, and on release the panel keeps its place and its fixed width.
+    const int ex = panel.right - 2, ey = (panel.top + panel.bottom) / 2;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(ex), std::to_string(ey), "mousedown", "1"}), 0);
+    SleepMs(300);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(ex - 150), std::to_string(ey + 5)}), 0);
+    SleepMs(800);
+    const Picture frame = server->Grab(panel);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    SleepMs(500);
+    const int side = 363 - 1;  // the outline's last column, in the panel's client coordinates
+    EXPECT_EQ(WhiteInColumn(frame, side, 1, panel.Height() - 1), panel.Height() - 2)
+        << "no outline side at client x 362";
+    EXPECT_EQ(WhiteInRow(frame, 0, 0, side + 1), side + 1) << "no outline along the top";
+    EXPECT_LT(WhiteInRow(frame, 0, side + 2, panel.Width()), panel.Width() - side - 2)
+        << "the outline runs past its side";
+    Rect after;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &after)) << Log();
+    EXPECT_EQ(after.left, panel.left);
+    EXPECT_EQ(after.top, panel.top);
+    EXPECT_EQ(after.Width(), panel.Width());
+    EXPECT_EQ(after.Height(), panel.Height());
+    EXPECT_LT(WhiteInColumn(server->Grab(panel), side, 1, panel.Height() - 1), panel.Height() - 2)
+        << "the outline stayed";
+
+    // Then the list, opened from the song box.
+    Rect box;
+    ASSERT_TRUE(copy.LayoutRect("Player", "PlayList_ComboBtn", &box));
+    auto [bx, by] = Centre(box, panel.left, panel.top);
+    ASSERT_TRUE(server->Click(bx, by));
+    MovePointerOff();
+    Rect list;
+    ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &list)) << "no play list" << Log();
+    SleepMs(500);
+
+    // The area the grown list will take, one row and column of margin round it.
+    constexpr int kTravel = 60;
+    const Rect below{list.left - 1, list.bottom - 1, list.right + 1, list.bottom + kTravel + 1};
+    const Picture before = server->Grab(below);
+    ASSERT_EQ(before.height, below.Height()) << "no room below the list";
+    const int x0 = list.left + 100, y0 = list.bottom - 4;
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"}), 0);
+    SleepMs(300);
+    // Two steps, as a hand moves.
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x0 + 10), std::to_string(y0 + 30)}), 0);
+    SleepMs(200);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x0 + 20), std::to_string(y0 + kTravel)}), 0);
+    SleepMs(800);
+    const Picture during = server->Grab(below);
+    (void)WritePpm(during, copy.Dir() + "/outline.ppm");
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    SleepMs(800);
+    MovePointerOff();
+
+    // In the grab, (1, 1) is the list's bottom left pixel; the outline's bottom edge is the
+    // last row of the would-be window, its sides the first and last columns.
+    const int width = list.Width();
+    const int bottom = kTravel;
+    EXPECT_LT(WhiteInRow(before, bottom, 1, width + 1), width / 2) << "white before the drag";
+    EXPECT_EQ(WhiteInRow(during, bottom, 1, width + 1), width) << "no outline at the new bottom";
+    EXPECT_EQ(WhiteInColumn(during, 1, 2, bottom), bottom - 2) << "no left side below the list";
+    EXPECT_EQ(WhiteInColumn(during, width, 2, bottom), bottom - 2) << "no right side";
+    // One pixel wide: what lies beside it is not white everywhere.
+    EXPECT_LT(WhiteInRow(during, bottom - 1, 2, width), width - 2) << "the outline is filled";
+    EXPECT_LT(WhiteInRow(during, bottom + 1, 1, width + 1), width / 2);
+
+    Rect grown;
+    ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 2000, &grown)) << Log();
+    EXPECT_EQ(grown.top, list.top);
+    EXPECT_EQ(grown.Width(), list.Width());
+    EXPECT_EQ(grown.Height(), list.Height() + kTravel) << "the list did not grow on release";
+    // The outline is gone: the list's own bottom edge is there now.
+    EXPECT_LT(WhiteInRow(server->Grab(below), bottom, 1, width + 1), width) << "outline left";
     program.Stop();
 }
 

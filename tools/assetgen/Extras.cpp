@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -115,7 +116,9 @@ Bytes MakeCursorPng(int id) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     QPen outline(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (id == 116) {
+    if (id == 116 || id == 119 || id == 125) {
+        // A double arrow through the centre: across, then turned upright (119) or to the
+        // top-left to bottom-right diagonal (125).
         QPainterPath arrows;
         arrows.moveTo(3, 15.5);
         arrows.lineTo(10, 9);
@@ -128,9 +131,13 @@ Bytes MakeCursorPng(int id) {
         arrows.lineTo(10, 18);
         arrows.lineTo(10, 22);
         arrows.closeSubpath();
+        QTransform turn;
+        turn.translate(15.5, 15.5);
+        turn.rotate(id == 119 ? 90 : id == 125 ? 45 : 0);
+        turn.translate(-15.5, -15.5);
         p.setPen(outline);
         p.setBrush(Qt::white);
-        p.drawPath(arrows);
+        p.drawPath(turn.map(arrows));
     } else {
         // Pointing hand: finger up with the tip at (5, 0).
         QPainterPath hand;

@@ -22,9 +22,10 @@ inline constexpr int kClickSamples = 5480;
 inline constexpr int kClickRate = 11025;
 
 // Cursor pictures (32 x 32 PNG with alpha) by the program's cursor number: 107 pointing hand
-// (hot spot 5, 0), 116 left-right resize (hot spot 15, 15), 138 drag (hot spot 5, 0).
+// (hot spot 5, 0), 116 left-right, 119 up-down and 125 top-left to bottom-right resize (hot
+// spot 15, 15), 138 drag (hot spot 5, 0).
 Bytes MakeCursorPng(int id);
-inline constexpr int kCursorIds[] = {107, 116, 138};
+inline constexpr int kCursorIds[] = {107, 116, 119, 125, 138};
 
 Bytes PngBytes(const QImage& image);
 

@@ -1,6 +1,7 @@
 // The generated pictures and movie read back through the decoders the program uses for them.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 
 extern "C" {
@@ -100,4 +101,27 @@ TEST(Media, IntroMovieDecodesFrameByFrame) {
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
     fs::remove(path);
+}
+
+TEST(Media, ResizeCursorsPointTheirOwnWayThroughTheCentre) {
+    // Along its arrows a cursor is drawn, across them it is clear.
+    const struct {
+        int id;
+        int alongX, alongY, acrossX, acrossY;
+    } cases[] = {
+        {116, 6, 15, 15, 4},
+        {119, 15, 6, 4, 15},
+        {125, 8, 8, 24, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Bytes png = MakeCursorPng(c.id);
+        const QImage image = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        ASSERT_TRUE(image.hasAlphaChannel());
+        EXPECT_GT(qAlpha(image.pixel(15, 15)), 200);
+        EXPECT_GT(qAlpha(image.pixel(c.alongX, c.alongY)), 100);
+        EXPECT_EQ(qAlpha(image.pixel(c.acrossX, c.acrossY)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(0, 31)), 0);
+    }
 }

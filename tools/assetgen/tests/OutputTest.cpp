@@ -167,6 +167,6 @@ TEST(Output, AnotherRunOfTheGeneratorWritesTheSameBytesAsTheBuild) {
             EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(built)) << entry.path();
         ++compared;
     }
-    EXPECT_EQ(compared, 14u);  // eight packages, five files and the movie
+    EXPECT_EQ(compared, 16u);  // eight packages, seven files and the movie
     fs::remove_all(root);
 }
