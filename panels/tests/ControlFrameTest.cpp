@@ -115,9 +115,11 @@ TEST_F(ControlFrameTest, PresetRefreshLocksShowsTheGroupsOfTheKindAndDerivesAnim
     EXPECT_FALSE(ui::IsWindowVisible(control.region(G::kAniShapeSpeed).Handle()));
     EXPECT_TRUE(ui::IsWindowVisible(control.region(G::kFITime).Handle()));
     // The lock: everything but full screen and the scroll button.
-    for (int g = 0; g < G::kGroupCount; ++g)
-        if (g != G::kColor && g != G::kScreen)
+    for (int g = 0; g < G::kGroupCount; ++g) {
+        if (g != G::kColor && g != G::kScreen) {
             EXPECT_FALSE(control.region(G::Group(g)).IsGroupEnabled()) << g;
+        }
+    }
     for (int b = 0; b < G::kButtonCount; ++b)
         EXPECT_EQ(control.button(G::Button(b)).IsEnabled(), b == G::kFullScreen) << b;
     // The add-on panel was refreshed and locked too.
