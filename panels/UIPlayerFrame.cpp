@@ -73,6 +73,10 @@ const ButtonSpec kListButtons[UIPlayerFrame::kListButtonCount] = {
 };
 const char* const kRepeatTips[3] = {"Repeat : Off", "Repeat : On (All)", "Repeat : On (1)"};
 
+// The song box's frame, over which its pieces and its text are laid out.
+constexpr int kSongBoxFrameWidth = 314;
+constexpr int kSongBoxFrameHeight = 10;
+
 // Shared skin items of the main window (their order in PanelHost::SkinItem).
 constexpr int kPlayerChannel = 21;
 constexpr int kPlayerThumb = 24;
@@ -296,6 +300,7 @@ bool UIPlayerFrame::BuildSongBox() {
         return false;
     m_songBox.SetEventHandler(&UIPlayerFrame::OnControlEvent);
     m_songBox.SetFontName("MS sans serif");
+    m_songBox.SetFrameSize(kSongBoxFrameWidth, kSongBoxFrameHeight);
     m_songBox.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
     if (PanelHost* host = GetPanelHost()) {
         for (int i = 0; i < 9; ++i) {

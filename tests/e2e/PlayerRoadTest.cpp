@@ -225,6 +225,20 @@ TEST_F(PlayerDuringCapture, OpeningThePlayerKeepsTheLivePictureAndLightsMic) {
     EXPECT_GE(live.colouredShare, 0.01) << Log();
     EXPECT_LE(HueDistance(live.hue, toneHue), 20) << "the player stopped the capture" << Log();
 
+    // The song box says so ("Live performance - Mic In"): dark text over its light fill, left
+    // of its arrow.
+    Rect box;
+    ASSERT_TRUE(copy.LayoutRect("Player", "PlayList_ComboBtn", &box));
+    const Picture boxPicture = server->Grab(Offset(box, panel.left, panel.top));
+    int dark = 0;
+    for (int y = 0; y < boxPicture.height; ++y) {
+        for (int x = 4; x < boxPicture.width * 3 / 4; ++x) {
+            const uint32_t c = boxPicture.At(x, y);
+            dark += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 180;
+        }
+    }
+    EXPECT_GE(dark, 40) << "no text in the song box";
+
     // MIC is lit: a press switches the microphone off and its face changes; a second press
     // lights it again and the picture follows the microphone again.
     Rect mic;
