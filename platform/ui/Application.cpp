@@ -136,8 +136,14 @@ public:
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
                 // A key event may pass several objects on its way; noting it again is harmless.
+                // Keys typed into a dialog or a menu are theirs: the shortcuts must not see them
+                // as pressed when the next key reaches a window of ours.
                 auto* k = static_cast<QKeyEvent*>(e);
-                NoteKeyState(VirtualKeyFromQt(k->key()), e->type() == QEvent::KeyPress);
+                const bool press = e->type() == QEvent::KeyPress;
+                if (press && (QApplication::activeModalWidget() != nullptr ||
+                              QApplication::activePopupWidget() != nullptr))
+                    break;
+                NoteKeyState(VirtualKeyFromQt(k->key()), press);
                 break;
             }
             case QEvent::MouseButtonPress:

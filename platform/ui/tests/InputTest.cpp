@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +58,53 @@ TEST(KeyState, KeysReachTheFocusWindowAndTheState) {
     bool sysReturn = false;
     for (auto& e : w.Of(WM_SYSKEYDOWN)) sysReturn |= e.w == static_cast<WParam>(VK_RETURN);
     EXPECT_TRUE(sysReturn);
+}
+
+TEST(KeyState, KeysTypedIntoADialogOrAMenuAreNotPressedForTheShortcuts) {
+    ClearKeyState();
+    auto type = [](QWidget* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    };
+    {
+        // A file name with a "p" and Enter to accept it.
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.show();
+        PumpMessages(10);
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+        type(&dialog, Qt::Key_P);
+        type(&dialog, Qt::Key_Return);
+    }
+    PumpMessages(10);
+    EXPECT_EQ(GetAsyncKeyState('P'), 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_RETURN), 0);
+    {
+        // Down and Return choose a menu item.
+        QMenu menu;
+        menu.addAction("item");
+        bool typed = false;
+        QTimer::singleShot(50, [&] {
+            type(&menu, Qt::Key_Down);
+            type(&menu, Qt::Key_Return);
+            typed = true;
+            menu.close();
+        });
+        menu.exec(QPoint(0, 0));
+        EXPECT_TRUE(typed);
+    }
+    EXPECT_EQ(GetAsyncKeyState(VK_RETURN), 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_DOWN), 0);
+    // A window of ours hears them again.
+    Recorder w;
+    ASSERT_TRUE(w.Create({.name = "keys", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 50, 50}}));
+    SetFocus(w.Handle());
+    PumpMessages(10);
+    ASSERT_TRUE(test::Key('P', true));
+    ASSERT_TRUE(test::Key('P', false));
+    EXPECT_EQ(GetAsyncKeyState('P'), 1);
 }
 
 TEST(Cursors, CursorFileKeepsItsHotSpot) {
