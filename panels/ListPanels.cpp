@@ -22,6 +22,7 @@ bool CreatePanelList(UIListWnd& list, const char* name, const ui::Rect& rect,
     list.m_backgroundColor = kListFill;
     list.m_originX = list.m_originY = 0;
     list.SetHoverCursor(panels::ProgramCursor(panels::kCursorHand));
+    list.SetMoveCursor(panels::ProgramCursor(panels::kCursorDrag));
     list.SetLastFolder(lastFolder);
     list.SetPage(0, true);
     return true;

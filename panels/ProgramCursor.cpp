@@ -18,6 +18,7 @@ constexpr CursorKind kKinds[] = {
     {kCursorSizeLeftRight, {15, 15}, ui::StockCursor::SizeLeftRight},
     {kCursorSizeUpDown, {15, 15}, ui::StockCursor::SizeUpDown},
     {kCursorSizeCorner, {15, 15}, ui::StockCursor::SizeDiagonal},
+    {kCursorDrag, {5, 0}, ui::StockCursor::SizeAll},
 };
 
 }  // namespace

@@ -113,17 +113,17 @@ TEST(ProgramCursor, ReadsTheDataFoldersPicturesWithTheirHotSpots) {
     const std::string folder = PictureFolder("pictures");
     QImage picture(32, 32, QImage::Format_ARGB32);
     picture.fill(Qt::white);
-    for (int id : {kCursorHand, kCursorSizeLeftRight, kCursorSizeUpDown, kCursorSizeCorner})
+    for (int id :
+         {kCursorHand, kCursorSizeLeftRight, kCursorSizeUpDown, kCursorSizeCorner, kCursorDrag})
         ASSERT_TRUE(
             picture.save(QString::fromStdString(folder + "/cursor" + std::to_string(id) + ".png")));
     const struct {
         int id;
         QPoint hotSpot;
     } cases[] = {
-        {kCursorHand, {5, 0}},
-        {kCursorSizeLeftRight, {15, 15}},
-        {kCursorSizeUpDown, {15, 15}},
-        {kCursorSizeCorner, {15, 15}},
+        {kCursorHand, {5, 0}},         {kCursorSizeLeftRight, {15, 15}},
+        {kCursorSizeUpDown, {15, 15}}, {kCursorSizeCorner, {15, 15}},
+        {kCursorDrag, {5, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -145,11 +145,9 @@ TEST(ProgramCursor, MissingOrBrokenPicturesFallBackToTheStockShapes) {
         int id;
         Qt::CursorShape shape;
     } cases[] = {
-        {kCursorHand, Qt::PointingHandCursor},
-        {kCursorSizeLeftRight, Qt::SizeHorCursor},
-        {kCursorSizeUpDown, Qt::SizeVerCursor},
-        {kCursorSizeCorner, Qt::SizeFDiagCursor},
-        {999, Qt::ArrowCursor},
+        {kCursorHand, Qt::PointingHandCursor},  {kCursorSizeLeftRight, Qt::SizeHorCursor},
+        {kCursorSizeUpDown, Qt::SizeVerCursor}, {kCursorSizeCorner, Qt::SizeFDiagCursor},
+        {kCursorDrag, Qt::SizeAllCursor},       {999, Qt::ArrowCursor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

@@ -181,10 +181,14 @@ TEST_F(YUIListWndTest, DraggingTwoItemsOntoTheLastCellAndUndoingIt) {
     list.Click(1);
     list.Click(3, ui::MK_CONTROL);
     list.applied.clear();
+    const ui::Cursor dragging = ui::Cursor::Stock(ui::StockCursor::SizeAll);
+    list.SetMoveCursor(dragging);
     list.Send(ui::WM_LBUTTONDOWN, TestList::Centre(1), ui::MK_LBUTTON);
     EXPECT_EQ(list.Drag(), YUIListWnd::DragMode::Move);
     list.Send(ui::WM_MOUSEMOVE, TestList::Centre(5), ui::MK_LBUTTON);
     EXPECT_EQ(list.HoverIndex(), 5);
+    // The drag shows its own cursor while the items travel.
+    EXPECT_EQ(ui::GetCursor(), dragging);
     list.Send(ui::WM_LBUTTONUP, TestList::Centre(5));
     EXPECT_EQ(list.Names(), Numbered({0, 2, 4, 5, 1, 3}));
     EXPECT_EQ(list.Selection(), (std::set<int>{4, 5}));
