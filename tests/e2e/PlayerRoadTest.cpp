@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "tests/e2e/RoadFixture.h"
@@ -144,13 +145,27 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     AddSongOnSilence(tone, &panel);
     if (HasFatalFailure()) return;
 
-    // Adding starts the song; Stop, then Play starts it again.
+    // Adding starts the song (on a loaded machine the panel may still be busy with the dialog
+    // for a while, and takes no click until it is done).
+    const auto waitFor = [](const std::function<bool()>& done, int timeoutMs) {
+        for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(100))
+            if (done()) return true;
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return PeakAfter(Playback(), 0) > 0.05; }, 15000))
+        << "the added song did not start" << Log();
+    // Stop, then Play starts it again. Stopped means the output stops growing.
     Rect play, stop;
     ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
     ASSERT_TRUE(copy.LayoutRect("Player", "STOP_Btn", &stop));
     auto [tx, ty] = Centre(stop, panel.left, panel.top);
     ASSERT_TRUE(server->Click(tx, ty));
-    SleepMs(500);
+    const auto stopped = [&] {
+        const long size = FileSize(Playback());
+        SleepMs(400);
+        return FileSize(Playback()) == size;
+    };
+    ASSERT_TRUE(waitFor(stopped, 10000)) << "Stop did not stop the song" << Log();
     const long before = FileSize(Playback());
     auto [lx, ly] = Centre(play, panel.left, panel.top);
     ASSERT_TRUE(server->Click(lx, ly));
