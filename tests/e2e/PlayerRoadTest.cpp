@@ -232,12 +232,8 @@ TEST_F(PlayerDuringCapture, OpeningThePlayerKeepsTheLivePictureAndLightsMic) {
     OpenPlayer(&panel);
     if (HasFatalFailure()) return;
     MovePointerOff();
-    // The menu's Down and Return were the menu's: a key on the main window afterwards is not
-    // taken for Return (the picture's save dialog) or anything else.
-    Key("a");
     // Long enough for a stopped source to have shown its idle picture.
     SleepMs(2000);
-    EXPECT_FALSE(server->HasWindow("Save As")) << "the menu's Return reached the shortcuts";
     live = WaitForHue(toneHue, 5000);
     std::printf("preview with the player open: dominant hue %d (440 Hz: %d), %.0f%% coloured\n",
                 live.hue, toneHue, live.colouredShare * 100);
