@@ -73,25 +73,35 @@ if [[ $mode != quick ]]; then
   echo "== build-asan: full screen end to end"
   GTEST_FILTER='Ways/FullScreen.*:MainRoad.StartOption*' \
     ctest --test-dir build-asan -R '^e2e_main_road_tests$' --output-on-failure || failed=1
-  if compgen -G "build-asan/fuzz/*" >/dev/null; then
-    for fuzzer in build-asan/fuzz/*; do
-      [[ -x $fuzzer ]] || continue
-      name=$(basename "$fuzzer")
-      corpus=$(mktemp -d)
-      seeds="tests/fuzz-seeds/$name"
-      echo "== fuzz $name for ${fuzz_seconds}s"
-      if [[ -d $seeds ]]; then
-        "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=2048 \
-          -artifact_prefix="$corpus/" "$corpus" "$seeds" \
-          >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
-      else
-        "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=2048 \
-          -artifact_prefix="$corpus/" "$corpus" \
-          >"$corpus.log" 2>&1 || { tail -40 "$corpus.log"; failed=1; }
-      fi
-      rm -rf "$corpus" "$corpus.log"
-    done
-  fi
+  # Each fuzz target runs its full time on one core; as many run side by side as there are cores.
+  fuzz_failed=$(mktemp)
+  run_fuzzer() {  # fuzzer binary
+    local fuzzer=$1 name corpus
+    name=$(basename "$fuzzer")
+    corpus=$(mktemp -d)
+    local dirs=("$corpus")
+    [[ -d tests/fuzz-seeds/$name ]] && dirs+=("tests/fuzz-seeds/$name")
+    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=2048 \
+        -artifact_prefix="$corpus/" "${dirs[@]}" >"$corpus.log" 2>&1; then
+      { echo "== fuzz $name failed"; tail -40 "$corpus.log"; } >&2
+      echo "$name" >>"$fuzz_failed"
+    fi
+    rm -rf "$corpus" "$corpus.log"
+  }
+  running=0
+  for fuzzer in build-asan/fuzz/*; do
+    [[ -x $fuzzer ]] || continue
+    echo "== fuzz $(basename "$fuzzer") for ${fuzz_seconds}s"
+    run_fuzzer "$fuzzer" &
+    running=$((running + 1))
+    if ((running >= jobs)); then
+      wait -n || true
+      running=$((running - 1))
+    fi
+  done
+  wait
+  [[ -s $fuzz_failed ]] && failed=1
+  rm -f "$fuzz_failed"
 fi
 
 if [[ $failed -ne 0 ]]; then

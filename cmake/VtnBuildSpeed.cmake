@@ -1,0 +1,60 @@
+# Build economies. The test run builds the tree twice from nothing (the normal build and the
+# sanitizer build), often on two cores, so the CPU time of a build counts. Nothing here changes
+# what the program or a test does; each piece can be switched off for a comparison.
+
+# lld links the hundred-odd test programs and modules several times faster than BFD ld.
+option(VTN_LLD "Link with lld when the compiler accepts it" ON)
+if(VTN_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VTN_HAVE_LLD)
+  if(VTN_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# One precompiled header for every test program: GoogleTest, GoogleMock, the Qt classes the tests
+# use and the common standard headers, compiled once and reused by all of them (a test file's
+# compile time falls by a quarter with GCC and by half with clang).
+option(VTN_TEST_PCH "Share one precompiled header among the test programs" ON)
+
+# What every test program and the header's own target are compiled with. A precompiled header is
+# only taken with the flags and macros it was made with, so all test programs get the same ones:
+# position-independent code and Qt's macros, as those linking Qt already have. Test code that
+# never asked for Qt gets neither Qt's keyword macros (slots, signals, emit) nor a reference to
+# Qt's version tag, so it still links without Qt.
+function(vtn_test_compile_flags target)
+  if(VTN_TEST_PCH)
+    target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+    target_compile_definitions(${target} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB
+                                                 $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>
+                                                 QT_NO_KEYWORDS QT_NO_VERSION_TAGGING
+                                                 GTEST_HAS_PTHREAD=1)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Line tables give a failing test's backtrace its files and lines; full debug info of the
+    # GoogleTest templates costs a fifth of a test file's compile time. The program's own code
+    # keeps the build type's debug info.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
+endfunction()
+
+if(VTN_TEST_PCH)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_library(vtn_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
+  target_link_libraries(vtn_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+  vtn_test_compile_flags(vtn_test_pch)
+  target_precompile_headers(vtn_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <QApplication> <QGuiApplication> <QImage> <QPainter> <QWidget> <QString>
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <thread> <vector>)
+endif()
+
+# vtn_speed_up_test(target): what every test program gets (called by vtn_add_test).
+function(vtn_speed_up_test target)
+  vtn_test_compile_flags(${target})
+  if(VTN_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM vtn_test_pch)
+  endif()
+endfunction()
