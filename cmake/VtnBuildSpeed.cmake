@@ -16,19 +16,27 @@ endif()
 # use and the common standard headers, compiled once and reused by all of them (a test file's
 # compile time falls by a quarter with GCC and by half with clang).
 option(VTN_TEST_PCH "Share one precompiled header among the test programs" ON)
+if(VTN_TEST_PCH)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+endif()
 
 # What every test program and the header's own target are compiled with. A precompiled header is
 # only taken with the flags and macros it was made with, so all test programs get the same ones:
-# position-independent code and Qt's macros, as those linking Qt already have. Test code that
-# never asked for Qt gets neither Qt's keyword macros (slots, signals, emit) nor a reference to
-# Qt's version tag, so it still links without Qt.
+# position-independent code, threads, Qt's macros and include folders, as those linking Qt
+# already have (and GCC, refusing a header, still finds Qt's). Test code that never asked for Qt
+# gets neither Qt's keyword macros (slots, signals, emit) nor a reference to Qt's version tag, so
+# it still links without Qt.
 function(vtn_test_compile_flags target)
   if(VTN_TEST_PCH)
-    target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+    target_compile_options(${target} PRIVATE -fPIC -pthread -Winvalid-pch)
     target_compile_definitions(${target} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB
                                                  $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>
                                                  QT_NO_KEYWORDS QT_NO_VERSION_TAGGING
                                                  GTEST_HAS_PTHREAD=1)
+    foreach(qt Qt6::Platform Qt6::Core Qt6::Gui Qt6::Widgets)
+      target_include_directories(${target} SYSTEM PRIVATE
+                                 $<TARGET_PROPERTY:${qt},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Line tables give a failing test's backtrace its files and lines; full debug info of the
@@ -39,7 +47,6 @@ function(vtn_test_compile_flags target)
 endfunction()
 
 if(VTN_TEST_PCH)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_library(vtn_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/TestPch.cpp)
   target_link_libraries(vtn_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
   vtn_test_compile_flags(vtn_test_pch)
