@@ -58,12 +58,24 @@ struct Started {
         return XSession::WaitExit(pid, timeoutMs);
     }
     void Exit() { EXPECT_EQ(Close(), 0) << ReadAll(run.dir + "/log"); }
+    // Start, once the start sequence has ended (and the by-time period begun) under the intro.
+    void StartVoiceAfterIntro() {
+        SleepMs(2500);
+        x.Click(fx + kStartX, fy + kStartY);
+    }
     XSession& x;
     ProgramRun& run;
     pid_t pid{};
     bool ok{};
     int wx{}, wy{}, fx{}, fy{};
 };
+
+// The presets selected in the list (1 to 4) change in sequence every period ("0:5": five
+// seconds) while a source plays.
+void ChangePresetsByTime(const ProgramRun& run, const char* period) {
+    std::ofstream options(run.DataFolder() + "/option.dat", std::ios::binary);
+    options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n" << period << "\r\nPRESETLIST\r\n(1,2,3,4)\r\n";
+}
 
 }  // namespace
 
@@ -116,16 +128,10 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     XSession x(1280, 1024);
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
-    {
-        // The presets selected in the list are the ones the change steps through.
-        std::ofstream options(run.DataFolder() + "/option.dat", std::ios::binary);
-        options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n0:5\r\nPRESETLIST\r\n(1,2,3,4)\r\n";
-    }
+    ChangePresetsByTime(run, "0:5");
     Started app(x, run);
     ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
-    // The start sequence ends (and the by-time period begins) while the intro plays.
-    SleepMs(2500);
-    x.Click(app.fx + kStartX, app.fy + kStartY);
+    app.StartVoiceAfterIntro();
     const auto started = std::chrono::steady_clock::now();
     // The first preset once the voice has built it up.
     SleepMs(1800);
@@ -153,15 +159,10 @@ TEST(PanelEndToEnd, CloseAfterModeSwitchesAndTimedPresetChangesIsClean) {
     XSession x(1280, 1024);
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
-    {
-        // A preset change every second.
-        std::ofstream options(run.DataFolder() + "/option.dat", std::ios::binary);
-        options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n0:1\r\nPRESETLIST\r\n(1,2,3,4)\r\n";
-    }
+    ChangePresetsByTime(run, "0:1");
     Started app(x, run);
     ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
-    SleepMs(2500);
-    x.Click(app.fx + kStartX, app.fy + kStartY);
+    app.StartVoiceAfterIntro();
     // Full screen and back twice, the presets changing meanwhile.
     for (int round = 0; round < 2; ++round) {
         SleepMs(2000);
