@@ -1,8 +1,11 @@
 // Graphics start-up, the resources of each render output, the display modes and the recovery
 // after a lost device.
+#include <cstdio>
+
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "app/TextureSizing.h"
+#include "platform/gfx/VideoMemory.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -13,8 +16,10 @@ using namespace vtn;
 
 namespace {
 
-// What a machine without a video memory query is taken to have.
-constexpr uint64_t kAssumedVideoMemory = 512ull * 1024 * 1024;
+// What a machine whose driver tells no memory is taken to have: enough for every usual screen,
+// 3840 x 2160 in any display mode included.
+constexpr uint64_t kAssumedVideoMemory = 1024ull * 1024 * 1024;
+constexpr uint64_t kMiB = 1024 * 1024;
 
 std::unique_ptr<visual::TextureFontOverlay> g_fontOverlay;
 
@@ -47,6 +52,16 @@ bool ChooseRenderTargetFormat(int k) {
     return true;
 }
 
+void ReadVideoMemory() {
+    gfx::VideoMemory memory = gfx::QueryVideoMemory();
+    if (memory.total == 0) memory = {kAssumedVideoMemory, kAssumedVideoMemory, "assumed"};
+    g_totalVideoMemory = memory.total;
+    g_freeVideoMemory = memory.free;
+    sys::DebugTrace("graphics: video memory %llu MiB, %llu MiB free (%s)\n",
+                    static_cast<unsigned long long>(memory.total / kMiB),
+                    static_cast<unsigned long long>(memory.free / kMiB), memory.source.c_str());
+}
+
 bool LoadTexture(nPackFile& pack, const char* name, gfx::Device* device, YDXTexture& texture) {
     auto block = panels::ReadPackEntry(pack, name);
     return block &&
@@ -68,7 +83,7 @@ int CVTN::CheckGraphics() {
     g_scene.viewWindowWidth[0] = static_cast<float>(surface.Width());
     g_scene.viewWindowHeight[0] = static_cast<float>(surface.Height());
     FitOutput(0);
-    g_totalVideoMemory = g_freeVideoMemory = kAssumedVideoMemory;
+    ReadVideoMemory();
     g_videoMemoryNeed = app::VideoMemoryForOneView(g_textureWidth[0], g_textureHeight[0]);
     if (!ChooseRenderTargetFormat(0)) return -6;
     if (!CreateOutputResources(0)) return -7;
@@ -202,10 +217,40 @@ void PlaceOver(RenderWindow& window, const ui::Rect& screen, int index) {
 
 }  // namespace
 
-// View 0 takes the whole screen; false when its textures would not fit into video memory.
-bool CVTN::SizeSingleView(const ui::Rect& screen, int check) {
-    g_scene.viewWindowWidth[0] = static_cast<float>(screen.Width());
-    g_scene.viewWindowHeight[0] = static_cast<float>(screen.Height());
+// The display mode a view on the current adapter is drawn at: the chosen resolution where the
+// adapter has it, else the screen's own size. The view is shown scaled to the window.
+CVTN::ModeSize CVTN::SelectViewMode() {
+    if (m_preferFrame.ApplyResolution(0) != 1) {
+        const gfx::DisplayMode& screen = g_renderDevice.GetCurrentAdapter().desktopMode;
+        YDXModeRecord own = PreviewModeRequest();
+        own.width = screen.width;
+        own.height = screen.height;
+        g_renderDevice.SelectMode(own);
+    }
+    const YDXModeRecord& mode = g_renderDevice.GetCurrentMode();
+    return {mode.width, mode.height};
+}
+
+// Asks (when the chosen resolution is larger than the video output's mode) whether to go on at
+// the mode's size; false on No.
+bool CVTN::AcceptOutputRange(const ModeSize& mode, bool trailingBlank) {
+    int width = 0, height = 0;
+    m_preferFrame.ChosenResolution(&width, &height);
+    if (width <= static_cast<int>(mode.width) && height <= static_cast<int>(mode.height))
+        return true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Current screen resolution is out of the range supporting your pc video output "
+                  "device. It will be output at %d * %d resolution. Do you want to continue?%s",
+                  static_cast<int>(mode.width), static_cast<int>(mode.height),
+                  trailingBlank ? " " : "");
+    return ui::MessageBox(nullptr, text, "", ui::MB_YESNO) == ui::IDYES;
+}
+
+// View 0 is drawn at the mode's size; false when its textures would not fit into video memory.
+bool CVTN::SizeSingleView(const ModeSize& mode, int check) {
+    g_scene.viewWindowWidth[0] = static_cast<float>(mode.width);
+    g_scene.viewWindowHeight[0] = static_cast<float>(mode.height);
     float w = g_scene.viewWindowWidth[0], h = g_scene.viewWindowHeight[0];
     const gfx::Caps& caps = g_renderDevice.GetCurrentDevice().caps;
     app::FitTextureSize(&w, &h, caps.maxTextureWidth, caps.maxTextureHeight);
@@ -251,10 +296,15 @@ bool CVTN::RebuildOutputs(ModeSwitch& modeSwitch, const std::vector<OutputView>&
             MeasurePreview();
             if (!SelectPreviewMode()) return false;
         }
+        // A full-screen view is drawn at the display mode's size and scaled to its window.
         RenderWindow* surface = SurfaceOf(view.surface);
-        if (surface == nullptr ||
-            g_renderOutputs[view.output].Create(&g_renderDevice, surface, true, 0) != 1)
+        const bool windowed = view.surface == ViewSurface::Preview;
+        YDXDevice& output = g_renderOutputs[view.output];
+        if (surface == nullptr || output.Create(&g_renderDevice, surface, windowed, 0) != 1)
             return false;
+        sys::DebugTrace("graphics: view %d back buffer %ux%u in a window of %ux%u\n", view.output,
+                        output.GetBackBufferDesc().width, output.GetBackBufferDesc().height,
+                        surface->ClientWidth(), surface->ClientHeight());
     }
     const int count = static_cast<int>(views.size());
     g_outputCount = count;
@@ -292,7 +342,8 @@ int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {
     ModeSwitch modeSwitch(*this);
     // Full screen covers the screen the main window is on (the first one).
     const ui::Rect screen = ScreenGeometry(0, {0, 0, 1024, 768});
-    if (!SizeSingleView(screen, checkMemory)) return 0;
+    if (!g_renderDevice.SelectDevice(0, 0)) return 0;
+    if (!SizeSingleView(SelectViewMode(), checkMemory)) return 0;
     g_scene.displayMode = kModeFullScreen;
     const bool shown = RebuildOutputs(modeSwitch, {{0, 0, ViewSurface::FullScreen}}, [&] {
         ui::ShowWindow(Handle(), ui::SW_HIDE);
@@ -321,10 +372,13 @@ int CVTN::LeaveFullScreen(int showCursor) {
 
 int CVTN::EnterVideoOutMode(int interactive) {
     if (g_adapterCount < 2) return 0;
+    m_preferFrame.ShowOutputButtons(kModeVideoOut);
     ModeSwitch modeSwitch(*this);
     if (!g_renderDevice.SelectDevice(1, 0)) return 0;
     const ui::Rect screen = ScreenGeometry(1, {0, 0, 640, 480});
-    if (!SizeSingleView(screen, interactive)) return 0;
+    const ModeSize mode = SelectViewMode();
+    if (interactive == 1 && !AcceptOutputRange(mode, true)) return 0;
+    if (!SizeSingleView(mode, interactive)) return 0;
     g_scene.displayMode = kModeVideoOut;
     BlankOutputs();
     const bool shown = RebuildOutputs(modeSwitch, {{0, 1, ViewSurface::FullScreen}}, [&] {
@@ -352,11 +406,14 @@ int CVTN::LeaveVideoOutMode() {
 
 int CVTN::EnterBothMode(int interactive) {
     if (g_adapterCount < 2) return 0;
+    m_preferFrame.ShowOutputButtons(kModeBoth);
     ModeSwitch modeSwitch(*this);
     if (!g_renderDevice.SelectDevice(1, 0)) return 0;
     const ui::Rect screen = ScreenGeometry(1, {0, 0, 640, 480});
-    g_scene.viewWindowWidth[1] = static_cast<float>(screen.Width());
-    g_scene.viewWindowHeight[1] = static_cast<float>(screen.Height());
+    const ModeSize mode = SelectViewMode();
+    if (interactive == 1 && !AcceptOutputRange(mode, false)) return 0;
+    g_scene.viewWindowWidth[1] = static_cast<float>(mode.width);
+    g_scene.viewWindowHeight[1] = static_cast<float>(mode.height);
     MeasurePreview();
     float w0 = g_scene.viewWindowWidth[0], h0 = g_scene.viewWindowHeight[0];
     float w1 = g_scene.viewWindowWidth[1], h1 = g_scene.viewWindowHeight[1];
@@ -404,6 +461,7 @@ int CVTN::EnterPreviewMode() {
         if (!SelectPreviewMode()) return 0;
         // A park the shell still holds ends here, so the worker draws again.
         if (g_renderOutputs[0].GetDevice() != nullptr) ReleasePause();
+        m_preferFrame.ShowOutputButtons(kModePreview);
         return 1;
     }
     ui::ShowWindow(m_fullScreen.Handle(), ui::SW_HIDE);
@@ -416,6 +474,7 @@ int CVTN::EnterPreviewMode() {
     if (!shown) return 0;
     ShowMainWindow();
     ui::SendMessage(Handle(), ui::WM_SETFOCUS);
+    m_preferFrame.ShowOutputButtons(kModePreview);
     return 1;
 }
 

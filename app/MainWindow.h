@@ -377,7 +377,12 @@ private:
                         const std::function<bool()>& place = {});
     // Brings view 0 back into the main window: the preview mode.
     bool ReturnToPreview(ModeSwitch& modeSwitch, const std::function<bool()>& place = {});
-    bool SizeSingleView(const vtn::ui::Rect& screen, int check);
+    struct ModeSize {
+        uint32_t width{}, height{};
+    };
+    ModeSize SelectViewMode();
+    bool AcceptOutputRange(const ModeSize& mode, bool trailingBlank);
+    bool SizeSingleView(const ModeSize& mode, int check);
     bool FitsVideoMemory(int check);
     void ShowMainWindow();
     // Draws an idle picture into the current views from this thread, the worker parked.

@@ -142,20 +142,25 @@ void UIPreferFrame::BuildResolutionList() {
         }
     }
     const bool firstStart = host != nullptr && host->FirstStart();
-    const int row = ChooseResolutionRow(sizes, g_screenResolution, firstStart);
+    std::pair<int, int> screen{640, 480};
+    if (modes != nullptr && modes->GetAdapterCount() > 0) {
+        const vtn::gfx::DisplayMode& desktop = modes->GetAdapter(0).desktopMode;
+        screen = {int(desktop.width), int(desktop.height)};
+    }
+    const int row = ChooseResolutionRow(sizes, g_screenResolution, firstStart, screen);
     if (firstStart) g_screenResolution = row;
     m_resolutionCombo.SetCurSel(row);
 }
 
 int UIPreferFrame::ChooseResolutionRow(const std::vector<std::pair<int, int>>& sizes, int saved,
-                                       bool firstStart) {
+                                       bool firstStart, std::pair<int, int> screen) {
     const int count = static_cast<int>(sizes.size());
     int row = saved < 0 || saved >= count ? 0 : saved;
     if (!firstStart || count == 0) return row;
-    // 640 x 480, or the listed mode nearest to it on a display without that mode.
+    // The screen's size, or the listed mode nearest to it.
     long best = LONG_MAX;
     for (int i = 0; i < count; ++i) {
-        const long dw = sizes[i].first - 640, dh = sizes[i].second - 480;
+        const long dw = sizes[i].first - screen.first, dh = sizes[i].second - screen.second;
         const long d = dw * dw + dh * dh;
         if (d < best) {
             best = d;
@@ -403,14 +408,7 @@ int UIPreferFrame::SetPreviewMode() {
     PanelHost* host = GetPanelHost();
     if (!m_previewBtn.IsEnabled() || host == nullptr || host->AdapterCount() < 2) return 0;
     if (m_outputIndex == 0) return 1;
-    panels::ShowFace(m_previewBtn, 1);
-    m_voutBtn.Enable(true);
-    m_bothBtn.Enable(true);
-    if (UIControlFrame* control = host->ControlFrame())
-        control->button(UIControlFrame::kFullScreen).Enable(true);
-    panels::ShowFace(m_voutBtn, 0);
-    panels::ShowFace(m_bothBtn, 0);
-    m_outputIndex = 0;
+    ShowOutputButtons(5);
     if (auto* scene = host->Scene()) {
         switch (scene->displayMode.load()) {
             case 6:
@@ -454,19 +452,64 @@ int UIPreferFrame::SetBothMode() {
     return 1;
 }
 
+bool UIPreferFrame::ChosenResolution(int* width, int* height) const {
+    const YValue& v = m_resolutionCombo.GetValue();
+    *width = *height = 0;
+    if (v.GetKind() != YV_PAIR) return false;
+    std::tie(*width, *height) = v.AsPair();
+    return true;
+}
+
 int UIPreferFrame::ApplyResolution(int) {
     g_screenResolution = m_resolutionCombo.CurrentIndex();
-    const YValue& v = m_resolutionCombo.GetValue();
     int width = 0, height = 0;
-    if (v.GetKind() == YV_PAIR) std::tie(width, height) = v.AsPair();
+    ChosenResolution(&width, &height);
     PanelHost* host = GetPanelHost();
     YDXEnum* modes = host != nullptr ? host->DisplayEnum() : nullptr;
-    if (modes == nullptr || width == 0) return 0;
+    if (modes == nullptr || width <= 0 || height <= 0) return 0;
     YDXModeRecord wanted;
     wanted.width = static_cast<uint32_t>(width);
     wanted.height = static_cast<uint32_t>(height);
     wanted.format = vtn::gfx::Format::X8R8G8B8;
+    // The modes are enumerated with the 16-bit depth buffer every view uses.
+    wanted.depthFormat = vtn::gfx::Format::D16;
     return modes->SelectMode(wanted) ? 1 : 0;
+}
+
+void UIPreferFrame::ShowOutputButtons(int displayMode) {
+    if (!IsCreated()) return;
+    PanelHost* host = GetPanelHost();
+    UIControlFrame* control = host != nullptr ? host->ControlFrame() : nullptr;
+    auto fullScreen = [control](bool enable) {
+        if (control == nullptr) return;
+        YUIBtnWnd& button = control->button(UIControlFrame::kFullScreen);
+        button.Enable(enable);
+        if (enable) panels::ShowFace(button, 0);
+    };
+    switch (displayMode) {
+        case 6:
+        case 7: {
+            YUIBtnWnd& on = displayMode == 6 ? m_voutBtn : m_bothBtn;
+            YUIBtnWnd& off = displayMode == 6 ? m_bothBtn : m_voutBtn;
+            panels::ShowFace(m_previewBtn, 0);
+            on.Enable(true);
+            off.Enable(false);
+            fullScreen(false);
+            panels::ShowFace(on, 1);
+            break;
+        }
+        default:
+            if (host != nullptr && host->AdapterCount() > 1) {
+                panels::ShowFace(m_previewBtn, 1);
+                for (YUIBtnWnd* b : {&m_voutBtn, &m_bothBtn}) {
+                    b->Enable(true);
+                    panels::ShowFace(*b, 0);
+                }
+                m_outputIndex = 0;
+            }
+            fullScreen(true);
+            break;
+    }
 }
 
 int UIPreferFrame::TogglePanel() {

@@ -44,6 +44,11 @@ public:
     int SetVideoOutMode();
     int SetBothMode();
     int ApplyResolution(int unused);
+    // The resolution the list shows as a pair; false when its value is no pair.
+    bool ChosenResolution(int* width, int* height) const;
+    // The Preview, VOut, Both and Full Screen buttons as a display mode (5, 6 or 7) shows them
+    // once it is entered or fallen back to.
+    void ShowOutputButtons(int displayMode);
     int TogglePanel();
     bool SlideStep(int step, int base, int y);
     int OnPresetApplied(const int* flags, void* record);
@@ -65,9 +70,10 @@ public:
     void SetByVolumeGroupEnabled(bool on);
 
     // The resolution row shown at start: the saved one (row 0 when out of range), or on a first
-    // start 640 x 480, else the listed size nearest to it.
+    // start the screen's own size, else the listed size nearest to it (a view of the screen's
+    // size until the user chooses).
     static int ChooseResolutionRow(const std::vector<std::pair<int, int>>& sizes, int saved,
-                                   bool firstStart);
+                                   bool firstStart, std::pair<int, int> screen);
 
     // The values the settings save and the preset lists read.
     int ByTimeSeconds() const { return static_cast<int>(m_byTimeSlider.Value()); }

@@ -11,6 +11,9 @@
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
@@ -80,6 +83,29 @@ void ExpectPreviewBack() {
     EXPECT_EQ(vtn::ui::GetWindowRect(g_mainWnd.Handle()).Height(), 768);
 }
 
+// The look of the Preview, VOut, Both and Full Screen buttons: faces shown (0 plain, 1 selected)
+// and whether each can be pressed.
+struct ModeButtons {
+    int previewFace, voutFace, bothFace;
+    bool vout, both, fullScreen;
+    bool operator==(const ModeButtons&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModeButtons& b) {
+    return out << "faces " << b.previewFace << b.voutFace << b.bothFace << " enabled " << b.vout
+               << b.both << b.fullScreen;
+}
+
+ModeButtons ShownModeButtons() {
+    UIPreferFrame& prefer = g_mainWnd.m_preferFrame;
+    return {prefer.m_previewBtn.Index(),
+            prefer.m_voutBtn.Index(),
+            prefer.m_bothBtn.Index(),
+            prefer.m_voutBtn.IsEnabled(),
+            prefer.m_bothBtn.IsEnabled(),
+            g_mainWnd.m_controlFrame.button(UIControlFrame::kFullScreen).IsEnabled()};
+}
+
 }  // namespace
 
 TEST(DisplayModes, VideoOutAndBothViewsUseTheSecondScreen) {
@@ -145,6 +171,44 @@ TEST(DisplayModes, VideoOutAndBothViewsUseTheSecondScreen) {
     vtn::ui::PumpMessages(300);
     const int afterBoth = ScreenHue(1);
     EXPECT_TRUE(afterBoth < 0 || HueDistance(afterBoth, toneHue) > 25) << afterBoth;
+
+    // The chosen resolution (the first screen's own size on a first start) is beyond the second
+    // screen: the user is asked, and No leaves the preview as it was.
+    std::vector<std::string> asked;
+    int answer = vtn::ui::IDNO;
+    vtn::ui::SetMessageBoxAnswerer([&](const std::string& text, const std::string&, unsigned) {
+        asked.push_back(text);
+        return answer;
+    });
+    const std::string question =
+        "Current screen resolution is out of the range supporting your pc video output device. "
+        "It will be output at 800 * 600 resolution. Do you want to continue?";
+    const ModeButtons preview{1, 0, 0, true, true, true};
+    EXPECT_EQ(g_mainWnd.EnterVideoOutMode(1), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], question + " ");
+    EXPECT_EQ(g_scene.displayMode.load(), kModePreview);
+    // The fallback the VOut button takes gives the buttons back their preview look.
+    EXPECT_EQ(g_mainWnd.EnterPreviewMode(), 1);
+    EXPECT_EQ(ShownModeButtons(), preview);
+
+    // Yes: the video out at the second screen's size, its button selected, the others shut.
+    answer = vtn::ui::IDYES;
+    ASSERT_EQ(g_mainWnd.EnterVideoOutMode(1), 1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(g_scene.viewWindowWidth[0], 800.0f);
+    EXPECT_EQ(ShownModeButtons(), (ModeButtons{0, 1, 0, true, false, false}));
+    ASSERT_EQ(g_mainWnd.LeaveVideoOutMode(), 1);
+    EXPECT_EQ(g_mainWnd.EnterPreviewMode(), 1);
+    EXPECT_EQ(ShownModeButtons(), preview);
+
+    ASSERT_EQ(g_mainWnd.EnterBothMode(1), 1);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], question);
+    EXPECT_EQ(ShownModeButtons(), (ModeButtons{0, 0, 1, false, true, false}));
+    ASSERT_EQ(g_mainWnd.LeaveBothMode(), 1);
+    ExpectPreviewBack();
+    vtn::ui::SetMessageBoxAnswerer({});
 
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
     vtn::audio::DestroyAudioModules();

@@ -22,6 +22,7 @@ const std::string kFixtures = std::string(VTN_BIN_DIR) + "/../fixtures";
 constexpr int kFrameX = 200;
 constexpr int kStartX = 262, kStartY = 519;
 constexpr int kExitX = 548, kExitY = 26;
+constexpr int kMaxX = 515, kMaxY = 519;
 constexpr int kPreviewX = 16, kPreviewY = 52, kPreviewW = 546, kPreviewH = 410;
 
 void SleepMs(int ms) {
@@ -52,17 +53,29 @@ struct Started {
     }
     Picture Preview() { return x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH); }
     // Ends the program with its Exit button; its exit status, or -1 when it did not end.
-    int Close() {
+    int Close(int timeoutMs = 15000) {
         x.Click(fx + kExitX, fy + kExitY);
-        return XSession::WaitExit(pid, 15000);
+        return XSession::WaitExit(pid, timeoutMs);
     }
     void Exit() { EXPECT_EQ(Close(), 0) << ReadAll(run.dir + "/log"); }
+    // Start, once the start sequence has ended (and the by-time period begun) under the intro.
+    void StartVoiceAfterIntro() {
+        SleepMs(2500);
+        x.Click(fx + kStartX, fy + kStartY);
+    }
     XSession& x;
     ProgramRun& run;
     pid_t pid{};
     bool ok{};
     int wx{}, wy{}, fx{}, fy{};
 };
+
+// The presets selected in the list (1 to 4) change in sequence every period ("0:5": five
+// seconds) while a source plays.
+void ChangePresetsByTime(const ProgramRun& run, const char* period) {
+    std::ofstream options(run.DataFolder() + "/option.dat", std::ios::binary);
+    options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n" << period << "\r\nPRESETLIST\r\n(1,2,3,4)\r\n";
+}
 
 }  // namespace
 
@@ -115,16 +128,10 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     XSession x(1280, 1024);
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
-    {
-        // The presets selected in the list are the ones the change steps through.
-        std::ofstream options(run.DataFolder() + "/option.dat", std::ios::binary);
-        options << "AUTOPLAY\r\nSEQUENCE\r\nBYTIME\r\n0:5\r\nPRESETLIST\r\n(1,2,3,4)\r\n";
-    }
+    ChangePresetsByTime(run, "0:5");
     Started app(x, run);
     ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
-    // The start sequence ends (and the by-time period begins) while the intro plays.
-    SleepMs(2500);
-    x.Click(app.fx + kStartX, app.fy + kStartY);
+    app.StartVoiceAfterIntro();
     const auto started = std::chrono::steady_clock::now();
     // The first preset once the voice has built it up.
     SleepMs(1800);
@@ -143,7 +150,38 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     }
     EXPECT_GT(changed, 20.0) << "moving " << moving << "\n" << ReadAll(run.dir + "/log");
     EXPECT_GT(changed, 4 * moving);
-    // Known fault: after a timer-driven preset change the exit sometimes aborts on a corrupted
-    // heap; the program must still end.
-    EXPECT_NE(app.Close(), -1) << ReadAll(run.dir + "/log");
+    app.Exit();
+}
+
+// The close after the display modes were switched and the presets changed by time ends cleanly
+// (tests/close-soak.sh runs it many times under the sanitizer build).
+TEST(PanelEndToEnd, CloseAfterModeSwitchesAndTimedPresetChangesIsClean) {
+    XSession x(1280, 1024);
+    ASSERT_TRUE(x.Ok());
+    ProgramRun run(kFixtures + "/tone440_7s.wav");
+    ChangePresetsByTime(run, "0:1");
+    Started app(x, run);
+    ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
+    app.StartVoiceAfterIntro();
+    // Full screen and back twice, the presets changing meanwhile.
+    for (int round = 0; round < 2; ++round) {
+        SleepMs(2000);
+        int fullX = 0, fullY = 0, w = 0, h = 0;
+        // A sanitizer build under load may miss a click made while it is busy: click again.
+        bool full = false;
+        for (int click = 0; click < 3 && !full; ++click) {
+            x.Click(app.fx + kMaxX, app.fy + kMaxY);
+            full = x.WaitForWindow("Full Screen", 10000, &fullX, &fullY, &w, &h);
+        }
+        ASSERT_TRUE(full) << ReadAll(run.dir + "/log");
+        EXPECT_EQ(w, 1280);
+        SleepMs(2000);
+        x.Key("Escape");
+        ASSERT_TRUE(x.WaitForWindow("Veltrane-Voice1.0", 20000, &app.wx, &app.wy, &w, &h))
+            << ReadAll(run.dir + "/log");
+        app.fx = app.wx + kFrameX;
+        app.fy = app.wy;
+    }
+    SleepMs(2000);
+    EXPECT_EQ(app.Close(30000), 0) << ReadAll(run.dir + "/log");
 }

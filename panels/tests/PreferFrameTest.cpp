@@ -122,12 +122,16 @@ TEST_F(PreferFrameTest, AnFftChangeRestartsTheEngineOnceAndTheNextFrameUsesTheNe
 TEST_F(PreferFrameTest, ResolutionRowAtStart) {
     const std::vector<std::pair<int, int>> with = {{800, 600}, {640, 480}, {1024, 768}};
     const std::vector<std::pair<int, int>> without = {{1280, 1024}, {800, 600}, {1024, 768}};
-    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 2, false), 2);
-    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 3, false), 0);
-    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, -1, false), 0);
-    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 2, true), 1);
-    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(without, 0, true), 1);
-    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow({}, 4, true), 0);
+    const std::pair<int, int> vga{640, 480}, xga{1024, 768}, big{1920, 1080};
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 2, false, vga), 2);
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 3, false, vga), 0);
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, -1, false, vga), 0);
+    // A first start takes the screen's size, or the nearest listed one.
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 0, true, xga), 2);
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(with, 2, true, vga), 1);
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(without, 0, true, vga), 1);
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow(without, 1, true, big), 0);
+    EXPECT_EQ(UIPreferFrame::ChooseResolutionRow({}, 4, true, xga), 0);
 }
 
 TEST_F(PreferFrameTest, FrameRateRowFromTheSavedRate) {

@@ -19,6 +19,10 @@ void SetNativeDisplay(void* x11Display) {
 
 namespace detail {
 
+void* NativeDisplay() {
+    return g_nativeDisplay;
+}
+
 GlTexture::~GlTexture() {
     if (id)
         if (auto* c = GlContext::Get()) c->DeferDelete(kTexture, id);

@@ -22,6 +22,9 @@ void SetNativeDisplay(void* x11Display);
 
 namespace detail {
 
+// The X11 display given by SetNativeDisplay; null without one.
+void* NativeDisplay();
+
 struct GlTexture {
     GLuint id{};
     uint32_t width{}, height{}, levels{};

@@ -60,7 +60,7 @@ private:
 };
 
 // A private Xvfb with one screen (or two X screens of the same size), so tests running side by
-// side never share pointer, focus or screen. Pictures and input are of the first screen.
+// side never share pointer, focus or screen. Input goes to the first screen.
 class XServer {
 public:
     XServer(int width, int height, int screens = 1);
@@ -72,10 +72,12 @@ public:
 
     // A viewable top-level window with exactly this title, at least minWidth x minHeight: its
     // rectangle on the screen and its id, or false when none appears within the time.
+    // `screen` names the X screen (0 the first).
     bool WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
-                       unsigned long* id = nullptr, int minWidth = 1, int minHeight = 1);
-    bool HasWindow(const std::string& title);
-    Picture Grab(const Rect& rect);
+                       unsigned long* id = nullptr, int minWidth = 1, int minHeight = 1,
+                       int screen = 0);
+    bool HasWindow(const std::string& title, int screen = 0);
+    Picture Grab(const Rect& rect, int screen = 0);
 
     // Input through xdotool (XTEST: the server sees real pointer and key events).
     bool Click(int x, int y);

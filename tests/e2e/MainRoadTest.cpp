@@ -105,16 +105,35 @@ protected:
         return s;
     }
 
+    // A private X server of `screens` screens of width x height.
+    void StartScreens(int screens, int width, int height) {
+        screenW = width;
+        screenH = height;
+        StartServer(screens, width, height);
+    }
+
+    // The picture fills an area of a screen: the preset's background, or the shapes on it.
+    void ExpectCovered(const Rect& area, int screen, const std::string& what) {
+        auto covered = [&] {
+            const Picture p = server->Grab(area, screen);
+            return LitShare(p) >= 0.5 || SummariseHues(p).colouredShare >= 0.05;
+        };
+        bool ok = false;
+        for (const double end = NowMs() + 30000; !ok && NowMs() < end; SleepMs(250)) ok = covered();
+        if (!ok) WritePpm(server->Grab(area, screen), copy.Dir() + "/uncovered.ppm");
+        EXPECT_TRUE(ok) << "the picture does not cover " << what << Log();
+    }
+
     // Full screen: one window over the whole first screen, the main window gone from it.
     void ExpectFullScreen(bool live) {
         Rect full;
         unsigned long fullId = 0;
-        ASSERT_TRUE(server->WaitForWindow("Full Screen", 15000, &full, &fullId, kScreenW, kScreenH))
+        ASSERT_TRUE(server->WaitForWindow("Full Screen", 15000, &full, &fullId, screenW, screenH))
             << "no window covers the screen" << Log();
         EXPECT_EQ(full.left, 0);
         EXPECT_EQ(full.top, 0);
         EXPECT_FALSE(server->HasWindow(kTitle)) << "the main window is still shown";
-        const Rect screen{0, 0, kScreenW, kScreenH};
+        const Rect screen{0, 0, screenW, screenH};
         if (live) {
             // The tone's shape on black.
             const HueSummary s = WaitForHue(screen, ToneHue(), 10000);
@@ -124,16 +143,7 @@ protected:
                 << "full screen does not show the tone's colour (hue " << s.hue << ")" << Log();
             EXPECT_GE(s.colouredShare, 0.05) << "the picture is not drawn at the screen's size";
         } else {
-            // The picture fills the screen: the preset's background, or the shapes on it.
-            auto covered = [&] {
-                const Picture p = server->Grab(screen);
-                return LitShare(p) >= 0.5 || SummariseHues(p).colouredShare >= 0.05;
-            };
-            bool ok = false;
-            for (const double end = NowMs() + 10000; !ok && NowMs() < end; SleepMs(250))
-                ok = covered();
-            if (!ok) WritePpm(server->Grab(screen), copy.Dir() + "/full.ppm");
-            EXPECT_TRUE(ok) << "the picture does not cover the screen" << Log();
+            ExpectCovered(screen, 0, "the screen");
         }
         fullScreenId = fullId;
     }
@@ -161,6 +171,7 @@ protected:
     }
 
     unsigned long fullScreenId{};
+    int screenW{kScreenW}, screenH{kScreenH};
 };
 
 enum class Way { AltEnterBeforeStart, AltEnterAfterStart, MaxButtonAfterStart, TwoScreens };
@@ -227,6 +238,85 @@ TEST_F(MainRoad, StartOptionModeFullOpensInFullScreen) {
     StartProgram();
     ExpectFullScreen(false);
     if (HasFatalFailure()) return;
+    ExpectEscapeReturns();
+}
+
+// Full screen, video out and both on large screens and on two screens: the picture covers the
+// screen the mode shows it on.
+struct ScreenMode {
+    const char* name;
+    int screens, width, height;
+    const char* mode;  // the start option MODE; full screen is asked for by Alt+Enter
+};
+
+class DisplayModes : public MainRoad, public ::testing::WithParamInterface<ScreenMode> {};
+
+TEST_P(DisplayModes, CoverTheirScreen) {
+    const ScreenMode& m = GetParam();
+    StartScreens(m.screens, m.width, m.height);
+    if (HasFatalFailure()) return;
+    const std::string mode = m.mode;
+    if (!mode.empty()) {
+        std::ofstream option(copy.Dir() + "/bin/Veltrane/dat/option.dat", std::ios::binary);
+        option << "MODE\r\n" << mode << "\r\n";
+    }
+    StartProgram();
+    if (mode.empty()) {
+        FindMainWindow();
+        if (HasFatalFailure()) return;
+        Key(windowId, "alt+Return");
+        ExpectFullScreen(false);
+        if (HasFatalFailure()) return;
+        ExpectEscapeReturns();
+        return;
+    }
+    // Video out and both: the main window stays on the first screen at its size, the picture
+    // covers the second one.
+    const char* title = mode == "VOUT" ? "Full Screen" : "RenderSurfaceSecond";
+    Rect second;
+    ASSERT_TRUE(server->WaitForWindow(title, 20000, &second, nullptr, m.width, m.height, 1))
+        << "no window covers the second screen" << Log();
+    EXPECT_EQ(second.left, 0);
+    EXPECT_EQ(second.top, 0);
+    ExpectCovered({0, 0, m.width, m.height}, 1, "the second screen");
+    Rect main;
+    ASSERT_TRUE(server->WaitForWindow(kTitle, 15000, &main, &windowId, 2, 2)) << Log();
+    EXPECT_EQ(main.Width(), 1124);
+    EXPECT_EQ(main.Height(), 768);
+    EXPECT_FALSE(server->HasWindow("Full Screen")) << "a window covers the first screen";
+    EXPECT_TRUE(program.Running()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DisplayModes,
+    ::testing::Values(ScreenMode{"FullScreenOn3840x2160", 1, 3840, 2160, ""},
+                      ScreenMode{"VideoOutOn3840x2160", 2, 3840, 2160, "VOUT"},
+                      ScreenMode{"BothOn3840x2160", 2, 3840, 2160, "BOTH"},
+                      ScreenMode{"VideoOutOnTwoScreens", 2, kScreenW, kScreenH, "VOUT"},
+                      ScreenMode{"BothOnTwoScreens", 2, kScreenW, kScreenH, "BOTH"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A chosen resolution is the size the view is drawn at; the window still covers the screen and
+// the picture is scaled to it.
+TEST_F(MainRoad, ChosenResolutionSizesTheFullScreenView) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    {
+        std::ofstream option(copy.Dir() + "/bin/Veltrane/dat/option.dat", std::ios::binary);
+        option << "MODE\r\nFULL\r\nRES\r\n800*600\r\n";
+    }
+    std::vector<std::string> env = Env();
+    env.push_back("VTN_TRACE=1");
+    ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    ExpectFullScreen(false);
+    if (HasFatalFailure()) return;
+    const std::string wanted = "graphics: view 0 back buffer 800x600";
+    for (const double end = NowMs() + 5000;
+         ReadFile(copy.Dir() + "/log").find(wanted) == std::string::npos && NowMs() < end;)
+        SleepMs(100);
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find(wanted), std::string::npos) << Log();
+    // Beyond 800 x 600 too: the view is shown scaled to the screen.
+    ExpectCovered({800, 600, kScreenW, kScreenH}, 0, "the screen beyond 800 x 600");
     ExpectEscapeReturns();
 }
 

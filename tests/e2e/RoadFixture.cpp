@@ -35,8 +35,8 @@ std::vector<std::string> RoadFixture::Env() const {
     return env;
 }
 
-void RoadFixture::StartServer(int screens) {
-    server = std::make_unique<XServer>(kScreenW, kScreenH, screens);
+void RoadFixture::StartServer(int screens, int width, int height) {
+    server = std::make_unique<XServer>(width, height, screens);
     ASSERT_TRUE(server->Ok()) << "no private X server";
 }
 

@@ -42,7 +42,7 @@ protected:
     // A user's session on the file sound backend hearing `wav`, on the private display.
     std::vector<std::string> Env() const;
 
-    void StartServer(int screens = 1);
+    void StartServer(int screens = 1, int width = kScreenW, int height = kScreenH);
     // A 16-bit WAV at 44100 Hz made by sox in the copy's folder from `effect`; its path in `path`.
     void MakeWav(const std::string& name, int channels, const std::vector<std::string>& effect,
                  std::string* path);

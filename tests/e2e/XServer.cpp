@@ -54,17 +54,17 @@ XServer::~XServer() {
     m_server.Stop();
 }
 
-bool XServer::HasWindow(const std::string& title) {
+bool XServer::HasWindow(const std::string& title, int screen) {
     Rect r;
-    return WaitForWindow(title, 0, &r);
+    return WaitForWindow(title, 0, &r, nullptr, 1, 1, screen);
 }
 
 bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect, unsigned long* id,
-                            int minWidth, int minHeight) {
-    if (m_display == nullptr) return false;
+                            int minWidth, int minHeight, int screen) {
+    if (m_display == nullptr || screen < 0 || screen >= ScreenCount(m_display)) return false;
     const double end = NowMs() + timeoutMs;
     do {
-        const Window root = DefaultRootWindow(m_display);
+        const Window root = RootWindow(m_display, screen);
         Window rootOut = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         XSync(m_display, False);
@@ -94,16 +94,16 @@ bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
     return false;
 }
 
-Picture XServer::Grab(const Rect& rect) {
+Picture XServer::Grab(const Rect& rect, int screen) {
     Picture out;
-    if (m_display == nullptr) return out;
-    const int screenW = DisplayWidth(m_display, DefaultScreen(m_display));
-    const int screenH = DisplayHeight(m_display, DefaultScreen(m_display));
+    if (m_display == nullptr || screen < 0 || screen >= ScreenCount(m_display)) return out;
+    const int screenW = DisplayWidth(m_display, screen);
+    const int screenH = DisplayHeight(m_display, screen);
     const Rect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, screenW),
                  std::min(rect.bottom, screenH)};
     if (r.Width() <= 0 || r.Height() <= 0) return out;
     XSync(m_display, False);
-    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), r.left, r.top,
+    XImage* image = XGetImage(m_display, RootWindow(m_display, screen), r.left, r.top,
                               static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
                               AllPlanes, ZPixmap);
     if (image == nullptr) return out;

@@ -97,6 +97,10 @@ bool CoverScreen(ui::WindowHandle window, int screen) {
 
 // RenderWindow -------------------------------------------------------------------------------
 
+RenderWindow::~RenderWindow() {
+    delete m_nativeWatch.data();
+}
+
 uintptr_t RenderWindow::NativeWindow() const {
     return m_nativeId;
 }
@@ -198,7 +202,8 @@ bool RenderWindow::CreateRenderWindow(const char* className, const std::string& 
     p.native = ui::HasNativeWindows() && gfx::detail::GlContext::Get() &&
                gfx::detail::GlContext::Get()->OnX11();
     if (!Create(p)) return false;
-    if (QWidget* widget = Widget()) new NativeWindowWatch(widget, [this] { TrackNativeWindow(); });
+    if (QWidget* widget = Widget())
+        m_nativeWatch = new NativeWindowWatch(widget, [this] { TrackNativeWindow(); });
     ScreenChanged();
     return true;
 }

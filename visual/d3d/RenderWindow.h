@@ -6,6 +6,7 @@
 // Threads: messages on the UI thread; ShowImage (from Present) on the drawing thread.
 
 #include <QImage>
+#include <QPointer>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,7 @@ bool CoverScreen(vtn::ui::WindowHandle window, int screen);
 
 class RenderWindow : public vtn::ui::Window, public vtn::gfx::PresentWindow {
 public:
+    ~RenderWindow() override;
     uint32_t ClientWidth() const override;
     uint32_t ClientHeight() const override;
     uintptr_t NativeWindow() const override;
@@ -64,6 +66,9 @@ private:
     // Takes the id of the widget's current native window (0: present by read-back). UI thread.
     void TrackNativeWindow();
 
+    // Follows the widget's native window; the widget outlives this object (it is deleted
+    // later), so the watch goes with this object, taking its queued calls with it.
+    QPointer<QObject> m_nativeWatch;
     mutable std::mutex m_imageLock;
     QImage m_image;
     std::atomic<uintptr_t> m_nativeId{};  // 0: present by read-back

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/ui/Application.h"
@@ -180,6 +183,24 @@ TEST_F(RenderWindowTest, CoverScreenSizesTheWindowToItsScreen) {
     EXPECT_EQ(r.right - r.left, screen.right - screen.left);
     EXPECT_EQ(r.bottom - r.top, screen.bottom - screen.top);
     EXPECT_FALSE(CoverScreen(full.Handle(), 9));
+}
+
+TEST_F(RenderWindowTest, WidgetLeftBehindNeverCallsTheDestroyedWindow) {
+    // The widget is deleted later than its window; whatever still reaches the widget (the queued
+    // look after a show, a new native window) must not reach the window object.
+    auto second = std::make_unique<CRenderSurfaceSecond>();
+    ASSERT_TRUE(
+        second->Create("RenderSurfaceSecond", ui::WS_POPUP | ui::WS_VISIBLE, {}, nullptr, 0));
+    const QPointer<QWidget> widget = second->Widget();
+    ASSERT_TRUE(widget);
+    second.reset();
+    ASSERT_TRUE(widget);
+    QEvent changed(QEvent::WinIdChange);
+    QCoreApplication::sendEvent(widget, &changed);
+    QEvent shown(QEvent::Show);
+    QCoreApplication::sendEvent(widget, &shown);
+    ui::PumpMessages(50);
+    EXPECT_FALSE(widget);
 }
 
 }  // namespace
