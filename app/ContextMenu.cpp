@@ -74,6 +74,3 @@ bool CVTN::OpenContextMenuByKey(uint32_t message) {
     ui::PostToUiThread([this, at] { ShowContextMenu(at); });
     return true;
 }
-
-// ------------------------------------------------------------------ not built yet
-// Each of these moves to the file of what it opens once that exists.

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,9 +28,47 @@ namespace {
 
 const char* const kCaption = "Environment";
 
-// Dialog units of the 8-point dialog font to pixels.
-QRect Du(int x, int y, int w, int h) {
-    return {x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8};
+// A control's place in dialog units: a quarter of the font's average character width across,
+// an eighth of its height down.
+struct DialogPlace {
+    QWidget* widget;
+    QRect units;
+};
+
+// Pixels per dialog unit for the dialog's font: at least the font's own units, and so much more
+// that every caption fits its control whole (the design's widths were measured for a narrower
+// font). Every control grows by the same factor, so the design keeps its proportions.
+QSizeF PixelsPerUnit(const QWidget& dialog, const std::vector<DialogPlace>& places) {
+    const QFontMetricsF metrics(dialog.font());
+    double across = metrics.averageCharWidth() / 4.0, down = metrics.height() / 8.0;
+    auto isGroup = [](const DialogPlace& p) {
+        return qobject_cast<const QGroupBox*>(p.widget) != nullptr;
+    };
+    for (const DialogPlace& p : places) {
+        if (qobject_cast<const QLineEdit*>(p.widget) != nullptr ||
+            qobject_cast<const QPlainTextEdit*>(p.widget) != nullptr)
+            continue;
+        // A caption may run to the next control of its row, where the design lets a control
+        // reach into its neighbour's box.
+        int room = p.units.width();
+        for (const DialogPlace& q : places)
+            if (!isGroup(p) && !isGroup(q) && q.units.x() > p.units.x() &&
+                q.units.top() <= p.units.bottom() && p.units.top() <= q.units.bottom())
+                room = std::min(room, q.units.x() - p.units.x());
+        // One pixel more than the caption needs: rounding the edges may take one away.
+        const QSize needed = p.widget->sizeHint() + QSize(1, 1);
+        across = std::max(across, needed.width() / static_cast<double>(room));
+        down = std::max(down, needed.height() / static_cast<double>(p.units.height()));
+    }
+    return {across, down};
+}
+
+// Edges rounded to whole pixels, so controls that touch in the design still only touch.
+QRect ToPixels(const QRect& units, const QSizeF& unit) {
+    const int left = qRound(units.x() * unit.width()), top = qRound(units.y() * unit.height());
+    const int right = qRound((units.x() + units.width()) * unit.width());
+    const int bottom = qRound((units.y() + units.height()) * unit.height());
+    return {left, top, right - left, bottom - top};
 }
 
 struct RadioChoice {
@@ -140,6 +179,7 @@ private:
 
 struct CEnvironmentDlg::Controls {
     std::unique_ptr<EnvironmentWidget> dialog;
+    std::vector<DialogPlace> places;
     std::map<int, QWidget*> byId;
     std::map<std::string, QButtonGroup*> groups;
 
@@ -183,23 +223,21 @@ void CEnvironmentDlg::Build() {
     d->setWindowTitle(kCaption);
     d->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                       Qt::WindowCloseButtonHint);
-    QFont font = d->font();
-    font.setPointSize(8);
-    d->setFont(font);
-    d->setFixedSize(Du(0, 0, 425, 270).size());
-
-    auto group = [d](const char* text, int x, int y, int w, int h) {
+    // The desktop's default font; the dialog units follow it.
+    auto place = [&c](QWidget* w, int x, int y, int width, int height) {
+        c.places.push_back({w, QRect(x, y, width, height)});
+    };
+    auto group = [&](const char* text, int x, int y, int w, int h) {
         auto* g = new QGroupBox(text, d);
-        g->setGeometry(Du(x, y, w, h));
+        place(g, x, y, w, h);
         g->setFocusPolicy(Qt::NoFocus);
     };
-    auto label = [d](const char* text, int x, int y, int w, int h) {
-        auto* l = new QLabel(text, d);
-        l->setGeometry(Du(x, y, w, h));
+    auto label = [&](const char* text, int x, int y, int w, int h) {
+        place(new QLabel(text, d), x, y, w, h);
     };
     auto check = [&](int id, const char* text, int x, int y, int w, int h) {
         auto* b = new QCheckBox(text, d);
-        b->setGeometry(Du(x, y, w, h));
+        place(b, x, y, w, h);
         c.byId[id] = b;
     };
     auto radios = [&](const char* key, std::initializer_list<const char*> texts,
@@ -212,14 +250,14 @@ void CEnvironmentDlg::Build() {
         auto w = ws.begin();
         for (const RadioChoice& choice : r.choices) {
             auto* b = new QRadioButton(*text++, d);
-            b->setGeometry(Du(*x++, y, *w++, 10));
+            place(b, *x++, y, *w++, 10);
             buttons->addButton(b, choice.id);
             c.byId[choice.id] = b;
         }
     };
     auto edit = [&](int id, int x, int y, int w, int h) {
         auto* e = new QLineEdit(d);
-        e->setGeometry(Du(x, y, w, h));
+        place(e, x, y, w, h);
         c.byId[id] = e;
     };
 
@@ -280,13 +318,13 @@ void CEnvironmentDlg::Build() {
     edit(kMidiInPort, 275, 163, 25, 13);
     label("Midi In Port Information", 230, 185, 75, 8);
     auto* info = new QPlainTextEdit(d);
-    info->setGeometry(Du(230, 195, 185, 35));
+    place(info, 230, 195, 185, 35);
     info->setReadOnly(true);
     c.byId[kMidiInfo] = info;
 
     auto button = [&](int id, const char* text, int x) {
         auto* b = new QPushButton(text, d);
-        b->setGeometry(Du(x, 250, 50, 14));
+        place(b, x, 250, 50, 14);
         c.byId[id] = b;
         return b;
     };
@@ -295,6 +333,10 @@ void CEnvironmentDlg::Build() {
     QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
     QObject::connect(button(kCancel, "Cancel", 195), &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(button(kReset, "Reset", 250), &QPushButton::clicked, d, [this] { OnReset(); });
+
+    const QSizeF unit = PixelsPerUnit(*d, c.places);
+    for (const DialogPlace& p : c.places) p.widget->setGeometry(ToPixels(p.units, unit));
+    d->setFixedSize(ToPixels(QRect(0, 0, 425, 270), unit).size());
 }
 
 void CEnvironmentDlg::OnReset() {

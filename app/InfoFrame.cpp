@@ -1,5 +1,7 @@
 #include "app/InfoFrame.h"
 
+#include <algorithm>
+
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "panels/ProgramCursor.h"
@@ -16,6 +18,8 @@ const char* const kPages[UIInfoFrame::kPageCount] = {"info01.bmp", "info02_02.bm
 // The link area of each page.
 constexpr int kPageLinkArea[UIInfoFrame::kPageCount] = {0, 0, 1, 2};
 constexpr int kWebLinkArea = 2;
+constexpr int kWebLinkPage = 3;
+constexpr dib::ColorRef kLinkColour = 0x00F4C638;  // RGB(56, 198, 244), the skin's accent
 
 struct ButtonSpec {
     YUIBtnWnd UIInfoFrame::*button;
@@ -102,12 +106,10 @@ LResult UIInfoFrame::OnCreate() {
     if (!m_content.Create("Content", ui::WS_CHILD | ui::WS_VISIBLE, content, Handle(), 0))
         return -1;
     m_pagesShown.clear();
-    for (int page = 0; page < kPageCount; ++page) {
-        auto block = panels::ReadPackEntry(skin, kPages[page]);
-        if (block &&
-            m_content.AddStateBitmap(YUIButtonBase::kNormal, block->data(), block->size(), -1))
-            m_pagesShown.push_back(page);
-    }
+    for (int page = 0; page < kPageCount; ++page)
+        if (auto picture = PagePicture(page))
+            if (m_content.SetStateImage(YUIButtonBase::kNormal, std::move(picture), -1))
+                m_pagesShown.push_back(page);
     // The pages never change to a hover look.
     m_content.SetHoverEnabled(false);
     m_content.SetEventHandler(&UIInfoFrame::OnControlEvent);
@@ -135,11 +137,45 @@ void UIInfoFrame::OnLButtonDown(ui::WParam flags, Point p) {
     YUIWnd::OnLButtonDown(flags, p);
 }
 
+std::unique_ptr<YDibDC> UIInfoFrame::PagePicture(int page) const {
+    if (g_pMainWnd == nullptr) return nullptr;
+    auto block = panels::ReadPackEntry(g_pMainWnd->m_skinPack, kPages[page]);
+    auto picture = std::make_unique<YDibDC>();
+    if (!block || !picture->LoadBmp(block->data(), block->size())) return nullptr;
+    if (page == kWebLinkPage && !m_webSite.empty()) {
+        const ui::Rect area = UIContent::LinkRect(kWebLinkArea);
+        picture->SetTextColor(kLinkColour);
+        picture->SetBkMode(dib::BkMode::Transparent);
+        DrawDibText(picture.get(), m_webSite, area,
+                    dib::dt::kSingleLine | dib::dt::kVCenter | dib::dt::kNoPrefix, "Arial", 700, 0);
+        const int width = std::min(
+            MeasureDibText(picture.get(), m_webSite, area, "Arial", 700, 0).cx, area.Width());
+        picture->FillSolidRect({area.left, area.bottom - 1, area.left + width, area.bottom},
+                               kLinkColour);
+    }
+    return picture;
+}
+
+void UIInfoFrame::SetWebSite(const std::string& url) {
+    if (url == m_webSite) return;
+    m_webSite = url;
+    if (!IsCreated()) return;
+    for (size_t i = 0; i < m_pagesShown.size(); ++i)
+        if (m_pagesShown[i] == kWebLinkPage)
+            if (auto picture = PagePicture(kWebLinkPage))
+                m_content.SetStateImage(YUIButtonBase::kNormal, std::move(picture),
+                                        static_cast<int>(i));
+    ShowPageAt(m_pageIndex);
+    m_content.ShowState(YUIButtonBase::kNormal, m_pageIndex, true);
+}
+
 void UIInfoFrame::ShowPageAt(int index) {
     const int count = static_cast<int>(m_pagesShown.size());
     m_pageIndex = count == 0 ? 0 : (index % count + count) % count;
     m_page = count == 0 ? 0 : m_pagesShown[m_pageIndex];
-    m_content.m_linkArea = kPageLinkArea[m_page];
+    // Without a web site the last page shows no link, so its area is no link either.
+    const int area = kPageLinkArea[m_page];
+    m_content.m_linkArea = area == kWebLinkArea && m_webSite.empty() ? 0 : area;
     m_content.SetIndex(m_pageIndex, YUIButtonBase::kNormal, false);
 }
 

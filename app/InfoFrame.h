@@ -3,6 +3,7 @@
 // third and fourth pages carry a link area; a click in the fourth page's area minimises the
 // main window and opens the web site. A top-level skinned window owned by the main window,
 // created on first use and hidden (not destroyed) by Exit. UI thread only.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ public:
     int PrevPage();
     // Exit: hidden, back on the first page.
     void Exit();
-    // The web site the last page links to (empty: the link does nothing).
-    void SetWebSite(std::string url) { m_webSite = std::move(url); }
+    // The web site the last page links to: its address is written on the page in the link
+    // area. Empty: the page shows no link and its area takes no notice of the mouse.
+    void SetWebSite(const std::string& url);
+    // A page's picture from the skin, with the web site's address on the last one.
+    std::unique_ptr<YDibDC> PagePicture(int page) const;
 
     YUIBtnWnd m_btnExit;
     YUIBtnWnd m_btnPrev;

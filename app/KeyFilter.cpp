@@ -17,31 +17,39 @@ constexpr int kFullScreen = 8;
 constexpr int kInvertColourAction = 26;
 
 // The add-on panel's option kinds on the Ctrl keys its tool tips name: a digit held with an
-// arrow steps a slider, Ctrl+6 steps the position mode.
+// arrow steps a slider, a key alone switches a mode. Ctrl+6 is named by the three position
+// buttons and Ctrl+9 by both wave buttons: each steps its mode round (sound, random, grid; off,
+// 1.7, XP), so one key reaches every button that names it.
 struct AddonKey {
-    int digit;
-    int arrow;  // 0: the digit alone
+    int key;
+    int arrow;  // 0: the key alone
     int kind;
 };
 constexpr AddonKey kAddonKeys[] = {
+    {'1', 0, 1},  // main tone
     {'2', ui::VK_UP, 2},
     {'2', ui::VK_DOWN, 3},
     {'3', ui::VK_UP, 4},
     {'3', ui::VK_DOWN, 5},
     {'4', ui::VK_UP, 6},
     {'4', ui::VK_DOWN, 7},
-    {'6', 0, 9},
+    {'5', 0, 8},  // same frequency
+    {'6', 0, 9},  // position mode
     {'7', ui::VK_UP, 10},
     {'7', ui::VK_DOWN, 11},
     {'7', ui::VK_LEFT, 12},
     {'7', ui::VK_RIGHT, 13},
+    {'8', 0, 14},               // size freeze
+    {'9', 0, 15},               // wave mode
+    {'0', 0, 16},               // fill inside
+    {ui::VK_OEM_MINUS, 0, 17},  // smooth outline
 };
 
 // The add-on option of the keys held with Ctrl; 0 for none.
 int AddonKind() {
     if (!Held(ui::VK_CONTROL)) return 0;
     for (const AddonKey& k : kAddonKeys)
-        if (Held(k.digit) && (k.arrow == 0 || Held(k.arrow))) return k.kind;
+        if (Held(k.key) && (k.arrow == 0 || Held(k.arrow))) return k.kind;
     return 0;
 }
 }  // namespace

@@ -311,7 +311,6 @@ public:
     std::vector<std::string> m_arguments;
     nPackFile m_shapePack;
     nPackFile m_skinPack;
-    std::string m_statusText;
     std::string m_lastPresetFolder;
     std::string m_lastShapeFolder;
     std::string m_lastBackgroundFolder;
@@ -329,7 +328,6 @@ public:
     std::string m_programFolder;
 
 private:
-    // A preset file added for opening: its list position, -1 when refused.
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();
@@ -393,7 +391,7 @@ private:
     std::unique_ptr<vtn::visual::CShape> m_shapeOwned[8][2][2];
     std::unique_ptr<CRenderSurfaceSecond> m_secondSurface;
     std::future<int> m_infoProbe;
-    // Presets opened while the program has no preset panel, by position.
+    // The tone colours of the voice texts' average pitch.
     CTintara m_voiceColour;
     std::unique_ptr<vtn::visual::VoiceInfoReader> m_voiceInfo;
     EnginePause m_enginePause{std::defer_lock};

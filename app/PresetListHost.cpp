@@ -129,9 +129,7 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUse
     if (result == 0) {
         // One message for the whole batch; the trace names each refused file.
         for (const std::string& path : refused) sys::DebugTrace("not opened: %s\n", path.c_str());
-        ui::MessageBox(nullptr,
-                       "Could not open the file because it is not it is not the proper format.", "",
-                       ui::MB_OK);
+        ui::MessageBox(nullptr, UIListWnd::kFormatMessage, "", ui::MB_OK);
     }
     return result;
 }

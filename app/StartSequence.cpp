@@ -183,8 +183,8 @@ bool CVTN::CreateProgramFrames() {
     } else {
         delete help;
     }
-    // The preview starts as an owned top-level window and becomes a child of the frame once the
-    // frame controls exist.
+    // The preview is a child of the voice frame over the picture area, hidden until the first
+    // Start shows it.
     g_previewSurface = new CRenderSurface();
     if (!g_previewSurface->Create("RenderSurface", ui::WS_CHILD, surface, m_mainFrame.Handle(), 0))
         return false;

@@ -50,7 +50,8 @@ const ButtonSpec kButtons[UIMainFrame::kButtonCount] = {
      "Start / Stop(Space)"},
     {"Save_Btn", "Voice_Save_Btn", "Voice_Save_Inact", "Voice_Save_Act", false, "Save(Enter)"},
     {"Print_Btn", "Voice_Print_Btn", "Voice_Print_Inact", "Voice_Print_Act", false, "Print(P)"},
-    {"Max_Btn", "Voice_Max_Btn", "Voice_Max_Inact", "Voice_Max_Act", false, "Max(Alt+Enter)"},
+    {"Max_Btn", "Voice_Max_Btn", "Voice_Max_Inact", "Voice_Max_Act", false,
+     "Full Screen(Alt+Enter)"},
 };
 
 void Message(const std::string& text) {

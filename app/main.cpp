@@ -1,10 +1,13 @@
 // The program a user starts: one copy per user; a later start hands its arguments over to the
 // running copy and ends.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "app/SingleInstance.h"
@@ -24,6 +27,13 @@ const char* const kClassName = "Veltrane v2.0 Frame";
 int main(int argc, char** argv) {
     // A peer that closes its end of a socket or pipe early must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    const std::string noDisplay =
+        app::NoDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                              std::getenv("QT_QPA_PLATFORM"), argc > 0 ? argv[0] : "vtn_voice");
+    if (!noDisplay.empty()) {
+        std::fputs(noDisplay.c_str(), stderr);
+        return app::kExitNoDisplay;
+    }
     ui::InitApplication(argc, argv);
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;

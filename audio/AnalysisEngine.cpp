@@ -211,6 +211,7 @@ int CAnalysisEngine::ComputeSpectra(const int16_t* frame) {
         m_rightFft->Magnitude(m_right.data());
         std::copy(m_left.begin(), m_left.begin() + CVoiceStatistics::kVoiceBins,
                   m_voice.voiceSpectrum());
+        m_voice.SetWindowedSpectrum(m_leftFft->workReal(), m_leftFft->workImag(), n);
         ToDecibels(m_left.data(), m_left.data(), n);
         ToDecibels(m_right.data(), m_right.data(), n);
     } else {
@@ -223,6 +224,7 @@ int CAnalysisEngine::ComputeSpectra(const int16_t* frame) {
         m_leftFft->Magnitude(m_left.data());
         std::copy(m_left.begin(), m_left.begin() + CVoiceStatistics::kVoiceBins,
                   m_voice.voiceSpectrum());
+        m_voice.SetWindowedSpectrum(m_leftFft->workReal(), m_leftFft->workImag(), n);
         ToDecibels(m_left.data(), m_left.data(), n);
     }
     return 1;

@@ -2,12 +2,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "tintara/Tintara.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+// The transform of one complex tone x bins away from a bin, without a window, for n points.
+Complex Dirichlet(double x, int n) {
+    const double pi = std::numbers::pi;
+    if (std::fabs(x) < 1e-9) return n;
+    return std::polar(std::sin(pi * x) / std::sin(pi * x / n), -pi * x * (n - 1) / n);
+}
+
+// The same with the Hann window, which is the three-bin sum below in the spectrum.
+Complex Hann(double x, int n) {
+    return 0.5 * Dirichlet(x, n) - 0.25 * (Dirichlet(x - 1.0, n) + Dirichlet(x + 1.0, n));
+}
+
+// Where a tone lies from its bin towards the neighbour `side` (+1 above, -1 below), from the
+// ratio of their windowed magnitudes: the Hann main lobe makes it (1 + d) / (2 - d).
+double OffsetFromRatio(double peak, double neighbour, int side) {
+    if (!(peak > 0.0)) return 0.0;
+    const double r = neighbour / peak;
+    return side * std::clamp((2.0 * r - 1.0) / (1.0 + r), -1.0, 1.0);
+}
+
+}  // namespace
 
 void CVoiceStatistics::SetFormat(int fftSize, int sampleRate) {
     if (fftSize >= 4 && fftSize <= kSpectrumSize) m_fftSize = fftSize;
     if (sampleRate > 0) m_sampleRate = sampleRate;
+}
+
+void CVoiceStatistics::SetWindowedSpectrum(const double* re, const double* im, int n) {
+    if (re == nullptr || im == nullptr || n < 4) return;
+    // CFFT turns the positive way: its bins are the conjugates of the usual ones.
+    auto bin = [&](int k) {
+        k = (k % n + n) % n;
+        return Complex(re[k], -im[k]);
+    };
+    for (int k = 0; k <= kVoiceBins; ++k)
+        m_windowed[k] = 0.5 * bin(k) - 0.25 * (bin(k - 1) + bin(k + 1));
+}
+
+double CVoiceStatistics::PlaceBetweenBins(int a) const {
+    const int n = m_fftSize;
+    if (a < 1 || a >= kVoiceBins) return a;
+    // Towards the stronger neighbour; from the lowest bins upwards only, since the mirror of
+    // the tone below 0 Hz fills the bin beneath.
+    const int side = a == 1 || std::abs(m_windowed[a + 1]) >= std::abs(m_windowed[a - 1]) ? 1 : -1;
+    const Complex peak = m_windowed[a], neighbour = m_windowed[a + side];
+    double at = a + OffsetFromRatio(std::abs(peak), std::abs(neighbour), side);
+    // The mirror still leans on low tones: take the tone's amplitude at this place, take its
+    // mirror out of both bins and measure again; twice is within a hundredth of a bin.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Complex direct = Hann(a - at, n), mirror = Hann(a + at, n);
+        // peak = B direct + conj(B) mirror, two real equations for the tone's amplitude B.
+        const Complex p = direct + mirror, q = Complex(0.0, 1.0) * (direct - mirror);
+        const double det = p.real() * q.imag() - p.imag() * q.real();
+        if (std::fabs(det) < 1e-12) break;
+        const Complex b((peak.real() * q.imag() - peak.imag() * q.real()) / det,
+                        (p.real() * peak.imag() - p.imag() * peak.real()) / det);
+        const double alone = std::abs(peak - std::conj(b) * mirror);
+        const double beside = std::abs(neighbour - std::conj(b) * Hann(a + side + at, n));
+        at = a + OffsetFromRatio(alone, beside, side);
+    }
+    return at;
 }
 
 int CVoiceStatistics::AccumulateVoiceStatistics() {
@@ -31,7 +94,7 @@ int CVoiceStatistics::AccumulateVoiceStatistics() {
 void CVoiceStatistics::EstimatePitch(double* x) {
     const int n = m_fftSize;
     const int m = n / 2;
-    // The frame as it came: the peaks are found, and the fundamental placed, on it.
+    // The frame as it came: the peaks are found on it.
     const double* frame = m_magnitudes.data();
     std::copy(x, x + m, m_magnitudes.begin());
     // Keep only sharp peaks: their close neighbours would blur the harmonic sum.
@@ -73,19 +136,16 @@ void CVoiceStatistics::EstimatePitch(double* x) {
             m_harmonicSum[u] += w * x[best];
         }
     }
-    int a = 0;
-    for (int i = 1; i < m; ++i)
+    // Candidate 0 is 0 Hz, never a pitch; bin 1 still holds a tone (a low voice at 512 points).
+    int a = 1;
+    for (int i = 2; i < m; ++i)
         if (m_harmonicSum[i] > m_harmonicSum[a]) a = i;
-    if (a <= 1) return;
+    if (!(m_harmonicSum[a] > 0.0)) return;
 
-    // Where the fundamental's own peak lies between the bins: the top of the parabola through
-    // the bin and its neighbours. (A curve through the sums instead is pulled by the sums of
-    // other harmonics beside it.)
-    const double left = frame[a - 1], centre = frame[a], right = frame[a + 1];
-    const double bend = left - 2.0 * centre + right;
-    const double offset = bend < 0.0 ? std::clamp(0.5 * (left - right) / bend, -0.5, 0.5) : 0.0;
+    // Where the fundamental's own peak lies between the bins, from the windowed copy of the
+    // frame, whose narrow side lobes keep the other harmonics and the mirror out of it.
     const double spacing = static_cast<double>(m_sampleRate) / n;
-    m_currentPitch = std::fabs(std::trunc((a + offset) * spacing));
+    m_currentPitch = std::fabs(std::trunc(PlaceBetweenBins(a) * spacing));
 }
 
 int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {

@@ -3,6 +3,7 @@
 // summary both run on the engine thread (the summary inside the composer's render pass).
 #include <array>
 #include <atomic>
+#include <complex>
 #include <cstdint>
 
 class CTintara;
@@ -18,6 +19,10 @@ public:
     // The left channel's linear magnitudes of the frame, entries 0..511.
     double* voiceSpectrum() { return m_voiceSpectrum.data(); }
     const double* voiceSpectrum() const { return m_voiceSpectrum.data(); }
+
+    // The same frame's transform as CFFT left it (N bins): a Hann-windowed copy of its low bins
+    // places the fundamental between bins.
+    void SetWindowedSpectrum(const double* real, const double* imag, int n);
 
     int AccumulateVoiceStatistics();
     void EstimatePitch(double* spectrum);
@@ -35,6 +40,8 @@ public:
     void SetCurrentPitch(double hz) { m_currentPitch = hz; }
 
 private:
+    double PlaceBetweenBins(int bin) const;
+
     int32_t m_fftSize{512};
     int32_t m_sampleRate{44100};
     // Reset by the user-interface thread while the engine thread updates them.
@@ -52,6 +59,7 @@ private:
     std::array<double, kSpectrumSize> m_harmonicSum{};
     std::array<double, kSpectrumSize> m_magnitudes{};  // the frame before the peaks are kept
     std::array<int32_t, kSpectrumSize> m_lastBin{};    // per candidate, the last peak summed
+    std::array<std::complex<double>, kVoiceBins + 1> m_windowed{};
 };
 
 // Octave (starting a quarter tone below C) and note of a frequency, for the voice texts.

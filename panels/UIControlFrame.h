@@ -94,6 +94,8 @@ public:
     YUIBtnWnd& scrollButton() { return m_scroll; }
     int slideOffset() const { return m_slideOffset; }
     int slideDirection() const { return m_slideDirection; }
+    // A group with its slider and label.
+    void EnableGroup(Group g, bool on) { m_regions[g].Enable(on); }
 
 protected:
     vtn::ui::LResult OnCreate() override;
@@ -109,7 +111,6 @@ private:
     int ToggleFlow(Button b, int direction, int status);
     // Which group of each shared place shows after a zoom or flow toggle.
     void AfterZoomFlowToggle();
-    void EnableGroup(Group g, bool on) { m_regions[g].Enable(on); }
     void Lock();
 
     YUIBtnWnd m_scroll;

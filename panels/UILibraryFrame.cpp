@@ -2,8 +2,10 @@
 
 #include "panels/ListPanels.h"
 #include "panels/PanelButtons.h"
+#include "panels/PanelControls.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
+#include "panels/UIControlFrame.h"
 #include "platform/ui/ToolTip.h"
 
 using namespace vtn;
@@ -97,6 +99,14 @@ int UILibraryFrame::ShowPanel(bool show) {
     YUIWnd* main = host != nullptr ? YUIWnd::FromYUIHandle(host->MainWindowHandle()) : nullptr;
     if (show) {
         RestoreSavedRegion();
+        // Beside the display control panel: right edges aligned, 79 pixels below its bottom. In
+        // the main window's client coordinates, so a second showing lands in the same place.
+        if (host != nullptr && host->ControlFrame() != nullptr) {
+            const dib::Rect control = panels::RectInParent(*host->ControlFrame());
+            const int width = ComposedImage().Width(), height = ComposedImage().Height();
+            ui::MoveWindow(Handle(), control.right - width, control.bottom + kBelowControlPanel,
+                           width, height, false);
+        }
         ui::ShowWindow(Handle(), ui::SW_SHOWNA);
     } else {
         ui::SetWindowRegion(Handle(), dib::Region(), false);

@@ -14,6 +14,8 @@ public:
     static constexpr int kShapeList = 1;
     static constexpr int kImageList = 2;
     static constexpr int kColorList = 4;
+    // How far below the display control panel the shown panel sits.
+    static constexpr int kBelowControlPanel = 79;
 
     UILibraryFrame();
     ~UILibraryFrame() override;

@@ -43,7 +43,7 @@ public:
     static constexpr unsigned kCmdOpen = 40086;
     static constexpr unsigned kCmdDelete = 40078;
     static constexpr const char* kFormatMessage =
-        "Could not open the file because it is not it is not the proper format.";
+        "Could not open the file because it is not the proper format.";
     static constexpr const char* kImageFolder = "Library";
 
     UIListWnd();

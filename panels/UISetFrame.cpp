@@ -9,6 +9,7 @@
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/ProgramCursor.h"
+#include "panels/UIControlFrame.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/ui/ToolTip.h"
 #include "visual/SceneComposer.h"
@@ -169,6 +170,11 @@ bool UISetFrame::CreateControls() {
     g_currentPreset.bAnimateShape = g_currentPreset.nShapeCnt > 1 ? 1 : 0;
     for (YUIBtnWnd* b : {&m_addPresetBtn, &m_shapeBtn, &m_imageBGBtn, &m_colorBGBtn})
         panels::EnableButton(*b, false);
+    // The animation groups start locked whatever the first preset is; the next preset applied
+    // decides again.
+    if (m_pControlFrame != nullptr && m_pControlFrame->IsCreated())
+        for (auto g : {UIControlFrame::kAniShapeSpeed, UIControlFrame::kAniResponseSens})
+            m_pControlFrame->EnableGroup(g, false);
     return true;
 }
 

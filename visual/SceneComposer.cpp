@@ -16,6 +16,8 @@ using gfx::TextureStageState;
 
 constexpr uint32_t kStatusColour = 0xFF00FFDE;
 constexpr uint32_t kVoiceColour = 0xFFA0A0A0;
+// A dark rim around the grey letters keeps them readable on a bright or inverted picture.
+constexpr uint32_t kVoiceOutline = 0xFF000000;
 constexpr uint32_t kRangeOutline = 0xFF325CB2;
 constexpr uint32_t kShapeArea = 0xFFFF5CB2;
 constexpr uint32_t kLabelColour = 0xFF000000;
@@ -303,9 +305,15 @@ void CSceneComposer::DrawVoiceInfo(gfx::Device& d) {
     std::string lines[3];
     VoiceInfoLines(info, lines);
     if (m_scene.font != nullptr) {
-        m_scene.font->DrawText(d, 42, 8, kVoiceColour, lines[0]);
-        m_scene.font->DrawText(d, 42, 22, kVoiceColour, lines[1]);
-        m_scene.font->DrawText(d, 42, 36, kVoiceColour, lines[2]);
+        constexpr float kLineY[3] = {8, 22, 36};
+        for (int line = 0; line < 3; ++line) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx != 0 || dy != 0)
+                        m_scene.font->DrawText(d, 42.0f + dx, kLineY[line] + dy, kVoiceOutline,
+                                               lines[line]);
+            m_scene.font->DrawText(d, 42, kLineY[line], kVoiceColour, lines[line]);
+        }
     }
     d.SetTexture(0, nullptr);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0u);

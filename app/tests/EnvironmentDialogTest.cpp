@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/EnvironmentDialog.h"
 #include "platform/ui/Shell.h"
@@ -191,4 +194,103 @@ TEST(EnvironmentDialog, OkKeepsTheSettingsTheDialogDoesNotShow) {
     EXPECT_EQ(options.count("FFT"), 0u);
     EXPECT_EQ(options.at("INFOPAGE"), "http://127.0.0.1/p.html");
     EXPECT_EQ(options.at("WEBSITE"), "https://example.org/");
+}
+
+TEST(EnvironmentDialog, EveryCaptionIsWholeAtTheDefaultFont) {
+    OptionMap options;
+    Dlg dlg(nullptr, options);
+    QDialog& d = dlg.Widget();
+    // Every caption of the dialog, group by group, in the order they are laid out.
+    const char* const captions[] = {"Audio Start Option",
+                                    "Play Mode : ",
+                                    "File",
+                                    "Line",
+                                    "Mic",
+                                    "Midi",
+                                    "Play List File :",
+                                    "Repeat : ",
+                                    "OFF",
+                                    "ALL",
+                                    "1",
+                                    "Volume : ",
+                                    "Preset Start Option",
+                                    "Auto Play :",
+                                    "Sequence",
+                                    "Random",
+                                    "by Song",
+                                    "By Time :",
+                                    ":",
+                                    "By Volume :",
+                                    "Preset : ",
+                                    "Full",
+                                    "Only Added",
+                                    "by List",
+                                    "Preset List",
+                                    "Transition Delay :",
+                                    "sec",
+                                    "Quit Time:",
+                                    "/",
+                                    "Video Start Option",
+                                    "FFT :",
+                                    "512",
+                                    "1024",
+                                    "2048",
+                                    "4096",
+                                    "RES :",
+                                    "*",
+                                    "FPS :",
+                                    "CUE :",
+                                    "Preview",
+                                    "VOut",
+                                    "Both",
+                                    "Full Screen",
+                                    "Other",
+                                    "Save : ",
+                                    "Include Shape Image",
+                                    "Include BG Image",
+                                    "BG Style : ",
+                                    "Original Size Rate",
+                                    "Extended",
+                                    "Tiled",
+                                    "Midi In Port : ",
+                                    "Midi In Port Information",
+                                    "OK",
+                                    "Cancel",
+                                    "Reset"};
+    auto captionOf = [](QWidget* w) -> QString {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+        return {};
+    };
+    const QList<QWidget*> children = d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const QRect inside(QPoint(0, 0), d.size());
+    std::vector<QWidget*> controls;
+    for (const char* caption : captions) {
+        QWidget* found = nullptr;
+        for (QWidget* w : children)
+            if (captionOf(w) == caption &&
+                std::find(controls.begin(), controls.end(), w) == controls.end()) {
+                found = w;
+                break;
+            }
+        ASSERT_NE(found, nullptr) << caption;
+        controls.push_back(found);
+        const QSize needed = found->sizeHint();
+        EXPECT_GE(found->width(), needed.width()) << caption;
+        EXPECT_GE(found->height(), needed.height()) << caption;
+        EXPECT_TRUE(inside.contains(found->geometry())) << caption;
+    }
+    // No caption runs into another control (a group box holds its controls; the design lets
+    // some boxes reach into their neighbours' where no caption is drawn).
+    auto used = [&](QWidget* w) {
+        if (captionOf(w).isEmpty()) return w->geometry();
+        return QRect(w->geometry().topLeft(), QSize(w->sizeHint().width(), w->height()));
+    };
+    for (QWidget* a : children)
+        for (QWidget* b : children) {
+            if (a >= b || qobject_cast<QGroupBox*>(a) || qobject_cast<QGroupBox*>(b)) continue;
+            EXPECT_FALSE(used(a).intersects(used(b)))
+                << captionOf(a).toStdString() << " / " << captionOf(b).toStdString();
+        }
 }

@@ -54,6 +54,15 @@ TEST(KeyFilter, EachRowOfTheKeyTable) {
         {{ui::VK_CONTROL, '7', ui::VK_RIGHT}, 5, {"addon13"}, 0},
         {{ui::VK_CONTROL, '2'}, 5, {}, 1},
         {{'6'}, 5, {}, 1},
+        // The six switches, each on the key its tool tip names.
+        {{ui::VK_CONTROL, '1'}, 5, {"addon1"}, 0},
+        {{ui::VK_CONTROL, '5'}, 5, {"addon8"}, 0},
+        {{ui::VK_CONTROL, '8'}, 5, {"addon14"}, 0},
+        {{ui::VK_CONTROL, '9'}, 5, {"addon15"}, 0},
+        {{ui::VK_CONTROL, '0'}, 5, {"addon16"}, 0},
+        {{ui::VK_CONTROL, ui::VK_OEM_MINUS}, 5, {"addon17"}, 0},
+        {{'1'}, 5, {}, 1},
+        {{ui::VK_OEM_MINUS}, 5, {}, 1},
         // Holding H while another key goes down still toggles the voice display.
         {{'H', ui::VK_SPACE}, 5, {"voice"}, 0},
         {{'Z', 'X', ui::VK_SPACE}, 5, {"input", "next", "startstop"}, 1},

@@ -35,8 +35,7 @@ void Spit(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const char* const kFormatMessage =
-    "Could not open the file because it is not it is not the proper format.";
+const char* const kFormatMessage = "Could not open the file because it is not the proper format.";
 
 // A second start handing `text` over, as the later copy does.
 void HandOver(const std::string& text) {
@@ -52,18 +51,13 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     setenv("VTN_POWER", "record", 1);
     setenv("VTN_POWER_RECORD", (folder.dir + "/power").c_str(), 1);
     const std::string dat = folder.Bin() + "/Veltrane/dat";
-    const vtn::app::OptionMap options = {{"AUTOPLAY", "RANDOM"},
-                                         {"BGINCLUDE", "TRUE"},
-                                         {"BGTYPE", "SAME"},
-                                         {"BYTIME", "1:30"},
-                                         {"FFT", "1024"},
-                                         {"FPS", "45"},
-                                         {"MIDIINPORT", "0"},
-                                         {"MODE", "PREVIEW"},
-                                         {"RES", "1000*700"},
-                                         {"SHAPEINCLUDE", "TRUE"},
-                                         {"TRANSITION", "12.5"},
-                                         {"WEBSITE", "https://example.org/veltrane"}};
+    const vtn::app::OptionMap options = {
+        {"AUTOPLAY", "RANDOM"}, {"BGINCLUDE", "TRUE"},
+        {"BGTYPE", "SAME"},     {"BYTIME", "1:30"},
+        {"FFT", "1024"},        {"FPS", "45"},
+        {"MIDIINPORT", "0"},    {"MODE", "PREVIEW"},
+        {"RES", "1000*700"},    {"SHAPEINCLUDE", "TRUE"},
+        {"TRANSITION", "12.5"}, {"WEBSITE", "https://example.org/veltrane"}};
     // An extra line without its value: dropped on reading.
     Spit(dat + "/option.dat", vtn::app::FormatOptionText(options) + "PRESET\r\n");
     const std::string userList = "kept as the user left it";
@@ -146,6 +140,29 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     g_mainWnd.ShowInfoWindow();
     EXPECT_EQ(g_mainWnd.m_infoFrame.get(), &info);
     EXPECT_EQ(info.m_page, 0);
+    // Without a web site the last page shows no address and its area is no link.
+    auto differing = [](const YDibDC& a, const YDibDC& b, const vtn::ui::Rect& r) {
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) count += a.GetPixel(x, y) != b.GetPixel(x, y);
+        return count;
+    };
+    const auto withSite = info.PagePicture(3);
+    const std::string site = g_mainWnd.m_options.at("WEBSITE");
+    g_mainWnd.m_options.erase("WEBSITE");
+    g_mainWnd.ShowInfoWindow();
+    const auto without = info.PagePicture(3);
+    ASSERT_TRUE(withSite && without);
+    EXPECT_GT(differing(*withSite, *without, UIContent::LinkRect(2)), 50);
+    EXPECT_EQ(differing(*withSite, *without, {0, 0, 440, 100}), 0);
+    info.PrevPage();
+    EXPECT_EQ(info.m_page, 3);
+    EXPECT_EQ(info.m_content.m_linkArea, 0);
+    info.m_content.m_overLink = 1;
+    UIInfoFrame::OnControlEvent(&press, &YUIEVT_BTNDOWN);
+    EXPECT_EQ(opened.size(), 1u);
+    info.Exit();
+    g_mainWnd.m_options["WEBSITE"] = site;
 
     // A skin without the third page: the window shows the other three, and the page number and
     // its link area keep to the picture shown.

@@ -20,6 +20,7 @@
 #include "platform/sound/WavFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/ToolTip.h"
 #include "tintara/Tintara.h"
 
 namespace {
@@ -97,6 +98,15 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_TRUE(
         YUIWnd::IsYUIWindow(g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).Handle()));
     EXPECT_EQ(g_mainWnd.m_mainFrame.DragMode(), kYUIDragTopLevel);
+    // The tips name what the buttons do and their keys.
+    const std::pair<UIMainFrame::Button, const char*> tips[] = {
+        {UIMainFrame::kHelp, "Help(F1)"},
+        {UIMainFrame::kMin, "Minimize"},
+        {UIMainFrame::kStartStop, "Start / Stop(Space)"},
+        {UIMainFrame::kMax, "Full Screen(Alt+Enter)"},
+    };
+    for (const auto& [button, tip] : tips)
+        EXPECT_EQ(vtn::ui::ToolTip::Text(g_mainWnd.m_mainFrame.button(button).Handle()), tip);
     // Its buttons show the program's own hand, read from the data folder with its hot spot.
     const QCursor* hand = g_mainWnd.m_mainFrame.button(UIMainFrame::kStartStop).HoverCursor().Get();
     ASSERT_NE(hand, nullptr);

@@ -48,41 +48,15 @@ Window FindByTitle(Display* d, Window w, const std::string& title) {
 }  // namespace
 
 XSession::XSession(int width, int height, bool second) {
-    for (m_number = 90 + (getpid() % 400); m_number < 1000; ++m_number) {
-        const std::string lock = "/tmp/.X" + std::to_string(m_number) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        std::vector<std::string> args = {"/usr/bin/Xvfb", DisplayName(), "-screen", "0",
-                                         screen,          "-nolisten",   "tcp"};
-        if (second) {
-            // Two separate X screens (no Xinerama, which would merge them into one).
-            args.insert(args.end(), {"-screen", "1", "800x600x24"});
-        }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 0, 0);
-        posix_spawn(&m_server, argv[0], &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        for (int i = 0; i < 100 && m_display == nullptr; ++i) {
-            SleepMs(50);
-            m_display = XOpenDisplay(DisplayName().c_str());
-        }
-        if (m_display != nullptr) return;
-        kill(m_server, SIGKILL);
-        waitpid(m_server, nullptr, 0);
-        m_server = -1;
-    }
+    std::vector<vtn::e2e::XServer::ScreenSize> screens = {{width, height}};
+    // Two separate X screens (no Xinerama, which would merge them into one).
+    if (second) screens.push_back({800, 600});
+    m_server = std::make_unique<vtn::e2e::XServer>(screens);
+    if (m_server->Ok()) m_display = XOpenDisplay(m_server->Name().c_str());
 }
 
 XSession::~XSession() {
     if (m_display != nullptr) XCloseDisplay(m_display);
-    if (m_server > 0) {
-        kill(m_server, SIGTERM);
-        WaitExit(m_server, 3000);
-    }
 }
 
 pid_t XSession::Start(const std::string& program, const std::vector<std::string>& env,

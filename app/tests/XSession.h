@@ -5,8 +5,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/Desktop.h"
 
 namespace vtn::test {
 
@@ -18,11 +21,12 @@ struct Picture {
 
 class XSession {
 public:
-    // Starts Xvfb with one screen of the given size (two screens when second is true).
+    // Starts Xvfb with one screen of the given size, and a second one of 800 x 600 when second
+    // is true.
     XSession(int width, int height, bool second = false);
     ~XSession();
     bool Ok() const { return m_display != nullptr; }
-    std::string DisplayName() const { return ":" + std::to_string(m_number); }
+    std::string DisplayName() const { return m_server->Name(); }
 
     // Starts a program with extra environment entries; its stdout and stderr go to logPath.
     pid_t Start(const std::string& program, const std::vector<std::string>& env,
@@ -36,8 +40,7 @@ public:
     static int WaitExit(pid_t pid, int timeoutMs);
 
 private:
-    int m_number{};
-    pid_t m_server{-1};
+    std::unique_ptr<vtn::e2e::XServer> m_server;
     Display* m_display{};
 };
 

@@ -315,6 +315,36 @@ TEST_F(EngineTest, VoicePitchOfTonesLiesWithinABin) {
     capture.secondHz = 0;
 }
 
+TEST_F(EngineTest, SteadyTonesReadTheirPitchClosely) {
+    // A singer hears 1 % (17 cents); the coarse transforms get 3 %, from 100 Hz up.
+    const int sizes[] = {512, 1024, 2048, 4096};
+    const uint32_t rates[] = {22050, 44100, 48000};
+    const double tones[] = {100, 118.5, 150, 200, 220, 261.63, 440, 523.25, 777, 1000};
+    for (const int size : sizes) {
+        for (const uint32_t rate : rates) {
+            g_fftSize = size;
+            capture.format.nSamplesPerSec = rate;
+            capture.format.nAvgBytesPerSec = rate * 4;
+            auto e = std::make_unique<CAnalysisEngine>();
+            e->SetScene(&scene);
+            e->AllocateBuffers();
+            capture.hz = 440;
+            capture.amplitude = 30;
+            for (int i = 0; i < 4; ++i) e->ProcessFrame();  // the noise floor
+            capture.amplitude = 12000;
+            for (const double hz : tones) {
+                capture.hz = hz;
+                e->ProcessFrame();
+                const double share = size >= 2048 && hz >= 200 ? 0.01 : 0.03;
+                EXPECT_NEAR(e->voice().currentPitch(), hz, hz * share)
+                    << size << " points at " << rate << " Hz";
+            }
+        }
+    }
+    capture.format.nSamplesPerSec = 44100;
+    capture.format.nAvgBytesPerSec = 176400;
+}
+
 // MIDI input started on the fake port for as long as it lives, with an empty note table.
 struct StartedMidiInput {
     CMidiInDevice device;

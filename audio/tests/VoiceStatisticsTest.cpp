@@ -33,6 +33,7 @@ void Harmonics(CVoiceStatistics& v, int n, double f0, double level = 100.0) {
     double* x = v.voiceSpectrum();
     std::fill(x, x + CVoiceStatistics::kSpectrumSize, 0.0);
     std::copy(mags.begin(), mags.begin() + std::min(n / 2, 512), x);
+    v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
 }
 
 TEST(VoiceStatistics, FirstFourFramesSetTheNoiseFloor) {
@@ -196,6 +197,7 @@ TEST(VoiceStatistics, SpokenSentenceAveragesInTheSpeakersRange) {
         fft->Transform();
         fft->Magnitude(mags.data());
         std::copy(mags.begin(), mags.begin() + 512, v.voiceSpectrum());
+        v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
         v.AccumulateVoiceStatistics();
         v.GetVoiceSummary(record);
     }

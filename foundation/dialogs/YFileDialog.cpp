@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +17,20 @@ namespace {
 constexpr std::size_t kDefaultBufferSize = 260;
 YFileDialog::Chooser g_chooser;
 
-// "Text (*.txt)|*.txt;*.text|" -> {"Text (*.txt) (*.txt *.text)"}
+// The patterns a filter name already shows at its end, "Text (*.txt)" -> {"*.txt"}.
+QStringList NamedPatterns(const QString& name) {
+    if (!name.endsWith(')')) return {};
+    const qsizetype open = name.lastIndexOf('(');
+    if (open < 0) return {};
+    QStringList patterns = name.mid(open + 1, name.size() - open - 2)
+                               .split(QRegularExpression("[ ;]"), Qt::SkipEmptyParts);
+    for (auto& p : patterns) p = p.toLower();
+    patterns.sort();
+    return patterns;
+}
+
+// "Text|*.txt;*.text|" -> {"Text (*.txt *.text)"}; a name that already shows its patterns
+// keeps its own text: "Text (*.txt)|*.txt|" -> {"Text (*.txt)"}.
 QStringList NameFilters(const std::string& filter) {
     QStringList parts = QString::fromStdString(filter).split('|');
     QStringList out;
@@ -24,7 +38,13 @@ QStringList NameFilters(const std::string& filter) {
         if (parts[i].isEmpty() && parts[i + 1].isEmpty()) continue;
         QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
         for (auto& p : patterns) p = p.trimmed();
-        out << parts[i] + " (" + patterns.join(' ') + ")";
+        QStringList sorted = patterns;
+        for (auto& p : sorted) p = p.toLower();
+        sorted.sort();
+        if (!sorted.isEmpty() && NamedPatterns(parts[i]) == sorted)
+            out << parts[i];
+        else
+            out << parts[i] + " (" + patterns.join(' ') + ")";
     }
     return out;
 }

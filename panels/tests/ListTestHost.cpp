@@ -101,7 +101,8 @@ FakeMainWindow::FakeMainWindow(const TempFolder& dir) {
     const std::string skin = dir / "image.dat";
     EXPECT_TRUE(WritePackage(skin, {{"setWindow.bmp", BmpBytes(542, 340, 0x00404040)},
                                     {"libraryWindow.bmp", BmpBytes(340, 300, 0x00404040)},
-                                    {"preferWindow.bmp", BmpBytes(200, 300, 0x00404040)}}));
+                                    {"preferWindow.bmp", BmpBytes(200, 300, 0x00404040)},
+                                    {"controlWindow.bmp", BmpBytes(400, 220, 0x00404040)}}));
     EXPECT_TRUE(m_skin.Open(skin.c_str()));
     m_frame.Create(78, 58, 32);
     m_frame.Fill(0x00202020);

@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "audio/engine/EngineServices.h"
+#include "foundation/dialogs/YFileDialog.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
+#include "panels/tests/PanelTestSupport.h"
 #include "panels/tests/PlayerTestSupport.h"
 #include "platform/cdrip/tests/CdImage.h"
 #include "platform/ui/Application.h"
@@ -207,4 +209,48 @@ TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKe
               panels::PlayListRead::Read);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].title, "mine");
+}
+
+TEST_F(PlayerFilesTest, DialogsStartWhereTheirKindOfFileWasLastUsedElseInTheMusicFolder) {
+    paneltest::TestHost host;
+    const std::string home = folder.File("home"), music = home + "/Music";
+    const std::string songs = folder.File("songs"), lists = folder.File("lists");
+    for (const std::string& dir : {home, songs, lists}) ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    WriteSineWav(songs + "/a.wav", 1);
+    const std::string oldHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+
+    std::vector<std::string> started;
+    std::vector<std::string> answer;
+    YFileDialog::SetChooser([&](const YFileDialog& d) -> std::optional<std::vector<std::string>> {
+        started.push_back(d.m_ofn.initialDir);
+        if (answer.empty()) return std::nullopt;
+        return answer;
+    });
+    auto all = [&] {
+        started.clear();
+        panel->OpenFilesDialog();
+        panel->LoadPlayListDialog();
+        panel->SavePlayListAs();
+        return started;
+    };
+    // No music folder: the home folder, never a folder that is not there.
+    EXPECT_EQ(all(), (std::vector<std::string>{home, home, home}));
+    ASSERT_EQ(::mkdir(music.c_str(), 0700), 0);
+    EXPECT_EQ(all(), (std::vector<std::string>{music, music, music}));
+    // Songs and play lists each remember their own folder.
+    answer = {songs + "/a.wav"};
+    panel->OpenFilesDialog();
+    answer.clear();
+    EXPECT_EQ(all(), (std::vector<std::string>{songs, music, music}));
+    ASSERT_EQ(panel->WritePlayList(lists + "/l.m3u"), 1);
+    answer = {lists + "/l.m3u"};
+    panel->LoadPlayListDialog();
+    answer.clear();
+    EXPECT_EQ(all(), (std::vector<std::string>{songs, lists, lists}));
+
+    YFileDialog::SetChooser(nullptr);
+    ::setenv("HOME", oldHome.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
 }

@@ -68,5 +68,8 @@ std::string PicturesFolder() {
 std::string DocumentsFolder() {
     return UserDir("XDG_DOCUMENTS_DIR", "Documents");
 }
+std::string MusicFolder() {
+    return UserDir("XDG_MUSIC_DIR", "Music");
+}
 
 }  // namespace vtn::sys

@@ -149,6 +149,11 @@ bool WindowWidget::event(QEvent* e) {
         g_foreground = m_owner->Handle();
         NoteRaised(m_owner->Handle());
     }
+    // A window paints nothing while minimised, but what it left undrawn stays in the backing
+    // store: restored, it is painted whole again, as the system does for a restored window.
+    if (e->type() == QEvent::WindowStateChange && isWindow() && !isMinimized() &&
+        (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized))
+        update();
     return QWidget::event(e);
 }
 

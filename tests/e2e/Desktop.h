@@ -63,7 +63,13 @@ private:
 // side never share pointer, focus or screen. Input goes to the first screen.
 class XServer {
 public:
+    struct ScreenSize {
+        int width{};
+        int height{};
+    };
     XServer(int width, int height, int screens = 1);
+    // X screens of their own sizes, in this order.
+    explicit XServer(const std::vector<ScreenSize>& screens);
     ~XServer();
     bool Ok() const { return m_display != nullptr; }
     const std::string& Name() const { return m_name; }

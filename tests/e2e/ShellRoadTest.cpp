@@ -126,3 +126,20 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
 }
 
 }  // namespace
+
+// Started where there is no display at all, as on a server reached over ssh.
+class NoDisplayRoad : public RoadFixture {
+protected:
+    NoDisplayRoad() : RoadFixture({.tools = {}, .startServer = false}) {}
+};
+
+TEST_F(NoDisplayRoad, ProgramSaysItNeedsADisplayAndHowToGetOne) {
+    std::vector<std::string> env = copy.Env("");
+    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+    std::string output;
+    const int status = RunTool({copy.Program()}, env, 20000, &output);
+    EXPECT_EQ(status, 3) << output;
+    EXPECT_NE(output.find("needs a graphical display"), std::string::npos) << output;
+    EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Reinstalling"), std::string::npos) << output;
+}

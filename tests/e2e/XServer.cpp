@@ -21,14 +21,20 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
 
 // ------------------------------------------------------------------------------------ XServer
 
-XServer::XServer(int width, int height, int screens) {
+XServer::XServer(int width, int height, int screens)
+    : XServer(std::vector<ScreenSize>(static_cast<size_t>(std::max(1, screens)),
+                                      ScreenSize{width, height})) {}
+
+XServer::XServer(const std::vector<ScreenSize>& screens) {
     int fds[2];
-    if (pipe(fds) != 0) return;  // the write end must reach Xvfb
+    if (screens.empty() || pipe(fds) != 0) return;  // the write end must reach Xvfb
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1])};
-    for (int s = 0; s < std::max(1, screens); ++s)
-        argv.insert(argv.end(), {"-screen", std::to_string(s), screen});
+    for (size_t s = 0; s < screens.size(); ++s) {
+        const std::string size =
+            std::to_string(screens[s].width) + "x" + std::to_string(screens[s].height) + "x24";
+        argv.insert(argv.end(), {"-screen", std::to_string(s), size});
+    }
     argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
     const bool started = m_server.Start(argv, {}, "/dev/null");
     close(fds[1]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,9 +222,26 @@ TEST_F(Composer, VoiceInformationDrawsItsLinesAndSwatch) {
     scene.viewWindowWidth[0] = scene.viewWindowHeight[0] = 64;
     current.CreateDeviceObjects(d);
     composer.RenderFrame();
-    ASSERT_EQ(font.lines.size(), 3u);
-    EXPECT_EQ(font.lines[1].text, "Average Pitch : 220Hz(5A)");
-    EXPECT_EQ(font.lines[2].y, 36);
+    // Each line in grey at its place, over a black rim one pixel around it in every direction.
+    std::vector<RecordingFont::Line> grey;
+    for (const auto& l : font.lines)
+        if (l.colour == 0xFFA0A0A0) grey.push_back(l);
+    ASSERT_EQ(grey.size(), 3u);
+    EXPECT_EQ(grey[1].text, "Average Pitch : 220Hz(5A)");
+    EXPECT_EQ(grey[2].y, 36);
+    ASSERT_EQ(font.lines.size(), 27u);
+    for (size_t line = 0; line < 3; ++line) {
+        std::set<std::pair<int, int>> rim;
+        for (size_t k = line * 9; k < line * 9 + 8; ++k) {
+            const auto& l = font.lines[k];
+            EXPECT_EQ(l.colour, 0xFF000000u);
+            EXPECT_EQ(l.text, grey[line].text);
+            rim.insert(
+                {static_cast<int>(l.x - grey[line].x), static_cast<int>(l.y - grey[line].y)});
+        }
+        EXPECT_EQ(rim.size(), 8u);
+        EXPECT_EQ(font.lines[line * 9 + 8].colour, 0xFFA0A0A0u);  // the letters come last
+    }
     const auto pixels = gfx::test::ReadBack(*d);
     EXPECT_TRUE(gfx::test::ColourNear(pixels[36 * 64 + 26], 0xFFC86432));
 }

@@ -52,6 +52,22 @@ TEST(YFileDialog, StaleBytesBehindTheInitialNameAreClearedAlsoOnCancel) {
     for (int i = 5; i < 64; ++i) EXPECT_EQ(dlg.m_ofn.file[i], '\0') << i;
 }
 
+TEST(YFileDialog, EachFilterIsNamedOnce) {
+    YFileDialog dlg(true, nullptr, nullptr, 0,
+                    "All Supported types|*.m3u|PlayList File (*.M3U)|*.M3U|Midi Files(*.mid)|*.mid|"
+                    "Text|*.txt;*.text|Pictures (*.bmp)|*.png|All Files (*.*)|*.*|");
+    QStringList shown;
+    WhenShown<QFileDialog>([&shown](QFileDialog* d) {
+        shown = d->nameFilters();
+        d->reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    // A name that shows other patterns than its own gets the real ones after it.
+    EXPECT_EQ(shown, (QStringList{"All Supported types (*.m3u)", "PlayList File (*.M3U)",
+                                  "Midi Files(*.mid)", "Text (*.txt *.text)",
+                                  "Pictures (*.bmp) (*.png)", "All Files (*.*)"}));
+}
+
 TEST(YFileDialog, MultipleChoiceComesBackAsFolderAndNames) {
     const fs::path dir = MakeFolder("multi", {"a.ps", "b.ps", "c.txt"});
     YFileDialog dlg(true, "ps", nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,

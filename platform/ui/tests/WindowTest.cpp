@@ -229,6 +229,23 @@ TEST(Windows, PaintShowsWhatTheHandlerBlits) {
     EXPECT_EQ(shown.pixel(20, 10) & 0xFFFFFF, 0x336699u);
 }
 
+TEST(Windows, ARestoredWindowIsPaintedAgainWithItsChildren) {
+    // What a child left undrawn while its window was minimised must not stay on screen.
+    Recorder parent, child;
+    ASSERT_TRUE(parent.Create(Popup({10, 10, 110, 60})));
+    ASSERT_TRUE(child.Create(Child(parent.Handle(), {5, 5, 25, 25})));
+    ShowWindow(parent.Handle(), SW_SHOW);
+    Settle();
+    ShowWindow(parent.Handle(), SW_MINIMIZE);
+    Settle();
+    ASSERT_TRUE(IsIconic(parent.Handle()));
+    child.Clear();
+    ShowWindow(parent.Handle(), SW_RESTORE);
+    Settle();
+    ASSERT_FALSE(IsIconic(parent.Handle()));
+    EXPECT_FALSE(child.Of(WM_PAINT).empty());
+}
+
 TEST(Windows, CloseDestroysUnlessTheHandlerKeepsIt) {
     Recorder keep, go;
     keep.onMessage = [](std::uint32_t m, WParam, LParam) -> LResult {

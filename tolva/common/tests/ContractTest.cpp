@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "tolva/common/ManageEvent.h"
 #include "tolva/common/ManageLock.h"
@@ -139,17 +143,38 @@ TEST(ManageWakeEvent, WakeSetsTheManualResetEvent) {
     EXPECT_FALSE(wake.poll());
 }
 
+// Whether another thread can take the lock within the time. A thread that cannot is left
+// waiting on its own copy of the lock's owner, so the test ends either way.
+bool OtherThreadTakes(const std::shared_ptr<tolva::manageLock>& lock, int timeoutMs) {
+    auto taken = std::make_shared<std::promise<void>>();
+    std::future<void> done = taken->get_future();
+    std::thread([lock, taken] {
+        tolva::lockGuard guard(*lock);
+        taken->set_value();
+    }).detach();
+    return done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+}
+
+TEST(LockGuard, HoldsTheLockForItsScope) {
+    auto lock = std::make_shared<tolva::manageLock>();
+    {
+        tolva::lockGuard guard(*lock);
+        EXPECT_FALSE(OtherThreadTakes(lock, 100));
+    }
+    EXPECT_TRUE(OtherThreadTakes(lock, 5000));
+}
+
 TEST(LockGuard, LeavesTheLockOnAnException) {
-    tolva::manageLock lock;
+    auto lock = std::make_shared<tolva::manageLock>();
+    bool caught = false;
     try {
-        tolva::lockGuard guard(lock);
+        tolva::lockGuard guard(*lock);
         throw 1;
     } catch (int) {
+        caught = true;
     }
-    std::thread other([&] {
-        tolva::lockGuard guard(lock);  // would block forever if still held
-    });
-    other.join();
+    ASSERT_TRUE(caught);
+    EXPECT_TRUE(OtherThreadTakes(lock, 5000));
 }
 
 }  // namespace

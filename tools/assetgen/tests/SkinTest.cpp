@@ -207,3 +207,31 @@ TEST(SkinLayout, PackedPiecesNeverOverlap) {
                 << i << " and " << j;
         }
 }
+
+TEST(Skin, HelpAndInfoPagesSayOnlyWhatIsTrue) {
+    struct Case {
+        const char* picture;
+        const char* says;
+        const char* never;  // an old untrue text
+    };
+    const Case cases[] = {
+        // H hides the voice texts and the background together.
+        {"Voice_info02.bmp", "*H :: voice texts and background on or off",
+         "*H :: voice background"},
+        // The address is the WEBSITE setting's, written by the program; none is baked in.
+        {"info04.bmp", "WEBSITE", "veltrane.example"},
+    };
+    for (const Case& c : cases) {
+        const SkinPicture* found = nullptr;
+        for (const SkinPicture& p : Data().layout.pictures)
+            if (p.name == c.picture) found = &p;
+        ASSERT_NE(found, nullptr) << c.picture;
+        EXPECT_NE(found->text.find(c.says), std::string::npos) << c.picture << ": " << found->text;
+        std::string all = found->text;
+        for (const auto& [key, value] : found->options) all += " " + key + "=" + value;
+        EXPECT_EQ(all.find(c.never), std::string::npos) << c.picture << ": " << all;
+    }
+    // The web page shows no link of its own.
+    for (const SkinPicture& p : Data().layout.pictures)
+        if (p.name == "info04.bmp") EXPECT_EQ(p.options.count("link"), 0u);
+}

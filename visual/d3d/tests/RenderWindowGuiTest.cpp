@@ -2,9 +2,6 @@
 // preview and the second-display window are shown through native windows and read off the screen.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -16,45 +13,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/e2e/Desktop.h"
 #include "visual/d3d/RenderWindow.h"
 #include "visual/d3d/YDXDevice.h"
 
 using namespace vtn;
 
 namespace {
-
-pid_t g_xvfb = -1;
-
-// Starts Xvfb on a free display with two 640 x 480 screens side by side; false when it cannot.
-bool StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    g_xvfb = fork();
-    if (g_xvfb < 0) return false;
-    if (g_xvfb == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "640x480x24", "-screen", "1", "640x480x24", nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n <= 0) return false;
-    const std::string display = ":" + std::string(buf, buf + strcspn(buf, "\n"));
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}
-
-void StopXvfb() {
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-    }
-}
 
 // A pixel of a screen, in that screen's own coordinates.
 QRgb ScreenPixel(int screenIndex, int x, int y) {
@@ -114,13 +79,16 @@ TEST(RenderWindowsOnX11, SecondScreenGetsTheVideoOutWindow) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!StartXvfb()) {
+    // Two 640 x 480 screens side by side.
+    e2e::XServer server(640, 480, 2);
+    if (!server.Ok()) {
         std::fprintf(stderr, "Xvfb could not be started\n");
         return 1;
     }
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     ui::EnsureApplication();
     const int result = RUN_ALL_TESTS();
     ui::ShutdownApplication();
-    StopXvfb();
     return result;
 }

@@ -1,0 +1,17 @@
+#pragma once
+// Whether the program has a graphical display to open its windows on, asked before the
+// toolkit is, since the toolkit ends the process when it finds none.
+#include <string>
+
+namespace vtn::app {
+
+// The status the program ends with when it has no display.
+constexpr int kExitNoDisplay = 3;
+
+// What to tell the user when the environment names no display the windows could open on (empty
+// when it does): DISPLAY and WAYLAND_DISPLAY, and QT_QPA_PLATFORM, which may name a platform that
+// needs no display. `program` is the command that started us, for the example.
+std::string NoDisplayMessage(const char* display, const char* waylandDisplay, const char* platform,
+                             const std::string& program);
+
+}  // namespace vtn::app
