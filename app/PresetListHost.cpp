@@ -142,6 +142,12 @@ void CVTN::HideRangeTooltip() {
     if (g_previewSurface != nullptr) g_previewSurface->ShowRangeTooltip(0);
 }
 
+std::unique_ptr<YMemBlock> CVTN::ReadOwnImage(const std::string& name) {
+    for (nPackFile* pack : {&m_shapePack, &m_skinPack})
+        if (auto block = panels::ReadPackEntry(*pack, name.c_str())) return block;
+    return nullptr;
+}
+
 std::unique_ptr<YDibDC> CVTN::CaptureCurrentPicture() {
     return ReadViewPicture(0);
 }
