@@ -121,7 +121,9 @@ std::string RefuseOptionValue(const std::string& key, const std::string& value) 
     if (key == "MIDIINPORT") return RefuseInt(value, -1, kIntMax);
     if (key == "MODE") return RefuseChoice(value, {"PREVIEW", "VOUT", "BOTH", "FULL"});
     if (key == "PLAYMODE") return RefuseChoice(value, {"FILE", "LINE", "MIC", "MIDI"});
-    if (key == "PLAYLIST" || key == "PRESET" || key == "PRESETLIST") return {};
+    if (key == "PLAYLIST" || key == "PRESET" || key == "PRESETLIST" || key == "INFOPAGE" ||
+        key == "WEBSITE")
+        return {};
     if (key == "QUITTIME") return RefusePair(value, ':', 0, 23, 0, 59);
     if (key == "REPEAT") return RefuseChoice(value, {"OFF", "ALL", "1"});
     if (key == "RES") return RefusePair(value, '*', 1, kIntMax, 1, kIntMax);
