@@ -1,6 +1,7 @@
 // The environment data read at start and the settings written at close: the analysis tables,
 // the configuration profiles, the skin images, the Info section of config.ini, the two folder
 // lists and the start options.
+#include <algorithm>
 #include <cstring>
 
 #include "app/MainWindow.h"
@@ -177,12 +178,13 @@ bool CVTN::SaveMusicDirectories() {
 bool CVTN::LoadDirectories() {
     YTextFile file;
     file.ReadFile((g_datDir + "/directory.dat").c_str());
-    if (file.GetLineCount() < 4) return false;
-    m_lastPresetFolder = CutAtLastCr(file.GetLine(0));
-    m_lastShapeFolder = CutAtLastCr(file.GetLine(1));
-    m_lastBackgroundFolder = CutAtLastCr(file.GetLine(2));
-    m_lastPlayListFolder = CutAtLastCr(file.GetLine(3));
-    return true;
+    // A short file (cut by hand or by an old version) still gives the folders it holds; the
+    // others keep their defaults, and the close writes all four back.
+    std::string* const folders[] = {&m_lastPresetFolder, &m_lastShapeFolder,
+                                    &m_lastBackgroundFolder, &m_lastPlayListFolder};
+    const int lines = std::min(file.GetLineCount(), 4);
+    for (int i = 0; i < lines; ++i) *folders[i] = CutAtLastCr(file.GetLine(i));
+    return lines == 4;
 }
 
 bool CVTN::SaveDirectories() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -151,7 +152,7 @@ std::optional<double> ParseReal(const std::string& text) {
     const char* s = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(s, &end);
-    if (end == s) return std::nullopt;
+    if (end == s || !std::isfinite(v)) return std::nullopt;
     while (*end == ' ' || *end == '\t') ++end;
     if (*end != '\0') return std::nullopt;
     return v;
@@ -401,8 +402,13 @@ void CEnvironmentDlg::FillFromOptions() {
         int first;
         int second;
     };
+    if (const std::string* v = find("BYTIME")) {
+        c.Tick(kByTimeCheck, true);
+        const app::ByTime t = app::ParseByTime(*v).value_or(app::ByTime{});
+        c.SetInt(kByTimeMinutes, t.minutes);
+        c.SetInt(kByTimeSeconds, t.seconds);
+    }
     for (const PairKey& p : {PairKey{"RES", '*', kResCheck, kResWidth, kResHeight},
-                             PairKey{"BYTIME", ':', kByTimeCheck, kByTimeMinutes, kByTimeSeconds},
                              PairKey{"QUITTIME", ':', kQuitTimeCheck, kQuitHour, kQuitMinute}})
         if (const std::string* v = find(p.key)) {
             c.Tick(p.check, true);

@@ -236,6 +236,7 @@ public:
     // PanelHost.
     vtn::ui::WindowHandle MainWindowHandle() override { return Handle(); }
     nPackFile& SkinPack() override { return m_skinPack; }
+    std::unique_ptr<YMemBlock> ReadOwnImage(const std::string& name) override;
     const YDibDC& SkinItem(int index) override { return m_skinItems.at(index); }
     const YDibDC& ThumbFrame() override { return m_thumbFrame; }
     std::map<std::string, std::string>& Options() override { return m_options; }

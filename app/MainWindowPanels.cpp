@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "app/StartOptions.h"
 #include "panels/PanelControls.h"
 #include "platform/ui/Application.h"
 
@@ -52,37 +53,17 @@ void CVTN::InstallMessageSender() {
 
 void CVTN::ApplyAutoPresetOptions() {
     if (!m_preferFrame.IsCreated()) return;
-    int mode = kAutoBase;
-    bool present = false;
-    if (const auto it = m_options.find("AUTOPLAY"); it != m_options.end()) {
-        present = true;
-        if (it->second == "SEQUENCE") mode = kAutoBase | kAutoSequence;
-        if (it->second == "RANDOM") mode = kAutoBase | kAutoRandom;
-        if (it->second == "BYSONG") mode = kAutoBase | kAutoBySong;
+    const app::AutoPresetPlan plan = app::PlanAutoPreset(m_options);
+    if (!plan.apply) return;
+    if (plan.setByTime) {
+        m_preferFrame.m_byTimeSlider.SetPos(float(plan.byTimeSeconds), false, true);
+        m_preferFrame.m_byTimeSlider.Redraw();
     }
-    if (const auto it = m_options.find("BYTIME"); it != m_options.end()) {
-        present = true;
-        if (it->second != "OFF") {
-            mode |= kAutoByTime;
-            const std::string& v = it->second;
-            const auto colon = v.find(':');
-            const int minutes = std::atoi(v.substr(0, colon).c_str());
-            const int seconds =
-                colon == std::string::npos ? 0 : std::atoi(v.substr(colon + 1).c_str());
-            m_preferFrame.m_byTimeSlider.SetPos(float(minutes * 60 + seconds), false, true);
-            m_preferFrame.m_byTimeSlider.Redraw();
-        }
+    if (plan.setByVolume) {
+        m_preferFrame.m_byMuteSlider.SetPos(float(plan.byVolumeLevel), false, true);
+        m_preferFrame.m_byMuteSlider.Redraw();
     }
-    if (const auto it = m_options.find("BYVOLUME"); it != m_options.end()) {
-        if (it->second != "OFF") {
-            mode |= kAutoByVolume;
-            m_preferFrame.m_byMuteSlider.SetPos(float(std::atoi(it->second.c_str())), false, true);
-            m_preferFrame.m_byMuteSlider.Redraw();
-        }
-    } else if (!present) {
-        return;
-    }
-    m_preferFrame.m_savedAutoPresetMode = mode;
+    m_preferFrame.m_savedAutoPresetMode = static_cast<int>(plan.mode);
     m_preferFrame.EnableAutoPreset(1);
 }
 

@@ -97,27 +97,35 @@ int CVTN::OpenStartCommandLine(bool* namedPreset) {
     return m_arguments.empty() ? 0 : OpenFileByType(m_arguments, 0);
 }
 
-// replaceUserPresets marks a second start's hand-over; the user's own presets are kept all the
-// same, so a refused file can never leave an empty list behind.
-int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUserPresets*/) {
+// replaceUserPresets marks a second start's hand-over: its presets take the place of the user's
+// own, but only once one of them was added, so a refused file never leaves an empty list.
+int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) {
     if (!m_setFrame.IsCreated()) return 0;
     UIPresetListWnd& list = m_setFrame.PresetList();
     int result = 1;
-    bool added = false;
     std::vector<int> indexes;
+    std::vector<std::string> addedNames;
     std::vector<std::string> refused;
     for (const std::string& path : paths) {
         const std::string ext = UpperExtension(path);
         if (ext != "PS" && ext != "PS2" && ext != "PSL") continue;
         if (list.AddFile(path) == 1) {
             indexes.push_back(list.Count() - 1);
-            added = true;
+            addedNames.push_back(path);
         } else {
             result = 0;
             refused.push_back(path);
         }
     }
-    if (added) {
+    if (!addedNames.empty() && replaceUserPresets != 0) {
+        list.ReplaceUserPresets(addedNames);
+        TheSongPresetMap().Clear();
+        indexes.clear();
+        for (const std::string& name : addedNames)
+            for (int i = 0; i < list.Count(); ++i)
+                if (list.GetItemName(i) == name) indexes.push_back(i);
+    }
+    if (!indexes.empty()) {
         list.ClearSelection();
         for (int index : indexes) list.SelectItem(index, true, YUIListWnd::kSelect);
         list.ApplyItem(indexes.front());
@@ -138,6 +146,12 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int /*replaceUse
 
 void CVTN::HideRangeTooltip() {
     if (g_previewSurface != nullptr) g_previewSurface->ShowRangeTooltip(0);
+}
+
+std::unique_ptr<YMemBlock> CVTN::ReadOwnImage(const std::string& name) {
+    for (nPackFile* pack : {&m_shapePack, &m_skinPack})
+        if (auto block = panels::ReadPackEntry(*pack, name.c_str())) return block;
+    return nullptr;
 }
 
 std::unique_ptr<YDibDC> CVTN::CaptureCurrentPicture() {

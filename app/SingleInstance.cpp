@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::app {
@@ -142,29 +143,10 @@ bool WriteHandOverFile(const std::string& path, std::string_view text) {
 }
 
 bool ReadHandOverFile(const std::string& path, std::string* text) {
-    if (path.empty()) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() ||
-        st.st_size > kMaxHandOver) {
-        close(fd);
-        return false;
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxHandOver)) {
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    *text = std::move(bytes);
+    sys::ReadResult file = sys::ReadFileSafely(
+        path, {.maxBytes = static_cast<size_t>(kMaxHandOver), .noFollow = true, .ownerOnly = true});
+    if (!file) return false;
+    *text = std::move(file.bytes);
     return true;
 }
 

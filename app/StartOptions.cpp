@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/sys/SafeFile.h"
+#include "platform/sys/Trace.h"
 
 namespace vtn::app {
 
@@ -23,7 +25,10 @@ std::string CutAtLastCr(std::string line) {
 }
 }  // namespace
 
-OptionMap ParseOptionText(const std::string& text) {
+namespace {
+// Every complete pair with the number of its key line, counted from 1.
+template <typename Take>
+void ForEachOptionPair(const std::string& text, Take take) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -35,10 +40,116 @@ OptionMap ParseOptionText(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    OptionMap options;
     for (size_t i = 0; i + 1 < lines.size(); i += 2)
-        options[CutAtLastCr(lines[i])] = CutAtLastCr(lines[i + 1]);
+        take(CutAtLastCr(lines[i]), CutAtLastCr(lines[i + 1]), i + 1);
+}
+
+// A whole decimal integer (sign allowed, blanks around it), or nothing.
+std::optional<long long> WholeInt(const std::string& text) {
+    const char* s = text.c_str();
+    while (*s == ' ' || *s == '\t') ++s;
+    if (*s == '\0') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE) return std::nullopt;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return std::nullopt;
+    return v;
+}
+
+std::string RefuseInt(const std::string& value, long long low, long long high) {
+    const std::optional<long long> v = WholeInt(value);
+    if (!v) return "not a whole number";
+    if (*v < low || *v > high)
+        return "out of the range " + std::to_string(low) + " to " + std::to_string(high);
+    return {};
+}
+
+std::string RefuseChoice(const std::string& value, std::initializer_list<const char*> choices) {
+    for (const char* c : choices)
+        if (value == c) return {};
+    std::string list;
+    for (const char* c : choices) list += (list.empty() ? "" : ", ") + std::string(c);
+    return "not one of " + list;
+}
+
+std::string RefusePair(const std::string& value, char separator, long long firstLow,
+                       long long firstHigh, long long secondLow, long long secondHigh) {
+    const auto at = value.find(separator);
+    if (at == std::string::npos) return std::string("no \"") + separator + "\"";
+    const std::string first = RefuseInt(value.substr(0, at), firstLow, firstHigh);
+    if (!first.empty()) return "first part " + first;
+    const std::string second = RefuseInt(value.substr(at + 1), secondLow, secondHigh);
+    return second.empty() ? std::string() : "second part " + second;
+}
+}  // namespace
+
+OptionMap ParseOptionText(const std::string& text) {
+    OptionMap options;
+    ForEachOptionPair(text, [&](std::string key, std::string value, size_t) {
+        options[std::move(key)] = std::move(value);
+    });
     return options;
+}
+
+OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::string>* refused) {
+    OptionMap options;
+    ForEachOptionPair(text, [&](std::string key, std::string value, size_t line) {
+        const std::string why = RefuseOptionValue(key, value);
+        if (why.empty()) {
+            options[std::move(key)] = std::move(value);
+        } else if (refused != nullptr) {
+            refused->push_back("line " + std::to_string(line) + ": " + key + " \"" + value +
+                               "\" left out (" + why + ")");
+        }
+    });
+    return options;
+}
+
+std::string RefuseOptionValue(const std::string& key, const std::string& value) {
+    constexpr long long kIntMax = 2147483647;
+    if (key == "AUTOPLAY") return RefuseChoice(value, {"SEQUENCE", "RANDOM", "BYSONG"});
+    if (key == "BGINCLUDE" || key == "SHAPEINCLUDE") return RefuseChoice(value, {"TRUE", "FALSE"});
+    if (key == "BGTYPE") return RefuseChoice(value, {"SAME", "ENLARGED", "MULTY"});
+    if (key == "BYTIME")
+        return value == "OFF" || ParseByTime(value) ? std::string()
+                                                    : "not minutes:seconds of 1 to 600 seconds";
+    if (key == "BYVOLUME") return value == "OFF" ? std::string() : RefuseInt(value, 0, 1000);
+    if (key == "FFT") return RefuseChoice(value, {"512", "1024", "2048", "4096"});
+    if (key == "FPS") return RefuseInt(value, 0, 120);
+    if (key == "MIDIINPORT") return RefuseInt(value, -1, kIntMax);
+    if (key == "MODE") return RefuseChoice(value, {"PREVIEW", "VOUT", "BOTH", "FULL"});
+    if (key == "PLAYMODE") return RefuseChoice(value, {"FILE", "LINE", "MIC", "MIDI"});
+    if (key == "PLAYLIST" || key == "PRESET" || key == "PRESETLIST" || key == "INFOPAGE" ||
+        key == "WEBSITE")
+        return {};
+    if (key == "QUITTIME") return RefusePair(value, ':', 0, 23, 0, 59);
+    if (key == "REPEAT") return RefuseChoice(value, {"OFF", "ALL", "1"});
+    if (key == "RES") return RefusePair(value, '*', 1, kIntMax, 1, kIntMax);
+    if (key == "TRANSITION") {
+        const char* s = value.c_str();
+        char* end = nullptr;
+        const double t = std::strtod(s, &end);
+        while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+        if (end == s || *end != '\0' || !std::isfinite(t)) return "not a number of seconds";
+        return {};  // any finite time is cut to 0 to 9.9 when it is applied
+    }
+    if (key == "VOLUME") return RefuseInt(value, 0, 100);
+    return "not an option of this program";
+}
+
+std::optional<ByTime> ParseByTime(const std::string& value) {
+    const auto colon = value.find(':');
+    const std::optional<long long> minutes =
+        colon == std::string::npos ? std::optional<long long>(0) : WholeInt(value.substr(0, colon));
+    const std::optional<long long> seconds =
+        WholeInt(colon == std::string::npos ? value : value.substr(colon + 1));
+    if (!minutes || !seconds || *minutes < 0 || *seconds < 0 || *minutes > 600 || *seconds > 600)
+        return std::nullopt;
+    const ByTime t{static_cast<int>(*minutes), static_cast<int>(*seconds)};
+    if (t.TotalSeconds() < 1 || t.TotalSeconds() > 600) return std::nullopt;
+    return t;
 }
 
 std::string FormatOptionText(const OptionMap& options) {
@@ -53,12 +164,16 @@ bool HoldsLineBreak(const std::string& text) {
 
 bool ReadOptionFile(const std::string& path, OptionMap* options) {
     options->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().empty()) return false;
-    *options = ParseOptionText(bytes.str());
+    const sys::ReadResult file = sys::ReadFileSafely(path);
+    if (!file) {
+        if (file.error != ENOENT)
+            sys::DebugTrace("%s not read: %s\n", path.c_str(), file.Describe().c_str());
+        return false;
+    }
+    if (file.bytes.empty()) return false;
+    std::vector<std::string> refused;
+    *options = ParseCheckedOptionText(file.bytes, &refused);
+    for (const std::string& why : refused) sys::DebugTrace("%s %s\n", path.c_str(), why.c_str());
     return true;
 }
 
@@ -98,7 +213,8 @@ int FpsOfRow(int row) {
 
 float TransitionOptionSeconds(const std::string& value) {
     const float t = std::strtof(value.c_str(), nullptr);
-    return std::clamp(t, 0.0f, 9.9f);
+    // NaN would pass the clamp and reach every whole-number use of the time.
+    return std::isfinite(t) ? std::clamp(t, 0.0f, 9.9f) : 0.0f;
 }
 
 int ChooseResolutionRow(const std::vector<Resolution>& items, const std::string& value) {
@@ -152,11 +268,11 @@ AutoPresetPlan PlanAutoPreset(const OptionMap& options) {
     }
     if (const auto it = options.find("BYTIME"); it != options.end()) {
         present = true;
-        if (it->second != "OFF") {
+        const std::optional<ByTime> t = ParseByTime(it->second);
+        if (it->second != "OFF" && t) {
             plan.mode |= 16;
-            const IntPair t = SplitIntPair(it->second, ':');
             plan.setByTime = true;
-            plan.byTimeSeconds = t.first * 60 + t.second;
+            plan.byTimeSeconds = t->TotalSeconds();
         }
     }
     if (const auto it = options.find("BYVOLUME"); it != options.end()) {

@@ -4,6 +4,7 @@
 // each line ended by CR LF; nothing is escaped, so no key or value may hold a line break.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,19 @@ using OptionMap = std::map<std::string, std::string>;
 // The pairs of the file's text; every line is cut at its last CR, a last key line without its
 // value line is dropped, and a later pair with the same key wins.
 OptionMap ParseOptionText(const std::string& text);
+// The same, keeping only the options this program knows with a value in their range; each pair
+// left out adds one line to `refused` that names the file's line and says why.
+OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::string>* refused);
+// Why the value cannot stand for the option, or empty when it can.
+std::string RefuseOptionValue(const std::string& key, const std::string& value);
 // The file's text: key line, value line, CR LF endings, in key order.
 std::string FormatOptionText(const OptionMap& options);
 // True when a key or value holds a line break and so cannot be written.
 bool HoldsLineBreak(const std::string& text);
 
 // Reads option.dat; false when it cannot be read or holds no line (the map is then empty).
+// Unknown options and values out of their range are left out (the option keeps its default)
+// and traced with their line.
 bool ReadOptionFile(const std::string& path, OptionMap* options);
 // Writes through a temporary file in the same folder and a rename, so a failed or interrupted
 // write keeps the old file whole. False with the reason in `error`.
@@ -35,6 +43,15 @@ struct IntPair {
     int second{};
 };
 IntPair SplitIntPair(const std::string& text, char separator);
+
+// "BYTIME": minutes and seconds ("%d:%d"; a value without ":" is seconds alone), 1 to 600
+// seconds in all, as the by-time slider takes them. The one reader of the option's value.
+struct ByTime {
+    int minutes{};
+    int seconds{};
+    int TotalSeconds() const { return minutes * 60 + seconds; }
+};
+std::optional<ByTime> ParseByTime(const std::string& value);
 
 // "FFT": the preference panel's action 1 to 4 for 512 to 4096, 0 for any other value.
 int FftOptionAction(const std::string& value);

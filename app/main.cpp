@@ -38,8 +38,18 @@ int main(int argc, char** argv) {
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
     if (!instance.Claim()) {
-        instance.HandOver(app::CommandLineText(argc, argv));
-        return 0;
+        if (instance.HandOver(app::CommandLineText(argc, argv))) return 0;
+        // Something holds the running copy's place but did not answer: the user learns that
+        // nothing was opened instead of seeing nothing at all.
+        const std::string text =
+            argc > 1 ? "The program is already running, but the running copy could not be "
+                       "reached. The files were not opened."
+                     : "The program is already running, but the running copy could not be "
+                       "reached.";
+        std::fprintf(stderr, "vtn_voice: %s (%s)\n", text.c_str(), instance.SocketPath().c_str());
+        ui::MessageBox(nullptr, text, kTitle, ui::MB_ICONERROR);
+        ui::ShutdownApplication();
+        return 2;
     }
     // Test runs may name where a saved picture goes instead of asking.
     if (const char* save = std::getenv("VTN_SAVE_CHOICE"); save != nullptr && *save != '\0') {

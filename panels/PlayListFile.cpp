@@ -117,12 +117,9 @@ bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>
 }
 
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return PlayListRead::Unreadable;
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (in.bad()) return PlayListRead::Unreadable;
-    const std::vector<Line> lines = SplitLines(data.str());
+    const sys::ReadResult file = sys::ReadFileSafely(path);
+    if (!file) return PlayListRead::Unreadable;
+    const std::vector<Line> lines = SplitLines(file.bytes);
     if (lines.empty() || lines[0].tooLong || lines[0].text != kHeader)
         return PlayListRead::NotAList;
     const std::string folder = FolderOf(path);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/MidiPlayerLibrary.h"
+#include "platform/sys/SafeFile.h"
 
 namespace vtn::panels {
 
@@ -106,7 +107,7 @@ std::string OpenFilesFilter(const std::string& supported) {
 
 bool LooksLikeMidi(const std::string& path) {
     char head[12] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = sys::OpenFileForReading(path);
     if (file == nullptr) return false;
     const std::size_t n = std::fread(head, 1, sizeof head, file);
     std::fclose(file);

@@ -11,6 +11,7 @@
 #include "panels/UILibraryFrame.h"
 #include "panels/UISetFrame.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Shell.h"
 #include "visual/d3d/TextureCache.h"
@@ -45,18 +46,9 @@ std::string FolderOf(const std::string& path) {
 
 // Reads a whole file into a block; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, YMemBlock& block) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        block.bytes.resize(static_cast<std::size_t>(size));
-        ok = std::fread(block.bytes.data(), 1, block.bytes.size(), f) == block.bytes.size();
-    }
-    std::fclose(f);
-    if (!ok) block.bytes.clear();
-    return ok;
+    sys::ReadResult file = sys::ReadFileSafely(path);
+    block.bytes.assign(file.bytes.begin(), file.bytes.end());
+    return file.Ok();
 }
 
 UIListWnd::UIListWnd() {

@@ -197,6 +197,19 @@ int UIPresetListWnd::DeleteSelection() {
     return 1;
 }
 
+void UIPresetListWnd::ReplaceUserPresets(const std::vector<std::string>& keep) {
+    ClearSelection();
+    bool any = false;
+    for (int i = kBuiltInCount; i < Count(); ++i) {
+        if (std::find(keep.begin(), keep.end(), GetItemName(i)) != keep.end()) continue;
+        SelectItem(i, true, kSelect);
+        any = true;
+    }
+    if (any) DeleteSelection();
+    m_keptEntries.clear();
+    History().Clear();
+}
+
 void UIPresetListWnd::Cut() {
     std::vector<YUIListPair> pairs = SelectedPairs(kBuiltInCount);
     const int mode = pairs.empty() ? 0 : kClipMove;
@@ -380,7 +393,7 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
     }
     for (const std::string& name : *names) {
         if (IsPresetFile(name)) {
-            AddFile(name);
+            if (AddFile(name) != 1 && !HasItemNamed(name)) m_keptEntries.push_back(name);
             continue;
         }
         // A pasted copy comes back as a copy of its preset, under its own name.
@@ -421,6 +434,8 @@ bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* e
     }
     std::vector<std::string> names;
     for (int i = 0; i < Count(); ++i) names.push_back(GetItemName(i));
+    for (const std::string& kept : m_keptEntries)
+        if (std::find(names.begin(), names.end(), kept) == names.end()) names.push_back(kept);
     const sys::WriteResult written = sys::WriteFileSafely(path, panels::UserPresetListText(names));
     if (!written && error != nullptr) *error = written.Describe();
     return written.Ok();

@@ -39,6 +39,9 @@ public:
     void Paste() override;
     int OpenDialog() override;
     int DeleteSelection() override;
+    // Deletes every user preset but the named ones, forgets the presets kept from the list file
+    // and clears the edit history: the named presets become the user presets.
+    void ReplaceUserPresets(const std::vector<std::string>& keep);
     bool OnCommand(unsigned id) override;
     std::unique_ptr<vtn::ui::Menu> BuildContextMenu(Point p) override;
 
@@ -71,6 +74,9 @@ private:
 
     std::vector<std::unique_ptr<YDibDC>> m_activeCache;
     std::string m_unreadListPath;  // a list file that was there but could not be read
+    // Presets of the list file that could not be opened at start (a disk not plugged in, a file
+    // moved for a while): written back at close so that they are there once the file is.
+    std::vector<std::string> m_keptEntries;
 };
 
 // The add-on block registered under a preset name, or the default block.

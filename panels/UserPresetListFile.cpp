@@ -1,17 +1,14 @@
 #include "panels/UserPresetListFile.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/sys/SafeFile.h"
 
 namespace vtn::panels {
 
 std::optional<std::vector<std::string>> ReadUserPresetList(const std::string& path,
                                                            const std::string& rootPrefix) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
+    const sys::ReadResult file = sys::ReadFileSafely(path);
+    if (!file) return std::nullopt;
+    const std::string& text = file.bytes;
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {

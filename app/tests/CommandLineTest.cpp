@@ -44,3 +44,15 @@ TEST(CommandLine, ExtensionsCompareIgnoringCase) {
     EXPECT_FALSE(IsPresetFilePath("/p/a.PSL"));
     EXPECT_FALSE(IsPresetListPath("/p/a.mp3"));
 }
+
+TEST(CommandLine, ALongHandOverGivesEveryPathInOrder) {
+    std::string text;
+    Paths expected;
+    for (int i = 0; i < 8000; ++i) {
+        const std::string path =
+            "/p/folder " + std::to_string(i) + (i % 3 == 0 ? "/a.PS2" : "/b.ps");
+        text += (i == 0 ? "\"" : " \"") + path + "\"";
+        expected.push_back(path);
+    }
+    EXPECT_EQ(SplitCommandLine(text), expected);
+}

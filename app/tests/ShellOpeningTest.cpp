@@ -217,6 +217,8 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     HandOver("\"" + folder.dir + "/Some.PSL\"");
     EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
     EXPECT_EQ(g_currentPreset.presetFileName, blue);
+    // Nothing of it was added, so the user presets stay.
+    EXPECT_TRUE(g_mainWnd.m_setFrame.PresetList().HasItemNamed(blue));
     messages.clear();
 
     // A dropped preset with a lower-case extension is opened; other types are passed over
@@ -242,13 +244,26 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 2u);
     vtn::ui::PumpMessages(200);
 
-    // Close writes the options back and keeps every opened preset in the user's list.
+    // A second start whose files are added replaces the user presets by them; the damaged one
+    // beside it is refused once.
+    messages.clear();
+    const std::string violet = folder.dir + "/violet.PS2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), violet, 0x00FF00FF, &why)) << why;
+    HandOver("\"" + broken + "\" \"" + violet + "\"");
+    EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
+    EXPECT_EQ(g_currentPreset.presetFileName, violet);
+    UIPresetListWnd& presets = g_mainWnd.m_setFrame.PresetList();
+    EXPECT_EQ(presets.Count(), UIPresetListWnd::kBuiltInCount + 1);
+    EXPECT_TRUE(presets.HasItemNamed(violet));
+    vtn::ui::PumpMessages(200);
+
+    // Close writes the options back and keeps the user's presets in the user's list.
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
     EXPECT_EQ(Slurp(dat + "/option.dat"), vtn::app::FormatOptionText(options));
     const std::string saved = Slurp(dat + "/userpresetlist.dat");
+    EXPECT_NE(saved.find(violet + "\r\n"), std::string::npos) << saved;
     for (const std::string& path : {blue, green, red, yellow})
-        EXPECT_NE(saved.find(path + "\r\n"), std::string::npos) << path << " missing from\n"
-                                                                << saved;
+        EXPECT_EQ(saved.find(path + "\r\n"), std::string::npos) << path << " still in\n" << saved;
     vtn::audio::DestroyAudioModules();
     vtn::ui::SetMessageBoxAnswerer(nullptr);
     vtn::ui::SetShellRecorder(nullptr);

@@ -2,9 +2,15 @@
 // shows the step's message (logged instead of a box) and ends without a window.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -17,20 +23,25 @@ struct Case {
     const char* message;
 };
 
-std::string RunDamaged(const Case& c, int* status) {
-    char tmpl[] = "/tmp/vtn_fail_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    std::system(("cp -a " + kBin + " " + dir + "/bin && mkdir -m 700 " + dir + "/rt").c_str());
-    std::system(("cd " + dir + "/bin && " + c.damage).c_str());
-    const std::string cmd = "cd " + dir +
-                            " && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir +
-                            "/rt VTN_MESSAGE_BOX=log VTN_SOUND=null VTN_POWER=record " +
-                            "timeout 60 ./bin/vtn_voice > log 2>&1";
+// Runs the program's command line in `dir` as a user's session with logged message boxes; its
+// output. The folder is removed afterwards.
+std::string RunIn(const std::string& dir, const std::string& program, int* status) {
+    const std::string cmd =
+        "cd " + dir + " && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir +
+        "/rt VTN_MESSAGE_BOX=log VTN_SOUND=null VTN_POWER=record " + program + " > log 2>&1";
     *status = std::system(cmd.c_str());
     std::ifstream in(dir + "/log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::system(("rm -rf " + dir).c_str());
     return log;
+}
+
+std::string RunDamaged(const Case& c, int* status) {
+    char tmpl[] = "/tmp/vtn_fail_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::system(("cp -a " + kBin + " " + dir + "/bin && mkdir -m 700 " + dir + "/rt").c_str());
+    std::system(("cd " + dir + "/bin && " + c.damage).c_str());
+    return RunIn(dir, "timeout 60 ./bin/vtn_voice", status);
 }
 
 }  // namespace
@@ -64,5 +75,52 @@ TEST(StartFailure, EachBrokenPieceShowsItsMessageAndEndsTheProgram) {
         // 1, or the sanitizer's own code when a system library leaked on the way out.
         EXPECT_NE(status, 0) << c.name;
         EXPECT_EQ(log.find("Veltrane-Voice1.0"), std::string::npos) << c.name;
+    }
+}
+
+namespace {
+
+// A second start whose running copy cannot be reached: something else holds the socket's place.
+std::string RunSecondStart(const std::function<void(const std::string& socket)>& occupy,
+                           int* status) {
+    char tmpl[] = "/tmp/vtn_second_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::system(("mkdir -m 700 " + dir + "/rt").c_str());
+    occupy(dir + "/rt/vtn_voice.sock");
+    return RunIn(dir, "timeout 30 " + kBin + "/vtn_voice '" + dir + "/mine.PS2'", status);
+}
+
+}  // namespace
+
+TEST(StartFailure, ASecondStartThatCannotReachTheRunningCopySaysSoAndFails) {
+    int listener = -1;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> occupy;
+    } cases[] = {
+        {"a folder", [](const std::string& socket) { ::mkdir(socket.c_str(), 0700); }},
+        // Accepts nothing and answers nothing: the connection waits in the backlog.
+        {"a silent listener",
+         [&listener](const std::string& socket) {
+             listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", socket.c_str());
+             ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+             ASSERT_EQ(::listen(listener, 8), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        const std::string log = RunSecondStart(c.occupy, &status);
+        if (listener >= 0) ::close(listener);
+        listener = -1;
+        EXPECT_NE(log.find("the running copy could not be reached"), std::string::npos)
+            << c.name << "\n"
+            << log;
+        EXPECT_NE(log.find("The files were not opened."), std::string::npos) << c.name;
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_NE(WEXITSTATUS(status), 0) << c.name;
+        EXPECT_NE(WEXITSTATUS(status), 124) << c.name << ": it hung";
     }
 }

@@ -47,7 +47,7 @@ TEST(OptionFile, RoundTripKeepsEveryPair) {
     const std::string path = dir.path + "/option.dat";
     const OptionMap options = {{"BYTIME", "3:20"},         {"MODE", "FULL"},
                                {"PRESETLIST", "(2,5,7)"},  {"PLAYLIST", "/home/u/a b.m3u"},
-                               {"TRANSITION", "2.500000"}, {"VOLUME", ""}};
+                               {"TRANSITION", "2.500000"}, {"VOLUME", "70"}};
     ASSERT_TRUE(WriteFileReplacing(path, FormatOptionText(options)));
     OptionMap read;
     ASSERT_TRUE(ReadOptionFile(path, &read));
@@ -66,6 +66,94 @@ TEST(OptionFile, ReadsTheTableOfOddInputs) {
         {"FFT\r\n512", {{"FFT", "512"}}},                      // no line end at the end
     };
     for (const Case& c : cases) EXPECT_EQ(ParseOptionText(c.text), c.expected) << c.text;
+}
+
+// Hand-edited or damaged values: each is left out, so its option keeps its default, and the
+// trace names its line; the values around it stand.
+TEST(OptionFile, ValuesOutOfTheirRangeOrNotNumbersAreLeftOutWithTheirLine) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool kept;
+    } cases[] = {
+        {"BYTIME", "99999999:99", false},  // would overflow the seconds
+        {"BYTIME", "0:0", false},
+        {"BYTIME", "10:1", false},  // 601 seconds: beyond the slider
+        {"BYTIME", "-1:30", false},
+        {"BYTIME", "1:x", false},
+        {"BYTIME", "10:0", true},
+        {"BYTIME", "45", true},
+        {"BYTIME", "OFF", true},
+        {"TRANSITION", "nan", false},
+        {"TRANSITION", "inf", false},
+        {"TRANSITION", "fast", false},
+        {"TRANSITION", "12.5", true},  // cut to 9.9 when applied
+        {"FPS", "121", false},
+        {"FPS", "-1", false},
+        {"FPS", "60fps", false},
+        {"FPS", "99999999999999999999", false},
+        {"FPS", "120", true},
+        {"BYVOLUME", "1001", false},
+        {"BYVOLUME", "1000", true},
+        {"VOLUME", "101", false},
+        {"VOLUME", "", false},
+        {"QUITTIME", "24:00", false},
+        {"QUITTIME", "23:60", false},
+        {"QUITTIME", "1230", false},
+        {"QUITTIME", "23:59", true},
+        {"RES", "0*600", false},
+        {"RES", "800x600", false},
+        {"RES", "800*600", true},
+        {"FFT", "1000", false},
+        {"MODE", "full", false},
+        {"MIDIINPORT", "two", false},
+        {"MIDIINPORT", "2", true},
+        {"GARBAGE", "appended", false},
+        {"\x01\x02", "\xff", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            std::string("AUTOPLAY\r\nRANDOM\r\n") + c.key + "\r\n" + c.value + "\r\nZZZ\r\n";
+        std::vector<std::string> refused;
+        const OptionMap options = ParseCheckedOptionText(text, &refused);
+        const std::string what = std::string(c.key) + " " + c.value;
+        EXPECT_EQ(options.count(c.key), c.kept ? 1u : 0u) << what;
+        EXPECT_EQ(options.at("AUTOPLAY"), "RANDOM") << what;
+        if (c.kept) {
+            EXPECT_TRUE(refused.empty()) << what << ": " << refused.front();
+        } else {
+            ASSERT_EQ(refused.size(), 1u) << what;
+            EXPECT_EQ(refused[0].rfind("line 3: ", 0), 0u) << refused[0];
+            EXPECT_NE(refused[0].find(c.key), std::string::npos) << refused[0];
+        }
+    }
+}
+
+TEST(OptionFile, GarbageAppendedToTheFileIsNotWrittenBack) {
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    Spit(path,
+         "FFT\r\n1024\r\nMODE\r\nFULL\r\n\x7f"
+         "ELF\x02\x01\r\n\x01\x02junk\r\n"
+         "TRANSITION\r\nnan\r\n");
+    OptionMap options;
+    ASSERT_TRUE(ReadOptionFile(path, &options));
+    EXPECT_EQ(options, (OptionMap{{"FFT", "1024"}, {"MODE", "FULL"}}));
+    EXPECT_EQ(FormatOptionText(options), "FFT\r\n1024\r\nMODE\r\nFULL\r\n");
+}
+
+// One reader of the by-time value for the start, the panel and the dialog: a hand-edited "45"
+// is 45 seconds everywhere.
+TEST(StartOptions, ByTimeIsReadOneWay) {
+    ASSERT_TRUE(ParseByTime("45"));
+    EXPECT_EQ(ParseByTime("45")->TotalSeconds(), 45);
+    EXPECT_EQ(ParseByTime("45")->minutes, 0);
+    EXPECT_EQ(ParseByTime("2:05")->TotalSeconds(), 125);
+    EXPECT_FALSE(ParseByTime("99999999:99"));
+    EXPECT_EQ(PlanAutoPreset({{"BYTIME", "45"}}).byTimeSeconds, 45);
+    // A value no reader can take changes no slider.
+    EXPECT_FALSE(PlanAutoPreset({{"BYTIME", "99999999:99"}}).setByTime);
+    EXPECT_EQ(TransitionOptionSeconds("nan"), 0.0f);
 }
 
 TEST(OptionFile, MissingOrEmptyFileLeavesTheMapEmpty) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 
 namespace {
@@ -88,9 +89,11 @@ private:
 
 // Copies size bytes from a plain file or a package entry; false when it cannot deliver them.
 bool CopyFromPlainFile(const nPackPendingEntry& entry, std::FILE* out, std::string& error) {
-    FilePtr in(std::fopen(entry.sourcePath.GetText(), "rb"));
+    std::string why;
+    FilePtr in(vtn::sys::OpenFileForReading(entry.sourcePath.GetText(), &why));
     if (!in) {
-        error = std::string("source file \"") + entry.sourcePath.GetText() + "\" cannot be opened";
+        error = std::string("source file \"") + entry.sourcePath.GetText() +
+                "\" cannot be opened: " + why;
         return false;
     }
     std::array<char, kCopyChunk> chunk;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 
 namespace {
@@ -114,8 +115,9 @@ bool nPackFile::Open(const char* path) {
     Close();
     m_error.clear();
     const std::string where = std::string("package \"") + path + "\"";
-    FilePtr file(std::fopen(path, "rb"));
-    if (!file) return Fail(where + " cannot be opened: " + std::strerror(errno));
+    std::string why;
+    FilePtr file(vtn::sys::OpenFileForReading(path, &why));
+    if (!file) return Fail(where + " cannot be opened: " + why);
     if (::fseeko(file.get(), 0, SEEK_END) != 0) return Fail(where + " cannot be read");
     const int64_t fileSize = ::ftello(file.get());
     if (fileSize < 0 || ::fseeko(file.get(), 0, SEEK_SET) != 0) {
@@ -178,7 +180,7 @@ nPackStream* nPackFile::OpenEntry(const char* name) {
     const nPackEntry* entry =
         bucket->FindFirst([name](nPackEntry& e) { return e.name.Compare(name) == 0; });
     if (!entry) return nullptr;
-    FilePtr file(std::fopen(m_path.GetText(), "rb"));
+    FilePtr file(vtn::sys::OpenFileForReading(m_path.GetText()));
     if (!file || ::fseeko(file.get(), static_cast<off_t>(entry->offset), SEEK_SET) != 0) {
         return nullptr;
     }

@@ -88,9 +88,8 @@ int YTextFile::ParseBuffer(const char* bytes, unsigned length) {
 int YTextFile::ReadFile(const char* path) {
     if (!path) return 0;
     // Binary mode, so a read-only file can be read; CR LF pairs become LF as in text mode.
-    FilePtr file(std::fopen(path, "rb"));
-    struct stat info {};
-    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+    FilePtr file(vtn::sys::OpenFileForReading(path));
+    if (!file) return 0;
     Clear();
     LineSplitter splitter(m_lines);
     bool pendingCR = false;

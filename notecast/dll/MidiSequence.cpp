@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/sys/SafeFile.h"
+
 namespace notecast {
 
 namespace {
@@ -99,8 +101,11 @@ bool MidiSequence::Fail(const char* why) {
 bool MidiSequence::Load(const char* path) {
     m_error.clear();
     if (!path) return Fail("no file name");
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) return Fail("the file cannot be opened");
+    std::string why;
+    std::unique_ptr<FILE, FileCloser> file(vtn::sys::OpenFileForReading(path, &why));
+    if (!file)
+        return Fail(why == "not a regular file" ? "not a regular file"
+                                                : "the file cannot be opened");
     struct stat info {};
     if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
         return Fail("not a regular file");

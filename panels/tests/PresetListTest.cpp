@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "panels/UserPresetListFile.h"
@@ -79,8 +80,49 @@ TEST_F(PresetList, TheSavedListIsReadBackAndWrittenWholeAtClose) {
     ASSERT_TRUE(list.SaveUserPresetList(dir / "userpresetlist.dat"));
     const auto names = vtn::panels::ReadUserPresetList(dir / "userpresetlist.dat", "");
     ASSERT_TRUE(names);
-    EXPECT_EQ(names->size(), 22u);
-    EXPECT_EQ(names->back(), b);
+    // The missing file stays listed for a later start.
+    ASSERT_EQ(names->size(), 23u);
+    EXPECT_EQ((*names)[21], b);
+    EXPECT_EQ(names->back(), dir / "gone.PS2");
+}
+
+// Presets that cannot be opened at start (a disk not plugged in, a folder or a damaged file in
+// the preset's place for now) stay in userpresetlist.dat, and come back once they can be opened.
+TEST_F(PresetList, EntriesThatCannotBeOpenedNowAreKeptForALaterStart) {
+    TempFolder dir;
+    const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+    const std::string b = WritePresetFile(dir, "b.PS2", 0x00FF0000);
+    const std::string unplugged = "/media/vtn-no-such-disk/mine.PS2";
+    const std::string folder = dir / "folder.PS2";
+    const std::string damaged = dir / "damaged.PS";
+    std::filesystem::create_directory(folder);
+    WriteAll(damaged, "not a preset");
+    std::vector<std::string> saved;
+    for (int i = 1; i <= 20; ++i) saved.push_back("Preset" + std::to_string(i));
+    saved.insert(saved.end(), {unplugged, a, folder, damaged, dir / "moved.PS2", b});
+    WriteList(dir, saved);
+    const std::string path = dir / "userpresetlist.dat";
+    {
+        FakeMainWindow main(dir);
+        ASSERT_TRUE(main.BuildPanels());
+        UIPresetListWnd& list = main.set.PresetList();
+        ASSERT_EQ(list.Count(), 22);  // what can be used now is used
+        EXPECT_EQ(list.GetItemName(20), a);
+        EXPECT_EQ(list.GetItemName(21), b);
+        std::string error;
+        ASSERT_TRUE(list.SaveUserPresetList(path, &error)) << error;
+    }
+    const auto names = vtn::panels::ReadUserPresetList(path, "");
+    ASSERT_TRUE(names);
+    for (const std::string& entry : {unplugged, folder, damaged, dir / "moved.PS2", a, b})
+        EXPECT_EQ(std::count(names->begin(), names->end(), entry), 1) << entry;
+
+    // The moved file is back: the next start lists it again.
+    std::filesystem::copy_file(a, dir / "moved.PS2");
+    FakeMainWindow again(dir);
+    ASSERT_TRUE(again.BuildPanels());
+    EXPECT_EQ(again.set.PresetList().Count(), 23);
+    EXPECT_TRUE(again.set.PresetList().HasItemNamed(dir / "moved.PS2"));
 }
 
 TEST_F(PresetList, AListFileThatCannotBeReadIsNeverLostAtClose) {

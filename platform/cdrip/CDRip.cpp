@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,7 +245,7 @@ CDRIP_EXPORT int32_t CR_GetJitterPosition() {
 CDRIP_EXPORT void CR_LoadSettings() {
     Ripper& r = State();
     std::lock_guard guard(r.lock);
-    std::ifstream in(r.settingsPath);
+    std::istringstream in(vtn::sys::ReadFileSafely(r.settingsPath).bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("TransportLayer=", 0) == 0) r.transportLayer = std::atoi(line.c_str() + 15);

@@ -1,11 +1,12 @@
 #include "platform/html/HtmlView.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
+
+#include "platform/sys/SafeFile.h"
 
 namespace vtn::html {
 namespace {
@@ -89,9 +90,9 @@ bool HtmlView::Navigate(const std::string& url) {
     if (!m_browser) return false;
     const QUrl target = ToUrl(url);
     if (target.isLocalFile()) {
-        QFile f(target.toLocalFile());
-        if (!f.open(QIODevice::ReadOnly)) return false;
-        SetHtml(f.readAll().toStdString(), target.toString().toStdString());
+        const sys::ReadResult file = sys::ReadFileSafely(target.toLocalFile().toStdString());
+        if (!file) return false;
+        SetHtml(file.bytes, target.toString().toStdString());
         m_url = url;
         if (target.hasFragment()) m_browser->scrollToAnchor(target.fragment());
         return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/library/Library.h"
+#include "platform/sys/SafeFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -237,6 +238,14 @@ bool MediaDecoder::OpenFile(const std::string& path, PcmFormat output) {
     Close();
     if (path.empty()) {
         m_error = "no file name";
+        return false;
+    }
+    // The decoder opens the path itself; a folder, FIFO or device there is refused first.
+    std::string why;
+    if (std::FILE* file = sys::OpenFileForReading(path, &why)) {
+        std::fclose(file);
+    } else {
+        m_error = "cannot open: " + why;
         return false;
     }
     return Open(std::make_unique<State>(), path, output);

@@ -11,6 +11,7 @@ extern "C" {
 #include <functional>
 
 #include "platform/dib/Surface.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -77,6 +78,10 @@ struct CMciAviPlayer::Impl {
     }
 
     bool Open(const std::string& path) {
+        // The decoder opens the path itself; a folder, FIFO or device there is refused first.
+        std::FILE* file = sys::OpenFileForReading(path);
+        if (file == nullptr) return false;
+        std::fclose(file);
         if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
         if (avformat_find_stream_info(format, nullptr) < 0) return false;
         const AVCodec* decoder = nullptr;

@@ -1,8 +1,8 @@
 #include "platform/sound/WavFile.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/sys/SafeFile.h"
 
 namespace vtn::sound {
 
@@ -72,14 +72,13 @@ bool ParseWav(const uint8_t* data, size_t size, WavData& out, std::string& error
 }
 
 bool ReadWav(const std::string& path, WavData& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    const sys::ReadResult file = sys::ReadFileSafely(path);
+    if (!file) {
+        error = "cannot read " + path + " (" + file.Describe() + ")";
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!ParseWav(bytes.data(), bytes.size(), out, error)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.bytes.data());
+    if (!ParseWav(bytes, file.bytes.size(), out, error)) {
         error = path + ": " + error;
         return false;
     }

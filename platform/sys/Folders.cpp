@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/sys/SafeFile.h"
+
 namespace vtn::sys {
 
 std::string ProgramFolder() {
@@ -33,11 +35,9 @@ std::string ConfigHome() {
 }
 
 std::string UserDir(const std::string& key, const std::string& fallbackName) {
-    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
-    if (in) {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string dir = ParseUserDirsEntry(ss.str(), key, Home());
+    const ReadResult file = ReadFileSafely(ConfigHome() + "/user-dirs.dirs");
+    if (file) {
+        std::string dir = ParseUserDirsEntry(file.bytes, key, Home());
         if (!dir.empty()) return dir;
     }
     return Home() + "/" + fallbackName;

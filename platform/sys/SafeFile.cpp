@@ -88,7 +88,86 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The descriptor of a regular file at path, opened without blocking (a FIFO would otherwise
+// wait for a writer); -1 with the failed step and errno otherwise.
+int OpenRegular(const std::string& path, const ReadRules& rules, struct stat* st,
+                ReadResult* result) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (rules.noFollow ? O_NOFOLLOW : 0);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), flags);
+    if (fd < 0) {
+        result->failedStep = "open";
+        result->error = path.empty() ? ENOENT : errno;
+        return -1;
+    }
+    if (::fstat(fd, st) != 0) {
+        result->failedStep = "open";
+        result->error = errno;
+    } else if (!S_ISREG(st->st_mode) || (rules.ownerOnly && st->st_uid != ::geteuid())) {
+        result->failedStep = "not a regular file";
+    } else if (static_cast<unsigned long long>(st->st_size) > rules.maxBytes) {
+        result->failedStep = "too large";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
+
+std::string ReadResult::Describe() const {
+    if (Ok()) return {};
+    if (error == 0) return failedStep;
+    return failedStep + ": " + std::strerror(error);
+}
+
+ReadResult ReadFileSafely(const std::string& path, const ReadRules& rules) {
+    ReadResult result;
+    struct stat st {};
+    const int fd = OpenRegular(path, rules, &st, &result);
+    if (fd < 0) return result;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.failedStep = "read";
+            result.error = errno;
+            break;
+        }
+        if (n == 0) break;
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<size_t>(n) > rules.maxBytes) {
+            result.failedStep = "too large";
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (result.Ok()) result.bytes = std::move(bytes);
+    return result;
+}
+
+std::FILE* OpenFileForReading(const std::string& path, std::string* why) {
+    ReadResult result;
+    struct stat st {};
+    const int fd = OpenRegular(path, {}, &st, &result);
+    std::FILE* file = nullptr;
+    if (fd >= 0) {
+        // Reads of a regular file never block; the flag only guarded the open.
+        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file = ::fdopen(fd, "rb");
+        if (file == nullptr) {
+            result.failedStep = "open";
+            result.error = errno;
+            ::close(fd);
+        }
+    }
+    if (why != nullptr) *why = result.Describe();
+    return file;
+}
 
 std::string WriteResult::Describe() const {
     if (Ok()) return {};

@@ -2,6 +2,12 @@
 // Writes a whole file so that a crash, a kill or a full disk leaves either the old content or
 // the new one, never an empty or cut file: the bytes go to a temporary file in the same folder,
 // are flushed to the disk and then renamed over the old file.
+//
+// Reads every file the program reads: a regular file only, opened without blocking, so that a
+// folder, a FIFO or a device where a file is expected is a refusal the caller can report, never
+// a hang or an exception.
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -22,5 +28,31 @@ struct WriteResult {
 // Replaces (or creates) the file at path with exactly these bytes. A new file gets the mode
 // 0666 less the umask; an existing file keeps its mode.
 WriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
+
+struct ReadResult {
+    std::string bytes;
+    // Empty when the whole file was read; else the step that failed ("open", "not a regular
+    // file", "too large", "read") and the system's error number (0 when it gave none).
+    std::string failedStep;
+    int error{0};
+
+    bool Ok() const { return failedStep.empty(); }
+    explicit operator bool() const { return Ok(); }
+    // "open: No such file or directory", "not a regular file"; empty on success.
+    std::string Describe() const;
+};
+
+struct ReadRules {
+    size_t maxBytes{std::numeric_limits<size_t>::max()};
+    bool noFollow{false};   // a symbolic link at the path is refused
+    bool ownerOnly{false};  // only a file of this user is read
+};
+
+// The whole content of the regular file at path.
+ReadResult ReadFileSafely(const std::string& path, const ReadRules& rules = {});
+
+// For readers that seek through a file (packages, songs): the regular file at path opened for
+// reading in binary mode, or null with the reason in `why` (as ReadResult::Describe gives it).
+std::FILE* OpenFileForReading(const std::string& path, std::string* why = nullptr);
 
 }  // namespace vtn::sys

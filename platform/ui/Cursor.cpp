@@ -1,13 +1,14 @@
 #include "platform/ui/Cursor.h"
 
+#include <QByteArray>
 #include <QCursor>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <array>
 #include <cstring>
 
+#include "platform/sys/SafeFile.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowWidget.h"
 
@@ -69,10 +70,9 @@ Cursor Cursor::Stock(StockCursor kind) {
 }
 
 Cursor Cursor::FromFile(const std::string& path, Point hotSpot) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    return FromMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()), hotSpot);
+    const sys::ReadResult file = sys::ReadFileSafely(path);
+    if (!file) return {};
+    return FromMemory(file.bytes.data(), file.bytes.size(), hotSpot);
 }
 
 Cursor Cursor::FromMemory(const void* data, std::size_t size, Point hotSpot) {

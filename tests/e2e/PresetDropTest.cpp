@@ -110,18 +110,9 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     MovePointerOff();
     ASSERT_TRUE(IsGreen(WaitForGreen(10000))) << "the dropped preset is not shown" << Log();
 
-    // Right click on the picture, then the menu's "Save As (Add Preset)", second from the end.
     Rect dialog;
     unsigned long dialogId = 0;
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2));
-        SleepMs(800);
-        ASSERT_TRUE(server->Keys({"Up", "Up", "Return"}));
-        opened = server->WaitForWindow("Save As", 8000, &dialog, &dialogId, 300, 200);
-        if (!opened) server->Keys({"Escape"});
-    }
-    ASSERT_TRUE(opened) << "no save dialog" << Log();
+    ASSERT_TRUE(OpenSaveAsDialog(&dialog, &dialogId)) << "no save dialog" << Log();
     SleepMs(800);
 
     // The file name goes to the name field, which has the keyboard.

@@ -94,6 +94,18 @@ void RoadFixture::Press(const std::string& button) {
     MovePointerOff();
 }
 
+bool RoadFixture::OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId) {
+    const Rect p = Offset(preview, frameX, frameY);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2)) return false;
+        SleepMs(800);
+        if (!server->Keys({"Up", "Up", "Return"})) return false;
+        if (server->WaitForWindow("Save As", 8000, dialog, dialogId, 300, 200)) return true;
+        server->Keys({"Escape"});
+    }
+    return false;
+}
+
 void RoadFixture::Key(unsigned long target, const std::string& key) {
     ASSERT_TRUE(server->Key(target, key)) << key;
 }

@@ -64,6 +64,9 @@ protected:
     void Key(const std::string& key) { Key(windowId, key); }
     void Key(unsigned long target, const std::string& key);
     Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
+    // The save dialog of the picture's context menu ("Save As (Add Preset)", second from its
+    // end); false when it did not open after a few tries.
+    bool OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId);
 
     ProgramCopy copy{kBinDir};
     std::string wav;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "foundation/dib/YDibDC.h"
 #include "foundation/pack/nPackFile.h"
@@ -41,13 +39,6 @@ template <size_t N>
 void CopyNames(const PresetTextField (&fields)[N], int32_t count, PresetNameArray& names) {
     for (int32_t i = 0; i < count && i < kPresetSlots; ++i)
         names[i] = FieldText(fields[i], sizeof fields[i]);
-}
-
-bool ReadPlainFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 }  // namespace
@@ -444,19 +435,26 @@ bool PresetFile::CacheImage(nPackFile& package, const std::string& name,
     if (m_cache == nullptr) return false;
     if (m_cache->FindEntry(folder, name) != nullptr) return true;
     if (!IsPlainImageName(name)) return false;
-    std::vector<uint8_t> bytes;
+    // The preset's own package first; an image it names but does not carry is one of the
+    // program's own, never a file found by that name wherever the program was started.
+    std::unique_ptr<YMemBlock> bytes;
     if (nPackStream* stream = package.OpenEntry(name.c_str())) {
-        bytes.resize(stream->GetSize());
+        bytes = std::make_unique<YMemBlock>();
+        bytes->bytes.resize(stream->GetSize());
         const bool read =
-            bytes.empty() || stream->Read(bytes.data(), static_cast<unsigned>(bytes.size())) ==
-                                 static_cast<int>(bytes.size());
+            bytes->bytes.empty() ||
+            stream->Read(bytes->bytes.data(), static_cast<unsigned>(bytes->bytes.size())) ==
+                static_cast<int>(bytes->bytes.size());
         package.CloseEntry(stream);
         if (!read) return false;
-    } else if (!ReadPlainFile(name, bytes)) {
-        return false;
+    } else if (const TextureCacheEntry* own = m_cache->FindByName(name);
+               own != nullptr && own->fileBytes) {
+        bytes = std::make_unique<YMemBlock>(*own->fileBytes);
+    } else {
+        bytes = GetPresetHost().ReadOwnImage(name);
     }
-    return m_cache->AddFile(folder, name, std::make_unique<YMemBlock>(bytes.data(), bytes.size()),
-                            kThumbWidth, kThumbHeight);
+    if (!bytes) return false;
+    return m_cache->AddFile(folder, name, std::move(bytes), kThumbWidth, kThumbHeight);
 }
 
 int PresetFile::Import(const std::string& path) {
@@ -472,27 +470,30 @@ int PresetFile::Import(const std::string& path) {
     };
     if (host.ListHasItemNamed(path)) return finish(1);
 
+    // Every image is found before anything is added, so a refused preset leaves no trace.
+    const bool folderExisted = m_cache != nullptr && m_cache->HasFolder(path);
+    const auto refuse = [&](std::string why) {
+        if (m_cache != nullptr && !folderExisted) m_cache->RemoveFolder(path);
+        return finish(Fail(std::move(why)));
+    };
+    for (int32_t i = kDefaultShapeNames; i < m_body->nShapeBoxCnt; ++i) {
+        const std::string name = FieldText(m_body->aStrShapeBox[i], kPresetTextField);
+        if (!CacheImage(package, name, path))
+            return refuse("the shape image " + name + " of the preset is nowhere to be found");
+    }
+    for (int32_t i = 0; i < m_body->nBgBoxCnt; ++i) {
+        const std::string name = FieldText(m_body->aStrBgBox[i], kPresetTextField);
+        if (!CacheImage(package, name, path))
+            return refuse("the image " + name + " of the preset is nowhere to be found");
+    }
+
     ThePresetTable().Add(path, *ToEntry());
     RegisterTextureInfo(path, m_addon);
-
     if (m_cache != nullptr && m_images[0].image) {
         m_cache->EnsureEntry(path, path);
         if (auto blob = m_images[0].image->ToBmpBlob())
             m_cache->AddFile(path, path, std::move(blob), kThumbWidth, kThumbHeight);
     }
-
-    bool ok = true;
-    for (int32_t i = kDefaultShapeNames; i < m_body->nShapeBoxCnt; ++i) {
-        if (!CacheImage(package, FieldText(m_body->aStrShapeBox[i], kPresetTextField), path)) {
-            ok = false;
-            break;
-        }
-    }
-    for (int32_t i = 0; i < m_body->nBgBoxCnt; ++i) {
-        if (!CacheImage(package, FieldText(m_body->aStrBgBox[i], kPresetTextField), path))
-            return finish(Fail("an image of the preset is missing"));
-    }
-    if (!ok) return finish(Fail("a shape image of the preset is missing"));
     host.ListInsertItem(path);
     return finish(1);
 }

@@ -92,6 +92,9 @@ public:
     virtual void KillStatusTimer() {}
     virtual void RecoverDisplayMode() {}
     virtual bool IsBuiltInImage(const std::string& /*name*/) { return false; }
+    // The bytes of one of the program's own images (its shape and skin packages) by file name,
+    // or null.
+    virtual std::unique_ptr<YMemBlock> ReadOwnImage(const std::string& /*name*/) { return nullptr; }
     virtual std::string GetOption(const std::string& /*key*/) { return {}; }
     virtual std::string LastPresetFolder() { return {}; }
     virtual void SetLastPresetFolder(const std::string& /*folder*/) {}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/sound/WavFile.h"
 #include "platform/sound/tests/TestFolder.h"
@@ -79,6 +81,24 @@ TEST(WavFile, WriterKeepsTheHeaderValidAfterEveryAppend) {
     ASSERT_TRUE(ReadWav(path, wav, error)) << error;  // read while still open
     EXPECT_EQ(wav.format, format);
     EXPECT_EQ(wav.samples, std::vector<uint8_t>(data, data + 8));
+}
+
+// A folder or a FIFO in place of a sound file is an error to report, not an exception that ends
+// the program or an open that waits for a writer.
+TEST(WavFile, ANonFileInItsPlaceIsAnErrorNotACrashOrAHang) {
+    const std::string folder = vtn::sound::testing::TestFolder();
+    const std::string dir = folder + "dir.wav";
+    const std::string fifo = folder + "fifo.wav";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir, fifo, folder + "missing.wav"}) {
+        WavData wav;
+        std::string error;
+        EXPECT_FALSE(ReadWav(path, wav, error)) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    std::filesystem::remove(fifo);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/library/Library.h"
+#include "platform/sys/SafeFile.h"
 
 namespace tolva {
 
@@ -123,7 +124,7 @@ long OggReader::MemoryTell(void* source) {
 bool OggReader::openFile(const char* path) {
     close();
     if (!path || !*path) return false;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = vtn::sys::OpenFileForReading(path);
     if (!file) return false;
     struct stat st {};
     if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sys/SafeFile.h"
+
 namespace tolva {
 
 namespace {
@@ -49,7 +51,7 @@ bool WAVFile::close() {
 bool WAVFile::openFile(const char* path) {
     close();
     if (!path || !*path) return false;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = vtn::sys::OpenFileForReading(path);
     if (!file) return false;
     struct stat st {};
     if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {

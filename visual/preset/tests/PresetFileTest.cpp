@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "foundation/pack/nPackFile.h"
@@ -278,20 +280,84 @@ TEST(PresetFile, ImportAddsThePresetItsBlockItsThumbnailAndItsImages) {
     SetPresetHost(nullptr);
 }
 
-TEST(PresetFile, ImportWithAMissingImageFailsButKeepsTheTableEntry) {
+// Where an image the preset names but does not carry is looked for: the program's own images,
+// never a file of that name in the folder the program was started in.
+struct MissingImageCase {
+    const char* what;
+    bool ownPackageHasIt;         // the program's shape or skin package holds the name
+    bool cacheHasItElsewhere;     // the texture cache holds it under another folder
+    const char* inWorkingFolder;  // "", "file", "dir" or "fifo" named like the image
+    bool imported;
+};
+
+class ImageLookupHost : public RecordingHost {
+public:
+    std::unique_ptr<YMemBlock> ReadOwnImage(const std::string& name) override {
+        asked.push_back(name);
+        if (own.empty() || name != "sky.bmp") return nullptr;
+        return std::make_unique<YMemBlock>(own.data(), own.size());
+    }
+    std::vector<uint8_t> own;
+    std::vector<std::string> asked;
+};
+
+class PresetFileImageLookupTest : public ::testing::TestWithParam<MissingImageCase> {};
+
+TEST_P(PresetFileImageLookupTest, FindsTheProgramsOwnImagesAndRefusesWithoutATrace) {
+    const MissingImageCase& c = GetParam();
     TempFolder dir;
-    RecordingHost host;
+    ImageLookupHost host;
     SetPresetHost(&host);
     TextureCache cache;
     PresetFile file;
     file.SetTextureCache(&cache);
-    const std::string path = dir / "lacking.PS2";
-    ASSERT_TRUE(WritePackage(path, {{"PresetData", SampleStream()}}));
-    EXPECT_EQ(file.Import(path), 0);
-    EXPECT_NE(ThePresetTable().Find(path), nullptr);
-    EXPECT_TRUE(host.inserted.empty());
+    const std::vector<uint8_t> star = MakeImage(8, 8, 24, 0x0000FFFF)->ToBmpBlob()->bytes;
+    const std::vector<uint8_t> sky = MakeImage(16, 9, 24, 0x00FF8000)->ToBmpBlob()->bytes;
+    if (c.ownPackageHasIt) host.own = sky;
+    if (c.cacheHasItElsewhere)
+        cache.AddFile("Library", "sky.bmp", std::make_unique<YMemBlock>(sky.data(), sky.size()), 74,
+                      54);
+    // The preset carries its shape image but not its background "sky.bmp".
+    const std::string path = dir / (std::string(c.what) + ".PS2");
+    ASSERT_TRUE(WritePackage(path, {{"PresetData", SampleStream()}, {"star.bmp", star}}));
+    const std::string work = dir / "work";
+    std::filesystem::create_directory(work);
+    const std::string odd = work + "/sky.bmp";
+    if (std::string(c.inWorkingFolder) == "file") WriteBytes(odd, sky);
+    if (std::string(c.inWorkingFolder) == "dir") std::filesystem::create_directory(odd);
+    if (std::string(c.inWorkingFolder) == "fifo") ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+
+    const int result = file.Import(path);
+    std::filesystem::current_path(before);
     SetPresetHost(nullptr);
+
+    EXPECT_EQ(result, c.imported ? 1 : 0) << file.GetErrorText();
+    if (c.imported) {
+        EXPECT_NE(ThePresetTable().Find(path), nullptr);
+        ASSERT_NE(cache.FindFileBytes(path, "sky.bmp"), nullptr);
+        EXPECT_EQ(cache.FindFileBytes(path, "sky.bmp")->bytes, sky);
+        EXPECT_EQ(host.inserted, std::vector<std::string>{path});
+    } else {
+        EXPECT_NE(file.GetErrorText().find("sky.bmp"), std::string::npos) << file.GetErrorText();
+        EXPECT_EQ(ThePresetTable().Find(path), nullptr);
+        EXPECT_FALSE(g_textureInfoMap.count(path));
+        EXPECT_FALSE(cache.HasFolder(path));
+        EXPECT_TRUE(host.inserted.empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PresetFileImageLookupTest,
+    ::testing::Values(MissingImageCase{"OwnPackage", true, false, "", true},
+                      MissingImageCase{"OwnPackageBeforeAFileHere", true, false, "file", true},
+                      MissingImageCase{"AnotherCacheFolder", false, true, "", true},
+                      MissingImageCase{"Nowhere", false, false, "", false},
+                      MissingImageCase{"OnlyAFileHere", false, false, "file", false},
+                      MissingImageCase{"OnlyAFolderHere", false, false, "dir", false},
+                      MissingImageCase{"OnlyAFifoHere", false, false, "fifo", false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 
