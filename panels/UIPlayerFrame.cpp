@@ -251,6 +251,11 @@ void UIPlayerFrame::SetSliderPieces(YUISliderWnd& slider, bool disabledThumb) {
         if (disabledThumb)
             slider.SetImage(YUISliderWnd::kThumbDisabled + i, &host->SkinItem(kPlayerThumb + i));
     }
+    // The channel runs through the middle of the knob, which the slider draws 2 pixels down.
+    const int knob = host->SkinItem(kPlayerThumb).Height() +
+                     host->SkinItem(kPlayerThumb + 3).Height() +
+                     host->SkinItem(kPlayerThumb + 6).Height();
+    slider.m_channelOriginY = std::max(0, 2 + (knob - host->SkinItem(kPlayerChannel).Height()) / 2);
 }
 
 bool UIPlayerFrame::BuildSliders() {
@@ -268,6 +273,8 @@ bool UIPlayerFrame::BuildSliders() {
         slider.SetFontName("MS sans serif");
         SetSliderPieces(slider, disabledThumb);
         slider.SetEventHandler(&UIPlayerFrame::OnControlEvent);
+        // Drawn now with its pieces: a value that does not change draws nothing new.
+        slider.Redraw();
     };
     if (!m_volume.Create("Vol", ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect("Vol_Slider"),
                          m_volumeGroup.Handle(), 0))

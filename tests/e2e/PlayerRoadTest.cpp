@@ -424,6 +424,7 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     press("CLOSE_Btn", list);
     SleepMs(1000);
     EXPECT_FALSE(server->HasWindow("PlayListWnd")) << "the list is still open";
+    Keep(server->GrabWindow(panelId), "player-alone");
 
     program.Stop();
 }
