@@ -58,6 +58,18 @@ struct Line {
     bool tooLong{};
 };
 
+// "#EXTINF:" seconds "," title: where its colon and first comma are.
+bool IsInfoLine(const Line& line, std::size_t* colon = nullptr, std::size_t* comma = nullptr) {
+    if (line.tooLong) return false;
+    const std::size_t c = line.text.find(',');
+    if (c == std::string::npos) return false;
+    const std::size_t k = line.text.substr(0, c).find(':');
+    if (k == std::string::npos || line.text.substr(0, k) != kInfoTag) return false;
+    if (colon != nullptr) *colon = k;
+    if (comma != nullptr) *comma = c;
+    return true;
+}
+
 std::vector<Line> SplitLines(const std::string& data) {
     std::vector<Line> lines;
     std::size_t start = 0;
@@ -123,14 +135,21 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
     if (lines.empty() || lines[0].tooLong || lines[0].text != kHeader)
         return PlayListRead::NotAList;
     const std::string folder = FolderOf(path);
-    for (std::size_t i = 1; i < lines.size(); i += 2) {
-        if (lines[i].tooLong) continue;  // the whole pair goes
+    // A damaged line costs its own entry only: a line that is no info line is passed over, and
+    // an info line is taken with the path line after it.
+    for (std::size_t i = 1; i < lines.size();) {
+        std::size_t colon = 0, comma = 0;
+        if (!IsInfoLine(lines[i], &colon, &comma)) {
+            ++i;
+            continue;
+        }
         const std::string& info = lines[i].text;
-        const std::size_t comma = info.find(',');
-        if (comma == std::string::npos) break;
-        const std::size_t colon = info.substr(0, comma).find(':');
-        if (colon == std::string::npos || info.substr(0, colon) != kInfoTag) break;
-        if (i + 1 >= lines.size() || lines[i + 1].tooLong || lines[i + 1].text.empty()) continue;
+        const bool hasPath = i + 1 < lines.size() && !lines[i + 1].tooLong &&
+                             !lines[i + 1].text.empty() && !IsInfoLine(lines[i + 1]);
+        if (!hasPath) {
+            ++i;
+            continue;
+        }
         PlayListEntry entry;
         entry.title = info.substr(comma + 1);
         entry.duration = MidiDurationText(LeadingNumber(info, colon + 1, comma));
@@ -138,6 +157,7 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
         if (entry.path[0] != '/' && IsFile(folder + "/" + entry.path))
             entry.path = folder + "/" + entry.path;
         entries.push_back(std::move(entry));
+        i += 2;
     }
     return PlayListRead::Read;
 }

@@ -182,6 +182,15 @@ void UIPlayList::ShowContextMenu(Point screen) {
     menu.Track(Handle(), screen);
 }
 
+void UIPlayList::PlaySelected() {
+    int index = CursorRow();
+    if (!Selection().empty() && Selection().count(index) == 0) index = *Selection().begin();
+    if (Item(index) == nullptr) return;
+    MakeCurrent(index);
+    ReportSender(YUIEVT_LISTDBLCLK);
+    Redraw();
+}
+
 void UIPlayList::DeleteAndShow() {
     DeleteSelected();
     if (Count() == 0 && g_audioSourceState.load() == kSourceStopped) m_owner.UpdateStatusText(-1);
@@ -197,6 +206,12 @@ LResult UIPlayList::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l
             m_resize.Cancel();
             break;
         case ui::WM_KEYDOWN:
+            // The keys the list takes are its own; the main window's shortcuts never see them.
+            if (static_cast<int>(w) == ui::VK_RETURN && !KeyDown(ui::VK_MENU)) {
+                (void)KeyDown(ui::VK_RETURN);  // seen: no later shortcut counts it as pressed
+                PlaySelected();
+                return 0;
+            }
             if (KeyDown(kVirtualKeyDelete)) {
                 DeleteAndShow();
                 return 0;

@@ -57,6 +57,8 @@ protected:
 
 private:
     void ShowContextMenu(Point screen);
+    // Enter: the selected entry plays, as a double click on it does.
+    void PlaySelected();
     // Delete: the selected entries go; an emptied list while stopped empties the song box.
     void DeleteAndShow();
 

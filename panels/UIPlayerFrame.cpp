@@ -21,6 +21,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ToolTip.h"
+#include "visual/Overlays.h"
 #include "visual/sequencer/PresetSequencer.h"
 #include "visual/sequencer/SongPresetMap.h"
 
@@ -107,9 +108,10 @@ bool MidiPlayerReady() {
     return g_midiPlayerLibrary.object() != nullptr && g_midiPlayerLibrary.open != nullptr;
 }
 
-// The panel a control belongs to: its parent, or the parent's parent for the list buttons.
+// The panel a control belongs to: its parent, or the parent's parent for the list buttons. The
+// play list is a pop-up, so the walk goes on through owners as well as parents.
 UIPlayerFrame* PanelOf(YUIWnd* sender) {
-    for (YUIWnd* w = sender; w != nullptr; w = w->YUIParent())
+    for (YUIWnd* w = sender; w != nullptr; w = w->YUIOwner())
         if (auto* panel = dynamic_cast<UIPlayerFrame*>(w)) return panel;
     return nullptr;
 }
@@ -249,6 +251,11 @@ void UIPlayerFrame::SetSliderPieces(YUISliderWnd& slider, bool disabledThumb) {
         if (disabledThumb)
             slider.SetImage(YUISliderWnd::kThumbDisabled + i, &host->SkinItem(kPlayerThumb + i));
     }
+    // The channel runs through the middle of the knob, which the slider draws 2 pixels down.
+    const int knob = host->SkinItem(kPlayerThumb).Height() +
+                     host->SkinItem(kPlayerThumb + 3).Height() +
+                     host->SkinItem(kPlayerThumb + 6).Height();
+    slider.m_channelOriginY = std::max(0, 2 + (knob - host->SkinItem(kPlayerChannel).Height()) / 2);
 }
 
 bool UIPlayerFrame::BuildSliders() {
@@ -266,6 +273,8 @@ bool UIPlayerFrame::BuildSliders() {
         slider.SetFontName("MS sans serif");
         SetSliderPieces(slider, disabledThumb);
         slider.SetEventHandler(&UIPlayerFrame::OnControlEvent);
+        // Drawn now with its pieces: a value that does not change draws nothing new.
+        slider.Redraw();
     };
     if (!m_volume.Create("Vol", ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect("Vol_Slider"),
                          m_volumeGroup.Handle(), 0))
@@ -560,16 +569,21 @@ int UIPlayerFrame::SetPlayState(int state, int force) {
         OnTimer(TIMER_PLAYER_TICK);
     };
     auto live = [&](int s) {
+        // The face says what is heard: without a line source the microphone would go on under
+        // the Line face, so the panel stays as it was and the user is told. (The microphone is
+        // the capture device's default, heard even where no mixer can select it.)
+        if (s == kSourceLineIn && g_lineSource.Select(1) == 0) {
+            if (PanelHost* host = GetPanelHost())
+                host->SetStatusCode(visual::kInputNotChangedStatus);
+            return 0;
+        }
         stopMidiInput();
         UpdateStatusText(LiveText(s));
         m_playList.Redraw();
         ResetPosition();
         ShowLiveFaces(s);
         g_audioSourceState = s;
-        if (s == kSourceLineIn)
-            g_lineSource.Select(1);
-        else
-            g_micSource.Select(1);
+        if (s == kSourceMicIn) g_micSource.Select(1);
         if (!StopFileSource()) return 0;
         if (g_currentAudioIn == nullptr || !g_currentAudioIn->init(nullptr)) return 0;
         return g_currentAudioIn->start() ? 1 : 0;
@@ -603,9 +617,12 @@ int UIPlayerFrame::SetPlayState(int state, int force) {
                 SetButtonSet(kMic, 0);
                 SetHalted(0);
             } else if (current == kSourceFilePlaying) {
+                // PLAY is lit while a song plays only: paused, it offers to play again.
                 g_audioSourceState = kSourceFilePaused;
+                SetButtonSet(kPlay, 0);
             } else if (current == kSourceFilePaused) {
                 g_audioSourceState = kSourceFilePlaying;
+                SetButtonSet(kPlay, 1);
             } else {
                 g_audioSourceState = kSourceFilePlaying;
                 SetButtonSet(kPlay, 1);
@@ -947,13 +964,7 @@ void UIPlayerFrame::OnTimer(std::uintptr_t id) {
         return;
     }
     if (id != TIMER_PLAYER_TICK) return;
-    const int state = g_audioSourceState.load();
-    auto showPosition = [this](double position, double length) {
-        if (m_position.IsCreated())
-            m_position.SetPos(length > 0 ? static_cast<float>(position / length * 100) : 0, false,
-                              true);
-    };
-    switch (state) {
+    switch (g_audioSourceState.load()) {
         case kSourceFilePlaying: {
             if (m_midiSong == 1 && MidiPlayerReady()) {
                 // The song has ended once the player stops playing on its own.
@@ -965,27 +976,13 @@ void UIPlayerFrame::OnTimer(std::uintptr_t id) {
                 }
             }
             if (m_positionDragging || m_playList.Mode() != YUIComboListWnd::MouseMode::None) return;
-            if (m_midiSong == 0) {
-                tolva::uint position = 0, length = 0;
-                if (g_currentAudioOut != nullptr && g_currentAudioOut->getLength_Time(nullptr)) {
-                    g_currentAudioOut->getPos_Time(&position);
-                    g_currentAudioOut->getLength_Time(&length);
-                    UpdateStatusText(static_cast<int>(position / 1000));
-                    showPosition(position, length);
-                } else {
-                    UpdateStatusText(0);
-                }
-            } else if (MidiPlayerReady() && g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay)) {
-                int32_t position = 0, length = 0;
-                g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimePos, &position);
-                g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
-                UpdateStatusText(static_cast<int>(position * 0.001));
-                showPosition(position, length);
-            } else {
-                UpdateStatusText(0);
-            }
+            ShowSongPosition();
             break;
         }
+        case kSourceFilePaused:
+            // The place the song waits at, where it goes on from.
+            if (m_songShown && !m_positionDragging) ShowSongPosition();
+            break;
         case kSourceLineIn:
             UpdateStatusText(-2);
             break;
@@ -999,6 +996,32 @@ void UIPlayerFrame::OnTimer(std::uintptr_t id) {
             if (m_songShown) UpdateStatusText(0);
             break;
     }
+}
+
+void UIPlayerFrame::ShowSongPosition() {
+    auto show = [this](double position, double length) {
+        UpdateStatusText(static_cast<int>(position * 0.001));
+        if (m_position.IsCreated())
+            m_position.SetPos(length > 0 ? static_cast<float>(position / length * 100) : 0, false,
+                              true);
+    };
+    if (m_midiSong == 0) {
+        tolva::uint position = 0, length = 0;
+        if (g_currentAudioOut != nullptr && g_currentAudioOut->getLength_Time(nullptr)) {
+            g_currentAudioOut->getPos_Time(&position);
+            g_currentAudioOut->getLength_Time(&length);
+            show(position, length);
+            return;
+        }
+    } else if (MidiPlayerReady() && (g_audioSourceState.load() == kSourceFilePaused ||
+                                     g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay))) {
+        int32_t position = 0, length = 0;
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimePos, &position);
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
+        show(position, length);
+        return;
+    }
+    UpdateStatusText(0);
 }
 
 int UIPlayerFrame::OnPlayEnd() {

@@ -105,6 +105,7 @@ public:
     UIPlayList& playList() { return m_playList; }
     YUIComboWnd& songBox() { return m_songBox; }
     YUIBtnWnd& button(Button b) { return m_buttons[b]; }
+    YUIBtnWnd& listButton(ListButton b) { return m_listButtons[b]; }
     YUISliderWnd& volumeSlider() { return m_volume; }
     UIPosSlider& positionSlider() { return m_position; }
     int repeatMode() const { return m_repeatMode; }
@@ -148,6 +149,8 @@ private:
     static int LiveText(int state);
     // Every press on the panel or its list first closes the preference panel's drop-downs.
     void CloseAllDropDowns();
+    // The song box's time and the position slider at the playing song's place.
+    void ShowSongPosition();
     int StopFileSource();
     void ResetPosition();
     void ActivateEntry(int k);

@@ -104,6 +104,10 @@ YUIWnd* YUIWnd::YUIParent() const {
     return FromYUIHandle(ui::GetParent(Handle()));
 }
 
+YUIWnd* YUIWnd::YUIOwner() const {
+    return IsCreated() ? FromYUIHandle(ui::GetParent(Handle())) : nullptr;
+}
+
 std::vector<YUIWnd*> YUIWnd::YUIChildren() const {
     std::vector<YUIWnd*> out;
     if (!IsCreated()) return out;

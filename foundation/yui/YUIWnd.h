@@ -119,6 +119,9 @@ public:
     static YUIWnd* FromYUIHandle(WindowHandle window);
     // The parent when this is a child whose parent is a skinned window; else null.
     YUIWnd* YUIParent() const;
+    // The skinned window this one belongs to: the parent of a child, the owner of a pop-up
+    // (a drop-down list lives in a top-level window of its own); else null.
+    YUIWnd* YUIOwner() const;
     // Direct children that are skinned windows.
     std::vector<YUIWnd*> YUIChildren() const;
     Rect ClientRect() const;

@@ -18,12 +18,15 @@
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/ProgramCursor.h"
 #include "panels/UIPlayerFrame.h"
+#include "panels/tests/PanelTestSupport.h"
 #include "panels/tests/PlayerTestSupport.h"
 #include "platform/mixer/FakeMixer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TestInput.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "visual/Overlays.h"
 #include "visual/sequencer/PresetSequencer.h"
 
 using namespace playertest;
@@ -152,6 +155,27 @@ TEST_F(PlayerTest, LineAndMicButtonsWalkTheInputStates) {
     EXPECT_EQ(panel->songBox().Name(), "Live performance - Midi In");
 }
 
+TEST_F(PlayerTest, LineWithoutALineSourceLeavesTheFaceAndSaysSo) {
+    paneltest::TestHost host;
+    const std::string song = Wav("song.wav", 3);
+    ASSERT_EQ(panel->AddFile(song, ""), 1);
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    const int lineFace = panel->button(UIPlayerFrame::kLine).Index();
+    const std::string boxText = panel->songBox().Name();
+    mixer::FakeMixer::State().refuseChanges = true;
+    panel->ToggleLineIn();
+    mixer::FakeMixer::State().refuseChanges = false;
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "the song stopped";
+    EXPECT_EQ(panel->button(UIPlayerFrame::kLine).Index(), lineFace);
+    EXPECT_EQ(panel->songBox().Name(), boxText);
+    EXPECT_EQ(host.statusCodes, std::vector<int>{visual::kInputNotChangedStatus});
+    // With the line there again, LINE switches to it.
+    panel->ToggleLineIn();
+    EXPECT_EQ(g_audioSourceState.load(), kSourceLineIn);
+    EXPECT_EQ(mixer::FakeMixer::State().selected, "line");
+}
+
 TEST_F(PlayerTest, BuiltWhileALiveInputRunsItShowsThatInputAndLeavesItRunning) {
     const std::string song = Wav("song.wav", 1);
     ASSERT_EQ(panel->AddFile(song, ""), 1);
@@ -228,6 +252,28 @@ TEST_F(PlayerTest, WavPlaysIntoTheSoundOutputAndPausesAndResumes) {
     EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     EXPECT_EQ(panel->Stop(), 1);
     EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+}
+
+TEST_F(PlayerTest, PausedShowsWhereTheSongWaitsAndPlayOffersToGoOn) {
+    ASSERT_EQ(panel->AddFile(Wav("long.wav", 6), ""), 1);
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 1);
+    const long before = FileSize(PlaybackFile());
+    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 3 * 176400; }, 8000));
+    ASSERT_EQ(panel->OnPlay(), 1);
+    ASSERT_EQ(g_audioSourceState.load(), kSourceFilePaused);
+    panel->OnTimer(TIMER_PLAYER_TICK);
+    const std::string paused = panel->songBox().SecondText();
+    EXPECT_NE(paused.rfind("0:00/", 0), 0u) << paused;
+    EXPECT_EQ(paused.size(), std::string("0:01/ 0:06").size()) << paused;
+    EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 0) << "PLAY still shows pause";
+    // A second tick while paused shows the same place.
+    panel->OnTimer(TIMER_PLAYER_TICK);
+    EXPECT_EQ(panel->songBox().SecondText(), paused);
+    ASSERT_EQ(panel->OnPlay(), 1);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 1);
 }
 
 TEST_F(PlayerTest, Mp3Mp2WmaAndOggSound) {
@@ -380,6 +426,95 @@ TEST_F(PlayerTest, MidiSongIsHeardInTheSoundOutputAndPauseSilencesIt) {
     panel->Stop();
 }
 
+namespace {
+
+// A General MIDI song of four bars: piano chords, a bass line, strings and drums, played at a
+// usual loudness (velocities 90 to 110, the channels' default volume and expression).
+void WriteBandSong(const std::string& path) {
+    std::string track("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 120 beats a minute
+    auto event = [&](int delta, std::initializer_list<int> bytes) {
+        std::string d;
+        d += static_cast<char>(0x80 | (delta >> 7 & 0x7F));  // two-byte delta, always
+        d += static_cast<char>(delta & 0x7F);
+        track += d;
+        for (int b : bytes) track += static_cast<char>(b);
+    };
+    event(0, {0xC1, 33});  // finger bass
+    event(0, {0xC2, 48});  // strings
+    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    for (const auto& chord : chords) {
+        for (int beat = 0; beat < 4; ++beat) {
+            if (beat == 0) {
+                event(0, {0x92, chord[0] - 12, 90});
+                event(0, {0x92, chord[1] - 12, 90});
+            }
+            for (int n : chord) event(0, {0x90, n, 100});
+            event(0, {0x91, chord[0] - 24, 110});
+            event(0, {0x99, beat % 2 == 0 ? 36 : 38, 110});
+            event(0, {0x99, 42, 90});
+            event(240, {0x99, 42, 90});
+            event(240, {0x80, chord[0], 0});
+            for (int n : {chord[1], chord[2]}) event(0, {0x80, n, 0});
+            event(0, {0x81, chord[0] - 24, 0});
+        }
+        event(0, {0x82, chord[0] - 12, 0});
+        event(0, {0x82, chord[1] - 12, 0});
+    }
+    WriteMidiTrack(path, track);
+}
+
+// The root mean square (0 to 1) and whether any sample sits at full scale, after an offset.
+std::pair<double, bool> LevelAfter(long offset) {
+    std::ifstream in(PlaybackFile(), std::ios::binary);
+    in.seekg(std::max<long>(offset, 44));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    double sum = 0;
+    bool clipped = false;
+    const std::size_t n = bytes.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                            static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+        sum += static_cast<double>(v) * v;
+        clipped = clipped || v >= 32767 || v <= -32767;
+    }
+    return {n != 0 ? std::sqrt(sum / n) / 32768 : 0, clipped};
+}
+
+}  // namespace
+
+TEST_F(PlayerTest, MidiSongIsAboutAsLoudAsAFullScaleWavAndNeverClips) {
+    // A full-scale WAV: a sine of amplitude 1 (its RMS is the level of mastered music that
+    // peaks at full scale a little above its average).
+    const std::string wav = folder.File("full.wav");
+    WriteSineWav(wav, 3, 440, 1.0);
+    ASSERT_EQ(panel->AddFile(wav, ""), 1);
+    long before = FileSize(PlaybackFile());
+    panel->OnFilesAdded(1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 2 * 176400; }, 8000));
+    const auto [wavLevel, wavClipped] = LevelAfter(before + 176400 / 2);
+    panel->Stop();
+    EXPECT_FALSE(wavClipped);
+
+    ::setenv("VTN_MIDI", "rtmidi", 1);
+    struct RecordingOutputAgain {
+        ~RecordingOutputAgain() { ::setenv("VTN_MIDI", "null", 1); }
+    } restore;
+    panel->playList().RemoveAll();
+    const std::string midi = folder.File("band.mid");
+    WriteBandSong(midi);
+    ASSERT_EQ(panel->AddFile(midi, ""), 1);
+    before = FileSize(PlaybackFile());
+    panel->OnFilesAdded(1, 0);
+    ASSERT_EQ(panel->midiSong(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 6 * 176400; }, 12000));
+    const auto [midiLevel, midiClipped] = LevelAfter(before + 176400 / 2);
+    panel->Stop();
+    const double db = 20 * std::log10(midiLevel / wavLevel);
+    std::printf("MIDI song %.1f dB against a full-scale WAV\n", db);
+    EXPECT_LT(std::abs(db), 6.0);
+    EXPECT_FALSE(midiClipped);
+}
+
 TEST_F(PlayerTest, MeasuringAMidiFileLeavesThePlayingSongAlone) {
     const std::string playing = folder.File("playing.mid");
     WriteMidi(playing, 8);
@@ -432,6 +567,27 @@ TEST_F(PlayerTest, PlayListSurvivesARestartThroughPlaylistDat) {
     EXPECT_EQ(again->songBox().Name(), "two");
     EXPECT_EQ(again->songBox().SecondText(), "0:00/0:03");
     again->Destroy();
+}
+
+TEST_F(PlayerTest, ADamagedLineOfPlaylistDatLosesOnlyItsOwnEntry) {
+    panel->Destroy();
+    const std::string dat = folder.File("playlist.dat");
+    std::ofstream(dat, std::ios::binary) << "#EXTM3U\r\n#EXTINF:2,one\r\n"
+                                         << Wav("one.wav", 2) << "\r\n#EXTINF:\x01\xFE\r\n"
+                                         << Wav("lost.wav", 1) << "\r\n#EXTINF:3,two\r\n"
+                                         << Wav("two.wav", 3) << "\r\n";
+    auto again = std::make_unique<UIPlayerFrame>();
+    again->m_dataFolder = folder.path();
+    ASSERT_TRUE(again->Create(nullptr, {0, 0}));
+    ASSERT_EQ(again->playList().Count(), 2);
+    EXPECT_EQ(again->playList().Item(1)->name, "two");
+    again->Destroy();
+    // The intact entries are what the next start finds.
+    std::vector<panels::PlayListEntry> saved;
+    ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].title, "one");
+    EXPECT_EQ(saved[1].title, "two");
 }
 
 TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
@@ -623,4 +779,62 @@ TEST_F(PlayerTest, DeletingTheLastEntriesWhileStoppedEmptiesTheSongBox) {
     ui::SendMessage(panel->playList().Handle(), ui::WM_COMMAND, kCmdPlayListDelete, 0);
     EXPECT_EQ(panel->playList().Count(), 0);
     EXPECT_EQ(panel->songBox().Name(), "");
+}
+
+// The list is a pop-up window of its own: its rows and its buttons, used with the mouse and the
+// keys, reach the panel's actions.
+TEST_F(PlayerTest, TheListsRowsButtonsAndEnterReachThePanel) {
+    panel->AddFile(Wav("first.wav", 3), "");
+    panel->AddFile(Wav("second.wav", 3), "");
+    panel->playList().MakeCurrent(0);
+    panel->UpdateStatusText(0);
+    panel->ShowPlayList(1);
+    ui::PumpMessages(5);
+    UIPlayList& list = panel->playList();
+    const ui::Rect r = ui::GetWindowRect(list.Handle());
+    const ui::Point secondRow{r.left + 60,
+                              r.top + UIPlayList::kRowAreaTop + list.RowHeight() * 3 / 2};
+
+    ASSERT_TRUE(ui::test::Mouse(MouseAction::DoubleClick, secondRow));
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "the double click played nothing";
+    EXPECT_EQ(panel->songBox().Name(), "second");
+
+    // Enter plays the selected row and no shortcut of the main window counts it.
+    panel->Stop();
+    ASSERT_TRUE(ui::test::Click({secondRow.x, secondRow.y - list.RowHeight()}));
+    ui::SetFocus(list.Handle());
+    ASSERT_TRUE(ui::test::Key(ui::VK_RETURN, true));
+    ASSERT_TRUE(ui::test::Key(ui::VK_RETURN, false));
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "Enter played nothing";
+    EXPECT_EQ(ui::GetAsyncKeyState(ui::VK_RETURN), 0);
+
+    // Save writes the list, Load replaces it, the close button hides it.
+    const std::string saved = folder.File("saved.m3u");
+    YFileDialog::SetChooser(
+        [&](const YFileDialog&) { return std::optional<std::vector<std::string>>({saved}); });
+    auto press = [&](UIPlayerFrame::ListButton b) {
+        // Without the skin's layout the buttons have no size: they get one of their own.
+        ui::MoveWindow(panel->listButton(b).Handle(), 10 + 40 * b, 250, 30, 20);
+        ui::PumpMessages(5);
+        const ui::Rect br = ui::GetWindowRect(panel->listButton(b).Handle());
+        return ui::test::Click({(br.left + br.right) / 2, (br.top + br.bottom) / 2});
+    };
+    ASSERT_TRUE(press(UIPlayerFrame::kSaveList));
+    std::vector<panels::PlayListEntry> entries;
+    EXPECT_EQ(panels::ReadPlayListFile(saved, entries), panels::PlayListRead::Read);
+    EXPECT_EQ(entries.size(), 2u);
+
+    const std::string other = folder.File("other.m3u");
+    panels::WritePlayListFile(other, {{"x", "0:01", Wav("x.wav", 1), ""}}, nullptr);
+    YFileDialog::SetChooser(
+        [&](const YFileDialog&) { return std::optional<std::vector<std::string>>({other}); });
+    ASSERT_TRUE(press(UIPlayerFrame::kOpenList));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Item(0)->name, "x");
+
+    ASSERT_TRUE(press(UIPlayerFrame::kCloseList));
+    EXPECT_EQ(panel->listVisible(), 0);
+    EXPECT_FALSE(ui::IsWindowVisible(list.Handle()));
 }

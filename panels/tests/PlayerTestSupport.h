@@ -97,6 +97,18 @@ inline void WriteSineWav(const std::string& path, double seconds, double hz = 44
     std::ofstream(path, std::ios::binary) << file;
 }
 
+// A format-0 MIDI file of 480 ticks a quarter note holding one track (its end event included).
+inline void WriteMidiTrack(const std::string& path, std::string track) {
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string file = "MThd";
+    file += std::string("\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 10);
+    file += "MTrk";
+    const uint32_t n = static_cast<uint32_t>(track.size());
+    for (int shift : {24, 16, 8, 0}) file += static_cast<char>(n >> shift);
+    file += track;
+    std::ofstream(path, std::ios::binary) << file;
+}
+
 // A format-0 MIDI file: `notes` quarter notes at 120 beats a minute (0.5 s each).
 inline void WriteMidi(const std::string& path, int notes) {
     std::string track("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 500000 us a quarter note
@@ -104,17 +116,7 @@ inline void WriteMidi(const std::string& path, int notes) {
         track += std::string("\x00\x90\x3C\x64", 4);
         track += std::string("\x83\x60\x80\x3C\x00", 5);  // 480 ticks later
     }
-    track += std::string("\x00\xFF\x2F\x00", 4);
-    std::string file = "MThd";
-    file += std::string("\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 10);
-    file += "MTrk";
-    const uint32_t n = static_cast<uint32_t>(track.size());
-    file += static_cast<char>(n >> 24);
-    file += static_cast<char>(n >> 16);
-    file += static_cast<char>(n >> 8);
-    file += static_cast<char>(n);
-    file += track;
-    std::ofstream(path, std::ios::binary) << file;
+    WriteMidiTrack(path, track);
 }
 
 #ifdef VTN_FIXTURE_DIR

@@ -84,6 +84,11 @@ public:
                        int screen = 0);
     bool HasWindow(const std::string& title, int screen = 0);
     Picture Grab(const Rect& rect, int screen = 0);
+    // A window's own contents: a top-level window of another depth than the screen (32 bits)
+    // shows black in a grab of the screen.
+    Picture GrabWindow(unsigned long id);
+    // Runs a window manager (openbox) on the server, as a desktop has; false when none starts.
+    bool StartWindowManager(const std::string& home);
 
     // Input through xdotool (XTEST: the server sees real pointer and key events).
     bool Click(int x, int y);
@@ -101,6 +106,7 @@ private:
     int Xdotool(const std::vector<std::string>& args);
 
     Process m_server;
+    Process m_windowManager;
     std::string m_name;
     Display* m_display{};
 };

@@ -132,6 +132,66 @@ protected:
     }
 };
 
+// On a desktop: openbox runs on the private X server.
+class PlayerOnADesktop : public PlayerRoad {
+protected:
+    PlayerOnADesktop()
+        : PlayerRoad({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}, .windowManager = true}) {}
+
+    std::string DataFile(const std::string& name) const {
+        return copy.Dir() + "/bin/Veltrane/dat/" + name;
+    }
+    // Writes a picture where a person can look at it after the run.
+    void Keep(const Picture& p, const std::string& name) {
+        (void)WritePpm(p, copy.Dir() + "/" + name + ".ppm");
+        if (const char* dir = std::getenv("VTN_E2E_SHOTS"))
+            (void)WritePpm(p, std::string(dir) + "/" + name + ".ppm");
+    }
+    static Picture Crop(const Picture& p, const Rect& r) {
+        Picture out;
+        out.width = std::max(0, std::min(r.right, p.width) - std::max(r.left, 0));
+        out.height = std::max(0, std::min(r.bottom, p.height) - std::max(r.top, 0));
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                out.pixels.push_back(p.At(std::max(r.left, 0) + x, std::max(r.top, 0) + y));
+        return out;
+    }
+    // A row band of the list holds something besides its background.
+    static bool RowHasText(const Picture& list, int row) {
+        const int top = kRowTop + row * kRowHeight;
+        const uint32_t background = list.At(20, top + 1);
+        int differing = 0;
+        for (int y = top + 1; y < top + kRowHeight - 1 && y < list.height; ++y)
+            for (int x = 12; x < list.width - 40; ++x) differing += list.At(x, y) != background;
+        return differing > 20;
+    }
+    // The pitch of the newest half second of the playback file (zero crossings of its left
+    // channel; the songs here are pure tones).
+    double NewestHz() const {
+        const std::string bytes = ReadFile(Playback());
+        constexpr long kFrames = 22050;
+        const long frames = (static_cast<long>(bytes.size()) - 44) / 4;
+        if (frames < kFrames) return 0;
+        int crossings = 0;
+        int16_t previous = 0;
+        for (long f = frames - kFrames; f < frames; ++f) {
+            const size_t i = 44 + static_cast<size_t>(f) * 4;
+            const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                static_cast<uint8_t>(bytes[i + 1]) << 8);
+            crossings += previous < 0 && v >= 0;
+            previous = v;
+        }
+        return crossings * 2.0;
+    }
+    bool WaitForHz(double hz, int timeoutMs) const {
+        for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(100))
+            if (std::abs(NewestHz() - hz) < hz * 0.03) return true;
+        return false;
+    }
+    static constexpr int kRowTop = 4;
+    static constexpr int kRowHeight = 15;
+};
+
 class PlayerDuringCapture : public PlayerRoad {
 protected:
     PlayerDuringCapture() : PlayerRoad({.toneFile = "tone440.wav", .toneSeconds = 30}) {}
@@ -213,6 +273,158 @@ TEST_F(PlayerRoad, MidiSongAddedFromTheOpenDialogIsHeardInTheSoundOutput) {
     EXPECT_GT(FileSize(Playback()), before + 4 * 44100)
         << "the MIDI song did not reach the sound output" << Log();
     EXPECT_GT(PeakAfter(Playback(), before), 0.01) << "what reached the sound output" << Log();
+
+    program.Stop();
+}
+
+// The player and its list as a user meets them on a desktop: the list's rows, buttons and keys
+// reach their actions, a chained Ogg ends and the next song follows, pause shows where the song
+// waits, LINE without a line source leaves the panel as it was.
+TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
+    // The list the program finds at start: a chained Ogg (a 3-second E, then a long low tone
+    // that is not its sound) and a C.
+    std::string first, second, next, tone;
+    MakeWav("e.wav", 2, {"synth", "3", "sine", "659", "vol", "0.5"}, &first);
+    MakeWav("low.wav", 2, {"synth", "20", "sine", "200", "vol", "0.5"}, &second);
+    MakeWav("c.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &next);
+    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    const std::string chained = copy.Dir() + "/chained.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", copy.Dir() + "/e.ogg", first}, {}, 30000), 0);
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", copy.Dir() + "/low.ogg", second}, {}, 30000), 0);
+    std::ofstream(chained, std::ios::binary)
+        << ReadFile(copy.Dir() + "/e.ogg") << ReadFile(copy.Dir() + "/low.ogg");
+    std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:3,chained\r\n"
+                                                              << chained << "\r\n#EXTINF:30,c\r\n"
+                                                              << next << "\r\n";
+    const int eHue = ToneHue(659.0), cHue = ToneHue(523.0), aHue = ToneHue(440.0);
+    std::printf("hues: E %d, C %d, A %d\n", eHue, cHue, aHue);
+    ASSERT_GT(HueDistance(eHue, cHue), 40);
+    ASSERT_GT(HueDistance(aHue, cHue), 40);
+
+    Rect panel;
+    AddSongOnSilence(tone, &panel);
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    ASSERT_LE(HueDistance(WaitForHue(aHue, 15000).hue, aHue), 20) << "the added song" << Log();
+    auto at = [&](const char* key) {
+        Rect r;
+        EXPECT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
+        return r;
+    };
+    auto press = [&](const char* key, const Rect& origin) {
+        auto [x, y] = Centre(at(key), origin.left, origin.top);
+        EXPECT_TRUE(server->Click(x, y)) << key;
+        MovePointerOff();
+    };
+
+    // The song box opens the list.
+    press("PlayList_ComboBtn", panel);
+    Rect list;
+    unsigned long listId = 0;
+    ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &list, &listId)) << Log();
+    SleepMs(800);
+    Keep(server->GrabWindow(panelId), "player");
+    Keep(server->GrabWindow(listId), "playlist");
+    const Picture threeRows = server->GrabWindow(listId);
+    ASSERT_TRUE(RowHasText(threeRows, 2)) << "the list shows no third entry";
+
+    // A double click on the C plays it.
+    press("STOP_Btn", panel);
+    SleepMs(1500);
+    const long stopped = FileSize(Playback());
+    const int rowX = list.left + 60;
+    auto rowY = [&](int row) { return list.top + kRowTop + row * kRowHeight + kRowHeight / 2; };
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(rowX), std::to_string(rowY(1)),
+                       "click", "--repeat", "2", "--delay", "80", "1"},
+                      {server->DisplayEnv()}, 5000),
+              0);
+    MovePointerOff();
+    EXPECT_TRUE(WaitForHz(523, 15000)) << "the double click played nothing" << Log();
+    HueSummary live = WaitForHue(cHue, 3000);
+    std::printf("the C: picture hue %d, %.0f%% coloured\n", live.hue, live.colouredShare * 100);
+    EXPECT_GE(live.colouredShare, 0.01) << "the picture shows no colour";
+    EXPECT_GT(FileSize(Playback()), stopped + 44100);
+
+    // Enter on the chained Ogg plays it and opens no Save dialog; at the end of its first
+    // stream the C follows (its second stream, a low tone, is never heard).
+    ASSERT_TRUE(server->Click(rowX, rowY(0)));
+    ASSERT_TRUE(server->Key(listId, "Return"));
+    MovePointerOff();
+    EXPECT_TRUE(WaitForHz(659, 5000)) << "Enter played nothing" << Log();
+    const double heard = NowMs();
+    EXPECT_FALSE(server->HasWindow("Save As")) << "Enter reached the picture's Save";
+    const bool followed = WaitForHz(523, 9000);
+    std::printf("the next song was heard %.1f s after the 3-second chained Ogg was\n",
+                (NowMs() - heard) / 1000);
+    ASSERT_TRUE(followed) << "the chained Ogg never ended" << Log();
+    EXPECT_LT(NowMs() - heard, 3000 + 2000 + 1000) << "the next song came late";
+
+    // LINE with no line source (no sound server here): its face stays and the song plays on.
+    // (The status text lies under the panel here; the panel's own test reads it.)
+    const Rect line = at("LINE_Btn");
+    const Picture before = server->GrabWindow(panelId);
+    press("LINE_Btn", panel);
+    SleepMs(1000);
+    EXPECT_EQ(Crop(server->GrabWindow(panelId), line).pixels, Crop(before, line).pixels)
+        << "LINE lit without a line source";
+    EXPECT_TRUE(WaitForHz(523, 2000)) << "the song stopped";
+
+    // Pause shows the place the song waits at and the face of a song not playing.
+    SleepMs(2500);
+    const Rect box = at("PlayList_ComboBtn"), play = at("PLAY_Btn");
+    const Picture playing = server->GrabWindow(panelId);
+    press("PLAY_Btn", panel);
+    SleepMs(1600);
+    const Picture paused = server->GrabWindow(panelId);
+    press("STOP_Btn", panel);
+    SleepMs(1600);
+    const Picture stop = server->GrabWindow(panelId);
+    Keep(paused, "player-paused");
+    EXPECT_NE(Crop(paused, box).pixels, Crop(stop, box).pixels) << "paused shows 0:00";
+    EXPECT_NE(Crop(playing, play).pixels, Crop(stop, play).pixels);
+    EXPECT_EQ(Crop(paused, play).pixels, Crop(stop, play).pixels)
+        << "PLAY keeps its pause face while paused";
+
+    // Save writes the list as a play list file that reads back.
+    const auto answerDialog = [&](const std::string& title, const std::string& path) {
+        Rect dialog;
+        unsigned long dialogId = 0;
+        ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId)) << title << Log();
+        SleepMs(300);
+        ASSERT_EQ(RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay",
+                           "5", path},
+                          {server->DisplayEnv()}, 20000),
+                  0);
+        ASSERT_TRUE(server->Key(dialogId, "Return"));
+    };
+    press("SAVELIST_Btn", list);
+    const std::string saved = copy.Dir() + "/saved.m3u";
+    answerDialog("Save As", saved);
+    if (HasFatalFailure()) return;
+    for (double end = NowMs() + 5000; NowMs() < end && FileSize(saved) == 0;) SleepMs(100);
+    const std::string text = ReadFile(saved);
+    EXPECT_EQ(text.rfind("#EXTM3U\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(",chained\r\n" + chained + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(",a\r\n" + tone + "\r\n"), std::string::npos) << text;
+
+    // Load replaces the list with the one read.
+    const std::string other = copy.Dir() + "/other.m3u";
+    std::ofstream(other, std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,a\r\n" << tone << "\r\n";
+    press("OPENLIST_Btn", list);
+    answerDialog("Open", other);
+    if (HasFatalFailure()) return;
+    SleepMs(1500);
+    const Picture oneRow = server->GrabWindow(listId);
+    EXPECT_TRUE(RowHasText(oneRow, 0));
+    EXPECT_FALSE(RowHasText(oneRow, 1)) << "the list was not replaced";
+
+    // Its close button closes it.
+    press("CLOSE_Btn", list);
+    SleepMs(1000);
+    EXPECT_FALSE(server->HasWindow("PlayListWnd")) << "the list is still open";
+    Keep(server->GrabWindow(panelId), "player-alone");
 
     program.Stop();
 }

@@ -16,9 +16,13 @@ void RoadFixture::SetUp() {
         GTEST_SKIP() << "needs " << needed << " (deps/debian-packages.txt), " << missing
                      << " is missing";
     ASSERT_TRUE(copy.Ok()) << "cannot copy the program folder " << kBinDir;
+    if (m_road.windowManager && !Available("openbox"))
+        GTEST_SKIP() << "needs openbox (deps/debian-packages.txt)";
     if (m_road.startServer) {
         StartServer();
         if (HasFatalFailure()) return;
+        if (m_road.windowManager)
+            ASSERT_TRUE(server->StartWindowManager(copy.Home())) << "openbox did not start";
     }
     if (m_road.toneFile)
         MakeTone(m_road.toneFile, m_road.toneSeconds, m_road.toneHz, m_road.toneGain, &wav);

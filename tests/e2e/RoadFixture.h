@@ -24,6 +24,9 @@ public:
         // Skipped unless all are installed.
         std::vector<const char*> tools{"Xvfb", "xdotool", "sox"};
         bool startServer{true};
+        // A window manager (openbox) on the server, as on a desktop: focus, dialogs and pop-ups
+        // behave as a user meets them.
+        bool windowManager{false};
         // A sine tone made into the copy and heard by the program; none without a file name.
         const char* toneFile{};
         int toneSeconds{20};

@@ -56,8 +56,36 @@ XServer::XServer(const std::vector<ScreenSize>& screens) {
 }
 
 XServer::~XServer() {
+    m_windowManager.Stop();
     if (m_display != nullptr) XCloseDisplay(m_display);
     m_server.Stop();
+}
+
+bool XServer::StartWindowManager(const std::string& home) {
+    if (m_display == nullptr) return false;
+    // Its settings and caches stay in the test's own folder.
+    if (!m_windowManager.Start(
+            {"openbox", "--sm-disable"},
+            {DisplayEnv(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+             "XDG_CACHE_HOME=" + home + "/.cache", "XDG_DATA_HOME=" + home + "/.local/share"},
+            "/dev/null"))
+        return false;
+    // Running once it has named itself on the root window.
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    for (const double end = NowMs() + 10000; NowMs() < end; SleepMs(50)) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        const bool named =
+            XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False,
+                               AnyPropertyType, &type, &format, &items, &left, &data) == Success &&
+            items > 0;
+        if (data != nullptr) XFree(data);
+        if (named) return true;
+        if (!m_windowManager.Running()) return false;
+    }
+    return false;
 }
 
 bool XServer::HasWindow(const std::string& title, int screen) {
@@ -65,35 +93,52 @@ bool XServer::HasWindow(const std::string& title, int screen) {
     return WaitForWindow(title, 0, &r, nullptr, 1, 1, screen);
 }
 
+namespace {
+// A viewable window with this title among the children of `parent`, or below them (a window
+// manager puts each top-level window into a frame of its own).
+Window FindTitled(Display* display, Window parent, const std::string& title, int minWidth,
+                  int minHeight, int depth, XWindowAttributes* found) {
+    Window rootOut = 0, parentOut = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &rootOut, &parentOut, &children, &count) == 0) return 0;
+    Window match = 0;
+    for (unsigned i = 0; i < count && match == 0; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
+            continue;
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            const bool same = title == name;
+            XFree(name);
+            if (same && a.width >= minWidth && a.height >= minHeight) {
+                *found = a;
+                match = children[i];
+                break;
+            }
+        }
+        if (depth > 0)
+            match = FindTitled(display, children[i], title, minWidth, minHeight, depth - 1, found);
+    }
+    if (children != nullptr) XFree(children);
+    return match;
+}
+}  // namespace
+
 bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect, unsigned long* id,
                             int minWidth, int minHeight, int screen) {
     if (m_display == nullptr || screen < 0 || screen >= ScreenCount(m_display)) return false;
     const double end = NowMs() + timeoutMs;
     do {
         const Window root = RootWindow(m_display, screen);
-        Window rootOut = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
         XSync(m_display, False);
-        if (XQueryTree(m_display, root, &rootOut, &parent, &children, &count) != 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(m_display, children[i], &a) == 0 ||
-                    a.map_state != IsViewable || a.width < minWidth || a.height < minHeight)
-                    continue;
-                char* name = nullptr;
-                if (XFetchName(m_display, children[i], &name) == 0 || name == nullptr) continue;
-                const bool same = title == name;
-                XFree(name);
-                if (!same) continue;
-                int x = 0, y = 0;
-                Window child = 0;
-                XTranslateCoordinates(m_display, children[i], root, 0, 0, &x, &y, &child);
-                *rect = {x, y, x + a.width, y + a.height};
-                if (id != nullptr) *id = children[i];
-                XFree(children);
-                return true;
-            }
-            if (children != nullptr) XFree(children);
+        XWindowAttributes a;
+        if (const Window w = FindTitled(m_display, root, title, minWidth, minHeight, 2, &a)) {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(m_display, w, root, 0, 0, &x, &y, &child);
+            *rect = {x, y, x + a.width, y + a.height};
+            if (id != nullptr) *id = w;
+            return true;
         }
         if (NowMs() < end) SleepMs(5);
     } while (NowMs() < end);
@@ -123,6 +168,28 @@ Picture XServer::Grab(const Rect& rect, int screen) {
             const uint32_t green = static_cast<uint32_t>((p & image->green_mask) >> 8) & 0xFF;
             const uint32_t blue = static_cast<uint32_t>(p & image->blue_mask) & 0xFF;
             out.pixels[static_cast<size_t>(y) * out.width + x] = red << 16 | green << 8 | blue;
+        }
+    XDestroyImage(image);
+    return out;
+}
+
+Picture XServer::GrabWindow(unsigned long id) {
+    Picture out;
+    if (m_display == nullptr) return out;
+    XSync(m_display, False);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(m_display, id, &a) == 0 || a.map_state != IsViewable) return out;
+    XImage* image = XGetImage(m_display, id, 0, 0, static_cast<unsigned>(a.width),
+                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return out;
+    out.width = a.width;
+    out.height = a.height;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            out.pixels[static_cast<size_t>(y) * out.width + x] =
+                static_cast<uint32_t>(p) & 0xFFFFFF;
         }
     XDestroyImage(image);
     return out;

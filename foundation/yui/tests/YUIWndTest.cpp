@@ -54,6 +54,25 @@ TEST_F(YUIWndTest, EveryWindowCarriesTheTagAndFindsItsSkinnedParent) {
     EXPECT_EQ(ui::GetClassName(child.Handle()), "TestFiller");
 }
 
+TEST_F(YUIWndTest, APopUpsOwnerIsItsSkinnedOwnerAndItsChildrenReachIt) {
+    Panel panel;
+    Panel popUp({0, 0, 50, 50});
+    ASSERT_TRUE(ui::IsWindow(popUp.Handle()));
+    // A drop-down list: a pop-up owned by the panel, with a button of its own.
+    YUIWnd list;
+    const YUIWndClassInfo info = YUIWndClassInfo::ForControl("TestList");
+    ASSERT_TRUE(list.RegisterWndClass(&info));
+    ASSERT_TRUE(list.Create("List", ui::WS_POPUP, {0, 0, 40, 40}, panel.Handle(), 0));
+    Filler button;
+    ASSERT_TRUE(button.CreateIn(list.Handle(), {0, 0, 10, 10}));
+    EXPECT_EQ(list.YUIParent(), nullptr);
+    EXPECT_EQ(list.YUIOwner(), &panel);
+    EXPECT_EQ(button.YUIOwner(), &list);
+    EXPECT_EQ(button.YUIOwner()->YUIOwner(), &panel);
+    EXPECT_EQ(panel.YUIOwner(), nullptr);
+    EXPECT_EQ(popUp.YUIOwner(), nullptr);
+}
+
 TEST_F(YUIWndTest, AnEmptyClassNameIsGeneratedOnceAndReused) {
     const YUIWndClassInfo info(0, nullptr, ui::Cursor::Stock(ui::StockCursor::Hand), "", 0, nullptr,
                                nullptr);

@@ -385,6 +385,7 @@ bool audioout_manage::step() {
     const uint perSecond = m_bytesPerSecond;
     const uint ring = m_ringSize;
     uint size = 0, play = 0, write = 0, buffered = 0, writeOffset = 0;
+    bool sourceEnded = false;
     {
         lockGuard guard(m_stateLock);
         if (m_state.state() == manageEvent::Refilling && !m_paused &&
@@ -395,8 +396,10 @@ bool audioout_manage::step() {
         if (!m_source->getDataSize(&size)) return false;
         buffered = m_buffered;
         writeOffset = m_writeOffset;
+        sourceEnded = m_source->isEof();
     }
-    if (position >= size) {
+    // A source at its end with nothing left to play has ended, whatever size it reported.
+    if (position >= size || (sourceEnded && buffered == 0)) {
         if (m_window) m_window->postMessage(tolva::WM_AUDIOOUT_END, 0, 0);
         m_buffer->stop();
         m_state.setState(manageEvent::Stopped);
@@ -406,6 +409,11 @@ bool audioout_manage::step() {
     const uint64_t inRing = uint64_t{position} + buffered + RingDistance(play, write, ring);
     if (inRing >= size) {  // all that is left is in the ring already
         waitWake(kIdleWaitMs);
+        return true;
+    }
+    if (sourceEnded) {  // nothing more to read: wait for what is written to play out
+        waitWake(static_cast<int>(std::clamp<uint>(MulDivU(buffered, 1000, perSecond), 1,
+                                                   static_cast<uint>(kIdleWaitMs))));
         return true;
     }
     // Never write into the stretch just played, which the frame copy reads.

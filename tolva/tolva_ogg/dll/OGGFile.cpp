@@ -159,8 +159,10 @@ bool OggReader::openBuffer(const void* data, uint bytes) {
 }
 
 bool OggReader::setUpFormat() {
-    vorbis_info* info = ov_info(&m_vorbis, -1);
-    ogg_int64_t total = ov_pcm_total(&m_vorbis, -1);
+    // A chained file plays its first logical stream only (the next may have another format),
+    // so its size is that stream's: what the size says is what the reads deliver.
+    vorbis_info* info = ov_info(&m_vorbis, 0);
+    ogg_int64_t total = ov_pcm_total(&m_vorbis, 0);
     if (!info || info->channels < 1 || total < 0) {
         close();
         return false;
@@ -207,8 +209,11 @@ bool OggReader::read(void* destination, uint bytes, uint* delivered) {
         long n = ov_read(&m_vorbis, out + sum, static_cast<int>(bytes - sum), kLittleEndian,
                          kWordSize, kSigned, &bitstream);
         if (n < 0) return false;
-        // The end, or the next logical stream of a chained file.
-        if (n == 0 || bitstream != 0) m_eof = true;
+        // The end, or the next logical stream of a chained file, whose sound is not ours.
+        if (n == 0 || bitstream != 0) {
+            m_eof = true;
+            break;
+        }
         sum += static_cast<uint>(n);
     }
     *delivered = sum;

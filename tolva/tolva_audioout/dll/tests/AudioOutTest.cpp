@@ -29,6 +29,8 @@ public:
     }
     const uint8_t* bytes(uint offset) const { return m_data.data() + offset; }
     uint size() const { return static_cast<uint>(m_data.size()); }
+    // Reports more data than it delivers, as a reader that gets its size wrong would.
+    void overstateSizeBy(uint bytes) { m_overstated = bytes; }
 
     bool close() override { return true; }
     bool reset() override {
@@ -59,7 +61,7 @@ public:
         return true;
     }
     bool getDataSize(uint* bytes) override {
-        if (bytes) *bytes = size();
+        if (bytes) *bytes = size() + m_overstated;
         return true;
     }
     bool isEof() override { return m_eof; }
@@ -69,7 +71,7 @@ public:
 
 private:
     std::vector<uint8_t> m_data;
-    uint m_position{}, m_seek{};
+    uint m_position{}, m_seek{}, m_overstated{};
     bool m_eof{};
     tolva::WAVEFORMATEX m_format{1, 2, 44100, kRate, 4, 16, 0};
 };
@@ -245,6 +247,23 @@ TEST_F(AudioOutTest, AnEndBetweenThePumpsWakeupsIsPostedOnce) {
         run(static_cast<int>(length) + 1500);
         EXPECT_EQ(window.ends.load(), 1) << length;
         EXPECT_FALSE(engine->isStart()) << length;
+        engine->stop();
+        window.ends = 0;
+        endsSeen = 0;
+    }
+}
+
+TEST_F(AudioOutTest, ASourceAtItsEndEndsTheSongWhateverSizeItReported) {
+    for (uint length : {3u, 9u}) {
+        CountingSource& source = makeSource(length);
+        source.overstateSizeBy(4 * kRate);
+        play(source);
+        // run() fails when the pump never sleeps.
+        run(static_cast<int>(length) * 1000 + 1500);
+        EXPECT_EQ(window.ends.load(), 1) << length;
+        EXPECT_FALSE(engine->isStart()) << length;
+        run(2000);
+        EXPECT_EQ(window.ends.load(), 1) << length;
         engine->stop();
         window.ends = 0;
         endsSeen = 0;

@@ -47,10 +47,19 @@ TEST_F(OggReader, LastReadIsShortAndSetsTheEnd) {
 
 TEST_F(OggReader, ChainedFileEndsAfterItsFirstStream) {
     ASSERT_TRUE(m.openFile(object, (kFixtures + "/chained.ogg").c_str()));
+    uint size = 0;
+    ASSERT_TRUE(m.getDataSize(object, &size));
     std::vector<uint8_t> all = m.ReadAll(object, 8192);
-    const size_t firstStream = 3u * 44100 * 4;
-    EXPECT_GE(all.size(), firstStream);
-    EXPECT_LE(all.size(), firstStream + 8192);
+    // The first stream is the 3-second tone; its size is what the reads deliver, so a player
+    // waiting for that size reaches it.
+    EXPECT_EQ(size, 3u * 44100 * 4);
+    EXPECT_EQ(all.size(), size);
+    EXPECT_TRUE(m.isEof(object));
+    // Its sound is the tone's to the last sample.
+    std::vector<uint8_t> tone;
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/tone.ogg").c_str()));
+    tone = m.ReadAll(object, 8192);
+    EXPECT_TRUE(all == tone);
 }
 
 TEST_F(OggReader, SeekContinuesAtThatPosition) {
