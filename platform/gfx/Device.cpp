@@ -746,6 +746,7 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t 
         uint64_t(m_state.streamOffset) + uint64_t(startVertex + count) * m_state.streamStride;
     if (end > m_state.stream->GetDesc().size) return kInvalidCall;
     glDrawArrays(detail::GlPrimitive(type), GLint(startVertex), GLsizei(count));
+    m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
     return kOk;
 }
@@ -766,6 +767,7 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     glDrawElementsBaseVertex(
         detail::GlPrimitive(type), GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(uintptr_t(startIndex) * size), GLint(baseVertex));
+    m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
     return kOk;
 }
