@@ -10,6 +10,8 @@ namespace vtn::gfx {
 namespace {
 void* g_nativeDisplay = nullptr;
 thread_local int t_depth = 0;
+// The context this thread made current, so that the many calls of a pass do not ask EGL.
+thread_local const void* t_current = nullptr;
 enum PendingKind { kTexture = 0, kRenderbuffer = 1, kBuffer = 2 };
 }  // namespace
 
@@ -105,8 +107,10 @@ bool GlContext::Init() {
 
 void GlContext::Acquire(bool startPass) {
     m_lock.lock();
-    if (t_depth++ == 0 && eglGetCurrentContext() != m_context)
+    if (t_depth++ == 0 && t_current != this) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+        t_current = this;
+    }
     if (startPass && m_passOwner != std::this_thread::get_id()) {
         m_lock.lock();  // held until EndPass
         m_passOwner = std::this_thread::get_id();
@@ -115,8 +119,10 @@ void GlContext::Acquire(bool startPass) {
 }
 
 void GlContext::Release() {
-    if (--t_depth == 0 && m_passOwner != std::this_thread::get_id())
+    if (--t_depth == 0 && m_passOwner != std::this_thread::get_id()) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        t_current = nullptr;
+    }
     m_lock.unlock();
 }
 
