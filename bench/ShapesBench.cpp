@@ -165,7 +165,7 @@ double TimeMs(F&& f) {
 
 // The steady-state table; the peer's frames alternate with ours, so a machine that slows down
 // or speeds up moves both alike.
-void PrintSteadyFrames(int warmFrames, int timedFrames) {
+void PrintSteadyFrames(int warmFrames, int timedFrames, const std::string& only) {
     const LoopedVoice voice;
     std::string why;
     auto peer = vtn::bench::PeerRenderer::Create(kWidth, kHeight, &why);
@@ -183,6 +183,7 @@ void PrintSteadyFrames(int warmFrames, int timedFrames) {
     std::printf("%-11s %10s %12s %10s %9s\n", "kind", "frame ms", "draws/frame", "peer ms",
                 "ours/peer");
     for (int kind = 0; kind < kShapeKindCount; ++kind) {
+        if (!only.empty() && only != kShapeKindNames[kind]) continue;
         Scene scene(kind);
         if (!scene.Ok()) {
             std::printf("%-11s no device\n", kShapeKindNames[kind]);
@@ -229,22 +230,26 @@ void BM_Update(benchmark::State& st) {
 
 BENCHMARK(BM_Update)->DenseRange(0, 7);
 
-// bench_shapes [--steady-only] [warm frames] [timed frames], then Google Benchmark's flags.
+// bench_shapes [--steady-only] [--kind NAME] [warm frames] [timed frames], then Google
+// Benchmark's flags.
 int main(int argc, char** argv) {
     bool steadyOnly = false;
+    std::string only;
     int warm = 80, timed = 20;
     std::vector<char*> rest{argv[0]};
     int numbers = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--steady-only") == 0) {
             steadyOnly = true;
+        } else if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
+            only = argv[++i];
         } else if (argv[i][0] != '-' && numbers < 2) {
             (numbers++ == 0 ? warm : timed) = std::max(1, std::atoi(argv[i]));
         } else {
             rest.push_back(argv[i]);
         }
     }
-    PrintSteadyFrames(warm, timed);
+    PrintSteadyFrames(warm, timed, only);
     if (steadyOnly) return 0;
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

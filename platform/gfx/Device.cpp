@@ -783,6 +783,8 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     const uint32_t size = desc.format == Format::Index32 ? 4 : 2;
     if (uint64_t(startIndex + count) * size > desc.size) return kInvalidCall;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_state.indices->Prepare(GL_ELEMENT_ARRAY_BUFFER));
+    glEnable(GL_PRIMITIVE_RESTART);
+    glPrimitiveRestartIndex(size == 4 ? 0xFFFFFFFFu : 0xFFFFu);
     glDrawElementsBaseVertex(
         detail::GlPrimitive(type), GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(uintptr_t(startIndex) * size), GLint(baseVertex));

@@ -83,6 +83,8 @@ public:
 
     // Drawing.
     Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+    // An index of all ones (0xFFFF, or 0xFFFFFFFF for 32-bit indices) ends a strip; the next
+    // index starts a new one, so many strips go in one draw.
     Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
                                 uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
     // Draws handed to OpenGL since the device was made (benchmarks count them a frame).
