@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/PeerRenderer.h"
+#include "platform/gfx/GlContext.h"
 #include "tintara/Tintara.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/RenderTarget.h"
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
         }
     }
+    // The peer's context is made first: both draw with the program's raster threads.
+    gfx::ApplyRendererThreadsDefault();
     PrintSteadyFrames(warm, timed, only);
     if (steadyOnly) return 0;
     int restCount = static_cast<int>(rest.size());

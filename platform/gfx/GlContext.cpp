@@ -1,5 +1,6 @@
 #include "platform/gfx/GlContext.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gfx/DrawingPass.h"
@@ -17,6 +18,10 @@ enum PendingKind { kTexture = 0, kRenderbuffer = 1, kBuffer = 2 };
 
 void SetNativeDisplay(void* x11Display) {
     g_nativeDisplay = x11Display;
+}
+
+void ApplyRendererThreadsDefault() {
+    setenv("LP_NUM_THREADS", kRendererThreadsDefault, 0);  // 0: a value of the user's stays
 }
 
 namespace detail {
@@ -47,6 +52,7 @@ GlContext* GlContext::Get() {
 }
 
 bool GlContext::Init() {
+    ApplyRendererThreadsDefault();
     if (g_nativeDisplay) {
         m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, g_nativeDisplay, nullptr);
         m_x11 = m_display != EGL_NO_DISPLAY;
