@@ -218,7 +218,7 @@ protected:
     // Adds an element's ring to the batch, drawing the batch first when the ring's state differs
     // or the batch is full. Drawn in list order, overlapping rings blend as they did one by one.
     bool AddWave(gfx::Device& d, WaveBatch& batch, const Element& node, const AgedElement& a) {
-        const int key = WaveStateKey(a.opacity);
+        const int key = OpacityStateKey(a.opacity);
         if (batch.rings > 0 && (batch.key != key || batch.rings == kWaveBatchRings)) {
             if (!FlushWaves(d, batch)) return false;
         }

@@ -150,9 +150,9 @@ public:
     // draw with the states of an element of `opacity`.
     bool DrawWaves(gfx::Device& device, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
                    float opacity);
-    // Rings of elements whose opacities give the same key share the device's state and can be
-    // drawn together.
-    int WaveStateKey(float opacity) const;
+    // Elements whose opacities give the same key share the device's state and can be drawn
+    // together.
+    int OpacityStateKey(float opacity) const;
     static constexpr uint16_t kRingBreak = 0xFFFF;
     const gfx::Matrix& GetWorldViewProjection() const { return WorldViewProjection; }
 

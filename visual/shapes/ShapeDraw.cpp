@@ -200,7 +200,7 @@ int CShape::BuildWave(float cx, float cy, float z, float radius, int red, int gr
     return BuildWaveLine(cx, cy, z, radius, colour, samples, count, out);
 }
 
-int CShape::WaveStateKey(float opacity) const {
+int CShape::OpacityStateKey(float opacity) const {
     // Only the constant blend factor carries the opacity into the device's state.
     if (Record->bAlphaBlend != 0 || BlendFactorSupported == 0) return -1;
     return static_cast<int>(static_cast<uint32_t>(TruncToInt(opacity * 255.0f)) & 0xFF);
