@@ -1,11 +1,21 @@
-// CPU time per frame of each shape kind's update and draw submission with 20 and 100 peaks, and
-// of the whole composed frame at 1024 x 768 (llvmpipe when there is no GPU).
+// Each shape kind's whole composed frame at 1024 x 768 (llvmpipe when there is no GPU) in its
+// steady state: a looped voice feeds it until its element list has grown to what the voice keeps
+// alive, then frames are timed. Beside each kind, the draws a frame and, where Debian's projectM
+// library was found, that peer's frame at the same size in the same run and our frame over it.
+// Then, through Google Benchmark, each kind's update alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/PeerRenderer.h"
+#include "platform/gfx/GlContext.h"
 #include "tintara/Tintara.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/RenderTarget.h"
@@ -19,6 +29,10 @@ using namespace vtn::visual;
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kTarget = 1024;
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr int kRate = 44100;
+constexpr int kSamplesPerFrame = kRate / 60;
+
 class BenchWindow : public gfx::PresentWindow {
 public:
     uint32_t ClientWidth() const override { return kWidth; }
@@ -26,9 +40,55 @@ public:
     void ShowImage(const uint32_t*, uint32_t, uint32_t) override {}
 };
 
-// One view of 1024 x 768 with a shape of the kind fed `peaks` peaks a frame.
+// Two seconds of a sung phrase, looped: a fundamental stepping through a few notes with its
+// harmonics, each frame's peaks as the analysis would colour them, and its samples.
+class LoopedVoice {
+public:
+    static constexpr int kFrames = 120;
+    static constexpr int kPartials = 9;
+
+    LoopedVoice() {
+        static constexpr double kNotes[] = {220.0, 246.9, 261.6, 293.7, 329.6, 293.7, 261.6, 246.9};
+        CTintara colour;
+        for (int f = 0; f < kFrames; ++f) {
+            const double f0 = kNotes[f * 8 / kFrames];
+            Frame frame;
+            frame.samples.assign(4096, 0.0);
+            for (int h = 1; h <= kPartials; ++h) {
+                const int hz = static_cast<int>(f0 * h);
+                const float level = 55.0f / static_cast<float>(h) + 6.0f;
+                unsigned char r, g, b;
+                colour.GetRGB(hz, &r, &g, &b);
+                frame.peaks.push_back({hz, level, 0.0f, float(hz), r, g, b});
+                for (size_t s = 0; s < frame.samples.size(); ++s) {
+                    const double t = double(f * kSamplesPerFrame + s) / kRate;
+                    frame.samples[s] += 9000.0 / h * std::sin(2.0 * M_PI * f0 * h * t);
+                }
+            }
+            m_frames.push_back(std::move(frame));
+        }
+    }
+
+    struct Frame {
+        std::vector<ShapeRecord> peaks;
+        std::vector<double> samples;
+    };
+    const Frame& At(int frame) const { return m_frames[frame % kFrames]; }
+    // The frame's samples as the peer takes them, -1..1.
+    std::vector<float> PeerSamples(int frame) const {
+        const auto& s = At(frame).samples;
+        std::vector<float> out(kSamplesPerFrame);
+        for (int i = 0; i < kSamplesPerFrame; ++i) out[i] = static_cast<float>(s[i] / 32768.0);
+        return out;
+    }
+
+private:
+    std::vector<Frame> m_frames;
+};
+
+// One view of 1024 x 768 showing a shape of the kind, fed by the looped voice.
 struct Scene {
-    Scene(int kind, int peaks) : left(20000, 0.0), right(20000, 0.0) {
+    explicit Scene(int kind) : left(20000, 0.0), right(20000, 0.0) {
         services.midi = true;
         record.nShapeSize = 60;
         record.nWidth = 100;
@@ -39,14 +99,6 @@ struct Scene {
         record.nFoSpeed = 50;
         addon.fFadeInTime = 0.2f;
         addon.bFillInside = 1;
-        CTintara colour;
-        for (int i = 0; i < peaks; ++i) {
-            const int hz = 80 + i * 97;
-            unsigned char r, g, b;
-            colour.GetRGB(hz, &r, &g, &b);
-            analysis.records.push_back({hz, 20.0f + i % 50, 0.0f, float(hz), r, g, b});
-            right[hz] = (i % 7) - 3.0;
-        }
         gfx::SetScreens({gfx::Screen{"bench", 0, 0, 1280, 1024, 60, {}}});
         if (!enumeration.Enumerate(true) || holder.Create(&enumeration, &window, true, 0) != 1) {
             return;
@@ -58,7 +110,7 @@ struct Scene {
         shape->SetPresetRecord(&record);
         shape->SetAddonSettings(&addon);
         shape->SetViewParams(kWidth, kHeight, kTarget, kTarget);
-        shape->SetFormat(2, 44100);
+        shape->SetFormat(2, kRate);
         shape->SetSpectrum(left.data(), right.data());
         shape->SetColorAnalysis(&analysis);
         shape->CreateDeviceObjects(holder.GetDevice());
@@ -66,9 +118,22 @@ struct Scene {
         state.currentPreset = &record;
         state.currentAddon = &addon;
         state.voiceStatsOn = 0;
+        composer = std::make_unique<CSceneComposer>(state);
     }
     bool Ok() const { return shape != nullptr; }
-    void NextFrame() { services.now += 1000.0 / 60.0; }
+
+    // The voice's next frame, analysed and drawn; the draws it took.
+    uint64_t Frame(const LoopedVoice& voice) {
+        const LoopedVoice::Frame& f = voice.At(m_frame++);
+        services.now += kFrameMs;
+        analysis.records = f.peaks;
+        std::copy(f.samples.begin(), f.samples.end(), services.left.begin());
+        gfx::Device& d = *holder.GetDevice();
+        const uint64_t before = d.DrawCalls();
+        shape->Update();
+        composer->RenderFrame();
+        return d.DrawCalls() - before;
+    }
 
     test::FakeServices services;
     test::FakeAnalysis analysis;
@@ -80,56 +145,118 @@ struct Scene {
     YDXDevice holder;
     SceneState state;
     std::unique_ptr<CShape> shape;
+    std::unique_ptr<CSceneComposer> composer;
+
+private:
+    int m_frame{};
 };
 
-void BM_Update(benchmark::State& st) {
-    Scene scene(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
-    if (!scene.Ok()) return st.SkipWithError("no device");
-    st.SetLabel(kShapeKindNames[st.range(0)]);
-    for (auto _ : st) {
-        scene.NextFrame();
-        scene.shape->Update();
-    }
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void BM_UpdateAndDraw(benchmark::State& st) {
-    Scene scene(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
-    if (!scene.Ok()) return st.SkipWithError("no device");
-    st.SetLabel(kShapeKindNames[st.range(0)]);
-    gfx::Device& d = *scene.holder.GetDevice();
-    for (auto _ : st) {
-        scene.NextFrame();
-        scene.shape->Update();
-        {
-            RenderTargetScope target(d, scene.state.views[0].currentTarget,
-                                     &scene.state.views[0].depth);
-            scene.shape->Render();
+template <typename F>
+double TimeMs(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The steady-state table; the peer's frames alternate with ours, so a machine that slows down
+// or speeds up moves both alike.
+void PrintSteadyFrames(int warmFrames, int timedFrames, const std::string& only) {
+    const LoopedVoice voice;
+    std::string why;
+    auto peer = vtn::bench::PeerRenderer::Create(kWidth, kHeight, &why);
+    std::printf(
+        "Steady frames at %d x %d: %d frames of a looped voice (%d peaks a frame) to warm "
+        "up, then the median of %d\n",
+        kWidth, kHeight, warmFrames, LoopedVoice::kPartials, timedFrames);
+    if (peer) {
+        for (int i = 0; i < 30; ++i) peer->Frame(voice.PeerSamples(i).data(), kSamplesPerFrame);
+        std::printf("peer: %s, %.0f %% of its pixels lit\n", peer->Name().c_str(),
+                    100.0 * peer->LitShare());
+    } else {
+        std::printf("peer: skipped (%s)\n", why.c_str());
+    }
+    std::printf("%-11s %10s %12s %10s %9s\n", "kind", "frame ms", "draws/frame", "peer ms",
+                "ours/peer");
+    for (int kind = 0; kind < kShapeKindCount; ++kind) {
+        if (!only.empty() && only != kShapeKindNames[kind]) continue;
+        Scene scene(kind);
+        if (!scene.Ok()) {
+            std::printf("%-11s no device\n", kShapeKindNames[kind]);
+            continue;
         }
-        d.Present();
+        for (int i = 0; i < warmFrames; ++i) scene.Frame(voice);
+        std::vector<double> ours, theirs;
+        uint64_t draws = 0;
+        for (int i = 0; i < timedFrames; ++i) {
+            ours.push_back(TimeMs([&] { draws += scene.Frame(voice); }));
+            if (peer) {
+                const auto samples = voice.PeerSamples(i);
+                theirs.push_back(TimeMs([&] { peer->Frame(samples.data(), kSamplesPerFrame); }));
+            }
+        }
+        const double oursMs = Median(ours);
+        const double draw = double(draws) / timedFrames;
+        if (peer) {
+            const double peerMs = Median(theirs);
+            std::printf("%-11s %10.2f %12.0f %10.2f %9.2f\n", kShapeKindNames[kind], oursMs, draw,
+                        peerMs, oursMs / peerMs);
+        } else {
+            std::printf("%-11s %10.2f %12.0f %10s %9s\n", kShapeKindNames[kind], oursMs, draw, "-",
+                        "-");
+        }
+        std::fflush(stdout);
     }
 }
 
-void BM_WholeFrame(benchmark::State& st) {
-    Scene scene(static_cast<int>(st.range(0)), 100);
+void BM_Update(benchmark::State& st) {
+    const LoopedVoice voice;
+    Scene scene(static_cast<int>(st.range(0)));
     if (!scene.Ok()) return st.SkipWithError("no device");
     st.SetLabel(kShapeKindNames[st.range(0)]);
-    CSceneComposer composer(scene.state);
+    int frame = 0;
     for (auto _ : st) {
-        scene.NextFrame();
+        scene.services.now += kFrameMs;
+        scene.analysis.records = voice.At(frame++).peaks;
         scene.shape->Update();
-        composer.RenderFrame();
-    }
-}
-
-void KindsAndPeaks(benchmark::internal::Benchmark* b) {
-    for (int kind = 0; kind < 8; ++kind) {
-        for (int peaks : {20, 100}) b->Args({kind, peaks});
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_Update)->Apply(KindsAndPeaks);
-BENCHMARK(BM_UpdateAndDraw)->Apply(KindsAndPeaks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_Update)->DenseRange(0, 7);
+
+// bench_shapes [--steady-only] [--kind NAME] [warm frames] [timed frames], then Google
+// Benchmark's flags.
+int main(int argc, char** argv) {
+    bool steadyOnly = false;
+    std::string only;
+    int warm = 80, timed = 20;
+    std::vector<char*> rest{argv[0]};
+    int numbers = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--steady-only") == 0) {
+            steadyOnly = true;
+        } else if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
+            only = argv[++i];
+        } else if (argv[i][0] != '-' && numbers < 2) {
+            (numbers++ == 0 ? warm : timed) = std::max(1, std::atoi(argv[i]));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    // The peer's context is made first: both draw with the program's raster threads.
+    gfx::ApplyRendererThreadsDefault();
+    PrintSteadyFrames(warm, timed, only);
+    if (steadyOnly) return 0;
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

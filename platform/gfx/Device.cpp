@@ -20,6 +20,11 @@ struct DeviceGl {
     uintptr_t windowId{};
     bool windowSurfaceFailed{};
     std::vector<uint32_t> readBack;
+    // What the framebuffer has attached: attaching again ends the renderer's batch of work, so
+    // an unchanged target is left as it is. Held, so that their names cannot be reused meanwhile.
+    std::shared_ptr<GlTexture> attachedColour;
+    uint32_t attachedLevel{};
+    std::shared_ptr<GlRenderbuffer> attachedDepth;
 };
 
 namespace {
@@ -147,6 +152,8 @@ Device::~Device() {
     if (!scope.Ok()) return;
     if (m_gl->vao) glDeleteVertexArrays(1, &m_gl->vao);
     if (m_gl->fbo) glDeleteFramebuffers(1, &m_gl->fbo);
+    m_gl->attachedColour.reset();
+    m_gl->attachedDepth.reset();
     if (m_gl->sampler) glDeleteSamplers(1, &m_gl->sampler);
     if (m_gl->windowSurface != EGL_NO_SURFACE) {
         scope.Get()->UseSurface(EGL_NO_SURFACE);
@@ -273,6 +280,8 @@ Result Device::Present() {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                    m_backBuffer->GlTex()->id, 0);
+            m_gl->attachedColour = m_backBuffer->GlTex();
+            m_gl->attachedLevel = 0;
             // Our rows are top first; the window's are bottom first.
             glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, sh, sw, 0, GL_COLOR_BUFFER_BIT,
                               GL_LINEAR);
@@ -287,6 +296,8 @@ Result Device::Present() {
     BindTarget();
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            m_backBuffer->GlTex()->id, 0);
+    m_gl->attachedColour = m_backBuffer->GlTex();
+    m_gl->attachedLevel = 0;
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -342,7 +353,7 @@ Result Device::EndScene() {
     ContextScope scope(true);
     if (!m_inScene) return kInvalidCall;
     m_inScene = false;
-    glFlush();
+    // No flush: the renderer batches a frame's scenes until Present hands the picture out.
     return kOk;
 }
 
@@ -354,19 +365,27 @@ void Device::BindTarget() {
 }
 
 namespace {
-// Makes sure a render target has GL storage and attaches it with the depth surface.
-void AttachTarget(Surface& target, Surface* depth) {
+// Makes sure a render target has GL storage and attaches it with the depth surface to the bound
+// framebuffer, unless they are attached already.
+void AttachTarget(detail::DeviceGl& gl, Surface& target, Surface* depth) {
     if (auto container = target.GetContainer()) container->Prepare();
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.GlTex()->id,
-                           GLint(target.Level()));
-    GLuint rb = 0;
+    const auto& colour = target.GlTex();
+    if (gl.attachedColour != colour || gl.attachedLevel != target.Level()) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour->id,
+                               GLint(target.Level()));
+        gl.attachedColour = colour;
+        gl.attachedLevel = target.Level();
+    }
+    std::shared_ptr<detail::GlRenderbuffer> rb;
     GLenum attachment = GL_DEPTH_ATTACHMENT;
     if (depth) {
-        rb = depth->GlDepth()->id;
+        rb = depth->GlDepth();
         if (depth->GetDesc().format == Format::D24S8) attachment = GL_DEPTH_STENCIL_ATTACHMENT;
     }
+    if (gl.attachedDepth == rb) return;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (rb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, rb);
+    if (rb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, rb->id);
+    gl.attachedDepth = rb;
 }
 }  // namespace
 
@@ -376,7 +395,7 @@ Result Device::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint
     if (!scope.Ok() || !m_renderTarget) return kFail;
     if ((flags & kClearZBuffer) && !m_depthSurface) return kInvalidCall;
     BindTarget();
-    AttachTarget(*m_renderTarget, m_depthSurface.get());
+    AttachTarget(*m_gl, *m_renderTarget, m_depthSurface.get());
     const auto desc = m_renderTarget->GetDesc();
     glViewport(0, 0, GLsizei(desc.width), GLsizei(desc.height));
     GLbitfield mask = 0;
@@ -615,7 +634,7 @@ Result Device::PrepareDraw(PrimitiveType type) {
     const detail::ShaderProgram* program = detail::ProgramFor(key);
     if (!program) return kFail;
     BindTarget();
-    AttachTarget(*m_renderTarget, m_depthSurface.get());
+    AttachTarget(*m_gl, *m_renderTarget, m_depthSurface.get());
     const Viewport& vp = s.viewport;
     glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
     glDepthRange(vp.minZ, vp.maxZ);
@@ -746,6 +765,7 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t 
         uint64_t(m_state.streamOffset) + uint64_t(startVertex + count) * m_state.streamStride;
     if (end > m_state.stream->GetDesc().size) return kInvalidCall;
     glDrawArrays(detail::GlPrimitive(type), GLint(startVertex), GLsizei(count));
+    m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
     return kOk;
 }
@@ -763,9 +783,12 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     const uint32_t size = desc.format == Format::Index32 ? 4 : 2;
     if (uint64_t(startIndex + count) * size > desc.size) return kInvalidCall;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_state.indices->Prepare(GL_ELEMENT_ARRAY_BUFFER));
+    glEnable(GL_PRIMITIVE_RESTART);
+    glPrimitiveRestartIndex(size == 4 ? 0xFFFFFFFFu : 0xFFFFu);
     glDrawElementsBaseVertex(
         detail::GlPrimitive(type), GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(uintptr_t(startIndex) * size), GLint(baseVertex));
+    m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
     return kOk;
 }

@@ -83,8 +83,12 @@ public:
 
     // Drawing.
     Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+    // An index of all ones (0xFFFF, or 0xFFFFFFFF for 32-bit indices) ends a strip; the next
+    // index starts a new one, so many strips go in one draw.
     Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
                                 uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
+    // Draws handed to OpenGL since the device was made (benchmarks count them a frame).
+    uint64_t DrawCalls() const { return m_drawCalls.load(std::memory_order_relaxed); }
 
     // Render targets.
     Result SetRenderTarget(uint32_t index, std::shared_ptr<Surface> surface);
@@ -132,6 +136,7 @@ private:
     DeviceState m_recorded;
     StateMask m_recordMask;
     bool m_inScene{};
+    std::atomic<uint64_t> m_drawCalls{};
     std::atomic<int> m_lost{};  // 0 fine, 1 lost, 2 lost and resettable; set from any thread
     std::shared_ptr<Surface> m_backBuffer;
     std::shared_ptr<Texture> m_backBufferTexture;

@@ -1,5 +1,6 @@
 #include "platform/gfx/GlContext.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gfx/DrawingPass.h"
@@ -10,11 +11,17 @@ namespace vtn::gfx {
 namespace {
 void* g_nativeDisplay = nullptr;
 thread_local int t_depth = 0;
+// The context this thread made current, so that the many calls of a pass do not ask EGL.
+thread_local const void* t_current = nullptr;
 enum PendingKind { kTexture = 0, kRenderbuffer = 1, kBuffer = 2 };
 }  // namespace
 
 void SetNativeDisplay(void* x11Display) {
     g_nativeDisplay = x11Display;
+}
+
+void ApplyRendererThreadsDefault() {
+    setenv("LP_NUM_THREADS", kRendererThreadsDefault, 0);  // 0: a value of the user's stays
 }
 
 namespace detail {
@@ -49,6 +56,7 @@ GlContext* GlContext::Get() {
 }
 
 bool GlContext::Init() {
+    ApplyRendererThreadsDefault();
     if (g_nativeDisplay) {
         m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, g_nativeDisplay, nullptr);
         m_x11 = m_display != EGL_NO_DISPLAY;
@@ -109,8 +117,10 @@ bool GlContext::Init() {
 
 void GlContext::Acquire(bool startPass) {
     m_lock.lock();
-    if (t_depth++ == 0 && eglGetCurrentContext() != m_context)
+    if (t_depth++ == 0 && t_current != this) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+        t_current = this;
+    }
     if (startPass && m_passOwner != std::this_thread::get_id()) {
         m_lock.lock();  // held until EndPass
         m_passOwner = std::this_thread::get_id();
@@ -119,8 +129,10 @@ void GlContext::Acquire(bool startPass) {
 }
 
 void GlContext::Release() {
-    if (--t_depth == 0 && m_passOwner != std::this_thread::get_id())
+    if (--t_depth == 0 && m_passOwner != std::this_thread::get_id()) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        t_current = nullptr;
+    }
     m_lock.unlock();
 }
 

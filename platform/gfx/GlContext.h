@@ -20,6 +20,12 @@ namespace vtn::gfx {
 // devices can present through EGL window surfaces. Without it every device renders surfaceless.
 void SetNativeDisplay(void* x11Display);
 
+// Mesa's software renderer starts a raster thread a processor; beyond two they add CPU time more
+// than speed to these frames, so two unless the user's LP_NUM_THREADS says otherwise. Read when
+// the first context is made; called by then.
+inline constexpr const char* kRendererThreadsDefault = "2";
+void ApplyRendererThreadsDefault();
+
 namespace detail {
 
 // The X11 display given by SetNativeDisplay; null without one.

@@ -238,9 +238,14 @@ Result LockBytes(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size, vo
 
 Buffer::~Buffer() = default;
 
-Result Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+Result Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
     const Result r = LockBytes(m_bytes, offset, size, data);
-    if (Succeeded(r)) m_dirty = true;
+    if (Failed(r)) return r;
+    // A discarding lock from the start gives up the rest of the buffer: only the locked bytes go
+    // up. Any other lock sends the whole buffer.
+    const bool discard = (flags & kLockDiscard) != 0 && offset == 0 && size != 0;
+    m_uploadBytes = discard && !m_dirty ? size : uint32_t(m_bytes.size());
+    m_dirty = true;
     return r;
 }
 
@@ -251,7 +256,15 @@ uint32_t Buffer::Prepare(uint32_t target) {
     }
     glBindBuffer(target, m_gl->id);
     if (m_dirty) {
-        glBufferData(target, GLsizeiptr(m_bytes.size()), m_bytes.data(), GL_STREAM_DRAW);
+        const auto size = GLsizeiptr(m_bytes.size());
+        if (m_uploaded && m_uploadBytes < m_bytes.size()) {
+            // New storage, so that drawing still reading the old one need not be waited for.
+            glBufferData(target, size, nullptr, GL_STREAM_DRAW);
+            glBufferSubData(target, 0, GLsizeiptr(m_uploadBytes), m_bytes.data());
+        } else {
+            glBufferData(target, size, m_bytes.data(), GL_STREAM_DRAW);
+        }
+        m_uploaded = true;
         m_dirty = false;
     }
     return m_gl->id;

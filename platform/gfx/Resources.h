@@ -97,6 +97,8 @@ private:
     BufferDesc m_desc;
     std::vector<uint8_t> m_bytes;
     bool m_dirty{true};
+    bool m_uploaded{};
+    uint32_t m_uploadBytes{};  // the changed bytes from the start that Prepare sends
     std::shared_ptr<detail::GlBuffer> m_gl;
 };
 

@@ -4,6 +4,7 @@
 // rule, drops those whose life is over and hands the rest, group by group, to the drawing.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     // Lifetimes bound the list; this cap keeps a long fade at a high frame rate from growing
     // it without end.
     static constexpr size_t kMaxListElements = 4096;
+    // Rings drawn at once; their vertices stay below the 16-bit indices' ring break.
+    static constexpr int kWaveBatchRings = 64;
 
     const ShapeElementHeader* ElementHeaderAt(int index) const override { return &m_frame[index]; }
     float ElementSizeAt(int index) const override { return m_frame[index].size; }
@@ -114,6 +117,7 @@ public:
         m_quadVB.Release();
         m_quadIB.Release();
         m_waveVB.Release();
+        m_waveIB.Release();
         m_reference.Release();
         ReleaseBaseObjects();
         m_device = nullptr;
@@ -173,8 +177,68 @@ protected:
         return CreateVB(static_cast<uint32_t>(quads * 4 * sizeof(ElementVertex)), kFvfElement,
                         m_quadVB) &&
                CreateQuadIB(quads, m_quadIB) && CreateBackgroundObjects() &&
-               CreateVB(kWaveBandVertices * sizeof(ElementVertex), kFvfElement, m_waveVB) &&
+               CreateVB(kWaveBatchRings * kWaveBandVertices * sizeof(ElementVertex), kFvfElement,
+                        m_waveVB) &&
+               m_waveIB.Create(m_device,
+                               kWaveBatchRings * (kWaveBandVertices + 1) * sizeof(uint16_t),
+                               gfx::kUsageWriteOnly, gfx::Format::Index16, gfx::Pool::Managed) &&
                CreateTarget(512, 512, referenceLevels, m_reference);
+    }
+
+    // Rings waiting to be drawn together: they share the device's state.
+    struct WaveBatch {
+        int rings{};
+        int vertices{};
+        int indices{};
+        int key{};
+        float opacity{1.0f};
+    };
+
+    bool FlushWaves(gfx::Device& d, WaveBatch& batch) {
+        if (batch.rings == 0) return true;
+        const WaveBatch b = batch;
+        batch = WaveBatch{};
+        void* p = nullptr;
+        const auto vertexBytes = static_cast<uint32_t>(b.vertices * sizeof(ElementVertex));
+        const auto indexBytes = static_cast<uint32_t>(b.indices * sizeof(uint16_t));
+        if (!m_waveVB || gfx::Failed(m_waveVB->Lock(0, vertexBytes, &p, gfx::kLockDiscard)) ||
+            p == nullptr) {
+            return false;
+        }
+        std::memcpy(p, m_waveVertices.data(), vertexBytes);
+        if (!m_waveIB || gfx::Failed(m_waveIB->Lock(0, indexBytes, &p, gfx::kLockDiscard)) ||
+            p == nullptr) {
+            return false;
+        }
+        std::memcpy(p, m_waveIndices.data(), indexBytes);
+        SetupView(d);
+        return DrawWaves(d, m_waveVB, m_waveIB, b.vertices, b.indices, b.opacity);
+    }
+
+    // Adds an element's ring to the batch, drawing the batch first when the ring's state differs
+    // or the batch is full. Drawn in list order, overlapping rings blend as they did one by one.
+    bool AddWave(gfx::Device& d, WaveBatch& batch, const Element& node, const AgedElement& a) {
+        const int key = OpacityStateKey(a.opacity);
+        if (batch.rings > 0 && (batch.key != key || batch.rings == kWaveBatchRings)) {
+            if (!FlushWaves(d, batch)) return false;
+        }
+        const size_t vertexRoom = static_cast<size_t>(kWaveBatchRings) * kWaveBandVertices;
+        if (m_waveVertices.size() < vertexRoom) {
+            m_waveVertices.resize(vertexRoom);
+            m_waveIndices.resize(static_cast<size_t>(kWaveBatchRings) * (kWaveBandVertices + 1));
+        }
+        const int n = BuildWave(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, node.wave.data(),
+                                static_cast<uint16_t>(node.wave.size()),
+                                &m_waveVertices[static_cast<size_t>(batch.vertices)]);
+        if (batch.indices > 0) m_waveIndices[static_cast<size_t>(batch.indices++)] = kRingBreak;
+        for (int i = 0; i < n; ++i)
+            m_waveIndices[static_cast<size_t>(batch.indices++)] =
+                static_cast<uint16_t>(batch.vertices + i);
+        batch.vertices += n;
+        batch.key = key;
+        batch.opacity = a.opacity;
+        ++batch.rings;
+        return true;
     }
 
     bool FlushQuads(gfx::Device& d, int n, const GroupTexture& group, float opacity) {
@@ -199,6 +263,7 @@ protected:
         bool ok = true;
         float lastOpacity = 1.0f;
         GroupTexture group;
+        WaveBatch waves;
         Walk(now, [&](Element& node, const AgedElement& a, bool startsGroup) {
             if (!ok) return;
             if (startsGroup) {
@@ -209,9 +274,7 @@ protected:
             first = false;
             lastOpacity = a.opacity;
             if (!image) {
-                SetupView(d);
-                ok = DrawWave(d, m_waveVB, a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, 1.0f,
-                              node.wave.data(), static_cast<uint16_t>(node.wave.size()), a.opacity);
+                ok = AddWave(d, waves, node, a);
             } else if (n < limit) {
                 BuildElementQuad(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, group.scaleX,
                                  group.scaleY, &m_staging[static_cast<size_t>(n) * 4]);
@@ -219,6 +282,7 @@ protected:
             }
         });
         if (ok && image && n > 0) ok = FlushQuads(d, n, group, lastOpacity);
+        if (ok) ok = FlushWaves(d, waves);
         return ok;
     }
 
@@ -312,6 +376,9 @@ protected:
     YDXVB m_quadVB;
     YDXIB m_quadIB;
     YDXVB m_waveVB;
+    YDXIB m_waveIB;
+    std::vector<ElementVertex> m_waveVertices;
+    std::vector<uint16_t> m_waveIndices;
     YDXTexture m_reference;  // kept with the other objects, not drawn with
 };
 

@@ -142,9 +142,18 @@ public:
                           const std::shared_ptr<gfx::Texture>& texture, float opacity);
     bool BuildBackground(YDXVB& vb, YDXIB& ib);
     bool DrawBackground(gfx::Device& device, YDXVB& vb, YDXIB& ib);
-    bool DrawWave(gfx::Device& device, YDXVB& vb, float cx, float cy, float z, float radius,
-                  int red, int green, int blue, float spare, const double* samples, uint16_t count,
-                  float opacity);
+    // The element's wave ring as the add-on block draws it (filled, smooth band or plain line);
+    // returns the vertex count (at most kWaveBandVertices).
+    int BuildWave(float cx, float cy, float z, float radius, int red, int green, int blue,
+                  const double* samples, uint16_t count, ElementVertex* out) const;
+    // Draws `indexCount` indices of rings built by BuildWave, each ended by kRingBreak, in one
+    // draw with the states of an element of `opacity`.
+    bool DrawWaves(gfx::Device& device, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
+                   float opacity);
+    // Elements whose opacities give the same key share the device's state and can be drawn
+    // together.
+    int OpacityStateKey(float opacity) const;
+    static constexpr uint16_t kRingBreak = 0xFFFF;
     const gfx::Matrix& GetWorldViewProjection() const { return WorldViewProjection; }
 
     const PresetRecord* GetPresetRecord() const { return Record; }

@@ -190,24 +190,27 @@ bool CShape::DrawBackground(gfx::Device& d, YDXVB& vb, YDXIB& ib) {
     return true;
 }
 
-bool CShape::DrawWave(gfx::Device& d, YDXVB& vb, float cx, float cy, float z, float radius, int red,
-                      int green, int blue, float, const double* samples, uint16_t count,
-                      float opacity) {
-    void* p = nullptr;
-    if (!vb.Lock(&p) || p == nullptr) return false;
-    auto* out = static_cast<ElementVertex*>(p);
+int CShape::BuildWave(float cx, float cy, float z, float radius, int red, int green, int blue,
+                      const double* samples, uint16_t count, ElementVertex* out) const {
     const uint32_t colour = Argb(0xFF, red, green, blue);
+    if (Addon->bFillInside == 1)
+        return BuildWaveBand(cx, cy, z, radius, colour, 0.0f, samples, count, out);
+    if (Addon->bSmoothLine == 1)
+        return BuildWaveBand(cx, cy, z, radius, colour, 0.6f, samples, count, out);
+    return BuildWaveLine(cx, cy, z, radius, colour, samples, count, out);
+}
+
+int CShape::OpacityStateKey(float opacity) const {
+    // Only the constant blend factor carries the opacity into the device's state.
+    if (Record->bAlphaBlend != 0 || BlendFactorSupported == 0) return -1;
+    return static_cast<int>(static_cast<uint32_t>(TruncToInt(opacity * 255.0f)) & 0xFF);
+}
+
+bool CShape::DrawWaves(gfx::Device& d, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
+                       float opacity) {
+    if (indexCount < 2 || vertexCount < 2) return true;
     const bool fill = Addon->bFillInside == 1;
     const bool smooth = Addon->bSmoothLine == 1;
-    int vertices = 0;
-    if (fill) {
-        vertices = BuildWaveBand(cx, cy, z, radius, colour, 0.0f, samples, count, out);
-    } else if (smooth) {
-        vertices = BuildWaveBand(cx, cy, z, radius, colour, 0.6f, samples, count, out);
-    } else {
-        vertices = BuildWaveLine(cx, cy, z, radius, colour, samples, count, out);
-    }
-    vb.Unlock();
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
     std::shared_ptr<gfx::Texture> mask;
@@ -218,16 +221,20 @@ bool CShape::DrawWave(gfx::Device& d, YDXVB& vb, float cx, float cy, float z, fl
     d.SetRenderState(RenderState::ZEnable, 0u);
     d.SetStreamSource(0, vb.Get(), 0, sizeof(ElementVertex));
     d.SetFVF(kFvfElement);
+    d.SetIndices(ib.Get());
+    const auto vertices = static_cast<uint32_t>(vertexCount);
     if (fill || smooth) {
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
         d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
         d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
-        d.DrawPrimitive(PrimitiveType::TriangleStrip, 0, vertices - 2);
+        d.DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 0, vertices, 0,
+                               static_cast<uint32_t>(indexCount - 2));
     } else {
         d.SetRenderState(RenderState::AntialiasedLineEnable, 1u);
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
         d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaDiffuse);
-        d.DrawPrimitive(PrimitiveType::LineStrip, 0, vertices - 1);
+        d.DrawIndexedPrimitive(PrimitiveType::LineStrip, 0, 0, vertices, 0,
+                               static_cast<uint32_t>(indexCount - 1));
         d.SetRenderState(RenderState::AntialiasedLineEnable, 0u);
     }
     d.SetTexture(0, nullptr);

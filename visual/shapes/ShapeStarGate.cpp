@@ -156,7 +156,7 @@ uint32_t Opaque(const AgedElement& a) {
 bool CShapeStarGate::CreateDeviceObjects(gfx::Device* device) {
     ReleaseDeviceObjects();
     m_device = device;
-    m_frameStaging.assign(kBatch * 6, ColourVertex{});
+    m_frameStaging.assign(2 * kBatch * 6, ColourVertex{});
     if (!CreateVB(kBatch * 6 * sizeof(ColourVertex), kFvfColour, m_frameVB)) return false;
     if (!m_frameIB.Create(device, kBatch * 18 * sizeof(uint16_t), gfx::kUsageWriteOnly,
                           gfx::Format::Index16, gfx::Pool::Managed)) {
@@ -175,11 +175,11 @@ bool CShapeStarGate::CreateDeviceObjects(gfx::Device* device) {
     return true;
 }
 
-bool CShapeStarGate::Flush(gfx::Device& d, int frames, float opacity) {
+bool CShapeStarGate::Flush(gfx::Device& d, int first, int frames, float opacity) {
     VertexCount = 6 * frames;
     IndexCount = 18 * frames;
     TriangleCount = 6 * frames;
-    if (!Fill(m_frameVB, m_frameStaging.data(),
+    if (!Fill(m_frameVB, m_frameStaging.data() + static_cast<size_t>(first) * 6,
               static_cast<size_t>(frames) * 6 * sizeof(ColourVertex))) {
         return false;
     }
@@ -194,20 +194,20 @@ bool CShapeStarGate::Render() {
     const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
     if (!Animate(m_frame.data(), ElementCount)) return false;
     const bool frames = DrawColouredList(
-        *this, kBatch,
+        *this, kBatch, true,
         [&](const StarGateElement& e, const AgedElement& a, int n) {
             for (int c = 0; c < 6; ++c) {
                 m_frameStaging[n * 6 + c] = {e.points[c * 2], e.points[c * 2 + 1], 0.0f, Opaque(a)};
             }
         },
-        [&](int n, float opacity) { return Flush(d, n, opacity); });
+        [&](int first, int n, float opacity) { return Flush(d, first, n, opacity); });
     return background && frames;
 }
 
 bool CShapeLaser::CreateDeviceObjects(gfx::Device* device) {
     ReleaseDeviceObjects();
     m_device = device;
-    m_beamStaging.assign(kBatch * 4, ColourVertex{});
+    m_beamStaging.assign(2 * kBatch * 4, ColourVertex{});
     if (!CreateVB(kBatch * 4 * sizeof(ColourVertex), kFvfColour, m_beamVB) ||
         !CreateQuadIB(kBatch, m_beamIB) || !CreateBackgroundObjects()) {
         return false;
@@ -216,11 +216,11 @@ bool CShapeLaser::CreateDeviceObjects(gfx::Device* device) {
     return true;
 }
 
-bool CShapeLaser::Flush(gfx::Device& d, int beams, float opacity) {
+bool CShapeLaser::Flush(gfx::Device& d, int first, int beams, float opacity) {
     VertexCount = 4 * beams;
     IndexCount = 6 * beams;
     TriangleCount = 2 * beams;
-    if (!Fill(m_beamVB, m_beamStaging.data(),
+    if (!Fill(m_beamVB, m_beamStaging.data() + static_cast<size_t>(first) * 4,
               static_cast<size_t>(beams) * 4 * sizeof(ColourVertex))) {
         return false;
     }
@@ -233,8 +233,9 @@ bool CShapeLaser::Render() {
     SetupTransforms(d);
     const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
     if (!Animate(m_frame.data(), ElementCount)) return false;
+    // Each beam group is one strip, so beams of different groups are never joined.
     const bool beams = DrawColouredList(
-        *this, kBatch,
+        *this, kBatch, false,
         [&](const LaserElement& e, const AgedElement& a, int n) {
             // Black at the centre to the full colour at the edge points.
             const uint32_t c = Opaque(a);
@@ -243,7 +244,7 @@ bool CShapeLaser::Render() {
             m_beamStaging[n * 4 + 2] = {e.points[1], e.points[4], 0.0f, c};
             m_beamStaging[n * 4 + 3] = {e.points[2], e.points[5], 0.0f, c};
         },
-        [&](int n, float opacity) { return Flush(d, n, opacity); });
+        [&](int first, int n, float opacity) { return Flush(d, first, n, opacity); });
     return background && beams;
 }
 

@@ -13,25 +13,50 @@ struct StarGateElement : ShapeElement {
 // The flags block shared with "Laser".
 int* StarGateUIFlags(int* flags);
 
-// Walks a list of flat coloured elements and draws them in batches of one group, staging at
-// most `limit` of a group; `stage` writes one element, `flush` draws n staged ones.
+// Walks a list of flat coloured elements and draws them group by group, staging at most `limit`
+// of a group; `stage` writes one element at a staging place, `flush(first, n, opacity)` draws n
+// staged ones from place `first`. With `mergeGroups`, groups that follow each other and share
+// the device's state are drawn together (at most `limit` at once). The staging holds 2 * limit.
 template <typename Shape, typename Stage, typename Flush>
-bool DrawColouredList(Shape& shape, int limit, Stage stage, Flush flush) {
-    int n = 0;
+bool DrawColouredList(Shape& shape, int limit, bool mergeGroups, Stage stage, Flush flush) {
+    int start = 0;    // first staged place of the groups waiting to be drawn
+    int pending = 0;  // how many are waiting
+    int pendingKey = 0;
+    float pendingOpacity = 1.0f;
+    int n = 0;  // the current group's staged elements, after the waiting ones
     bool first = true;
     bool ok = true;
     float lastOpacity = 1.0f;
+    auto drawPending = [&] {
+        if (pending > 0) ok = flush(start, pending, pendingOpacity);
+        start += pending;
+        pending = 0;
+    };
+    // A group is drawn with its last element's opacity.
+    auto endGroup = [&] {
+        if (n == 0) return;
+        const int key = shape.OpacityStateKey(lastOpacity);
+        if (!mergeGroups || key != pendingKey || pending + n > limit) drawPending();
+        pending += n;
+        pendingKey = key;
+        pendingOpacity = lastOpacity;
+        n = 0;
+    };
     shape.Walk(Services().NowMs(), [&](auto& node, const AgedElement& a, bool startsGroup) {
         if (!ok) return;
         if (startsGroup) {
-            if (!first && n > 0) ok = flush(n, lastOpacity);
-            n = 0;
+            if (!first) endGroup();
+            if (start + pending + limit > 2 * limit) {
+                drawPending();
+                start = 0;
+            }
         }
         first = false;
         lastOpacity = a.opacity;
-        if (n < limit) stage(node, a, n++);
+        if (n < limit) stage(node, a, start + pending + n++);
     });
-    if (ok && n > 0) ok = flush(n, lastOpacity);
+    if (ok) endGroup();
+    if (ok) drawPending();
     return ok;
 }
 
@@ -49,7 +74,7 @@ protected:
     uint8_t& GroupCounter() override;
 
 private:
-    bool Flush(gfx::Device& d, int frames, float opacity);
+    bool Flush(gfx::Device& d, int first, int frames, float opacity);
     std::vector<ColourVertex> m_frameStaging;
     YDXVB m_frameVB;
     YDXIB m_frameIB;
@@ -75,7 +100,7 @@ protected:
     uint8_t& GroupCounter() override;
 
 private:
-    bool Flush(gfx::Device& d, int beams, float opacity);
+    bool Flush(gfx::Device& d, int first, int beams, float opacity);
     std::vector<ColourVertex> m_beamStaging;
     YDXVB m_beamVB;
     YDXIB m_beamIB;

@@ -2,8 +2,10 @@
 // Renders shapes headless into a small render target and reads the pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -70,18 +72,27 @@ inline double ColourAgreement(const std::vector<uint32_t>& pixels, int r, int g,
     return n1 == 0 || n2 == 0 ? 0.0 : dot / (n1 * n2);
 }
 
+// How far a frame may stray from its kept picture: a pixel differs when a channel moves by more
+// than `channel`; at most `share` of the pixels may differ.
+struct GoldenTolerance {
+    int channel;
+    double share;
+};
+
 // Compares a frame with a kept picture (binary PPM); VTN_UPDATE_GOLDEN=1 rewrites the picture.
-inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& pixels, int size,
-                                                const std::string& path) {
+inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& pixels, int width,
+                                                int height, const std::string& path,
+                                                GoldenTolerance tolerance) {
     if (const char* update = std::getenv("VTN_UPDATE_GOLDEN");
         update && std::string(update) == "1") {
         std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << size << " " << size << "\n255\n";
+        out << "P6\n" << width << " " << height << "\n255\n";
         for (uint32_t p : pixels) {
             const char rgb[3] = {char(Channel(p, 16)), char(Channel(p, 8)), char(Channel(p, 0))};
             out.write(rgb, 3);
         }
-        return ::testing::AssertionSuccess();
+        return out ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "cannot write " << path;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return ::testing::AssertionFailure() << "no golden picture " << path;
@@ -89,22 +100,30 @@ inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& pix
     int w = 0, h = 0, maxValue = 0;
     in >> magic >> w >> h >> maxValue;
     in.get();
-    if (magic != "P6" || w != size || h != size)
+    if (magic != "P6" || w != width || h != height || pixels.size() != static_cast<size_t>(w) * h)
         return ::testing::AssertionFailure() << "bad " << path;
     std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
     in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    int differing = 0;
+    if (!in) return ::testing::AssertionFailure() << "short " << path;
+    int differing = 0, worst = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const int d = std::max({std::abs(Channel(pixels[i], 16) - rgb[i * 3]),
                                 std::abs(Channel(pixels[i], 8) - rgb[i * 3 + 1]),
                                 std::abs(Channel(pixels[i], 0) - rgb[i * 3 + 2])});
-        if (d > 24) ++differing;
+        worst = std::max(worst, d);
+        if (d > tolerance.channel) ++differing;
     }
-    // A few edge pixels may round differently; a change of look moves many.
-    if (differing > static_cast<int>(pixels.size() / 100)) {
-        return ::testing::AssertionFailure() << differing << " pixels differ from " << path;
+    if (differing > static_cast<int>(pixels.size() * tolerance.share)) {
+        return ::testing::AssertionFailure() << differing << " pixels differ from " << path
+                                             << " (largest channel step " << worst << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+// A few edge pixels may round differently; a change of look moves many.
+inline ::testing::AssertionResult MatchesGolden(const std::vector<uint32_t>& pixels, int size,
+                                                const std::string& path) {
+    return MatchesGolden(pixels, size, size, path, GoldenTolerance{24, 0.01});
 }
 
 }  // namespace vtn::visual::test
