@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <random>
 
 namespace vtn::sys {
@@ -127,8 +128,15 @@ ReadResult ReadFileSafely(const std::string& path, const ReadRules& rules) {
     const int fd = OpenRegular(path, rules, &st, &result);
     if (fd < 0) return result;
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
     char chunk[65536];
+    // A file larger than memory is a refusal, not an exception.
+    try {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    } catch (const std::exception&) {
+        ::close(fd);
+        result.failedStep = "too large";
+        return result;
+    }
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof(chunk));
         if (n < 0 && errno == EINTR) continue;
@@ -143,7 +151,12 @@ ReadResult ReadFileSafely(const std::string& path, const ReadRules& rules) {
             result.failedStep = "too large";
             break;
         }
-        bytes.append(chunk, static_cast<size_t>(n));
+        try {
+            bytes.append(chunk, static_cast<size_t>(n));
+        } catch (const std::exception&) {
+            result.failedStep = "too large";
+            break;
+        }
     }
     ::close(fd);
     if (result.Ok()) result.bytes = std::move(bytes);

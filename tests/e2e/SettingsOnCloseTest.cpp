@@ -54,7 +54,7 @@ protected:
         // Folder lists that differ from what a first start would write.
         Put("directory.dat", "/old/presets\r\n/old/shapes\r\n/old/backgrounds\r\n/old/lists\r\n");
         Put("musicdirectory.ini", "/old/music\r\n/old/more music\r\n");
-        Put("option.dat", "Shown\r\n1\r\n");
+        Put("option.dat", "FPS\r\n30\r\n");
         for (const char* name : kSettingsFiles) before[name] = Read(Dat(name));
     }
 
