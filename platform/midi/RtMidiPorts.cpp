@@ -1,9 +1,14 @@
 #include "platform/midi/RtMidiPorts.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include "platform/midi/Backend.h"
 #include "platform/midi/MidiOut.h"
@@ -37,6 +42,44 @@ bool JackServerRunning() {
     return true;
 }
 
+void AlsaMessage(const char* file, int line, const char* function, int, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    vtn::sys::DebugTrace("midi: alsa %s:%d (%s): %s\n", file, line, function, text);
+}
+
+// The MIDI system's own complaints go to the trace; the user reads one line of ours, once a run.
+void ReportUnavailable(const std::string& why) {
+    static std::once_flag once;
+    std::call_once(
+        once, [&why] { std::fprintf(stderr, "MIDI ports are not available: %s\n", why.c_str()); });
+}
+
+// A port of one API; what the library prints while it starts is kept off the terminal.
+template <typename Port>
+std::unique_ptr<Port> StartPort(RtMidi::Api api) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(&AlsaMessage); });
+    std::ostringstream said;
+    std::streambuf* terminal = std::cerr.rdbuf(said.rdbuf());
+    std::unique_ptr<Port> port;
+    std::string failure;
+    try {
+        port = std::make_unique<Port>(api, kClientName);
+    } catch (const RtMidiError& e) {
+        failure = e.getMessage();
+    }
+    std::cerr.rdbuf(terminal);
+    if (!said.str().empty()) vtn::sys::DebugTrace("midi: %s\n", said.str().c_str());
+    if (!port) vtn::sys::DebugTrace("midi: %s\n", failure.c_str());
+    if (api == RtMidi::LINUX_ALSA && (!port || !said.str().empty()))
+        ReportUnavailable("the ALSA sequencer cannot be opened (is /dev/snd/seq there?)");
+    return port;
+}
+
 // The first compiled API that offers ports, else the first one that starts at all.
 template <typename Port>
 std::unique_ptr<Port> CreatePort() {
@@ -46,7 +89,8 @@ std::unique_ptr<Port> CreatePort() {
     for (RtMidi::Api api : apis) {
         if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
         try {
-            auto port = std::make_unique<Port>(api, kClientName);
+            auto port = StartPort<Port>(api);
+            if (!port) continue;
             port->setErrorCallback(&QuietErrors, nullptr);
             if (port->getPortCount() > 0) return port;
             if (!fallback) fallback = std::move(port);
