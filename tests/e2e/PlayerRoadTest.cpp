@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "tests/e2e/RoadFixture.h"
 #include "tintara/Tintara.h"
@@ -329,6 +331,27 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     Keep(server->GrabWindow(listId), "playlist");
     const Picture threeRows = server->GrabWindow(listId);
     ASSERT_TRUE(RowHasText(threeRows, 2)) << "the list shows no third entry";
+    // Its right-click menu is drawn (a menu is a top-level window of its own).
+    ASSERT_TRUE(server->RightClick(list.left + 60, list.top + 40));
+    SleepMs(1000);
+    std::string windows;
+    RunTool({"xwininfo", "-root", "-children"}, {server->DisplayEnv()}, 5000, &windows);
+    std::istringstream lines(windows);
+    Picture menu;
+    for (std::string line; std::getline(lines, line) && menu.width == 0;) {
+        const auto hex = line.find("0x");
+        // Qt names a menu's window after the program.
+        if (hex == std::string::npos || line.find("\"vtn_voice\":") == std::string::npos) continue;
+        const Picture p = server->GrabWindow(std::stoul(line.substr(hex), nullptr, 16));
+        if (p.width > 40 && p.width < 300 && p.height > 40) menu = p;
+    }
+    ASSERT_GT(menu.width, 0) << "no menu" << Log();
+    Keep(menu, "playlist-menu");
+    const auto dark = std::count_if(menu.pixels.begin(), menu.pixels.end(),
+                                    [](uint32_t c) { return (c & 0xF0F0F0) == 0; });
+    EXPECT_LT(dark, static_cast<long>(menu.pixels.size()) / 2) << "the menu is drawn black";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
+    SleepMs(500);
 
     // A double click on the C plays it.
     press("STOP_Btn", panel);
