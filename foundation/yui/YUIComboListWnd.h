@@ -79,7 +79,9 @@ public:
     std::string m_fontFace{"MS sans serif"};
     vtn::dib::ColorRef m_rowTextColor{0x000000};
     vtn::dib::ColorRef m_selectionColor{0xFBDA9F};
-    vtn::dib::ColorRef m_currentTextColor{0xFBFFFF};
+    // Deep blue: near-white on the light rows read at about 2:1; this keeps over 5:1 on the
+    // background, the selection fill and a white row, and still marks the current item.
+    vtn::dib::ColorRef m_currentTextColor{0xA00000};
     vtn::dib::ColorRef m_backgroundColor{0xD3B277};
 
 protected:

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/RoadFixture.h"
 #include "tintara/Tintara.h"
@@ -165,6 +169,36 @@ protected:
             for (int x = 12; x < list.width - 40; ++x) differing += list.At(x, y) != background;
         return differing > 20;
     }
+    // How far a row's text stands out from the row's own fill: the contrast ratio of relative
+    // luminances between the fill (the row's commonest colour) and its most distant pixel.
+    static double RowTextContrast(const Picture& list, int row) {
+        const auto luminance = [](uint32_t c) {
+            double sum = 0;
+            for (const auto& [shift, weight] : {std::pair{16, 0.2126}, {8, 0.7152}, {0, 0.0722}}) {
+                const double v = ((c >> shift) & 0xFF) / 255.0;
+                sum += weight * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+            }
+            return sum;
+        };
+        std::vector<uint32_t> band;
+        const int top = kRowTop + row * kRowHeight;
+        for (int y = std::max(top, 8); y < top + kRowHeight && y < list.height; ++y)
+            for (int x = 12; x < list.width - 40; ++x) band.push_back(list.At(x, y));
+        std::sort(band.begin(), band.end());
+        uint32_t fill = 0;
+        long best = 0;
+        for (auto run = band.begin(); run != band.end();) {
+            const auto end = std::upper_bound(run, band.end(), *run);
+            if (end - run > best) best = end - run, fill = *run;
+            run = end;
+        }
+        double most = 1;
+        for (uint32_t c : band) {
+            const double a = luminance(c) + 0.05, b = luminance(fill) + 0.05;
+            most = std::max(most, std::max(a, b) / std::min(a, b));
+        }
+        return most;
+    }
     // The pitch of the newest half second of the playback file (zero crossings of its left
     // channel; the songs here are pure tones).
     double NewestHz() const {
@@ -190,6 +224,7 @@ protected:
     }
     static constexpr int kRowTop = 4;
     static constexpr int kRowHeight = 15;
+    static constexpr int kRowAreaHeight = 232;
 };
 
 class PlayerDuringCapture : public PlayerRoad {
@@ -329,6 +364,41 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     Keep(server->GrabWindow(listId), "playlist");
     const Picture threeRows = server->GrabWindow(listId);
     ASSERT_TRUE(RowHasText(threeRows, 2)) << "the list shows no third entry";
+    // The playing song (the third row) reads as well as the others.
+    EXPECT_GE(RowTextContrast(threeRows, 2), 4.5) << "the playing row is hard to read";
+    // Between the rows and the Save and Load buttons the list shows its frame, not black.
+    Rect save;
+    ASSERT_TRUE(copy.LayoutRect("Player", "SAVELIST_Btn", &save));
+    const uint32_t frame = threeRows.At(5, kRowTop + 8 * kRowHeight);
+    long unlike = 0, black = 0;
+    for (int y = kRowTop + kRowAreaHeight; y < save.top; ++y)
+        for (int x = 8; x < save.right; ++x) {
+            unlike += threeRows.At(x, y) != frame;
+            black += threeRows.At(x, y) == 0;
+        }
+    EXPECT_NE(frame, 0u);
+    EXPECT_EQ(unlike, 0) << black << " black pixels between the rows and the buttons";
+    // Its right-click menu is drawn (a menu is a top-level window of its own).
+    ASSERT_TRUE(server->RightClick(list.left + 60, list.top + 40));
+    SleepMs(1000);
+    std::string windows;
+    RunTool({"xwininfo", "-root", "-children"}, {server->DisplayEnv()}, 5000, &windows);
+    std::istringstream lines(windows);
+    Picture menu;
+    for (std::string line; std::getline(lines, line) && menu.width == 0;) {
+        const auto hex = line.find("0x");
+        // Qt names a menu's window after the program.
+        if (hex == std::string::npos || line.find("\"vtn_voice\":") == std::string::npos) continue;
+        const Picture p = server->GrabWindow(std::stoul(line.substr(hex), nullptr, 16));
+        if (p.width > 40 && p.width < 300 && p.height > 40) menu = p;
+    }
+    ASSERT_GT(menu.width, 0) << "no menu" << Log();
+    Keep(menu, "playlist-menu");
+    const auto dark = std::count_if(menu.pixels.begin(), menu.pixels.end(),
+                                    [](uint32_t c) { return (c & 0xF0F0F0) == 0; });
+    EXPECT_LT(dark, static_cast<long>(menu.pixels.size()) / 2) << "the menu is drawn black";
+    ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
+    SleepMs(500);
 
     // A double click on the C plays it.
     press("STOP_Btn", panel);
@@ -346,6 +416,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     std::printf("the C: picture hue %d, %.0f%% coloured\n", live.hue, live.colouredShare * 100);
     EXPECT_GE(live.colouredShare, 0.01) << "the picture shows no colour";
     EXPECT_GT(FileSize(Playback()), stopped + 44100);
+    // The C is now playing and selected: its text stands out from the selection's fill.
+    EXPECT_GE(RowTextContrast(server->GrabWindow(listId), 1), 4.5)
+        << "the playing, selected row is hard to read";
 
     // Enter on the chained Ogg plays it and opens no Save dialog; at the end of its first
     // stream the C follows (its second stream, a low tone, is never heard).

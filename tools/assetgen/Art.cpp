@@ -60,6 +60,7 @@ QColor BackgroundColour(const std::string& name) {
     if (name == "titlebar") return theme::kPanelTop;
     if (name == "black") return Qt::black;
     if (name == "bezel") return theme::kBezel;
+    if (name == "listwell") return theme::kListWell;
     return theme::kPanel;
 }
 

@@ -16,6 +16,7 @@ inline const QColor kPanel{0x20, 0x25, 0x2e};
 inline const QColor kPanelBottom{0x18, 0x1b, 0x22};
 inline const QColor kDeck{0x14, 0x17, 0x1d};
 inline const QColor kBezel{0x0b, 0x0d, 0x11};
+inline const QColor kListWell{0x10, 0x13, 0x19};  // inside the play list's frame
 inline const QColor kEdgeLight{0x46, 0x50, 0x62};
 inline const QColor kWell{121, 125, 130};        // the sliders' and lists' own fill colour
 inline const QColor kPlayerWell{188, 196, 203};  // the player sliders' fill colour

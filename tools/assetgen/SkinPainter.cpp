@@ -274,7 +274,7 @@ QImage PaintComposite(const SkinComposite& c) {
     } else if (c.painter == "listframe") {
         p.fillRect(all, theme::kPanelBottom);
         p.setPen(QPen(theme::kEdgeLight, 1));
-        p.setBrush(QColor(0x10, 0x13, 0x19));
+        p.setBrush(theme::kListWell);
         p.drawRoundedRect(all.adjusted(3.5, 3.5, -3.5, -3.5), 4, 4);
     } else if (c.painter == "playerframe") {
         p.fillRect(all, theme::kKey);
