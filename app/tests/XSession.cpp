@@ -26,6 +26,12 @@ int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
 namespace vtn::test {
 
 namespace {
+
+// The program re-creates its windows (full screen in and out): a window may go between being
+// listed and being asked about. Xlib's default handler would end the test for that.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -69,6 +75,7 @@ XSession::XSession(int width, int height, bool second) {
         for (int i = 0; i < 100 && m_display == nullptr; ++i) {
             SleepMs(50);
             m_display = XOpenDisplay(DisplayName().c_str());
+            XSetErrorHandler(IgnoreXErrors);
         }
         if (m_display != nullptr) return;
         kill(m_server, SIGKILL);
