@@ -26,6 +26,12 @@ int XTestFakeKeyEvent(Display*, unsigned int, Bool, unsigned long);
 namespace vtn::test {
 
 namespace {
+
+// The program re-creates its windows (full screen in and out): a window may go between being
+// listed and being asked about. Xlib's default handler would end the test for that.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -53,6 +59,7 @@ XSession::XSession(int width, int height, bool second) {
     if (second) screens.push_back({800, 600});
     m_server = std::make_unique<vtn::e2e::XServer>(screens);
     if (m_server->Ok()) m_display = XOpenDisplay(m_server->Name().c_str());
+    if (m_display != nullptr) XSetErrorHandler(IgnoreXErrors);
 }
 
 XSession::~XSession() {
