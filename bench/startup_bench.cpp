@@ -5,6 +5,9 @@
 // from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
 //   bench_startup latency      (the sound-to-picture latency alone)
+//   bench_startup engines      (frames presented a second and CPU before Start, then of the
+//                               first eight built-in presets - one a shape kind - in the preview
+//                               and full screen)
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,7 +201,94 @@ void PrintLatency(const Latency& latency, double fps) {
 
 }  // namespace
 
+// Frames the program presented a second (its trace says so once a second) and CPU seconds a
+// second, over `seconds` from now.
+struct RunRate {
+    double fps{};
+    double cpu{};
+};
+RunRate MeasureRate(pid_t pid, const std::string& log, int seconds) {
+    const size_t from = ReadFile(log).size();
+    const double cpu0 = CpuSeconds(pid), w0 = NowMs();
+    SleepMs(seconds * 1000);
+    RunRate rate;
+    rate.cpu = (CpuSeconds(pid) - cpu0) / ((NowMs() - w0) / 1000.0);
+    std::istringstream lines(ReadFile(log).substr(from));
+    double frames = 0, ms = 0;
+    for (std::string line; std::getline(lines, line);) {
+        unsigned n = 0;
+        double span = 0;
+        if (std::sscanf(line.c_str(), "gfx: %u frames presented in %lf ms", &n, &span) == 2) {
+            frames += n;
+            ms += span;
+        }
+    }
+    rate.fps = ms > 0 ? frames * 1000.0 / ms : 0.0;
+    return rate;
+}
+
+// The running program at its configured rate: before Start, then each shape kind's built-in
+// preset in the 1024x768 preview and full screen at 1280x1024.
+int MeasureEngines() {
+    static constexpr const char* kKinds[8] = {"Original",   "StarGate", "Ameba",  "SonicRadar",
+                                              "ColorStove", "Laser",    "Cosmos", "Spread"};
+    constexpr int kSeconds = 4;
+    ProgramCopy copy(VTN_BIN_DIR);
+    XServer server(kScreenW, kScreenH);
+    if (!copy.Ok() || !server.Ok()) {
+        std::fprintf(stderr, "engines: needs a copy of %s and Xvfb\n", VTN_BIN_DIR);
+        return 1;
+    }
+    const std::string wav = copy.Dir() + "/voice.wav";
+    RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20", "sine", "440"},
+            {}, 20000);
+    Rect start;
+    if (!copy.LayoutRect("Main", "Voice_StartStop_Btn", &start)) return 1;
+    std::vector<std::string> env = copy.Env(wav);
+    env.push_back(server.DisplayEnv());
+    env.push_back("VTN_TRACE=1");
+    Process program;
+    const std::string log = copy.Dir() + "/log";
+    if (!program.Start({copy.Program()}, env, log)) return 1;
+    Rect window;
+    unsigned long id = 0;
+    int fx = 0, fy = 0;
+    if (!server.WaitForWindow("Veltrane-Voice1.0", 30000, &window, &id) ||
+        !FindVoiceFrame(server, copy, window, 30000, &fx, &fy)) {
+        std::fprintf(stderr, "engines: no window\n");
+        return 1;
+    }
+    server.MovePointer(kScreenW - 1, kScreenH - 1);
+    SleepMs(1000);
+    const pid_t pid = program.Pid();
+    std::printf("running program (llvmpipe on Xvfb, looped 440 Hz voice, Frame = %s fps)\n",
+                ConfiguredFrameRate(copy).c_str());
+    const RunRate idle = MeasureRate(pid, log, kSeconds);
+    std::printf("  before Start                 %6.1f frames/s %6.2f CPU s/s\n", idle.fps,
+                idle.cpu);
+    server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
+    server.MovePointer(kScreenW - 1, kScreenH - 1);
+    for (bool full : {false, true}) {
+        if (full) {
+            server.Key(id, "alt+Return");
+            SleepMs(1500);
+        }
+        for (const char* kind : kKinds) {
+            SleepMs(1500);  // the crossfade from the previous preset
+            const RunRate r = MeasureRate(pid, log, kSeconds);
+            std::printf("  %-11s %-16s %6.1f frames/s %6.2f CPU s/s\n", kind,
+                        full ? "full 1280x1024" : "preview 1024x768", r.fps, r.cpu);
+            std::fflush(stdout);
+            server.Keys({"x"});
+        }
+        if (full) server.Keys({"Escape"});
+    }
+    program.Stop();
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "engines") return MeasureEngines();
     // "latency" measures the sound-to-picture latency alone.
     if (argc > 1 && std::string(argv[1]) == "latency") {
         std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());

@@ -1,6 +1,7 @@
 #include "platform/gfx/Device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/gfx/GlContext.h"
@@ -236,7 +237,21 @@ void Device::SimulateDeviceLoss(bool resettable) {
     m_lost = resettable ? 2 : 1;
 }
 
+void Device::TracePresentRate() {
+    if (!sys::TraceEnabled()) return;
+    const double now = std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (m_presentedSinceMs < 0) m_presentedSinceMs = now;
+    ++m_presented;
+    if (now - m_presentedSinceMs < 1000.0) return;
+    sys::DebugTrace("gfx: %u frames presented in %.0f ms\n", m_presented, now - m_presentedSinceMs);
+    m_presented = 0;
+    m_presentedSinceMs = now;
+}
+
 Result Device::Present() {
+    TracePresentRate();
     ContextScope scope;
     if (!scope.Ok()) return kFail;
     auto* ctx = scope.Get();

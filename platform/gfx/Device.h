@@ -125,6 +125,7 @@ private:
     void CreateBackBuffer();
     Result PrepareDraw(PrimitiveType type);
     void BindTarget();
+    void TracePresentRate();
 
     uint32_t m_adapter{};
     uint32_t m_behaviour{};
@@ -137,6 +138,9 @@ private:
     StateMask m_recordMask;
     bool m_inScene{};
     std::atomic<uint64_t> m_drawCalls{};
+    // Frames presented since the trace last said how many (VTN_TRACE, once a second).
+    uint32_t m_presented{};
+    double m_presentedSinceMs{-1.0};
     std::atomic<int> m_lost{};  // 0 fine, 1 lost, 2 lost and resettable; set from any thread
     std::shared_ptr<Surface> m_backBuffer;
     std::shared_ptr<Texture> m_backBufferTexture;

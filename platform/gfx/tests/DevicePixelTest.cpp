@@ -196,6 +196,37 @@ TEST_F(DevicePixels, ElementFormatDrawsTexturedIndexedQuads) {
     EXPECT_EQ(At(px, 9, 9), kBlack);  // below the centre: nothing
 }
 
+TEST_F(DevicePixels, AnIndexOfAllOnesEndsAStrip) {
+    // Two 4 x 4 squares as strips in one draw; joined, the strip would fill the gap between them.
+    std::vector<RhwColourVertex> v;
+    for (float x0 : {0.0f, 8.0f}) {
+        for (const auto& corner : ScreenQuad(x0, 0, x0 + 4, 4, kGreen)) v.push_back(corner);
+    }
+    const std::vector<RhwColourVertex> strips = {v[0], v[1], v[2], v[5], v[6], v[7], v[8], v[11]};
+    auto vb = MakeVB(*device, strips, 0x144);
+    std::shared_ptr<IndexBuffer> ib;
+    device->CreateIndexBuffer(18, 0, Format::Index16, Pool::Managed, &ib);
+    void* p;
+    ib->Lock(0, 0, &p, 0);
+    const uint16_t idx[9] = {0, 1, 2, 3, 0xFFFF, 4, 5, 6, 7};
+    std::memcpy(p, idx, sizeof idx);
+    ib->Unlock();
+    device->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    device->SetRenderState(RenderState::CullMode, Cull::None);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    device->SetTexture(0, nullptr);
+    device->SetFVF(0x144);
+    device->SetStreamSource(0, vb, 0, sizeof(RhwColourVertex));
+    device->SetIndices(ib);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 0, 8, 0, 7), kOk);
+    const auto px = ReadBack(*device);
+    EXPECT_EQ(At(px, 1, 1), kGreen);
+    EXPECT_EQ(At(px, 9, 2), kGreen);
+    EXPECT_EQ(At(px, 6, 1), kBlack);
+    EXPECT_EQ(At(px, 6, 3), kBlack);
+}
+
 TEST_F(DevicePixels, CullCounterClockwiseKeepsClockwiseTriangles) {
     struct Case {
         Cull cull;
