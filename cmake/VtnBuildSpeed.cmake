@@ -58,10 +58,23 @@ if(VTN_TEST_PCH)
     <string> <thread> <vector>)
 endif()
 
-# vtn_speed_up_test(target): what every test program gets (called by vtn_add_test).
+# The slowest test programs with their seconds in the sanitizer build. ctest starts the costliest
+# first; a fresh build has no timings of its own, so without these the longest test could start
+# last and run alone at the end of its group.
+set(VTN_TEST_COSTS
+  assetgen_tests=290 foundation_string_tests=90 app_start_failure_tests=85
+  tolva_reader_playback_tests=50 app_opening_tests=45 panels_list_tests=45
+  app_save_preset_tests=35 panels_player_tests=35 app_no_capture_tests=30)
+
+# vtn_speed_up_test(test): what every test program gets (called by vtn_add_test).
 function(vtn_speed_up_test target)
   vtn_test_compile_flags(${target})
   if(VTN_TEST_PCH)
     target_precompile_headers(${target} REUSE_FROM vtn_test_pch)
   endif()
+  foreach(entry IN LISTS VTN_TEST_COSTS)
+    if(entry MATCHES "^${target}=([0-9]+)$")
+      set_tests_properties(${target} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
 endfunction()

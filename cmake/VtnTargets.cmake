@@ -17,10 +17,10 @@ function(vtn_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}"
                                                VTN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  vtn_speed_up_test(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                                             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  vtn_speed_up_test(${T_NAME})
 endfunction()
 
 # vtn_add_module(name sources...): a shared library loaded at run time by absolute path.
