@@ -94,7 +94,10 @@ public:
         s.presetDuration = 100000;
         s.smoothPresetDuration = 0;
         s.shuffleEnabled = false;
-        m_peer = std::make_unique<projectM>(s, projectM::FLAG_DISABLE_PLAYLIST_LOAD);
+        // A copy: make_unique forwards by reference, and the library defines no storage for
+        // its flag constants (an unoptimised build then fails to link).
+        const int flags = projectM::FLAG_DISABLE_PLAYLIST_LOAD;
+        m_peer = std::make_unique<projectM>(s, flags);
         m_peer->addPresetURL(m_preset, "bench", RatingList{1, 1});
         m_peer->selectPreset(0, true);
         m_peer->setPresetLock(true);
