@@ -335,6 +335,7 @@ void CVTN::DrawIdleFrame() {
     // The first picture of a new mode is drawn here while the worker stays parked: both
     // threads would otherwise draw the same scene at once.
     EnginePause pause;
+    g_compositor->ForgetPresentedFrame();
     g_compositor->RenderIdleFrame();
 }
 

@@ -227,9 +227,9 @@ RunRate MeasureRate(pid_t pid, const std::string& log, int seconds) {
     return rate;
 }
 
-// The running program at its configured rate: before Start, then each shape kind's built-in
-// preset in the 1024x768 preview and full screen at 1280x1024.
-int MeasureEngines() {
+// The running program at its configured rate: before Start, then (unless `idleOnly`) each shape
+// kind's built-in preset in the 1024x768 preview and full screen at 1280x1024.
+int MeasureEngines(bool idleOnly) {
     static constexpr const char* kKinds[8] = {"Original",   "StarGate", "Ameba",  "SonicRadar",
                                               "ColorStove", "Laser",    "Cosmos", "Spread"};
     constexpr int kSeconds = 4;
@@ -266,6 +266,10 @@ int MeasureEngines() {
     const RunRate idle = MeasureRate(pid, log, kSeconds);
     std::printf("  before Start                 %6.1f frames/s %6.2f CPU s/s\n", idle.fps,
                 idle.cpu);
+    if (idleOnly) {
+        program.Stop();
+        return 0;
+    }
     server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
     server.MovePointer(kScreenW - 1, kScreenH - 1);
     for (bool full : {false, true}) {
@@ -288,7 +292,8 @@ int MeasureEngines() {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "engines") return MeasureEngines();
+    if (argc > 1 && std::string(argv[1]) == "engines") return MeasureEngines(false);
+    if (argc > 1 && std::string(argv[1]) == "idle") return MeasureEngines(true);
     // "latency" measures the sound-to-picture latency alone.
     if (argc > 1 && std::string(argv[1]) == "latency") {
         std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());

@@ -80,11 +80,82 @@ CSceneComposer::CSceneComposer(SceneState& scene) : m_scene(scene) {
 }
 
 int CSceneComposer::RenderFrame() {
+    m_presentedIdleKey.clear();
     return RenderViews(true);
 }
 
 int CSceneComposer::RenderIdleFrame() {
-    return RenderViews(false);
+    std::string key = IdleFrameKey();
+    if (!key.empty() && key == m_presentedIdleKey) return 1;
+    const int result = RenderViews(false);
+    m_presentedIdleKey = std::move(key);
+    return result;
+}
+
+namespace {
+
+template <typename T>
+void Append(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void Append(std::string& key, const std::string& text) {
+    Append(key, text.size());
+    key += text;
+}
+
+}  // namespace
+
+std::string CSceneComposer::IdleFrameKey() const {
+    // A crossfade moves with the clock.
+    if (m_scene.transitionActive.load() != 0) return {};
+    std::string key;
+    const int code = m_scene.statusCode.load();
+    for (int value :
+         {m_scene.outputCount.load(), m_scene.secondViewActive.load(), m_scene.displayMode.load(),
+          code, m_scene.osdOn.load(), m_scene.multiShapeImages.load(),
+          m_scene.controlPanelState.load(), m_scene.logoOn.load()})
+        Append(key, value);
+    Append(key, m_scene.font);
+    if (const PresetRecord* live = m_scene.currentPreset) {
+        Append(key, live->bInvertColor);
+        Append(key, live->fRespFreqMin);
+        Append(key, live->fRespFreqMax);
+        Append(key, live->nWidth);
+        Append(key, live->nHeight);
+        Append(key, live->nPanningx);
+        Append(key, live->nPanningy);
+        if (m_scene.currentAddon != nullptr) {
+            const StatusValues values = m_scene.GetStatusValues();
+            Append(key, values.typedPresetNumber);
+            Append(key, StatusText(code, *live, *m_scene.currentAddon, values));
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const ViewResources& v = m_scene.views[i];
+        Append(key, v.device);
+        Append(key, m_scene.viewWindowWidth[i]);
+        Append(key, m_scene.viewWindowHeight[i]);
+        Append(key, v.currentTarget.Get().get());
+        const gfx::Device* d = v.device != nullptr ? v.device->GetDevice() : nullptr;
+        Append(key, d);
+        if (d != nullptr && d->GetPresentParameters().window != nullptr) {
+            const gfx::PresentWindow& w = *d->GetPresentParameters().window;
+            Append(key, w.exposures.load());
+            Append(key, w.ClientWidth());
+            Append(key, w.ClientHeight());
+        }
+        const CShape* shape = m_scene.currentShapes[i];
+        Append(key, shape);
+        Append(key, m_scene.previousShapes[i]);
+        if (shape != nullptr && shape->GetPresetRecord() != nullptr) {
+            const PresetRecord& r = *shape->GetPresetRecord();
+            for (int32_t value : {r.nBgType, r.nBgRed, r.nBgGreen, r.nBgBlue, r.nBgCnt})
+                Append(key, value);
+            Append(key, std::string(r.aStrBg[0]));
+        }
+    }
+    return key;
 }
 
 int CSceneComposer::RenderViews(bool analysed) {

@@ -117,8 +117,11 @@ public:
 
     // The frame after analysis; returns 1.
     int RenderFrame();
-    // A frame of backgrounds only (no analysis); returns 1.
+    // A frame of backgrounds only (no analysis); returns 1. Draws and presents nothing while
+    // the picture would be the same as the one last presented and no view was exposed.
     int RenderIdleFrame();
+    // Has the next idle frame drawn and presented whatever it shows.
+    void ForgetPresentedFrame() { m_presentedIdleKey.clear(); }
 
     void ComposeView(gfx::Device& device, int view);
     void DrawResponseRange(gfx::Device& device);
@@ -134,6 +137,8 @@ public:
 
 private:
     int RenderViews(bool analysed);
+    // What an idle frame shows, as bytes (empty: it changes by itself).
+    std::string IdleFrameKey() const;
     void RenderShape(int view, bool previous, bool analysed);
     void PresentView(int view);
     bool FillQuad(YDXVB& vb, float w, float h, float alpha);
@@ -142,6 +147,7 @@ private:
 
     SceneState& m_scene;
     ResponseRangeBar m_rangeBar;
+    std::string m_presentedIdleKey;
 };
 
 }  // namespace vtn::visual

@@ -2,6 +2,7 @@
 // The entry object of the graphics layer: adapters (one per screen the window layer reports),
 // their display modes, format checks and device creation.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,10 @@ public:
     // Receives the picture by read-back when no native window can be used: rows top first,
     // 32-bit 0xAARRGGBB pixels.
     virtual void ShowImage(const uint32_t* pixels, uint32_t width, uint32_t height) = 0;
+
+    // Counts the times the window system lost the presented picture (an expose of a native
+    // window); a drawer that skips unchanged frames presents again when it moves.
+    std::atomic<uint32_t> exposures{0};
 };
 
 struct PresentParameters {

@@ -170,6 +170,50 @@ protected:
         ASSERT_LE(HueDistance(s.hue, ToneHue()), 20) << "no tone colour after Start" << Log();
     }
 
+    // Starts the program on its own screen; the first help page, as the skin holds it.
+    void StartWithHelpPage(Picture* page) {
+        StartServer();
+        if (HasFatalFailure()) return;
+        StartProgram();
+        FindMainWindow();
+        if (HasFatalFailure()) return;
+        int bits = 0;
+        std::string error;
+        ASSERT_TRUE(DecodeBmp(copy.SkinEntry("Voice_info01.bmp"), page, &bits, &error)) << error;
+    }
+
+    // Waits for the preview area to show `expected` (at most 5 % of its pixels off); the share
+    // that differs at the end.
+    double WaitForPreview(const Picture& expected, int timeoutMs) {
+        double differing = 1.0;
+        for (const double end = NowMs() + timeoutMs;; SleepMs(250)) {
+            const Picture shown = GrabPreview();
+            differing = shown.width == expected.width && shown.height == expected.height
+                            ? DifferingShare(shown, expected, 24)
+                            : 1.0;
+            if (differing <= 0.05 || NowMs() >= end) break;
+        }
+        return differing;
+    }
+
+    // Covers the preview area with another program's window, then takes that window away: the
+    // window system asks the program to draw the uncovered area again.
+    void CoverAndUncoverPreview() {
+        const Rect area = Offset(preview, frameX, frameY);
+        const Picture before = GrabPreview();
+        Process cover;
+        const std::string geometry = std::to_string(area.Width()) + "x" +
+                                     std::to_string(area.Height()) + "+" +
+                                     std::to_string(area.left) + "+" + std::to_string(area.top);
+        ASSERT_TRUE(cover.Start({"xmessage", "-geometry", geometry, "-bg", "#FF00FF", "cover"},
+                                {server->DisplayEnv()}, copy.Dir() + "/cover.log"));
+        double covered = 0.0;
+        for (const double end = NowMs() + 10000; covered < 0.5 && NowMs() < end; SleepMs(100))
+            covered = DifferingShare(GrabPreview(), before, 24);
+        ASSERT_GE(covered, 0.5) << "the covering window never showed";
+        cover.Stop();
+    }
+
     unsigned long fullScreenId{};
     int screenW{kScreenW}, screenH{kScreenH};
 };
@@ -321,15 +365,9 @@ TEST_F(MainRoad, ChosenResolutionSizesTheFullScreenView) {
 }
 
 TEST_F(MainRoad, HelpPagesShowUntilTheFirstStartThenTheLivePicture) {
-    StartServer();
-    if (HasFatalFailure()) return;
-    StartProgram();
-    FindMainWindow();
-    if (HasFatalFailure()) return;
     Picture page;
-    int bits = 0;
-    std::string error;
-    ASSERT_TRUE(DecodeBmp(copy.SkinEntry("Voice_info01.bmp"), &page, &bits, &error)) << error;
+    StartWithHelpPage(&page);
+    if (HasFatalFailure()) return;
     Picture shown;
     double differing = 1.0;
     for (const double end = NowMs() + 10000; differing > 0.05 && NowMs() < end; SleepMs(250)) {
@@ -343,6 +381,34 @@ TEST_F(MainRoad, HelpPagesShowUntilTheFirstStartThenTheLivePicture) {
     StartVoice();
     if (HasFatalFailure()) return;
     EXPECT_GE(DifferingShare(GrabPreview(), page, 24), 0.3) << "the help page is still shown";
+}
+
+TEST_F(MainRoad, AnUnchangingPictureStaysOnScreenAndIsDrawnAgainWhenUncovered) {
+    if (!Available("xmessage")) GTEST_SKIP() << "needs xmessage to cover the window";
+    Picture page;
+    StartWithHelpPage(&page);
+    if (HasFatalFailure()) return;
+    MovePointerOff();
+    ASSERT_LE(WaitForPreview(page, 10000), 0.05) << "no help page" << Log();
+    SleepMs(2000);
+    EXPECT_LE(WaitForPreview(page, 0), 0.05) << "the help page went after a while";
+    CoverAndUncoverPreview();
+    if (HasFatalFailure()) return;
+    EXPECT_LE(WaitForPreview(page, 5000), 0.05) << "the help page was not drawn again";
+
+    // Stopped, the picture area keeps its still picture, also once uncovered.
+    StartVoice();
+    if (HasFatalFailure()) return;
+    Press("Voice_StartStop_Btn");
+    SleepMs(1500);
+    const Picture idle = GrabPreview();
+    SleepMs(1000);
+    ASSERT_LE(WaitForPreview(idle, 0), 0.05) << "the stopped picture still changes";
+    CoverAndUncoverPreview();
+    if (HasFatalFailure()) return;
+    const double off = WaitForPreview(idle, 5000);
+    if (off > 0.05) WritePpm(GrabPreview(), copy.Dir() + "/uncovered.ppm");
+    EXPECT_LE(off, 0.05) << "the idle picture was not drawn again after an expose";
 }
 
 TEST_F(MainRoad, VoiceInformationIsDrawnAndHTogglesIt) {

@@ -211,6 +211,8 @@ bool RenderWindow::CreateRenderWindow(const char* className, const std::string& 
 bool RenderWindow::PaintImage(uint32_t message) {
     if (message == ui::WM_ERASEBKGND) return true;  // no background: the picture covers it
     if (message != ui::WM_PAINT) return false;
+    // A native window keeps no copy of the picture: the next frame has to present it again.
+    if (m_nativeId != 0) exposures.fetch_add(1);
     if (ui::IsIconic(Handle())) return true;
     auto* dc = PaintDC();
     if (!dc || !dc->Painter()) return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ public:
     explicit SizedWindow(uint32_t size) : m_size(size) {}
     uint32_t ClientWidth() const override { return m_size; }
     uint32_t ClientHeight() const override { return m_size; }
-    void ShowImage(const uint32_t*, uint32_t, uint32_t) override {}
+    void ShowImage(const uint32_t*, uint32_t, uint32_t) override { ++presents; }
+    int presents = 0;
 
 private:
     uint32_t m_size;
@@ -304,6 +306,47 @@ TEST_F(Composer, IdleFrameDrawsBackgroundsOnly) {
     EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF200000));
     scene.outputCount = 0;
     EXPECT_EQ(composer.RenderIdleFrame(), 1);
+}
+
+TEST_F(Composer, AnUnchangedIdleFrameIsNotPresentedAgain) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    live.nBgRed = 0x20;
+    current.SetPresetRecord(&live);
+    previous.SetPresetRecord(&old);
+    composer.RenderIdleFrame();
+    ASSERT_EQ(view.window.presents, 1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int presents;  // of two idle frames after the change
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0},
+        {"background colour", [&] { live.nBgRed = 0x40; }, 1},
+        {"window exposed", [&] { view.window.exposures.fetch_add(1); }, 1},
+        {"status code", [&] { scene.statusCode = 37; }, 1},
+        {"on-screen display", [&] { scene.osdOn = 1; }, 1},
+        {"colours inverted", [&] { live.bInvertColor = 1; }, 1},
+        {"typed preset number",
+         [&] {
+             StatusValues values;
+             values.typedPresetNumber = 7;
+             scene.SetStatusValues(values);
+         },
+         1},
+        {"analysed frame between", [&] { composer.RenderFrame(); }, 2},
+        {"forgotten", [&] { composer.ForgetPresentedFrame(); }, 1},
+        {"crossfade", [&] { scene.transitionActive = 1; }, 2},
+    };
+    for (const Case& c : cases) {
+        const int before = view.window.presents;
+        c.change();
+        composer.RenderIdleFrame();
+        composer.RenderIdleFrame();
+        EXPECT_EQ(view.window.presents - before, c.presents) << c.what;
+        scene.transitionActive = 0;
+    }
 }
 
 TEST_F(Composer, TheEngineDrivesShapesAndComposerThroughTheScene) {

@@ -38,20 +38,50 @@ bool PresentUntilShown(YDXDevice& device, uint32_t colour, int screen, int x, in
     return false;
 }
 
+// A main window with the preview surface inside it.
+void ShowPreview(ui::Window& frame, CRenderSurface& preview) {
+    ASSERT_TRUE(frame.Create(
+        {.name = "Main", .style = ui::WS_POPUP | ui::WS_VISIBLE, .rect = {0, 0, 420, 320}}));
+    ASSERT_TRUE(preview.Create("RenderSurface", ui::WS_CHILD | ui::WS_VISIBLE, {10, 10, 410, 310},
+                               frame.Handle(), 0));
+}
+
 TEST(RenderWindowsOnX11, PreviewShowsARenderedFrame) {
     ASSERT_TRUE(ui::HasNativeWindows());
     ui::Window frame;
-    ASSERT_TRUE(frame.Create(
-        {.name = "Main", .style = ui::WS_POPUP | ui::WS_VISIBLE, .rect = {0, 0, 420, 320}}));
     CRenderSurface preview;
-    ASSERT_TRUE(preview.Create("RenderSurface", ui::WS_CHILD | ui::WS_VISIBLE, {10, 10, 410, 310},
-                               frame.Handle(), 0));
+    ShowPreview(frame, preview);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_NE(preview.NativeWindow(), 0u);
     YDXEnum e;
     ASSERT_TRUE(e.Enumerate(true));
     YDXDevice device;
     ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
     EXPECT_TRUE(PresentUntilShown(device, 0xFF20C040, 0, 200, 150));
+}
+
+TEST(RenderWindowsOnX11, AnExposedPreviewCountsAnExposure) {
+    ui::Window frame;
+    CRenderSurface preview;
+    ShowPreview(frame, preview);
+    if (::testing::Test::HasFatalFailure()) return;
+    YDXEnum e;
+    ASSERT_TRUE(e.Enumerate(true));
+    YDXDevice device;
+    ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
+    ASSERT_TRUE(PresentUntilShown(device, 0xFF20C040, 0, 200, 150));
+    ui::PumpMessages(100);
+    const uint32_t before = preview.exposures.load();
+    // Presenting alone is no exposure.
+    PresentUntilShown(device, 0xFF4020C0, 0, 200, 150);
+    ui::PumpMessages(100);
+    EXPECT_EQ(preview.exposures.load(), before);
+    // Hidden and shown again (as when un-minimised), the window has lost its picture.
+    ui::ShowWindow(frame.Handle(), ui::SW_HIDE);
+    ui::PumpMessages(100);
+    ui::ShowWindow(frame.Handle(), ui::SW_SHOW);
+    for (int i = 0; i < 50 && preview.exposures.load() == before; ++i) ui::PumpMessages(20);
+    EXPECT_GT(preview.exposures.load(), before);
 }
 
 TEST(RenderWindowsOnX11, SecondScreenGetsTheVideoOutWindow) {
