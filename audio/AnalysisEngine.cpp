@@ -132,7 +132,8 @@ int CAnalysisEngine::ProcessFrame() {
     g_midiNoteTable.SetRate(static_cast<float>(g_targetFps.load()), 1.0f);
 
     if (IsSet(EngineStopEvent)) return 0;
-    vtn::sys::Sleep(10);
+    vtn::sys::Sleep(RestMs());
+    m_drewLastPass = false;
     ResetEvent(FrameDoneEvent);
     if (IsSet(PauseRequestEvent)) {
         FinishPass();
@@ -259,6 +260,7 @@ void CAnalysisEngine::PickPeaks() {
     SortPeaksByLevel(m_merged.get(), m_mergedCount);
 
     Pace();
+    m_drewLastPass = true;
     FeedShapes();
     FinishPass();
 
@@ -275,6 +277,17 @@ void CAnalysisEngine::PickPeaks() {
         vtn::app::SendAppMessage(vtn::app::AppWindow::PreferencePanel, WM_SONG_END, 0, 0);
     }
     m_previousLevel = m_currentLevel;
+}
+
+int CAnalysisEngine::RestMs() const {
+    constexpr int kIdleRestMs = 10;
+    if (!m_drewLastPass) return kIdleRestMs;
+    // After a drawn frame the rest ends when the next frame is due, so the drawing time counts
+    // toward the frame period: a 10 ms rest on top of a frame that takes 10 ms to draw would hold
+    // a 60 frames a second target near 45. Pacing then waits out what is left.
+    const float dueMs = g_frameTimer.lastFrameMs - g_frameTimer.pacingAccumulatorMs;
+    const float leftMs = dueMs - static_cast<float>(g_frameTimer.GetElapsedMs());
+    return std::clamp(static_cast<int>(leftMs), 1, kIdleRestMs);
 }
 
 void CAnalysisEngine::Pace() {

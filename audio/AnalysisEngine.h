@@ -38,6 +38,8 @@ public:
     int ComputeSpectra(const int16_t* frame);
     void PickPeaks();
     void FeedShapes();
+    // How long the next pass rests before it touches the source, in ms.
+    int RestMs() const;
 
     // A new FFT size takes effect through a restart; the threshold table is switched while the
     // worker is stopped.
@@ -117,6 +119,7 @@ private:
     double m_currentLevel{-1.0};
     Format m_frameFormat{2, 44100};
     vtn::audio::EngineScene* m_scene{};
+    bool m_drewLastPass{};
 };
 
 // The one engine of the program, created and destroyed by the shell.

@@ -199,6 +199,22 @@ TEST_F(EngineTest, ShortReadDropsTheFrame) {
     EXPECT_EQ(engine->previousLevel(), level);
 }
 
+TEST_F(EngineTest, ARestAfterADrawnFrameCountsItsDrawingTime) {
+    engine->AllocateBuffers();
+    EXPECT_EQ(engine->RestMs(), 10);  // nothing drawn yet
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    ASSERT_EQ(scene.frames, 1);
+    // Drawing took most of the 16.7 ms period: the next pass rests only for what is left.
+    std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    EXPECT_LT(engine->RestMs(), 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(engine->RestMs(), 1);  // late: a short rest, never none
+    capture.shortBy = 4;
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    EXPECT_EQ(scene.frames, 1);
+    EXPECT_EQ(engine->RestMs(), 10);  // a pass that drew nothing rests the full 10 ms
+}
+
 TEST_F(EngineTest, StoppedStateDrawsIdleFramesAndPausedStateNothing) {
     engine->AllocateBuffers();
     g_audioSourceState = kSourceStopped;
