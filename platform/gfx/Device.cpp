@@ -6,6 +6,8 @@
 
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Shader.h"
+#include "platform/gfx/ShmPresenter.h"
+#include "platform/gfx/VideoMemory.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::gfx {
@@ -26,6 +28,11 @@ struct DeviceGl {
     std::shared_ptr<GlTexture> attachedColour;
     uint32_t attachedLevel{};
     std::shared_ptr<GlRenderbuffer> attachedDepth;
+    // Software renderers present through shared memory; a scaled frame is read from `scaled`.
+    std::unique_ptr<ShmPresenter> shm;
+    GLuint scaledFbo{};
+    GLuint scaledColour{};
+    uint32_t scaledWidth{}, scaledHeight{};
 };
 
 namespace {
@@ -153,6 +160,8 @@ Device::~Device() {
     if (!scope.Ok()) return;
     if (m_gl->vao) glDeleteVertexArrays(1, &m_gl->vao);
     if (m_gl->fbo) glDeleteFramebuffers(1, &m_gl->fbo);
+    if (m_gl->scaledFbo) glDeleteFramebuffers(1, &m_gl->scaledFbo);
+    if (m_gl->scaledColour) glDeleteRenderbuffers(1, &m_gl->scaledColour);
     m_gl->attachedColour.reset();
     m_gl->attachedDepth.reset();
     if (m_gl->sampler) glDeleteSamplers(1, &m_gl->sampler);
@@ -274,6 +283,20 @@ Result Device::Present() {
         m_gl->windowSurfaceFailed = false;
         m_gl->windowId = native;
     }
+    if (native && ctx->OnX11() && IsSoftwareRenderer(ctx->Renderer()) &&
+        detail::SharedMemoryPresentingAllowed()) {
+        if (!m_gl->shm) m_gl->shm = std::make_unique<detail::ShmPresenter>();
+        if (m_gl->shm->Usable()) {
+            uint32_t sw = 0, sh = 0;
+            uint32_t* pixels = m_gl->shm->Begin(native, &sw, &sh);
+            if (pixels != nullptr) {
+                ReadBackBuffer(sw, sh, pixels);
+                return m_gl->shm->End() ? kOk : kFail;
+            }
+            // A window that is gone or has no size shows nothing this time.
+            if (m_gl->shm->Usable()) return kOk;
+        }
+    }
     if (native && ctx->OnX11() && !m_gl->windowSurfaceFailed) {
         if (m_gl->windowSurface == EGL_NO_SURFACE) {
             m_gl->windowSurface = eglCreateWindowSurface(
@@ -319,6 +342,38 @@ Result Device::Present() {
     for (auto& p : px) p |= 0xFF000000u;
     window->ShowImage(px.data(), w, h);
     return kOk;
+}
+
+void Device::ReadBackBuffer(uint32_t width, uint32_t height, uint32_t* out) {
+    const uint32_t w = m_params.backBufferWidth, h = m_params.backBufferHeight;
+    BindTarget();
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           m_backBuffer->GlTex()->id, 0);
+    m_gl->attachedColour = m_backBuffer->GlTex();
+    m_gl->attachedLevel = 0;
+    if (width != w || height != h) {
+        // Scaled as a window surface would have been: linear, whole frame to whole window.
+        if (!m_gl->scaledFbo) glGenFramebuffers(1, &m_gl->scaledFbo);
+        if (!m_gl->scaledColour) glGenRenderbuffers(1, &m_gl->scaledColour);
+        if (m_gl->scaledWidth != width || m_gl->scaledHeight != height) {
+            glBindRenderbuffer(GL_RENDERBUFFER, m_gl->scaledColour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(width), GLsizei(height));
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            m_gl->scaledWidth = width;
+            m_gl->scaledHeight = height;
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_gl->scaledFbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  m_gl->scaledColour);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(width), GLint(height),
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_gl->scaledFbo);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, out);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 Result Device::Reset(PresentParameters* params) {

@@ -125,6 +125,8 @@ private:
     void CreateBackBuffer();
     Result PrepareDraw(PrimitiveType type);
     void BindTarget();
+    // The back buffer scaled to width x height, top row first, as 32-bit BGRA.
+    void ReadBackBuffer(uint32_t width, uint32_t height, uint32_t* out);
     void TracePresentRate();
 
     uint32_t m_adapter{};

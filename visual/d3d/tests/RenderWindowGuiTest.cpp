@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gfx/Device.h"
+#include "platform/gfx/ShmPresenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "tests/e2e/Desktop.h"
@@ -59,6 +61,66 @@ TEST(RenderWindowsOnX11, PreviewShowsARenderedFrame) {
     ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
     EXPECT_TRUE(PresentUntilShown(device, 0xFF20C040, 0, 200, 150));
 }
+
+// Each way of presenting (shared memory, which a software renderer takes, and the window surface
+// a GPU takes) shows the frame upright, whether the back buffer has the window's size or is
+// scaled to it.
+struct PresentWay {
+    const char* name;
+    bool sharedMemory;
+    uint32_t backBufferWidth, backBufferHeight;  // 0: the window's size
+};
+
+class PresentWays : public ::testing::TestWithParam<PresentWay> {};
+
+TEST_P(PresentWays, ShowTheFrameUprightAndWhole) {
+    const PresentWay way = GetParam();
+    gfx::detail::AllowSharedMemoryPresenting(way.sharedMemory);
+    ui::Window frame;
+    CRenderSurface preview;
+    ShowPreview(frame, preview);
+    if (::testing::Test::HasFatalFailure()) return;
+    YDXEnum e;
+    ASSERT_TRUE(e.Enumerate(true));
+    YDXDevice device;
+    ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
+    gfx::Device& d = *device.GetDevice();
+    if (way.backBufferWidth != 0) {
+        gfx::PresentParameters params = d.GetPresentParameters();
+        params.backBufferWidth = way.backBufferWidth;
+        params.backBufferHeight = way.backBufferHeight;
+        ASSERT_EQ(d.Reset(&params), gfx::kOk);
+    }
+    const auto& p = d.GetPresentParameters();
+    const int32_t w = int32_t(p.backBufferWidth), h = int32_t(p.backBufferHeight);
+    // Top half red, bottom half blue, a green column at the right edge.
+    constexpr uint32_t kTop = 0xFFE02020, kBottom = 0xFF2020E0, kEdge = 0xFF20E020;
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        const gfx::Rect top{0, 0, w, h / 2}, bottom{0, h / 2, w, h}, edge{w - w / 8, 0, w, h};
+        d.Clear(1, &top, gfx::kClearTarget, kTop, 1.0f, 0);
+        d.Clear(1, &bottom, gfx::kClearTarget, kBottom, 1.0f, 0);
+        d.Clear(1, &edge, gfx::kClearTarget, kEdge, 1.0f, 0);
+        ASSERT_EQ(device.Present(), 1);
+        ui::PumpMessages(20);
+        // The preview lies at 10,10 and is 400 x 300 on the screen.
+        shown = (ScreenPixel(0, 110, 60) & 0xFFFFFF) == (kTop & 0xFFFFFF);
+    }
+    gfx::detail::AllowSharedMemoryPresenting(true);
+    ASSERT_TRUE(shown) << way.name;
+    EXPECT_EQ(ScreenPixel(0, 110, 260) & 0xFFFFFF, kBottom & 0xFFFFFF) << way.name;
+    EXPECT_EQ(ScreenPixel(0, 405, 60) & 0xFFFFFF, kEdge & 0xFFFFFF) << way.name;
+    EXPECT_EQ(ScreenPixel(0, 405, 260) & 0xFFFFFF, kEdge & 0xFFFFFF) << way.name;
+    EXPECT_EQ(ScreenPixel(0, 12, 12) & 0xFFFFFF, kTop & 0xFFFFFF) << way.name;
+    EXPECT_EQ(ScreenPixel(0, 12, 307) & 0xFFFFFF, kBottom & 0xFFFFFF) << way.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderWindowsOnX11, PresentWays,
+                         ::testing::Values(PresentWay{"SharedMemory", true, 0, 0},
+                                           PresentWay{"SharedMemoryScaled", true, 200, 150},
+                                           PresentWay{"WindowSurface", false, 0, 0},
+                                           PresentWay{"WindowSurfaceScaled", false, 200, 150}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderWindowsOnX11, AnExposedPreviewCountsAnExposure) {
     ui::Window frame;
