@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 #include "platform/sys/Trace.h"
 
@@ -36,6 +37,14 @@ void ShmPresenter::Fail(const char* why) {
 
 bool ShmPresenter::Connect() {
     if (m_conn != nullptr) return true;
+    // Shared memory only reaches a server on this machine; a forwarded display (host:N) could
+    // find another segment of the same number on its own machine.
+    const char* display = std::getenv("DISPLAY");
+    const std::string name = display != nullptr ? display : "";
+    if (!(name.starts_with(":") || name.starts_with("unix:") || name.starts_with("/"))) {
+        Fail("the display is not on this machine");
+        return false;
+    }
     // A connection of its own: the drawing thread never waits on the window system's queue, and
     // errors about a window that went away stay here.
     m_conn = xcb_connect(nullptr, nullptr);
