@@ -62,7 +62,7 @@ endif()
 # first; a fresh build has no timings of its own, so without these the longest test could start
 # last and run alone at the end of its group.
 set(VTN_TEST_COSTS
-  assetgen_tests=290 foundation_string_tests=90 app_start_failure_tests=85
+  visual_shapes_tests=220 assetgen_tests=290 foundation_string_tests=90 app_start_failure_tests=85
   tolva_reader_playback_tests=50 app_opening_tests=45 panels_list_tests=45
   app_save_preset_tests=35 panels_player_tests=35 app_no_capture_tests=30)
 
