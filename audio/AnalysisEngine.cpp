@@ -284,10 +284,10 @@ int CAnalysisEngine::RestMs() const {
     if (!m_drewLastPass) return kIdleRestMs;
     // After a drawn frame the rest ends when the next frame is due, so the drawing time counts
     // toward the frame period: a 10 ms rest on top of a frame that takes 10 ms to draw would hold
-    // a 60 frames a second target near 45. Pacing then waits out what is left.
+    // a 60 frames a second target near 45. Pacing then waits out what is left (at least 1 ms).
     const float dueMs = g_frameTimer.lastFrameMs - g_frameTimer.pacingAccumulatorMs;
     const float leftMs = dueMs - static_cast<float>(g_frameTimer.GetElapsedMs());
-    return std::clamp(static_cast<int>(leftMs), 1, kIdleRestMs);
+    return std::clamp(static_cast<int>(leftMs), 0, kIdleRestMs);
 }
 
 void CAnalysisEngine::Pace() {

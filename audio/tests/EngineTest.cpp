@@ -208,7 +208,7 @@ TEST_F(EngineTest, ARestAfterADrawnFrameCountsItsDrawingTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(12));
     EXPECT_LT(engine->RestMs(), 6);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(engine->RestMs(), 1);  // late: a short rest, never none
+    EXPECT_EQ(engine->RestMs(), 0);  // late: no rest (pacing still sleeps 1 ms)
     capture.shortBy = 4;
     ASSERT_EQ(engine->ProcessFrame(), 1);
     EXPECT_EQ(scene.frames, 1);
