@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "panels/PanelSkin.h"
 #include "panels/ProgramCursor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
@@ -12,7 +13,6 @@ using namespace vtn;
 using ui::LResult;
 
 namespace {
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
 const char* const kPages[UIInfoFrame::kPageCount] = {"info01.bmp", "info02_02.bmp", "info03.bmp",
                                                      "info04.bmp"};
 // The link area of each page.
@@ -21,7 +21,7 @@ constexpr int kWebLinkArea = 2;
 constexpr int kWebLinkPage = 3;
 constexpr dib::ColorRef kLinkColour = 0x00F4C638;  // RGB(56, 198, 244), the skin's accent
 
-struct ButtonSpec {
+struct InfoButtonSpec {
     YUIBtnWnd UIInfoFrame::*button;
     const char* name;
     const char* layoutKey;
@@ -29,7 +29,7 @@ struct ButtonSpec {
     const char* normal;
     const char* hover;
 };
-const ButtonSpec kButtons[] = {
+const InfoButtonSpec kInfoButtons[] = {
     {&UIInfoFrame::m_btnExit, "Exit_Btn", "Info_Exit_Btn", "Main", "Exit_Inact", "Exit_Act"},
     {&UIInfoFrame::m_btnPrev, "Prev_Btn", "Info_Prev_Btn", "Info", "Prev_Inact", "Prev_Act"},
     {&UIInfoFrame::m_btnNext, "Next_Btn", "Info_Next_Btn", "Info", "Next_Inact", "Next_Act"},
@@ -87,7 +87,7 @@ LResult UIInfoFrame::OnCreate() {
     auto back = panels::ReadPackEntry(skin, "infoWindow.bmp");
     if (!back || !LoadImageFromMemory(back->data(), back->size())) return -1;
     const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
-    for (const ButtonSpec& s : kButtons) {
+    for (const InfoButtonSpec& s : kInfoButtons) {
         YUIBtnWnd& button = this->*s.button;
         const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Info", s.layoutKey);
         if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, Handle(), 0)) return -1;
@@ -116,7 +116,7 @@ LResult UIInfoFrame::OnCreate() {
     m_content.SetHoverCursor(hand);
     ShowPageAt(0);
     m_content.ShowState(YUIButtonBase::kNormal, 0, true);
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }

@@ -12,6 +12,7 @@
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/dialogs/YFileDialog.h"
+#include "panels/PanelSkin.h"
 #include "panels/ProgramCursor.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Folders.h"
@@ -26,10 +27,9 @@ using ui::LResult;
 
 namespace {
 constexpr int kCaptureNoticeStatus = 53;
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
 const char* const kVoiceBackground = "Voice-BG43.bmp";
 
-struct ButtonSpec {
+struct VoiceButtonSpec {
     const char* name;
     const char* layoutKey;
     const char* normal;
@@ -37,7 +37,7 @@ struct ButtonSpec {
     bool twoNormals;
     const char* tip;
 };
-const ButtonSpec kButtons[UIMainFrame::kButtonCount] = {
+const VoiceButtonSpec kVoiceButtons[UIMainFrame::kButtonCount] = {
     {"Title_Btn", "Voice_Title_Btn", "Voice_Title_Inact", "Voice_Title_Act", false, ""},
     {"Help_Btn", "Voice_Help_Btn", "Voice_Help_Inact", "Voice_Help_Act", false, "Help(F1)"},
     {"Min_Btn", "Voice_Min_Btn", "Voice_Min_Inact", "Voice_Min_Act", false, "Minimize"},
@@ -80,7 +80,7 @@ LResult UIMainFrame::OnCreate() {
     if (YUIWnd::OnCreate() == -1) return -1;
     const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
     for (int b = 0; b < kButtonCount; ++b) {
-        const ButtonSpec& s = kButtons[b];
+        const VoiceButtonSpec& s = kVoiceButtons[b];
         YUIBtnWnd& button = m_buttons[b];
         const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Main", s.layoutKey);
         if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, Handle(), 0)) return -1;
@@ -104,7 +104,7 @@ LResult UIMainFrame::OnCreate() {
                     ? panels::ReadPackEntry(g_pMainWnd->m_skinPack, "VoiceUI-back.bmp")
                     : nullptr;
     if (!back || !LoadImageFromMemory(back->data(), back->size())) return -1;
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }

@@ -23,6 +23,9 @@ extern YDibDC g_buttonImage;
 
 namespace vtn::panels {
 
+// The frame images paint what lies outside a window's shape in this colour: RGB(0, 0, 255).
+constexpr dib::ColorRef kColourKey = 0x00FF0000;
+
 // A four-integer rectangle of a profile; the empty rectangle when missing or of another kind.
 dib::Rect ProfileRect(YProfile& profile, const char* section, const char* key);
 // Integer reading of a profile value: integers as they are, flags 0 or 1, reals truncated,

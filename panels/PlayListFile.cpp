@@ -47,7 +47,7 @@ bool IsFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string FolderOf(const std::string& path) {
+std::string ListFolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -134,7 +134,7 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
     const std::vector<Line> lines = SplitLines(file.bytes);
     if (lines.empty() || lines[0].tooLong || lines[0].text != kHeader)
         return PlayListRead::NotAList;
-    const std::string folder = FolderOf(path);
+    const std::string folder = ListFolderOf(path);
     // A damaged line costs its own entry only: a line that is no info line is passed over, and
     // an info line is taken with the path line after it.
     for (std::size_t i = 1; i < lines.size();) {

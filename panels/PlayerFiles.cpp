@@ -33,7 +33,7 @@ constexpr const char* kLoadListFilter =
 // Whether the CD access layer is there: tested once a process.
 int g_cdLayerPresent = -1;
 
-std::string FolderOf(const std::string& path) {
+std::string SongFolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
@@ -181,7 +181,7 @@ int UIPlayerFrame::SavePlayListAs() {
     YFileDialog dialog(false, "m3u", "", OFN_OVERWRITEPROMPT, kListFilter, nullptr);
     dialog.m_ofn.initialDir = ListDialogFolder();
     if (dialog.DoModal() == 1 && WritePlayList(dialog.GetPathName()) == 1)
-        SetListDialogFolder(FolderOf(dialog.GetPathName()));
+        SetListDialogFolder(SongFolderOf(dialog.GetPathName()));
     if (m_listButtons[kSaveList].IsCreated())
         m_listButtons[kSaveList].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
@@ -209,7 +209,7 @@ int UIPlayerFrame::OpenFilesDialog() {
             const std::string path = dialog.GetNextPathName(position);
             if (AddFile(path, "") == 1 && !any) {
                 any = true;
-                g_songFolder = FolderOf(path);
+                g_songFolder = SongFolderOf(path);
             }
         }
     }
@@ -244,7 +244,7 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     m_userList.clear();
     Stop();
     for (const auto& e : entries) m_playList.Append(e);
-    SetListDialogFolder(FolderOf(path));
+    SetListDialogFolder(SongFolderOf(path));
     m_playList.MakeCurrent(0);
     UpdateStatusText(0);
     const int rows = m_playList.VisibleRows();

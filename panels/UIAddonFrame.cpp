@@ -11,8 +11,7 @@
 using namespace vtn;
 
 namespace {
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
-const char* const kSection = "AddOn";
+const char* const kAddonSection = "AddOn";
 constexpr float kDegreesToHue = 0.2777778f;  // 100 / 360
 constexpr float kHueToDegrees = 3.6f;
 
@@ -39,7 +38,7 @@ struct ButtonRow {
     bool disabledFace;
     const char* tip;
 };
-const ButtonRow kButtons[UIAddonFrame::kButtonCount] = {
+const ButtonRow kAddonButtons[UIAddonFrame::kButtonCount] = {
     {"Sound_Btn", "SOUND", true, "Shortcut\n(Ctrl + 6)"},
     {"Random_Btn", "RANDOM", true, "Shortcut\n(Ctrl + 6)"},
     {"Grid_Btn", "GRID", true, "Shortcut\n(Ctrl + 6)"},
@@ -75,7 +74,7 @@ ui::LResult UIAddonFrame::OnCreate() {
     auto block =
         host != nullptr ? panels::ReadPackEntry(host->SkinPack(), "addonWindow.bmp") : nullptr;
     if (!block || !LoadImageFromMemory(block->data(), block->size())) return -1;
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }
@@ -94,46 +93,46 @@ bool UIAddonFrame::CreateControls() {
     for (int g = 0; g < kGroupCount; ++g) {
         const GroupRow& row = kGroups[g];
         const std::string key = row.key;
-        if (!panels::CreateRegion(m_regions[g], kSection, key + "_Rgn", row.name, Handle()))
+        if (!panels::CreateRegion(m_regions[g], kAddonSection, key + "_Rgn", row.name, Handle()))
             return false;
-        if (!panels::CreateSlider(m_sliders[g], kSection, key + "_Slider", row.name,
+        if (!panels::CreateSlider(m_sliders[g], kAddonSection, key + "_Slider", row.name,
                                   m_regions[g].Handle(), setup, &OnControlEvent))
             return false;
         sliderSetUp(m_sliders[g]);
-        if (!panels::CreateLabel(m_labels[g], kSection, key + "_Pic", row.name,
-                                 m_regions[g].Handle(), &g_addonImage, kSection, row.normal,
+        if (!panels::CreateLabel(m_labels[g], kAddonSection, key + "_Pic", row.name,
+                                 m_regions[g].Handle(), &g_addonImage, kAddonSection, row.normal,
                                  row.lit))
             return false;
     }
     for (int b = 0; b < kButtonCount; ++b) {
-        const ButtonRow& row = kButtons[b];
+        const ButtonRow& row = kAddonButtons[b];
         const std::string img = row.image;
         panels::ButtonFaces faces{
             {{img + "_Inact", img + "_Act"}, {img + "_Inact2", img + "_Act2"}},
             row.disabledFace ? img + "_Dis" : ""};
-        if (!panels::CreateButton(m_buttons[b], kSection, row.name, row.name, Handle(),
-                                  &g_addonImage, kSection, faces, &OnControlEvent))
+        if (!panels::CreateButton(m_buttons[b], kAddonSection, row.name, row.name, Handle(),
+                                  &g_addonImage, kAddonSection, faces, &OnControlEvent))
             return false;
     }
     panels::SliderSetup hue{0, 360, 0, 1, 35, 10};
-    if (!panels::CreateSlider(m_addColor1, kSection, "AddColor1_Slider", "AddColor1", Handle(), hue,
-                              &OnControlEvent))
+    if (!panels::CreateSlider(m_addColor1, kAddonSection, "AddColor1_Slider", "AddColor1", Handle(),
+                              hue, &OnControlEvent))
         return false;
     sliderSetUp(m_addColor1);
     panels::SliderSetup percent{0, 100, 0, 1, 35, 10};
-    if (!panels::CreateSlider(m_addColor2, kSection, "AddColor2_Slider", "AddColor2", Handle(),
+    if (!panels::CreateSlider(m_addColor2, kAddonSection, "AddColor2_Slider", "AddColor2", Handle(),
                               percent, &OnControlEvent))
         return false;
     sliderSetUp(m_addColor2);
 
-    panels::AddTip(m_buttons[kMainTone], kButtons[kMainTone].tip);
+    panels::AddTip(m_buttons[kMainTone], kAddonButtons[kMainTone].tip);
     for (int g = 0; g < kGroupCount; ++g) panels::AddTip(m_sliders[g], kGroups[g].tip);
     for (Button b : {kSameFrq, kSound, kRandom, kGrid})
-        panels::AddTip(m_buttons[b], kButtons[b].tip);
+        panels::AddTip(m_buttons[b], kAddonButtons[b].tip);
     panels::AddTip(m_addColor1, "Shortcut\n(Ctrl + 7 + ↑↓)");
     panels::AddTip(m_addColor2, "Shortcut\n(Ctrl + 7 + →←)");
     for (Button b : {kSizeFreeze, kWave17, kWaveXP, kFill, kSmooth})
-        panels::AddTip(m_buttons[b], kButtons[b].tip);
+        panels::AddTip(m_buttons[b], kAddonButtons[b].tip);
     Lock();
     return true;
 }

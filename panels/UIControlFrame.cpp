@@ -17,12 +17,11 @@ using vtn::panels::ControlSliderRow;
 using vtn::panels::kControlButtons;
 
 namespace {
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
-const char* const kSection = "Control";
-const char* const kOpenTip = "Open the Display Control panel";
-const char* const kCloseTip = "Close the Display Control panel";
+const char* const kControlSection = "Control";
+const char* const kControlOpenTip = "Open the Display Control panel";
+const char* const kControlCloseTip = "Close the Display Control panel";
 
-void SetOpenBit(bool open) {
+void SetControlOpenBit(bool open) {
     panels::SetOpenPanelBit(kOpenControl, open);
 }
 }  // namespace
@@ -45,7 +44,7 @@ ui::LResult UIControlFrame::OnCreate() {
         host != nullptr ? panels::ReadPackEntry(host->SkinPack(), "controlWindow.bmp") : nullptr;
     if (!block || !LoadImageFromMemory(block->data(), block->size())) return -1;
     if (!CreateScrollButton()) return -1;
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }
@@ -57,15 +56,16 @@ bool UIControlFrame::CreateScrollButton() {
     panels::ButtonFaces faces{{{"RightScrollFrame_Inact", "RightScrollFrame_Act"},
                                {"RightScrollFrame_Act2", "RightScrollFrame_Inact2"}},
                               ""};
-    if (!panels::CreateButton(m_scroll, kSection, "RightScrollFrame_Btn", "BottomScrollFrame_Btn",
-                              Handle(), &g_controlImage, kSection, faces, &OnControlEvent))
+    if (!panels::CreateButton(m_scroll, kControlSection, "RightScrollFrame_Btn",
+                              "BottomScrollFrame_Btn", Handle(), &g_controlImage, kControlSection,
+                              faces, &OnControlEvent))
         return false;
     // The button takes the shape of its closed face.
     const ui::Rect r =
-        panels::ProfileRect(g_controlImageConfig, kSection, "RightScrollFrame_Inact");
+        panels::ProfileRect(g_controlImageConfig, kControlSection, "RightScrollFrame_Inact");
     YDibDC copy;
     if (!r.IsEmpty() && g_controlImage.HasImage() && copy.CreateFrom(&g_controlImage, r))
-        if (auto region = copy.CreateRegion(kColourKey, 0))
+        if (auto region = copy.CreateRegion(panels::kColourKey, 0))
             ui::SetWindowRegion(m_scroll.Handle(), *region, false);
     return true;
 }
@@ -73,12 +73,12 @@ bool UIControlFrame::CreateScrollButton() {
 bool UIControlFrame::CreateSliderGroup(Group g) {
     const ControlSliderRow& row = panels::ControlSliderFor(g);
     const std::string key = row.skinKey;
-    if (!panels::CreateRegion(m_regions[g], kSection, key + "_Rgn", row.name, Handle()))
+    if (!panels::CreateRegion(m_regions[g], kControlSection, key + "_Rgn", row.name, Handle()))
         return false;
     YUISliderWnd& s = m_sliders[g];
     const panels::SliderSetup setup{row.minimum, row.maximum, row.decimals, row.step, 26, 10};
-    if (!panels::CreateSlider(s, kSection, key + "_Slider", row.name, m_regions[g].Handle(), setup,
-                              &OnControlEvent))
+    if (!panels::CreateSlider(s, kControlSection, key + "_Slider", row.name, m_regions[g].Handle(),
+                              setup, &OnControlEvent))
         return false;
     if (g == kSizeContrast) {
         for (int t = 0; t <= 100; t += 25)
@@ -88,18 +88,20 @@ bool UIControlFrame::CreateSliderGroup(Group g) {
     s.SetPos(row.initial, true, true);
     panels::SetSliderPieces(s);
     const bool addon = row.addonLabel;
-    return panels::CreateLabel(m_labels[g], kSection, key + "_Pic", row.name, m_regions[g].Handle(),
-                               addon ? &g_addonImage : &g_controlImage, addon ? "AddOn" : kSection,
-                               row.labelNormal, row.labelLit);
+    return panels::CreateLabel(m_labels[g], kControlSection, key + "_Pic", row.name,
+                               m_regions[g].Handle(), addon ? &g_addonImage : &g_controlImage,
+                               addon ? "AddOn" : kControlSection, row.labelNormal, row.labelLit);
 }
 
 bool UIControlFrame::CreateButtonGroup(Group g) {
     const char* name = g == kColor ? "Color" : g == kScreen ? "Screen" : "ZoomORFlow";
     const std::string key = name;
-    if (!panels::CreateRegion(m_regions[g], kSection, key + "_Rgn", name, Handle())) return false;
+    if (!panels::CreateRegion(m_regions[g], kControlSection, key + "_Rgn", name, Handle()))
+        return false;
     auto label = [&] {
-        return panels::CreateLabel(m_labels[g], kSection, key + "_Pic", name, m_regions[g].Handle(),
-                                   &g_controlImage, kSection, key + "Text_Inact", key + "Text_Act");
+        return panels::CreateLabel(m_labels[g], kControlSection, key + "_Pic", name,
+                                   m_regions[g].Handle(), &g_controlImage, kControlSection,
+                                   key + "Text_Inact", key + "Text_Act");
     };
     // The Screen group builds its buttons before its label.
     if (g != kScreen && !label()) return false;
@@ -110,8 +112,9 @@ bool UIControlFrame::CreateButtonGroup(Group g) {
         panels::ButtonFaces faces;
         for (const auto& [n, h] : row.faces) faces.normalHover.emplace_back(img + n, img + h);
         faces.disabled = img + "_Dis";
-        if (!panels::CreateButton(m_buttons[b], kSection, row.name, row.name, m_regions[g].Handle(),
-                                  &g_controlImage, kSection, faces, &OnControlEvent))
+        if (!panels::CreateButton(m_buttons[b], kControlSection, row.name, row.name,
+                                  m_regions[g].Handle(), &g_controlImage, kControlSection, faces,
+                                  &OnControlEvent))
             return false;
     }
     return g != kScreen || label();
@@ -129,7 +132,7 @@ bool UIControlFrame::CreateControls() {
     // The threshold table of the FFT size the analysis runs at.
     if (const double* table = AthTableFor(g_fftSize.load())) g_athTable = table;
 
-    panels::AddTip(m_scroll, kOpenTip);
+    panels::AddTip(m_scroll, kControlOpenTip);
     for (Button b : {kInvertColor, kMixColor, kOpacColor, kFullScreen, kRotateScreen})
         panels::AddTip(m_buttons[b], kControlButtons[b].tip);
     for (Group g :
@@ -240,23 +243,23 @@ int UIControlFrame::TogglePanel() {
     const int x = ClosedX();
     const dib::Rect r = panels::RectInParent(*this);
     if (r.left == x) {
-        SetOpenBit(true);
+        SetControlOpenBit(true);
         m_slideDirection = 1;
         m_slideOffset = 0;
         RestoreSavedRegion();
         while (!SlideStep(kSlideStep, x, kTop)) {
         }
         m_scroll.SetIndex(1, YUIButtonBase::kNormal, false);
-        panels::AddTip(m_scroll, kCloseTip);
+        panels::AddTip(m_scroll, kControlCloseTip);
     } else {
-        SetOpenBit(false);
+        SetControlOpenBit(false);
         m_slideDirection = 0;
         m_slideOffset = kOpenOffset;
         while (!SlideStep(kSlideStep, x, kTop)) {
         }
         CopyWindowRegion(&m_scroll);
         m_scroll.SetIndex(0, YUIButtonBase::kNormal, false);
-        panels::AddTip(m_scroll, kOpenTip);
+        panels::AddTip(m_scroll, kControlOpenTip);
     }
     Redraw();
     return 1;

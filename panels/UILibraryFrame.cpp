@@ -10,11 +10,7 @@
 
 using namespace vtn;
 
-namespace {
-
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
-
-}  // namespace
+namespace {}  // namespace
 
 UILibraryFrame::UILibraryFrame() {
     m_bgList.SetRole(ListRole::LibraryImage);
@@ -36,7 +32,7 @@ ui::LResult UILibraryFrame::OnCreate() {
     auto back =
         host != nullptr ? panels::ReadPackEntry(host->SkinPack(), "libraryWindow.bmp") : nullptr;
     if (!back || !LoadImageFromMemory(back->data(), back->size())) return -1;
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }

@@ -37,7 +37,7 @@ bool IsImagePath(const std::string& path) {
     return tail == "JPG" || tail == "BMP" || tail == "TGA" || tail == "PNG";
 }
 
-std::string FolderOf(const std::string& path) {
+std::string DialogFolderOf(const std::string& path) {
     const auto cut = path.find_last_of('/');
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
@@ -464,7 +464,7 @@ int UIListWnd::OpenDialog() {
     for (auto pos = dialog.GetStartPosition(); pos != 0;) {
         const std::string path = dialog.GetNextPathName(pos);
         result = AddFile(path);
-        if (result == 1 && m_lastFolder != nullptr) *m_lastFolder = FolderOf(path);
+        if (result == 1 && m_lastFolder != nullptr) *m_lastFolder = DialogFolderOf(path);
         if (result != 1 && (m_refused.empty() || m_refused.back().rfind(path, 0) != 0))
             m_refused.push_back(path);
     }

@@ -15,7 +15,7 @@ using namespace vtn;
 using ui::LResult;
 
 namespace {
-constexpr const char* kSection = "Player";
+constexpr const char* kPlayListSection = "Player";
 const char* const kPieces[YUIComboListWnd::kPieceCount] = {
     "PlayList_lefttop",      "PlayList_centertop",      "PlayList_righttop",
     "PlayList_leftmiddle",   "PlayList_centermiddle",   "PlayList_rightmiddle",
@@ -27,7 +27,7 @@ constexpr int kVirtualKeyControl = 0x11;
 constexpr int kVirtualKeyA = 0x41;
 
 std::unique_ptr<YDibDC> Cut(const char* key) {
-    const ui::Rect r = panels::ProfileRect(g_controlImageConfig, kSection, key);
+    const ui::Rect r = panels::ProfileRect(g_controlImageConfig, kPlayListSection, key);
     auto image = std::make_unique<YDibDC>();
     if (r.IsEmpty() || !g_soundControlImage.HasImage() ||
         !image->CreateFrom(&g_soundControlImage, r))

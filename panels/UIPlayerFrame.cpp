@@ -33,20 +33,19 @@ int g_repeatMode = 0;
 int g_shuffle = 0;
 
 namespace {
-constexpr const char* kSection = "Player";
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
+constexpr const char* kPlayerSection = "Player";
 constexpr int kMidiRecordBytes = 16;
 constexpr int kTickMs = 1000;
 constexpr int kCdCheckMs = 500;
 constexpr unsigned kCmdEnvironment = 40088;
 constexpr unsigned kCmdMidiChannel1 = 40092;
 
-struct ButtonSpec {
+struct PlayerButtonSpec {
     const char* name;  // window name and layout key
     std::vector<const char*> images;
     const char* tip;
 };
-const ButtonSpec kButtons[UIPlayerFrame::kButtonCount] = {
+const PlayerButtonSpec kPlayerButtons[UIPlayerFrame::kButtonCount] = {
     {"LINE_Btn",
      {"LINE_Inact", "LINE_Act", "LINE_Inact2", "LINE_Act2", "LINE_Inact3", "LINE_Act3"},
      "Input by Line in/Midi in\n(Ctrl + F3)"},
@@ -63,7 +62,7 @@ const ButtonSpec kButtons[UIPlayerFrame::kButtonCount] = {
      {"REPEAT2_Inact", "REPEAT2_Act", "REPEAT_Inact", "REPEAT_Act", "REPEAT3_Inact", "REPEAT3_Act"},
      "Repeat"},
 };
-const ButtonSpec kListButtons[UIPlayerFrame::kListButtonCount] = {
+const PlayerButtonSpec kListButtons[UIPlayerFrame::kListButtonCount] = {
     {"SAVELIST_Btn",
      {"SAVELIST_Inact", "SAVELIST_Act", "SAVELIST_Inact2", "SAVELIST_Act2"},
      "Save Playlist"},
@@ -86,7 +85,7 @@ constexpr int kSongBoxDisabled[9] = {12, 13, 36, 15, 16, 37, 18, 19, 38};
 constexpr int kComboIconDisabled = 39;
 constexpr int kComboIconEnabled = 40;
 
-bool FileExists(const std::string& path) {
+bool SongFileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -97,7 +96,7 @@ void Message(const std::string& text) {
 }
 
 ui::Rect LayoutRect(const char* key) {
-    return panels::ProfileRect(g_layoutConfig, kSection, key);
+    return panels::ProfileRect(g_layoutConfig, kPlayerSection, key);
 }
 
 void SetHalted(int value) {
@@ -190,7 +189,7 @@ bool UIPlayerFrame::BuildFrame() {
     const char* keys[3] = {"Left_Window", "Center_Window", "Right_Window"};
     for (int i = 0; i < 3; ++i) {
         m_frameImages[i] = std::make_unique<YDibDC>();
-        const ui::Rect r = panels::ProfileRect(g_controlImageConfig, kSection, keys[i]);
+        const ui::Rect r = panels::ProfileRect(g_controlImageConfig, kPlayerSection, keys[i]);
         if (r.IsEmpty() || !g_soundControlImage.HasImage() ||
             !m_frameImages[i]->CreateFrom(&g_soundControlImage, r))
             return false;
@@ -207,7 +206,7 @@ bool UIPlayerFrame::BuildFrame() {
     const ui::Rect window = ui::GetWindowRect(Handle());
     ui::MoveWindow(Handle(), window.left, window.top, width, height, false);
     SetImage(&frame);
-    if (auto region = frame.CreateRegion(kColourKey, 0)) {
+    if (auto region = frame.CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }
@@ -216,13 +215,15 @@ bool UIPlayerFrame::BuildFrame() {
 
 bool UIPlayerFrame::BuildButtons() {
     const ui::Cursor hand = panels::ProgramCursor(panels::kCursorHand);
-    auto build = [&](YUIBtnWnd& button, const ButtonSpec& s, ui::WindowHandle parent) {
+    auto build = [&](YUIBtnWnd& button, const PlayerButtonSpec& s, ui::WindowHandle parent) {
         if (!button.Create(s.name, ui::WS_CHILD | ui::WS_VISIBLE, LayoutRect(s.name), parent, 0))
             return false;
         button.m_skinImage = &g_soundControlImage;
         for (std::size_t i = 0; i + 1 < s.images.size(); i += 2) {
-            const ui::Rect n = panels::ProfileRect(g_controlImageConfig, kSection, s.images[i]);
-            const ui::Rect h = panels::ProfileRect(g_controlImageConfig, kSection, s.images[i + 1]);
+            const ui::Rect n =
+                panels::ProfileRect(g_controlImageConfig, kPlayerSection, s.images[i]);
+            const ui::Rect h =
+                panels::ProfileRect(g_controlImageConfig, kPlayerSection, s.images[i + 1]);
             button.SetStateRect(YUIButtonBase::kNormal, n.left, n.top, n.right, n.bottom, -1);
             button.SetStateRect(YUIButtonBase::kHover, h.left, h.top, h.right, h.bottom, -1);
         }
@@ -233,7 +234,7 @@ bool UIPlayerFrame::BuildButtons() {
         return true;
     };
     for (int b = 0; b < kButtonCount; ++b)
-        if (!build(m_buttons[b], kButtons[b], Handle())) return false;
+        if (!build(m_buttons[b], kPlayerButtons[b], Handle())) return false;
     if (!m_playList.Create("PlayListWnd", ui::WS_POPUP, m_playListRect, Handle(), 0)) return false;
     ui::ShowWindow(m_playList.Handle(), ui::SW_HIDE);
     m_playList.SetEventHandler(&UIPlayerFrame::OnControlEvent);
@@ -289,8 +290,8 @@ bool UIPlayerFrame::BuildSliders() {
                               m_volumeGroup.Handle(), 0))
         return false;
     m_volumeLabel.m_skinImage = &g_soundControlImage;
-    const ui::Rect off = panels::ProfileRect(g_controlImageConfig, kSection, "VolText_Inact");
-    const ui::Rect on = panels::ProfileRect(g_controlImageConfig, kSection, "VolText_Act");
+    const ui::Rect off = panels::ProfileRect(g_controlImageConfig, kPlayerSection, "VolText_Inact");
+    const ui::Rect on = panels::ProfileRect(g_controlImageConfig, kPlayerSection, "VolText_Act");
     m_volumeLabel.SetImageRect(0, off.left, off.top, off.right, off.bottom);
     m_volumeLabel.SetImageRect(1, on.left, on.top, on.right, on.bottom);
     m_volumeLabel.ShowImage(0, true);
@@ -332,7 +333,7 @@ void UIPlayerFrame::LoadStartList() {
     const panels::PlayListRead read = panels::ReadPlayListFile(UserListPath(), entries);
     // A list file that is there but cannot be taken is kept for the user, never replaced by
     // an empty list at close.
-    m_keepListFile = read != panels::PlayListRead::Read && FileExists(UserListPath());
+    m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());
     if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
     for (const auto& e : entries) m_playList.Append(e);
     if (read == panels::PlayListRead::Read && m_playList.Count() > 0) {
@@ -808,7 +809,7 @@ int UIPlayerFrame::OnSongFinished() {
 }
 
 bool UIPlayerFrame::IsPlayable(const std::string& path) {
-    return FileExists(path) || path.find(".cda") != std::string::npos;
+    return SongFileExists(path) || path.find(".cda") != std::string::npos;
 }
 
 int UIPlayerFrame::PlayCurrent() {

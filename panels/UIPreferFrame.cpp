@@ -23,10 +23,9 @@
 using namespace vtn;
 
 namespace {
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
-const char* const kSection = "Prefer";
-const char* const kOpenTip = "Open the Preference panel";
-const char* const kCloseTip = "Close the Preference panel";
+const char* const kPreferSection = "Prefer";
+const char* const kPreferOpenTip = "Open the Preference panel";
+const char* const kPreferCloseTip = "Close the Preference panel";
 constexpr int kFftSizes[] = {512, 1024, 2048, 4096};
 constexpr int kFftPositions[] = {0, 33, 66, 100};
 constexpr int kFrameRates[] = {15, 30, 60, 120};
@@ -63,11 +62,11 @@ ui::LResult UIPreferFrame::OnCreate() {
     auto block =
         host != nullptr ? panels::ReadPackEntry(host->SkinPack(), "preferWindow.bmp") : nullptr;
     if (!block || !LoadImageFromMemory(block->data(), block->size())) return -1;
-    if (!panels::CreateButton(m_leftScroll, kSection, "LeftScrollFrame_Btn", "LeftScrollFrame_Btn",
-                              Handle(), &g_controlImage, kSection,
+    if (!panels::CreateButton(m_leftScroll, kPreferSection, "LeftScrollFrame_Btn",
+                              "LeftScrollFrame_Btn", Handle(), &g_controlImage, kPreferSection,
                               Faces("LeftScrollFrame", "", "2", false), &OnControlEvent))
         return -1;
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }
@@ -85,10 +84,10 @@ ui::LResult UIPreferFrame::WindowProc(uint32_t message, ui::WParam w, ui::LParam
 }
 
 bool UIPreferFrame::CreateFftGroup() {
-    if (!panels::CreateRegion(m_fftRgn, kSection, "FFT_Rgn", "FFT", Handle())) return false;
+    if (!panels::CreateRegion(m_fftRgn, kPreferSection, "FFT_Rgn", "FFT", Handle())) return false;
     const panels::SliderSetup setup{0, 100, 0, 1, 35, 10};
-    if (!panels::CreateSlider(m_fftSlider, kSection, "FFT_Slider", "FFT", m_fftRgn.Handle(), setup,
-                              &OnControlEvent))
+    if (!panels::CreateSlider(m_fftSlider, kPreferSection, "FFT_Slider", "FFT", m_fftRgn.Handle(),
+                              setup, &OnControlEvent))
         return false;
     static const char* const kLabels[] = {"512", "1024", "2048", "4096"};
     for (int i = 0; i < 4; ++i)
@@ -98,25 +97,25 @@ bool UIPreferFrame::CreateFftGroup() {
         m_fftSlider.SetPos(float(position), true, true);
         panels::SetSliderPieces(m_fftSlider);
     }
-    return panels::CreateLabel(m_fftPic, kSection, "FFT_Pic", "FFT", m_fftRgn.Handle(),
-                               &g_controlImage, kSection, "FFTText_Inact", "FFTText_Act");
+    return panels::CreateLabel(m_fftPic, kPreferSection, "FFT_Pic", "FFT", m_fftRgn.Handle(),
+                               &g_controlImage, kPreferSection, "FFTText_Inact", "FFTText_Act");
 }
 
 bool UIPreferFrame::CreateModeGroup() {
-    if (!panels::CreateRegion(m_queRgn, kSection, "QUE_Rgn", "QUE", Handle())) return false;
+    if (!panels::CreateRegion(m_queRgn, kPreferSection, "QUE_Rgn", "QUE", Handle())) return false;
     struct {
         YUIBtnWnd* button;
         const char* key;
     } buttons[] = {{&m_previewBtn, "Preview"}, {&m_voutBtn, "VOut"}, {&m_bothBtn, "Both"}};
     for (const auto& b : buttons) {
         const std::string key = b.key;
-        if (!panels::CreateButton(*b.button, kSection, key + "_Btn", key + "_Btn",
-                                  m_queRgn.Handle(), &g_controlImage, kSection,
+        if (!panels::CreateButton(*b.button, kPreferSection, key + "_Btn", key + "_Btn",
+                                  m_queRgn.Handle(), &g_controlImage, kPreferSection,
                                   Faces(key, "", "2", true), &OnControlEvent))
             return false;
     }
-    return panels::CreateLabel(m_quePic, kSection, "QUE_Pic", "QUE", m_queRgn.Handle(),
-                               &g_controlImage, kSection, "QUEText_Inact", "QUEText_Act");
+    return panels::CreateLabel(m_quePic, kPreferSection, "QUE_Pic", "QUE", m_queRgn.Handle(),
+                               &g_controlImage, kPreferSection, "QUEText_Inact", "QUEText_Act");
 }
 
 void UIPreferFrame::BuildResolutionList() {
@@ -171,7 +170,7 @@ int UIPreferFrame::ChooseResolutionRow(const std::vector<std::pair<int, int>>& s
 }
 
 bool UIPreferFrame::CreateScreenGroup() {
-    if (!panels::CreateRegion(m_screenRgn, kSection, "Screen_Rgn", "Screen", Handle()))
+    if (!panels::CreateRegion(m_screenRgn, kPreferSection, "Screen_Rgn", "Screen", Handle()))
         return false;
     struct {
         YUIComboBtnWnd* combo;
@@ -181,7 +180,7 @@ bool UIPreferFrame::CreateScreenGroup() {
     } combos[] = {{&m_resolutionCombo, "Resolution_ComboBtn", "Resolution", 67},
                   {&m_fpsCombo, "FPS_ComboBtn", "FPS", 27}};
     for (const auto& c : combos) {
-        const ui::Rect rect = panels::ProfileRect(g_layoutConfig, kSection, c.key);
+        const ui::Rect rect = panels::ProfileRect(g_layoutConfig, kPreferSection, c.key);
         if (!c.combo->Create(c.name, ui::WS_CHILD | ui::WS_VISIBLE, rect, m_screenRgn.Handle(), 0))
             return false;
         c.combo->SetFontName("MS sans serif");
@@ -199,21 +198,23 @@ bool UIPreferFrame::CreateScreenGroup() {
         c.combo->SetEventHandler(&OnControlEvent);
         c.combo->Redraw();
     }
-    return panels::CreateLabel(m_screenPic, kSection, "Screen_Pic", "Screen", m_screenRgn.Handle(),
-                               &g_controlImage, kSection, "ScreenText_Inact", "ScreenText_Act");
+    return panels::CreateLabel(m_screenPic, kPreferSection, "Screen_Pic", "Screen",
+                               m_screenRgn.Handle(), &g_controlImage, kPreferSection,
+                               "ScreenText_Inact", "ScreenText_Act");
 }
 
 bool UIPreferFrame::CreateTransitionGroup() {
-    if (!panels::CreateRegion(m_transitionRgn, kSection, "Transition_Rgn", "Transition", Handle()))
+    if (!panels::CreateRegion(m_transitionRgn, kPreferSection, "Transition_Rgn", "Transition",
+                              Handle()))
         return false;
     const panels::SliderSetup setup{0, 9.9f, 1, 0.1f, 26, 10};
-    if (!panels::CreateSlider(m_transitionSlider, kSection, "Transition_Slider", "Transition",
+    if (!panels::CreateSlider(m_transitionSlider, kPreferSection, "Transition_Slider", "Transition",
                               m_transitionRgn.Handle(), setup, &OnControlEvent))
         return false;
     m_transitionSlider.SetPos(g_transitionDelay, true, true);
     panels::SetSliderPieces(m_transitionSlider);
-    return panels::CreateLabel(m_transitionPic, kSection, "Transition_Pic", "Transition",
-                               m_transitionRgn.Handle(), &g_controlImage, kSection,
+    return panels::CreateLabel(m_transitionPic, kPreferSection, "Transition_Pic", "Transition",
+                               m_transitionRgn.Handle(), &g_controlImage, kPreferSection,
                                "TransitionText_Inact", "TransitionText_Act");
 }
 
@@ -224,8 +225,8 @@ bool UIPreferFrame::CreateAutoPresetControls() {
     } modes[] = {{&m_sequenceBtn, "Sequence"}, {&m_randomBtn, "Random"}, {&m_bySongBtn, "BySong"}};
     for (const auto& m : modes) {
         const std::string key = m.key;
-        if (!panels::CreateButton(*m.button, kSection, key + "_Btn", key + "_Btn", Handle(),
-                                  &g_controlImage, kSection, Faces(key, "1", "2", true),
+        if (!panels::CreateButton(*m.button, kPreferSection, key + "_Btn", key + "_Btn", Handle(),
+                                  &g_controlImage, kPreferSection, Faces(key, "1", "2", true),
                                   &OnControlEvent))
             return false;
     }
@@ -250,15 +251,16 @@ bool UIPreferFrame::CreateAutoPresetControls() {
                    float(g_byVolumeLevel)}};
     for (const auto& g : groups) {
         const std::string key = g.key;
-        if (!panels::CreateRegion(*g.region, kSection, key + "_Rgn", key, Handle())) return false;
-        if (!panels::CreateSlider(*g.slider, kSection, key + "_Slider", key, g.region->Handle(),
-                                  g.setup, &OnControlEvent))
+        if (!panels::CreateRegion(*g.region, kPreferSection, key + "_Rgn", key, Handle()))
+            return false;
+        if (!panels::CreateSlider(*g.slider, kPreferSection, key + "_Slider", key,
+                                  g.region->Handle(), g.setup, &OnControlEvent))
             return false;
         if (g.slider == &m_byTimeSlider) g.slider->SetTextMode(1);
         g.slider->SetPos(g.initial, true, true);
         panels::SetSliderPieces(*g.slider);
-        if (!panels::CreateButton(*g.button, kSection, key + "_Btn", key + "_Btn",
-                                  g.region->Handle(), &g_controlImage, kSection,
+        if (!panels::CreateButton(*g.button, kPreferSection, key + "_Btn", key + "_Btn",
+                                  g.region->Handle(), &g_controlImage, kPreferSection,
                                   Faces(key, "1", "2", false), &OnControlEvent))
             return false;
     }
@@ -270,7 +272,7 @@ bool UIPreferFrame::CreateControls() {
         !CreateTransitionGroup() || !CreateAutoPresetControls())
         return false;
     ApplyResolution(0);
-    panels::AddTip(m_leftScroll, kOpenTip);
+    panels::AddTip(m_leftScroll, kPreferOpenTip);
     panels::AddTip(m_previewBtn, "Preview Mode\n(Alt + I)");
     panels::AddTip(m_voutBtn, "Video Out Mode\n(Alt + O)");
     panels::AddTip(m_bothBtn, "Both Mode\n(Alt + B)");
@@ -525,7 +527,7 @@ int UIPreferFrame::TogglePanel() {
         while (!SlideStep(300, w, kTop)) {
         }
         m_leftScroll.SetIndex(1, YUIButtonBase::kNormal, false);
-        panels::AddTip(m_leftScroll, kCloseTip);
+        panels::AddTip(m_leftScroll, kPreferCloseTip);
     } else {
         if (scene != nullptr) scene->controlPanelState ^= kOpenPrefer;
         m_slideOffset = kOpenOffset;
@@ -534,7 +536,7 @@ int UIPreferFrame::TogglePanel() {
         }
         CopyWindowRegion(&m_leftScroll);
         m_leftScroll.SetIndex(0, YUIButtonBase::kNormal, false);
-        panels::AddTip(m_leftScroll, kOpenTip);
+        panels::AddTip(m_leftScroll, kPreferOpenTip);
         if (host != nullptr && host->AddonFrame() != nullptr) host->AddonFrame()->Attach(0);
     }
     Redraw();

@@ -40,7 +40,7 @@ bool IsPresetFile(const std::string& path) {
     return ext == "PS" || ext == "PS2";
 }
 
-bool FileExists(const std::string& path) {
+bool PresetFileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -362,7 +362,7 @@ std::unique_ptr<ui::Menu> UIPresetListWnd::BuildContextMenu(Point p) {
     menu->AppendItem(kCmdSaveAs, "Save As (Add Preset)");
     const std::string shown = ShownPresetName();
     menu->EnableItem(kCmdSave,
-                     ThePresetSequencer().CurrentId() >= kBuiltInCount && FileExists(shown));
+                     ThePresetSequencer().CurrentId() >= kBuiltInCount && PresetFileExists(shown));
     const bool user = !SelectedPairs(kBuiltInCount).empty();
     menu->EnableItem(kCmdCut, user);
     menu->EnableItem(kCmdDelete, user);
@@ -381,7 +381,7 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
     const auto names = panels::ReadUserPresetList(path, prefix);
     if (!names) {
         // Whatever the file holds stays the user's: it is not overwritten at close.
-        if (FileExists(path)) {
+        if (PresetFileExists(path)) {
             m_unreadListPath = path;
             sys::DebugTrace(
                 "%s cannot be read or is not a preset list (its first line is not "
@@ -411,7 +411,7 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
 }
 
 bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* error) {
-    if (path == m_unreadListPath && FileExists(path)) {
+    if (path == m_unreadListPath && PresetFileExists(path)) {
         if (Count() <= kBuiltInCount) {
             sys::DebugTrace(
                 "%s kept: it could not be read, and the list holds only the built-in "

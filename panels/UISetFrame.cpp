@@ -20,7 +20,6 @@ using namespace vtn;
 
 namespace {
 
-constexpr dib::ColorRef kColourKey = 0x00FF0000;  // RGB(0, 0, 255)
 constexpr int kPreferPanelWidth = 200;
 constexpr int kVoiceFrameHeight = 768;
 // Display modes in which the preview shows the picture.
@@ -30,7 +29,7 @@ constexpr int kDisplayBoth = 7;
 constexpr int kResponseRangeStatus = 52;
 constexpr unsigned kResponseRangeStatusMs = 2000;
 
-void SetOpenBit(bool open) {
+void SetSetFrameOpenBit(bool open) {
     vtn::panels::SetOpenPanelBit(kOpenSet, open);
 }
 
@@ -82,10 +81,10 @@ ui::LResult UISetFrame::OnCreate() {
     if (g_controlImage.HasImage() && !first.IsEmpty()) {
         YDibDC cut;
         if (cut.CreateFrom(&g_controlImage, first))
-            if (auto region = cut.CreateRegion(kColourKey, 0))
+            if (auto region = cut.CreateRegion(panels::kColourKey, 0))
                 ui::SetWindowRegion(m_scrollBtn.Handle(), *region, false);
     }
-    if (auto region = ComposedImage().CreateRegion(kColourKey, 0)) {
+    if (auto region = ComposedImage().CreateRegion(panels::kColourKey, 0)) {
         ui::SetWindowRegion(Handle(), *region, false);
         SaveWindowRegion();
     }
@@ -259,7 +258,7 @@ int UISetFrame::TogglePanel() {
     const ui::Rect r = ui::GetWindowRect(Handle());
     const ui::Point topLeft = ui::ScreenToClient(ui::GetParent(Handle()), {r.left, r.top});
     if (topLeft.y == y0) {
-        SetOpenBit(true);
+        SetSetFrameOpenBit(true);
         m_nSlideOffset = 0;
         m_nSlideDir = 1;
         RestoreSavedRegion();
@@ -268,7 +267,7 @@ int UISetFrame::TogglePanel() {
         m_scrollBtn.SetIndex(1, 0, false);
         ui::ToolTip::SetText(m_scrollBtn.Handle(), "Close the Preset & BG Control panel");
     } else {
-        SetOpenBit(false);
+        SetSetFrameOpenBit(false);
         m_nSlideOffset = kOpenOffset;
         m_nSlideDir = 0;
         while (!SlideStep(kSlideStep, x, y0)) {

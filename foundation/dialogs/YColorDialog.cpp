@@ -8,7 +8,7 @@
 using namespace vtn::dib;
 
 namespace {
-YColorDialog::Chooser g_chooser;
+YColorDialog::Chooser g_colorChooser;
 }
 
 YColorDialog::YColorDialog(ColorRef initial, std::uint32_t flags, vtn::ui::WindowHandle parent)
@@ -16,8 +16,8 @@ YColorDialog::YColorDialog(ColorRef initial, std::uint32_t flags, vtn::ui::Windo
 
 int YColorDialog::DoModal() {
     std::optional<ColorRef> chosen;
-    if (g_chooser) {
-        chosen = g_chooser(m_color);
+    if (g_colorChooser) {
+        chosen = g_colorChooser(m_color);
     } else {
         vtn::ui::Window* owner = vtn::ui::Window::FromHandle(m_parent);
         QColorDialog dialog(QColor(RedOf(m_color), GreenOf(m_color), BlueOf(m_color)),
@@ -36,5 +36,5 @@ int YColorDialog::DoModal() {
 }
 
 void YColorDialog::SetChooser(Chooser chooser) {
-    g_chooser = std::move(chooser);
+    g_colorChooser = std::move(chooser);
 }

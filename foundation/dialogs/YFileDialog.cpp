@@ -15,7 +15,7 @@
 namespace {
 
 constexpr std::size_t kDefaultBufferSize = 260;
-YFileDialog::Chooser g_chooser;
+YFileDialog::Chooser g_fileChooser;
 
 // The patterns a filter name already shows at its end, "Text (*.txt)" -> {"*.txt"}.
 QStringList NamedPatterns(const QString& name) {
@@ -86,7 +86,7 @@ int YFileDialog::DoModal() {
     if (disabledParent) vtn::ui::EnableWindow(m_parent, false);
 
     if (m_ofn.flags & OFN_ENABLETEMPLATE) OnInitPanel();
-    const auto chosen = g_chooser ? g_chooser(*this) : RunDialog();
+    const auto chosen = g_fileChooser ? g_fileChooser(*this) : RunDialog();
     const bool ok = chosen && !chosen->empty() && StoreChoice(*chosen);
     if (ok && (m_ofn.flags & OFN_ENABLETEMPLATE)) OnFileConfirmed();
 
@@ -246,5 +246,5 @@ std::string YFileDialog::GetNextPathName(std::size_t& position) const {
 }
 
 void YFileDialog::SetChooser(Chooser chooser) {
-    g_chooser = std::move(chooser);
+    g_fileChooser = std::move(chooser);
 }

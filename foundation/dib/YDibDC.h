@@ -128,6 +128,8 @@ private:
 // Nine pieces of a skin frame: top-left, top, top-right, left, centre, right, bottom-left,
 // bottom, bottom-right. The centre may be null.
 struct YNineSlice {
+    // The pieces' order: the corners, edges and centre row by row.
+    enum Slot { TL, T, TR, L, C, R, BL, B, BR };
     std::array<YDibDC*, 9> pieces{};
 };
 

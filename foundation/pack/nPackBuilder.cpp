@@ -20,13 +20,8 @@ namespace {
 using namespace vtn::foundation;
 
 constexpr size_t kCopyChunk = 1024;
-constexpr int64_t kMaxStoredBuckets = 4096;
+constexpr int64_t kMaxBuiltBuckets = 4096;
 constexpr size_t kMaxEntries = 0xFFFF;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 void PutU16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -90,7 +85,7 @@ private:
 // Copies size bytes from a plain file or a package entry; false when it cannot deliver them.
 bool CopyFromPlainFile(const nPackPendingEntry& entry, std::FILE* out, std::string& error) {
     std::string why;
-    FilePtr in(vtn::sys::OpenFileForReading(entry.sourcePath.GetText(), &why));
+    vtn::sys::FilePtr in(vtn::sys::OpenFileForReading(entry.sourcePath.GetText(), &why));
     if (!in) {
         error = std::string("source file \"") + entry.sourcePath.GetText() +
                 "\" cannot be opened: " + why;
@@ -146,7 +141,7 @@ bool CopyFromPackage(const nPackPendingEntry& entry, std::FILE* out, std::string
 }  // namespace
 
 nPackBuilder::nPackBuilder(int bucketCount) {
-    CreateBuckets(bucketCount, kMaxStoredBuckets);
+    CreateBuckets(bucketCount, kMaxBuiltBuckets);
 }
 
 bool nPackBuilder::Fail(std::string error) {

@@ -11,12 +11,7 @@ namespace {
 
 using namespace vtn::foundation;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-constexpr int64_t kMaxStoredBuckets = 1024;
+constexpr int64_t kMaxOpenedBuckets = 1024;
 
 uint16_t ReadU16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -116,7 +111,7 @@ bool nPackFile::Open(const char* path) {
     m_error.clear();
     const std::string where = std::string("package \"") + path + "\"";
     std::string why;
-    FilePtr file(vtn::sys::OpenFileForReading(path, &why));
+    vtn::sys::FilePtr file(vtn::sys::OpenFileForReading(path, &why));
     if (!file) return Fail(where + " cannot be opened: " + why);
     if (::fseeko(file.get(), 0, SEEK_END) != 0) return Fail(where + " cannot be read");
     const int64_t fileSize = ::ftello(file.get());
@@ -139,7 +134,7 @@ bool nPackFile::Open(const char* path) {
 
     std::lock_guard guard(m_tableLock);
     // A damaged header may claim many entries: the lists grow with the entries actually read.
-    CreateBuckets(bucketCount, std::min<int64_t>(entryCount, kMaxStoredBuckets));
+    CreateBuckets(bucketCount, std::min<int64_t>(entryCount, kMaxOpenedBuckets));
     for (unsigned i = 0; i < entryCount; ++i) {
         nPackEntry entry;
         uint8_t fixed[kPackEntryFixedSize];
@@ -180,7 +175,7 @@ nPackStream* nPackFile::OpenEntry(const char* name) {
     const nPackEntry* entry =
         bucket->FindFirst([name](nPackEntry& e) { return e.name.Compare(name) == 0; });
     if (!entry) return nullptr;
-    FilePtr file(vtn::sys::OpenFileForReading(m_path.GetText()));
+    vtn::sys::FilePtr file(vtn::sys::OpenFileForReading(m_path.GetText()));
     if (!file || ::fseeko(file.get(), static_cast<off_t>(entry->offset), SEEK_SET) != 0) {
         return nullptr;
     }

@@ -6,7 +6,7 @@ using namespace vtn;
 
 namespace {
 constexpr dib::ColorRef kRowLit = 0xFBDA9F;
-constexpr dib::ColorRef kWhite = 0xFFFFFF;
+constexpr dib::ColorRef kRowPlain = 0xFFFFFF;
 }  // namespace
 
 bool YUIComboBtnPopup::Create(YUIComboBtnWnd* owner) {
@@ -35,12 +35,12 @@ void YUIComboBtnPopup::Close() {
 }
 
 bool YUIComboBtnPopup::DrawContent(YDibDC* image, int left, int top, int right, int bottom) {
-    image->FillSolidRect({left, top, right, bottom}, kWhite);
+    image->FillSolidRect({left, top, right, bottom}, kRowPlain);
     image->SetTextColor(0);
     image->SetBkMode(dib::BkMode::Transparent);
     for (int i = 0; i < Count(); ++i) {
         const Rect row = RowRect(i);
-        image->FillSolidRect(row, i == m_currentRow ? kRowLit : kWhite);
+        image->FillSolidRect(row, i == m_currentRow ? kRowLit : kRowPlain);
         image->SetClipRect(row.left, row.top, row.right, row.bottom);
         DrawDibText(image, m_items[static_cast<std::size_t>(i)]->name,
                     {row.left, row.top - 1, row.right, row.bottom},

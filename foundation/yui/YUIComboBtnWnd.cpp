@@ -3,7 +3,7 @@
 using namespace vtn;
 
 namespace {
-enum { TL, T, TR, L, C, R, BL, B, BR };
+using enum YNineSlice::Slot;
 constexpr int kRowExtra = 10;  // popup height added per item
 }  // namespace
 

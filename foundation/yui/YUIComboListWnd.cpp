@@ -7,10 +7,10 @@
 using namespace vtn;
 
 namespace {
-enum { TL, T, TR, L, C, R, BL, B, BR };
-constexpr double kNameShare = 0.8;
-constexpr dib::ColorRef kWhite = 0xFFFFFF;
-constexpr dib::ColorRef kGrey = 0x808080;
+using enum YNineSlice::Slot;
+constexpr double kListNameShare = 0.8;
+constexpr dib::ColorRef kExtraRowBack = 0xFFFFFF;
+constexpr dib::ColorRef kExtraRowText = 0x808080;
 }  // namespace
 
 bool YUIComboListWnd::Create(const std::string& windowName, std::uint32_t style, const Rect& rect,
@@ -128,7 +128,7 @@ void YUIComboListWnd::DrawRows(YDibDC* image, bool bringCurrentIntoView) {
 
     image->SetBkMode(dib::BkMode::Transparent);
     const unsigned flags = dib::dt::kSingleLine | dib::dt::kVCenter;
-    const int split = static_cast<int>(kNameShare * (area.right - 3));
+    const int split = static_cast<int>(kListNameShare * (area.right - 3));
     for (int k = 0; k < visible; ++k) {
         const int index = m_topIndex + k;
         const YUIComboItem* item = Item(index);
@@ -136,9 +136,9 @@ void YUIComboListWnd::DrawRows(YDibDC* image, bool bringCurrentIntoView) {
         const Rect row{area.left, 5 + k * RowHeight(), area.right, 5 + (k + 1) * RowHeight()};
         if (m_selection.count(index) || index == m_cursor)
             image->FillSolidRect(row, m_selectionColor);
-        if (item->HasExtraText()) image->FillSolidRect(row, kWhite);
+        if (item->HasExtraText()) image->FillSolidRect(row, kExtraRowBack);
         image->SetTextColor(index == m_currentIndex ? m_currentTextColor
-                            : item->HasExtraText()  ? kGrey
+                            : item->HasExtraText()  ? kExtraRowText
                                                     : m_rowTextColor);
         image->SetClipRect(area.left + 2, row.top, area.right - 3, row.bottom);
         DrawDibText(image, std::to_string(index + 1) + "." + item->name,

@@ -3,8 +3,8 @@
 using namespace vtn;
 
 namespace {
-enum { TL, T, TR, L, C, R, BL, B, BR };
-constexpr double kNameShare = 0.75;
+using enum YNineSlice::Slot;
+constexpr double kComboNameShare = 0.75;
 }  // namespace
 
 bool YUIComboWnd::Create(const std::string& windowName, std::uint32_t style, const Rect& rect,
@@ -41,7 +41,7 @@ void YUIComboWnd::DrawText(YDibDC* image) {
     image->SetTextColor(m_textColors[IsEnabled() ? (m_state == 1 ? 1 : 0) : 2]);
     image->SetBkMode(dib::BkMode::Transparent);
     image->SetClipRect(r.left + 2, r.top, r.right - 3, r.bottom);
-    const int split = static_cast<int>(kNameShare * (r.right - 3));
+    const int split = static_cast<int>(kComboNameShare * (r.right - 3));
     const unsigned flags = dib::dt::kSingleLine | dib::dt::kVCenter;
     DrawDibText(image, m_name, {r.left + 2, r.top, split, r.bottom}, flags | dib::dt::kLeft,
                 m_fontFace, 500, m_fontHeight);

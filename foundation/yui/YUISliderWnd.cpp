@@ -10,7 +10,7 @@ using namespace vtn;
 
 namespace {
 
-enum { TL, T, TR, L, C, R, BL, B, BR };
+using enum YNineSlice::Slot;
 
 // One wheel message never makes more steps than this, however fast the wheel turns.
 constexpr double kMaxWheelMultiplier = 64.0;

@@ -18,6 +18,8 @@ static_assert(sizeof(MidiEvent) == 16);
 
 constexpr uint8_t kMetaStatus = 0xFF;
 constexpr uint8_t kMetaTempo = 0x51;
+// A tempo event holds microseconds a quarter note: this over it is quarter notes a minute.
+constexpr double kMicrosPerMinute = 60'000'000.0;
 constexpr uint8_t kMetaTimeSignature = 0x58;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 14;
 constexpr size_t kChunkHeaderSize = 8;
-constexpr double kMicrosPerMinute = 60'000'000.0;
 
 // Truncates toward zero; times beyond 32 bits wrap as a 32-bit clock does.
 int32_t TruncateMs(double ms) {

@@ -25,7 +25,6 @@ constexpr uint8_t kRpnFine = 100;
 constexpr uint8_t kRpnCoarse = 101;
 constexpr uint32_t kBeatWindowMs = 64;
 constexpr double kBeatFade = 0.6;
-constexpr double kMicrosPerMinute = 60'000'000.0;
 
 uint32_t Pack(uint8_t status, uint8_t data1, uint8_t data2) {
     return status | uint32_t(data1) << 8 | uint32_t(data2) << 16;

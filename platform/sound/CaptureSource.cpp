@@ -13,10 +13,6 @@ SDL_AudioFormat SdlFormat(const PcmFormat& f) {
     return f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
 }
 
-uint8_t SilenceByte(const PcmFormat& format) {
-    return format.bits == 8 ? 0x80 : 0x00;
-}
-
 }  // namespace
 
 bool CaptureSource::CanConvert(const PcmFormat& from, const PcmFormat& to) {
@@ -95,7 +91,7 @@ void CaptureSource::Read(uint8_t* out, size_t bytes) {
         out += got;
         bytes -= static_cast<size_t>(got);
     }
-    std::memset(out, SilenceByte(m_to), bytes);  // after the end of the file
+    std::memset(out, m_to.silenceByte(), bytes);  // after the end of the file
 }
 
 void CaptureSource::Skip(uint64_t bytes) {

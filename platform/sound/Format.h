@@ -11,6 +11,8 @@ struct PcmFormat {
 
     uint16_t blockAlign() const { return static_cast<uint16_t>(channels * bits / 8); }
     uint32_t bytesPerSecond() const { return rate * blockAlign(); }
+    // The byte that fills a buffer with silence: 8-bit samples are unsigned, centred on 0x80.
+    uint8_t silenceByte() const { return bits == 8 ? 0x80 : 0x00; }
     // Whole sample frames only, as the hardware moves.
     uint32_t bytesForNs(int64_t ns) const {
         if (ns <= 0) return 0;

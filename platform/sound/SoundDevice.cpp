@@ -20,10 +20,6 @@ constexpr Uint16 kSdlSamples = 1024;
 // playback period (11.6 ms at 44100 Hz); playback keeps the longer one against underruns.
 constexpr Uint16 kSdlCaptureSamples = 512;
 
-uint8_t SilenceByte(const PcmFormat& format) {
-    return format.bits == 8 ? 0x80 : 0x00;
-}
-
 SDL_AudioSpec SpecFor(const PcmFormat& format, SDL_AudioCallback callback, void* self,
                       Uint16 samples) {
     SDL_AudioSpec spec{};
@@ -143,7 +139,7 @@ SecondaryBuffer::SecondaryBuffer(PlaybackDevice* device, uint32_t flags, uint32_
       m_device(device),
       m_flags(flags),
       m_format(format),
-      m_data(bytes - bytes % format.blockAlign(), SilenceByte(format)) {
+      m_data(bytes - bytes % format.blockAlign(), format.silenceByte()) {
     m_device->addRef();
     m_lead = std::min<uint32_t>(size(), format.bytesForNs(kPeriodNs));
 }
@@ -265,7 +261,7 @@ void SecondaryBuffer::consumeLocked(uint64_t bytes, uint8_t* out) {
             if (!m_looping) m_playing = false;
         }
     }
-    if (out && bytes > 0) std::memset(out, SilenceByte(m_format), bytes);
+    if (out && bytes > 0) std::memset(out, m_format.silenceByte(), bytes);
 }
 
 void SecondaryBuffer::SdlCallback(void* self, Uint8* stream, int length) {
@@ -329,7 +325,7 @@ CaptureBuffer::CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFor
     : SoundObject(kKind),
       m_device(device),
       m_format(format),
-      m_data(bytes - bytes % format.blockAlign(), SilenceByte(format)),
+      m_data(bytes - bytes % format.blockAlign(), format.silenceByte()),
       m_source(std::move(source), format, loopSource) {
     m_device->addRef();
     m_period = std::max<uint32_t>(format.blockAlign(), format.bytesForNs(kPeriodNs));

@@ -8,6 +8,7 @@
 // a hang or an exception.
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,11 @@ ReadResult ReadFileSafely(const std::string& path, const ReadRules& rules = {});
 // For readers that seek through a file (packages, songs): the regular file at path opened for
 // reading in binary mode, or null with the reason in `why` (as ReadResult::Describe gives it).
 std::FILE* OpenFileForReading(const std::string& path, std::string* why = nullptr);
+
+// A file closed when its owner goes.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace vtn::sys

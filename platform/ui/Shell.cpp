@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/QtRect.h"
 #include "platform/ui/Window.h"
 
 namespace vtn::ui {
@@ -19,10 +20,6 @@ namespace {
 
 MessageBoxAnswerer g_answerer;
 ShellRecorder g_recorder;
-
-Rect FromQRect(const QRect& r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
 
 struct ButtonSet {
     std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;  // first is the default

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/QtRect.h"
 #include "platform/ui/WindowWidget.h"
 
 namespace vtn::ui {
@@ -46,13 +47,6 @@ WindowHandle Register(Window* w) {
 void Unregister(WindowHandle h) {
     std::lock_guard lock(g_registryMutex);
     g_windows.erase(reinterpret_cast<std::uintptr_t>(h));
-}
-
-QRect ToQRect(const Rect& r) {
-    return QRect(r.left, r.top, r.Width(), r.Height());
-}
-Rect FromQRect(const QRect& r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 WParam MouseFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {

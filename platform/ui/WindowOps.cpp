@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/QtRect.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowWidget.h"
 
@@ -19,12 +20,6 @@ WindowWidget* W(WindowHandle h) {
 WindowAccess::Data* D(WindowHandle h) {
     Window* w = WindowAccess::Lookup(h);
     return w ? &WindowAccess::DataOf(w) : nullptr;
-}
-QRect ToQRect(const Rect& r) {
-    return QRect(r.left, r.top, r.Width(), r.Height());
-}
-Rect FromQRect(const QRect& r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 QRegion MaskFor(const dib::Region& r) {

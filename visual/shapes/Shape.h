@@ -20,6 +20,9 @@
 
 namespace vtn::visual {
 
+// Radians in a degree: the engines turn their elements by whole degrees.
+constexpr float kDegree = 0.017453292f;
+
 // Fields every element of every kind begins with.
 struct ShapeElementHeader {
     float levelSize{};

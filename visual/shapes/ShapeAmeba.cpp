@@ -8,7 +8,7 @@ namespace vtn::visual {
 
 namespace {
 uint8_t g_amebaGroup = 0;
-constexpr int kOctaveWeight[CShapeAmeba::kOctaveRows] = {115, 110, 105, 100, 95, 90, 90};
+constexpr int kAmebaOctaveWeight[CShapeAmeba::kOctaveRows] = {115, 110, 105, 100, 95, 90, 90};
 }  // namespace
 
 uint8_t& CShapeAmeba::GroupCounter() {
@@ -54,7 +54,7 @@ void CShapeAmeba::Update() {
         if (Addon->bSizeFreeze == 1) {
             e.size = Record->nShapeSize * 0.013999999999999999f;
         } else {
-            e.size = kOctaveWeight[octave - kLowestOctave] * 0.0033333334f *
+            e.size = kAmebaOctaveWeight[octave - kLowestOctave] * 0.0033333334f *
                      (Record->nShapeSize * 0.02f) * e.levelSize * 0.011111111f * FftSizeBoost();
         }
         MixRecordColour(i, e);

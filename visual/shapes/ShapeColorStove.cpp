@@ -6,10 +6,6 @@
 
 namespace vtn::visual {
 
-namespace {
-constexpr float kDegree = 0.017453292f;
-}
-
 SparkRing& CShapeColorStove::Ring() {
     static SparkRing ring;
     return ring;

@@ -9,7 +9,7 @@ namespace vtn::visual {
 namespace {
 uint8_t g_sonicRadarGroup = 0;
 constexpr float kRingRadius[9] = {0, 800, 700, 600, 420, 320, 225, 160, 105};
-constexpr int kOctaveWeight[11] = {0, 0, 0, 40, 40, 30, 25, 15, 10, 8, 6};
+constexpr int kRadarOctaveWeight[11] = {0, 0, 0, 40, 40, 30, 25, 15, 10, 8, 6};
 }  // namespace
 
 uint8_t& CShapeSonicRadar::GroupCounter() {
@@ -56,8 +56,9 @@ void CShapeSonicRadar::Update() {
         e.direction = direction;
         e.x = RadarX(octave - 2, direction);
         e.y = RadarY(octave - 2, direction);
-        e.size = e.levelSize > 2.0f ? e.levelSize * (kOctaveWeight[octave] * 0.01f) * 0.014814815f
-                                    : 0.0f;
+        e.size = e.levelSize > 2.0f
+                     ? e.levelSize * (kRadarOctaveWeight[octave] * 0.01f) * 0.014814815f
+                     : 0.0f;
         e.size *= Record->nShapeSize * 0.02f * FftSizeBoost();
         MixRecordColour(i, e);
         FillWave(i, 32767.0, e.wave);

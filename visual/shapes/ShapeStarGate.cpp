@@ -11,8 +11,6 @@ namespace {
 uint8_t g_starGateGroup = 0;
 uint8_t g_laserGroup = 0;
 
-constexpr float kDegree = 0.017453292f;
-
 struct OctaveFrame {
     float outer;  // R
     float width;  // T
