@@ -97,4 +97,9 @@ set(VTN_UNITY_SKIP_TESTS platform_ui_tests platform_media_tests assetgen_tests)
 if(VTN_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VTN_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes the .cpp files, so GCC takes a test fixture in an anonymous namespace for
+    # one declared in a header and warns on every test that derives from it.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
 endif()
