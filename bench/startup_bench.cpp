@@ -230,8 +230,10 @@ RunRate MeasureRate(pid_t pid, const std::string& log, int seconds) {
 // The running program at its configured rate: before Start, then (unless `idleOnly`) each shape
 // kind's built-in preset in the 1024x768 preview and full screen at 1280x1024.
 int MeasureEngines(bool idleOnly) {
-    static constexpr const char* kKinds[8] = {"Original",   "StarGate", "Ameba",  "SonicRadar",
-                                              "ColorStove", "Laser",    "Cosmos", "Spread"};
+    // The built-in presets begin with one of each shape kind, in this order.
+    constexpr int kKindCount = 8, kBuiltInPresets = 20;
+    static constexpr const char* kKinds[kKindCount] = {
+        "Original", "StarGate", "Ameba", "SonicRadar", "ColorStove", "Laser", "Cosmos", "Spread"};
     constexpr int kSeconds = 4;
     ProgramCopy copy(VTN_BIN_DIR);
     XServer server(kScreenW, kScreenH);
@@ -274,6 +276,9 @@ int MeasureEngines(bool idleOnly) {
     server.MovePointer(kScreenW - 1, kScreenH - 1);
     for (bool full : {false, true}) {
         if (full) {
+            // Round the preset list back to its first preset, so that full screen shows the
+            // same eight kinds.
+            for (int i = kKindCount; i < kBuiltInPresets; ++i) server.Keys({"x"});
             server.Key(id, "alt+Return");
             SleepMs(1500);
         }

@@ -135,7 +135,6 @@ public:
         switch (e->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
-                // A key event may pass several objects on its way; noting it again is harmless.
                 // Keys typed into a dialog or a menu are theirs: the shortcuts must not see them
                 // as pressed when the next key reaches a window of ours.
                 auto* k = static_cast<QKeyEvent*>(e);
@@ -143,6 +142,12 @@ public:
                 if (press && (QApplication::activeModalWidget() != nullptr ||
                               QApplication::activePopupWidget() != nullptr))
                     break;
+                // An ignored key event goes on to the parents: noted again there, a press the
+                // shortcuts have already taken would count as pressed at the next key (Alt+Enter
+                // to full screen, then X, asked to save the picture).
+                const NotedKey noted{k, e->type(), k->key(), k->timestamp()};
+                if (noted == m_lastNotedKey) break;
+                m_lastNotedKey = noted;
                 NoteKeyState(VirtualKeyFromQt(k->key()), press);
                 break;
             }
@@ -162,6 +167,16 @@ public:
         }
         return QObject::eventFilter(watched, e);
     }
+
+private:
+    struct NotedKey {
+        const QKeyEvent* event{};
+        QEvent::Type type{};
+        int key{};
+        quint64 timestamp{};
+        bool operator==(const NotedKey&) const = default;
+    };
+    NotedKey m_lastNotedKey;
 };
 
 Dispatcher* g_dispatcher = nullptr;

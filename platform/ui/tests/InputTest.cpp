@@ -107,6 +107,35 @@ TEST(KeyState, KeysTypedIntoADialogOrAMenuAreNotPressedForTheShortcuts) {
     EXPECT_EQ(GetAsyncKeyState('P'), 1);
 }
 
+// A shortcut reads a key where it first arrives; the same event handed on to the parents must not
+// make it pressed again for the next key.
+TEST(KeyState, AKeyHandedOnToTheParentsIsPressedOnce) {
+    ClearKeyState();
+    class Reader : public QWidget {
+    public:
+        using QWidget::QWidget;
+        std::int16_t seen = 0;
+
+    protected:
+        void keyPressEvent(QKeyEvent* e) override {
+            seen = GetAsyncKeyState(VK_RETURN);
+            e->ignore();
+        }
+    };
+    QWidget parent;
+    Reader child(&parent);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+    QApplication::sendEvent(&child, &press);
+    EXPECT_EQ(child.seen & 1, 1);
+    EXPECT_EQ(GetAsyncKeyState(VK_RETURN) & 1, 0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&child, &release);
+    // The next press is a new one.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&child, &again);
+    EXPECT_EQ(child.seen & 1, 1);
+}
+
 TEST(Cursors, CursorFileKeepsItsHotSpot) {
     // A 2 x 2 cursor, 32 bits, hot spot (1, 1).
     std::vector<std::uint8_t> cur = {0, 0, 2, 0, 1, 0, 2, 2,  0, 0, 1,
