@@ -48,18 +48,28 @@ void ShowPreview(ui::Window& frame, CRenderSurface& preview) {
                                frame.Handle(), 0));
 }
 
-TEST(RenderWindowsOnX11, PreviewShowsARenderedFrame) {
-    ASSERT_TRUE(ui::HasNativeWindows());
+// The preview shown on screen with a device presenting into it.
+struct PreviewWithDevice {
     ui::Window frame;
     CRenderSurface preview;
-    ShowPreview(frame, preview);
-    if (::testing::Test::HasFatalFailure()) return;
-    EXPECT_NE(preview.NativeWindow(), 0u);
-    YDXEnum e;
-    ASSERT_TRUE(e.Enumerate(true));
+    YDXEnum adapters;
     YDXDevice device;
-    ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
-    EXPECT_TRUE(PresentUntilShown(device, 0xFF20C040, 0, 200, 150));
+};
+
+void Open(PreviewWithDevice& p) {
+    ShowPreview(p.frame, p.preview);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.adapters.Enumerate(true));
+    ASSERT_EQ(p.device.Create(&p.adapters, &p.preview, true, 0), 1);
+}
+
+TEST(RenderWindowsOnX11, PreviewShowsARenderedFrame) {
+    ASSERT_TRUE(ui::HasNativeWindows());
+    PreviewWithDevice p;
+    Open(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_NE(p.preview.NativeWindow(), 0u);
+    EXPECT_TRUE(PresentUntilShown(p.device, 0xFF20C040, 0, 200, 150));
 }
 
 // Each way of presenting (shared memory, which a software renderer takes, and the window surface
@@ -76,14 +86,13 @@ class PresentWays : public ::testing::TestWithParam<PresentWay> {};
 TEST_P(PresentWays, ShowTheFrameUprightAndWhole) {
     const PresentWay way = GetParam();
     gfx::detail::AllowSharedMemoryPresenting(way.sharedMemory);
-    ui::Window frame;
-    CRenderSurface preview;
-    ShowPreview(frame, preview);
+    struct Restore {
+        ~Restore() { gfx::detail::AllowSharedMemoryPresenting(true); }
+    } restore;
+    PreviewWithDevice screen;
+    Open(screen);
     if (::testing::Test::HasFatalFailure()) return;
-    YDXEnum e;
-    ASSERT_TRUE(e.Enumerate(true));
-    YDXDevice device;
-    ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
+    YDXDevice& device = screen.device;
     gfx::Device& d = *device.GetDevice();
     if (way.backBufferWidth != 0) {
         gfx::PresentParameters params = d.GetPresentParameters();
@@ -106,7 +115,6 @@ TEST_P(PresentWays, ShowTheFrameUprightAndWhole) {
         // The preview lies at 10,10 and is 400 x 300 on the screen.
         shown = (ScreenPixel(0, 110, 60) & 0xFFFFFF) == (kTop & 0xFFFFFF);
     }
-    gfx::detail::AllowSharedMemoryPresenting(true);
     ASSERT_TRUE(shown) << way.name;
     EXPECT_EQ(ScreenPixel(0, 110, 260) & 0xFFFFFF, kBottom & 0xFFFFFF) << way.name;
     EXPECT_EQ(ScreenPixel(0, 405, 60) & 0xFFFFFF, kEdge & 0xFFFFFF) << way.name;
@@ -123,14 +131,12 @@ INSTANTIATE_TEST_SUITE_P(RenderWindowsOnX11, PresentWays,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderWindowsOnX11, AnExposedPreviewCountsAnExposure) {
-    ui::Window frame;
-    CRenderSurface preview;
-    ShowPreview(frame, preview);
+    PreviewWithDevice p;
+    Open(p);
     if (::testing::Test::HasFatalFailure()) return;
-    YDXEnum e;
-    ASSERT_TRUE(e.Enumerate(true));
-    YDXDevice device;
-    ASSERT_EQ(device.Create(&e, &preview, true, 0), 1);
+    YDXDevice& device = p.device;
+    CRenderSurface& preview = p.preview;
+    ui::Window& frame = p.frame;
     ASSERT_TRUE(PresentUntilShown(device, 0xFF20C040, 0, 200, 150));
     ui::PumpMessages(100);
     const uint32_t before = preview.exposures.load();
