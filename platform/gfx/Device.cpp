@@ -331,14 +331,7 @@ Result Device::Present() {
     }
     auto& px = m_gl->readBack;
     px.resize(size_t(w) * h);
-    BindTarget();
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           m_backBuffer->GlTex()->id, 0);
-    m_gl->attachedColour = m_backBuffer->GlTex();
-    m_gl->attachedLevel = 0;
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ReadBackBuffer(w, h, px.data());
     for (auto& p : px) p |= 0xFF000000u;
     window->ShowImage(px.data(), w, h);
     return kOk;
