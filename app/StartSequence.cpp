@@ -48,6 +48,8 @@ int CVTN::OnCreate() {
     if (m_programFolder.empty()) m_programFolder = sys::ProgramFolder();
     g_rootDir = m_programFolder + "/Veltrane";
     g_datDir = g_rootDir + "/dat";
+    // The renderer takes a while to load: it loads on another thread while the skin is read.
+    PrepareGraphics();
     if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
     LoadOptions();
     if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;

@@ -20,6 +20,7 @@ bool StartAudioInput() {
 }
 
 bool InitAudio(unsigned midiInPort, const std::string& playerFile) {
+    const CModuleFolderHold hold(vtn::audio::ModuleFolder());
     ReleaseAudio();
     if (!StartAudioInput()) return false;
     if (!ScanAudioOutModules(g_audioOutModules) ||

@@ -90,6 +90,16 @@ std::string CFileFinder::GetFilePath() const {
     return m_folder + "/" + m_name;
 }
 
+CModuleFolderHold::CModuleFolderHold(const std::string& folder) {
+    CFileFinder finder;
+    if (!finder.FindFirst(folder + "/*.so")) return;
+    do {
+        // One that does not load is left to the scans, which say so as before.
+        vtn::lib::Library library;
+        if (library.Load(finder.GetFilePath())) m_libraries.push_back(std::move(library));
+    } while (finder.FindNext());
+}
+
 namespace vtn::audio {
 std::string ModuleFolder() {
     return g_moduleFolderOverride.empty() ? GetModuleDirectory(nullptr) : g_moduleFolderOverride;

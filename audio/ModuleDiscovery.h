@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/ModuleBindings.h"
+#include "platform/library/Library.h"
 
 // The folder of a loaded module without the trailing slash; null means the program itself.
 // Empty when the path cannot be read.
@@ -36,6 +37,18 @@ private:
     std::string m_name;
     std::string m_folder;
     std::string m_filePattern;
+};
+
+// Keeps every library of a folder loaded while several scans run over it, so that each scan's
+// tries find them loaded instead of loading, relocating and unloading them once more.
+class CModuleFolderHold {
+public:
+    explicit CModuleFolderHold(const std::string& folder);
+    CModuleFolderHold(const CModuleFolderHold&) = delete;
+    CModuleFolderHold& operator=(const CModuleFolderHold&) = delete;
+
+private:
+    std::vector<vtn::lib::Library> m_libraries;
 };
 
 template <class Binding>

@@ -5,6 +5,7 @@
 // from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
 //   bench_startup latency      (the sound-to-picture latency alone)
+//   bench_startup start [runs]  (the start alone, several times over, with the medians)
 //   bench_startup engines      (frames presented a second and CPU before Start, then of the
 //                               first eight built-in presets - one a shape kind - in the preview
 //                               and full screen)
@@ -296,9 +297,94 @@ int MeasureEngines(bool idleOnly) {
     return 0;
 }
 
+// The start of one run: process start to the window and to its first drawn frame, then Start to
+// the first coloured picture. Leaves the program running; false when a step never came.
+struct StartTimes {
+    double window = -1, drawn = -1, picture = -1;
+    int frameX = 0, frameY = 0;
+    Rect windowRect;
+};
+bool MeasureStart(const ProgramCopy& copy, XServer& server, const std::vector<std::string>& env,
+                  Process& program, StartTimes* times) {
+    Rect preview, start;
+    if (!copy.LayoutRect("Main", "RenderSurface", &preview) ||
+        !copy.LayoutRect("Main", "Voice_StartStop_Btn", &start)) {
+        std::fprintf(stderr, "startup: the layout has no preview or buttons\n");
+        return false;
+    }
+    const double t0 = NowMs();
+    if (!program.Start({copy.Program()}, env, copy.Dir() + "/log")) return false;
+    Rect& window = times->windowRect;
+    if (!server.WaitForWindow("Veltrane-Voice1.0", 30000, &window)) {
+        std::fprintf(stderr, "startup: no window\n%s", ReadFile(copy.Dir() + "/log").c_str());
+        return false;
+    }
+    times->window = NowMs() - t0;
+    server.MovePointer(kScreenW - 1, kScreenH - 1);
+    // The first drawn frame: the voice frame's background is on the screen.
+    int& fx = times->frameX;
+    int& fy = times->frameY;
+    if (!FindVoiceFrame(server, copy, window, 30000, &fx, &fy)) {
+        std::fprintf(stderr, "startup: the frame never showed\n");
+        return false;
+    }
+    times->drawn = NowMs() - t0;
+
+    const double tPress = NowMs();
+    server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
+    server.MovePointer(kScreenW - 1, kScreenH - 1);
+    while (times->picture < 0 && NowMs() - tPress < 15000)
+        if (SummariseHues(server.Grab(Offset(preview, fx, fy))).colouredShare >= 0.01)
+            times->picture = NowMs() - tPress;
+    return true;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The start alone, `runs` times over on one X server, each run from a fresh copy of the program
+// folder; prints each run and the medians.
+int MeasureStarts(int runs) {
+    XServer server(kScreenW, kScreenH);
+    if (!server.Ok()) return 1;
+    std::vector<double> windows, drawns, pictures;
+    std::printf("start-up, %d runs (llvmpipe on Xvfb, %dx%d, looped 440 Hz voice)\n", runs,
+                kScreenW, kScreenH);
+    for (int i = 0; i < runs; ++i) {
+        ProgramCopy copy(VTN_BIN_DIR);
+        if (!copy.Ok()) return 1;
+        const std::string wav = copy.Dir() + "/voice.wav";
+        RunTool(
+            {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20", "sine", "440"},
+            {}, 20000);
+        std::vector<std::string> env = copy.Env(wav);
+        env.push_back(server.DisplayEnv());
+        Process program;
+        StartTimes t;
+        if (!MeasureStart(copy, server, env, program, &t)) return 1;
+        program.Stop();
+        std::printf(
+            "  run %2d: window %5.0f ms, first drawn frame %5.0f ms, Start -> coloured %4.0f ms\n",
+            i + 1, t.window, t.drawn, t.picture);
+        std::fflush(stdout);
+        windows.push_back(t.window);
+        drawns.push_back(t.drawn);
+        pictures.push_back(t.picture);
+    }
+    std::printf(
+        "  median: window %5.0f ms, first drawn frame %5.0f ms, Start -> coloured %4.0f ms\n",
+        Median(windows), Median(drawns), Median(pictures));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "engines") return MeasureEngines(false);
     if (argc > 1 && std::string(argv[1]) == "idle") return MeasureEngines(true);
+    if (argc > 1 && std::string(argv[1]) == "start")
+        return MeasureStarts(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     // "latency" measures the sound-to-picture latency alone.
     if (argc > 1 && std::string(argv[1]) == "latency") {
         std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());
@@ -320,9 +406,8 @@ int main(int argc, char** argv) {
             {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20", "sine", "440"},
             {}, 20000);
     }
-    Rect preview, start, exitButton;
+    Rect preview, exitButton;
     if (!copy.LayoutRect("Main", "RenderSurface", &preview) ||
-        !copy.LayoutRect("Main", "Voice_StartStop_Btn", &start) ||
         !copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton)) {
         std::fprintf(stderr, "startup: the layout has no preview or buttons\n");
         return 1;
@@ -330,30 +415,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server.DisplayEnv());
     Process program;
-    const double t0 = NowMs();
-    if (!program.Start({copy.Program()}, env, copy.Dir() + "/log")) return 1;
-    Rect window;
-    if (!server.WaitForWindow("Veltrane-Voice1.0", 30000, &window)) {
-        std::fprintf(stderr, "startup: no window\n%s", ReadFile(copy.Dir() + "/log").c_str());
-        return 1;
-    }
-    const double tWindow = NowMs() - t0;
-    server.MovePointer(kScreenW - 1, kScreenH - 1);
-    // The first drawn frame: the voice frame's background is on the screen.
-    int fx = 0, fy = 0;
-    if (!FindVoiceFrame(server, copy, window, 30000, &fx, &fy)) {
-        std::fprintf(stderr, "startup: the frame never showed\n");
-        return 1;
-    }
-    const double tDrawn = NowMs() - t0;
-
-    const double tPress = NowMs();
-    server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
-    server.MovePointer(kScreenW - 1, kScreenH - 1);
-    double tPicture = -1;
-    while (tPicture < 0 && NowMs() - tPress < 15000)
-        if (SummariseHues(server.Grab(Offset(preview, fx, fy))).colouredShare >= 0.01)
-            tPicture = NowMs() - tPress;
+    StartTimes start;
+    if (!MeasureStart(copy, server, env, program, &start)) return 1;
+    const int fx = start.frameX, fy = start.frameY;
+    const double tWindow = start.window, tDrawn = start.drawn, tPicture = start.picture;
 
     SleepMs(2000);  // into the steady state
     const pid_t pid = program.Pid();
@@ -394,7 +459,7 @@ int main(int argc, char** argv) {
     std::printf("startup (llvmpipe on Xvfb, %dx%d, file capture of %s)\n", kScreenW, kScreenH,
                 wav.substr(wav.rfind('/') + 1).c_str());
     std::printf("  process start -> main window mapped     %8.0f ms (%dx%d)\n", tWindow,
-                window.Width(), window.Height());
+                start.windowRect.Width(), start.windowRect.Height());
     std::printf("  process start -> first drawn frame      %8.0f ms\n", tDrawn);
     if (tPicture >= 0)
         std::printf("  Start pressed -> first coloured picture %8.0f ms\n", tPicture);

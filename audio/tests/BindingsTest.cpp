@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "audio/ModuleDiscovery.h"
@@ -88,6 +89,33 @@ TEST_F(ModuleFolder, ScanBindsOnlyCompleteModulesWithTheRightTag) {
 
     list.clear();
     files.clear();
+    EXPECT_FALSE(IsLoaded(good));
+}
+
+// The start holds the folder's libraries while its scans run: they bind what they bind without
+// the hold, and what no scan kept is unloaded once the hold ends.
+TEST_F(ModuleFolder, ScansOfAHeldFolderBindAlikeAndLeaveNothingLoaded) {
+    const std::string good = Add(TEST_LIB_GOOD, "good.so");
+    const std::string foreign = Add(TEST_LIB_FOREIGN, "foreign.so");
+    const std::string plain = Add(TEST_LIB_NONE, "plain.so");
+    {
+        std::ofstream broken(m_dir / "broken.so");
+        broken << "not a library";
+    }
+    CModuleList<CAudioInModule> list;
+    {
+        const CModuleFolderHold hold(folder());
+        EXPECT_TRUE(IsLoaded(foreign));
+        ASSERT_TRUE(ScanModules(list, folder()));
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->path(), good);
+        EXPECT_EQ(ReadLog(good).live, 1);
+        EXPECT_TRUE(IsLoaded(foreign));
+    }
+    EXPECT_FALSE(IsLoaded(foreign));
+    EXPECT_FALSE(IsLoaded(plain));
+    EXPECT_TRUE(IsLoaded(good));
+    list.clear();
     EXPECT_FALSE(IsLoaded(good));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gfx/GlContext.h"
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/DrawingPass.h"
@@ -14,6 +15,15 @@ thread_local int t_depth = 0;
 // The context this thread made current, so that the many calls of a pass do not ask EGL.
 thread_local const void* t_current = nullptr;
 enum PendingKind { kTexture = 0, kRenderbuffer = 1, kBuffer = 2 };
+
+// The thread that makes the context ahead of its first use; joined at exit at the latest.
+struct ContextPreparation {
+    std::thread thread;
+    ~ContextPreparation() {
+        if (thread.joinable()) thread.join();
+    }
+};
+ContextPreparation g_preparation;
 }  // namespace
 
 void SetNativeDisplay(void* x11Display) {
@@ -22,6 +32,14 @@ void SetNativeDisplay(void* x11Display) {
 
 void ApplyRendererThreadsDefault() {
     setenv("LP_NUM_THREADS", kRendererThreadsDefault, 0);  // 0: a value of the user's stays
+}
+
+void PrepareContext() {
+    // Here rather than in the other thread: the environment is not safe to change while the
+    // caller's thread goes on.
+    ApplyRendererThreadsDefault();
+    if (g_preparation.thread.joinable()) return;
+    g_preparation.thread = std::thread([] { detail::GlContext::Get(); });
 }
 
 namespace detail {

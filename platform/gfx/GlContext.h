@@ -26,6 +26,11 @@ void SetNativeDisplay(void* x11Display);
 inline constexpr const char* kRendererThreadsDefault = "2";
 void ApplyRendererThreadsDefault();
 
+// Starts making the context on another thread, so that loading the renderer overlaps the
+// caller's other start-up work; the first user of the context waits for it. Call after
+// SetNativeDisplay.
+void PrepareContext();
+
 namespace detail {
 
 // The X11 display given by SetNativeDisplay; null without one.

@@ -79,8 +79,13 @@ VideoMemory QueryVideoMemory() {
     auto* ctx = detail::GlContext::Get();
     if (ctx == nullptr) return {};
     VideoMemory m = FromGlExtensions();
+    if (m.total == 0 && IsSoftwareRenderer(ctx->Renderer())) {
+        // A software renderer draws in the machine's memory and tells all of it as its own and
+        // free; asking it through GLX would load a second OpenGL stack at start for that figure.
+        m = SystemMemory();
+        m.free = m.total;
+    }
     if (m.total == 0) m = FromGlxRenderer();
-    if (m.total == 0 && IsSoftwareRenderer(ctx->Renderer())) m = SystemMemory();
     return m;
 }
 

@@ -70,6 +70,11 @@ void BindGraphicsToWindowSystem() {
     gfx::SetScreens(std::move(screens));
 }
 
+void PrepareGraphics() {
+    BindGraphicsToWindowSystem();
+    gfx::PrepareContext();
+}
+
 bool CoverScreen(ui::WindowHandle window, int screen) {
     const auto screens = ui::GetScreens();
     if (screen < 0 || size_t(screen) >= screens.size()) return false;

@@ -40,6 +40,10 @@ void SetRenderWindowHost(RenderWindowHost* host);
 // calls only refresh the screens.
 void BindGraphicsToWindowSystem();
 
+// Binds to the window system and starts loading the renderer on another thread, so that the
+// caller's other start-up work overlaps it.
+void PrepareGraphics();
+
 // Moves a top-level window over the whole of a screen (no window manager is needed for this).
 bool CoverScreen(vtn::ui::WindowHandle window, int screen);
 

@@ -18,9 +18,11 @@ TEST(VideoMemory, TheRendererAnswersWithMoreThanAFourKScreenNeeds) {
     if (ctx == nullptr) GTEST_SKIP() << "no OpenGL 3.3 context";
     const VideoMemory m = QueryVideoMemory();
     if (IsSoftwareRenderer(ctx->Renderer())) {
-        // Headless: no extension answers, the software renderer has the machine's memory.
+        // No extension answers; the software renderer has the machine's memory, all of it free
+        // as the renderer itself tells it.
         EXPECT_EQ(m.source, "system memory");
         EXPECT_EQ(m.total, SystemMemory().total);
+        EXPECT_EQ(m.free, m.total);
     }
     if (m.total == 0) GTEST_SKIP() << "the driver of " << ctx->Renderer() << " tells no memory";
     EXPECT_LE(m.free, m.total);
