@@ -290,6 +290,11 @@ int CAnalysisEngine::RestMs() const {
     return std::clamp(static_cast<int>(leftMs), 0, kIdleRestMs);
 }
 
+float vtn::audio::PacingCarryMs(float overshootMs, float framePeriodMs) {
+    const int period = std::max(1, static_cast<int>(framePeriodMs));
+    return std::fmod(std::max(0.0f, overshootMs), static_cast<float>(period)) - framePeriodMs;
+}
+
 void CAnalysisEngine::Pace() {
     const float saved = g_frameTimer.pacingAccumulatorMs;
     float accumulator;
@@ -298,10 +303,13 @@ void CAnalysisEngine::Pace() {
             saved + (static_cast<float>(g_frameTimer.GetElapsedMs()) - g_frameTimer.lastFrameMs);
         vtn::sys::Sleep(1);
     } while (accumulator < 0.0f);
-    const int period = std::max(1, static_cast<int>(g_frameTimer.framePeriodMs));
-    g_frameTimer.pacingAccumulatorMs =
-        static_cast<float>(static_cast<int>(accumulator) % period) - g_frameTimer.framePeriodMs;
-    g_frameTimer.lastFrameMs = static_cast<float>(g_frameTimer.GetElapsedMs());
+    // The overshoot is read after the last sleep and kept to the fraction of a millisecond:
+    // leaving out that sleep and the fraction made every frame about 1.5 ms long, 55 frames a
+    // second at a target of 60.
+    const float now = static_cast<float>(g_frameTimer.GetElapsedMs());
+    g_frameTimer.pacingAccumulatorMs = vtn::audio::PacingCarryMs(
+        saved + (now - g_frameTimer.lastFrameMs), g_frameTimer.framePeriodMs);
+    g_frameTimer.lastFrameMs = now;
 }
 
 int CAnalysisEngine::BuildMidiRecords() {

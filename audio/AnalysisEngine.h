@@ -20,6 +20,14 @@
 #include "tintara/Tintara.h"
 #include "tolva/common/Interfaces.h"
 
+namespace vtn::audio {
+// The pacing accumulator a frame leaves for the next one when it ended `overshootMs` past its
+// due time: the next frame is due that much sooner, so frames fall on a grid of the period, and
+// one late by more than a whole period carries only the rest (modulo the period's whole
+// milliseconds), so the ones after it are not shorter.
+float PacingCarryMs(float overshootMs, float framePeriodMs);
+}  // namespace vtn::audio
+
 class CAnalysisEngine : public nThread {
 public:
     static constexpr int kMaxFftSize = 4096;

@@ -215,6 +215,22 @@ TEST_F(EngineTest, ARestAfterADrawnFrameCountsItsDrawingTime) {
     EXPECT_EQ(engine->RestMs(), 10);  // a pass that drew nothing rests the full 10 ms
 }
 
+// At 60 frames a second (a period of 16.67 ms, 16 whole): what a frame leaves for the next one.
+TEST(Pacing, AnOvershootMakesTheNextFrameDueSoonerByAllOfIt) {
+    struct Case {
+        float overshootMs, carryMs;
+    };
+    const float period = 1000.0f / 60.0f;
+    for (const Case c : {Case{0.0f, -period},         // on time: a whole period to the next
+                         Case{1.6f, 1.6f - period},   // the last 1 ms sleep and a fraction
+                         Case{0.4f, 0.4f - period},   // a fraction of a millisecond counts
+                         Case{20.0f, 4.0f - period},  // late by more than a period: the rest
+                         Case{32.0f, -period}}) {     // late by two whole periods
+        EXPECT_NEAR(vtn::audio::PacingCarryMs(c.overshootMs, period), c.carryMs, 1e-4f)
+            << "overshoot " << c.overshootMs;
+    }
+}
+
 TEST_F(EngineTest, StoppedStateDrawsIdleFramesAndPausedStateNothing) {
     engine->AllocateBuffers();
     g_audioSourceState = kSourceStopped;
