@@ -89,8 +89,11 @@ int ToneHueOf440() {
     return HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
 }
 
-constexpr double kSilenceS = 3.0, kToneS = 1.0;
 constexpr int kOnsets = 12;
+// Each onset falls a twelfth of a frame (at 60 a second) later in the frame than the one before:
+// a voice starts at any moment of a frame, and onsets a whole number of frames apart would all
+// meet the frame at one moment, the same in every onset of a run.
+constexpr double kToneS = 1.0, kSilenceS = 3.0 + 1.0 / (60.0 * kOnsets);
 
 bool ShowsTone(const Picture& p, int toneHue) {
     const HueSummary s = SummariseHues(p);
@@ -105,7 +108,7 @@ Latency MeasureLatency(int toneHue) {
     if (!copy.Ok() || !server.Ok()) return out.error = "no copy or X server", out;
     const std::string wav = copy.Dir() + "/onsets.wav";
     char silence[16], tone[16], repeats[16];
-    std::snprintf(silence, sizeof silence, "%.3f", kSilenceS);
+    std::snprintf(silence, sizeof silence, "%.6f", kSilenceS);
     std::snprintf(tone, sizeof tone, "%.3f", kToneS);
     std::snprintf(repeats, sizeof repeats, "%d", kOnsets - 1);
     if (RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", tone, "sine",
@@ -229,7 +232,7 @@ RunRate MeasureRate(pid_t pid, const std::string& log, int seconds) {
 }
 
 // The running program at its configured rate: before Start, then (unless `idleOnly`) each shape
-// kind's built-in preset in the 1024x768 preview and full screen at 1280x1024.
+// kind's built-in preset in the preview and full screen at 1280x1024.
 int MeasureEngines(bool idleOnly) {
     // The built-in presets begin with one of each shape kind, in this order.
     constexpr int kKindCount = 8, kBuiltInPresets = 20;
@@ -245,8 +248,12 @@ int MeasureEngines(bool idleOnly) {
     const std::string wav = copy.Dir() + "/voice.wav";
     RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20", "sine", "440"},
             {}, 20000);
-    Rect start;
-    if (!copy.LayoutRect("Main", "Voice_StartStop_Btn", &start)) return 1;
+    Rect start, preview;
+    if (!copy.LayoutRect("Main", "Voice_StartStop_Btn", &start) ||
+        !copy.LayoutRect("Main", "RenderSurface", &preview))
+        return 1;
+    const std::string previewLabel =
+        "preview " + std::to_string(preview.Width()) + "x" + std::to_string(preview.Height());
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server.DisplayEnv());
     env.push_back("VTN_TRACE=1");
@@ -287,7 +294,7 @@ int MeasureEngines(bool idleOnly) {
             SleepMs(1500);  // the crossfade from the previous preset
             const RunRate r = MeasureRate(pid, log, kSeconds);
             std::printf("  %-11s %-16s %6.1f frames/s %6.2f CPU s/s\n", kind,
-                        full ? "full 1280x1024" : "preview 1024x768", r.fps, r.cpu);
+                        full ? "full 1280x1024" : previewLabel.c_str(), r.fps, r.cpu);
             std::fflush(stdout);
             server.Keys({"x"});
         }
