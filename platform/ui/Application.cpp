@@ -192,6 +192,9 @@ char* g_argv[] = {g_arg0, nullptr};
 void InitApplication(int& argc, char** argv) {
     if (g_dispatcher) return;
     if (!QApplication::instance()) g_ownedApp = new QApplication(argc, argv);
+    // The message loop ends on PostQuitMessage alone. Qt would also end it when a dialog closes
+    // while no other window counts as open, as in full screen, where the main window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
     g_dispatcher = new Dispatcher;
     qApp->installEventFilter(g_dispatcher);
     {

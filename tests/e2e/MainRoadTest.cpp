@@ -1,6 +1,7 @@
 // The main road on a real X server: full screen in and out by key, button and start option (also
 // with two screens), the voice information drawn over the picture, and the help pages shown
 // until the first Start. The program runs from its own folder and is looked at on the screen.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -250,6 +251,41 @@ TEST_F(MainRoad, LivePictureGoesOnInFullScreen) {
     StartVoice();
     if (HasFatalFailure()) return;
     Key(windowId, "alt+Return");
+    ExpectFullScreen(true);
+    if (HasFatalFailure()) return;
+    ExpectEscapeReturns();
+}
+
+// Enter in full screen saves the picture through the save dialog; when the dialog closes the
+// program goes on in full screen, though its main window is hidden.
+TEST_F(MainRoad, SavingThePictureInFullScreenKeepsTheProgramRunning) {
+    StartServer();
+    if (HasFatalFailure()) return;
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    StartVoice();
+    if (HasFatalFailure()) return;
+    Key(windowId, "alt+Return");
+    ExpectFullScreen(true);
+    if (HasFatalFailure()) return;
+    Key(fullScreenId, "Return");
+    Rect dialog;
+    unsigned long dialogId = 0;
+    ASSERT_TRUE(server->WaitForWindow("Save As", 10000, &dialog, &dialogId))
+        << "no save dialog" << Log();
+    ASSERT_TRUE(server->Key(dialogId, "Return"));
+    const std::string saved = copy.Home() + "/Pictures/Tintara";
+    bool written = false;
+    for (const double end = NowMs() + 10000; !written && NowMs() < end; SleepMs(100))
+        if (DIR* d = opendir(saved.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).ends_with(".bmp")) written = true;
+            closedir(d);
+        }
+    EXPECT_TRUE(written) << "no picture saved in " << saved << Log();
+    SleepMs(1500);
+    ASSERT_TRUE(program.Running()) << "the program ended after the dialog closed" << Log();
     ExpectFullScreen(true);
     if (HasFatalFailure()) return;
     ExpectEscapeReturns();
