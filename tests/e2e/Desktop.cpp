@@ -1,5 +1,6 @@
 #include "tests/e2e/Desktop.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -176,6 +177,18 @@ void Process::Stop() {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> BmpFilesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") out.push_back(name);
+        }
+        closedir(d);
+    }
+    return out;
 }
 
 bool WritePpm(const Picture& picture, const std::string& path) {

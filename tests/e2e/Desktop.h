@@ -114,6 +114,8 @@ private:
 // A BMP file of 24 or 32 bits per pixel without compression; false with a reason otherwise.
 bool DecodeBmp(const std::string& bytes, Picture* out, int* bitsPerPixel, std::string* error);
 std::string ReadFile(const std::string& path);
+// The names of the ".bmp" files in a folder; none when it cannot be read.
+std::vector<std::string> BmpFilesIn(const std::string& folder);
 // A picture as a binary PPM, to look at after a failure.
 bool WritePpm(const Picture& picture, const std::string& path);
 

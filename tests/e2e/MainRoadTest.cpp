@@ -1,7 +1,6 @@
 // The main road on a real X server: full screen in and out by key, button and start option (also
 // with two screens), the voice information drawn over the picture, and the help pages shown
 // until the first Start. The program runs from its own folder and is looked at on the screen.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -171,6 +170,24 @@ protected:
         ASSERT_LE(HueDistance(s.hue, ToneHue()), 20) << "no tone colour after Start" << Log();
     }
 
+    // The program started on its own screen and the voice started: the live picture.
+    void StartLive() {
+        StartServer();
+        if (HasFatalFailure()) return;
+        StartProgram();
+        FindMainWindow();
+        if (HasFatalFailure()) return;
+        StartVoice();
+    }
+
+    // The live picture, then Alt+Enter: in full screen.
+    void StartLiveFullScreen() {
+        StartLive();
+        if (HasFatalFailure()) return;
+        Key(windowId, "alt+Return");
+        ExpectFullScreen(true);
+    }
+
     // Starts the program on its own screen; the first help page, as the skin holds it.
     void StartWithHelpPage(Picture* page) {
         StartServer();
@@ -243,15 +260,7 @@ TEST_P(FullScreen, CoversTheScreenAndEscapeReturnsToTheWindow) {
 }
 
 TEST_F(MainRoad, LivePictureGoesOnInFullScreen) {
-    StartServer();
-    if (HasFatalFailure()) return;
-    StartProgram();
-    FindMainWindow();
-    if (HasFatalFailure()) return;
-    StartVoice();
-    if (HasFatalFailure()) return;
-    Key(windowId, "alt+Return");
-    ExpectFullScreen(true);
+    StartLiveFullScreen();
     if (HasFatalFailure()) return;
     ExpectEscapeReturns();
 }
@@ -259,15 +268,7 @@ TEST_F(MainRoad, LivePictureGoesOnInFullScreen) {
 // Enter in full screen saves the picture through the save dialog; when the dialog closes the
 // program goes on in full screen, though its main window is hidden.
 TEST_F(MainRoad, SavingThePictureInFullScreenKeepsTheProgramRunning) {
-    StartServer();
-    if (HasFatalFailure()) return;
-    StartProgram();
-    FindMainWindow();
-    if (HasFatalFailure()) return;
-    StartVoice();
-    if (HasFatalFailure()) return;
-    Key(windowId, "alt+Return");
-    ExpectFullScreen(true);
+    StartLiveFullScreen();
     if (HasFatalFailure()) return;
     Key(fullScreenId, "Return");
     Rect dialog;
@@ -276,14 +277,9 @@ TEST_F(MainRoad, SavingThePictureInFullScreenKeepsTheProgramRunning) {
         << "no save dialog" << Log();
     ASSERT_TRUE(server->Key(dialogId, "Return"));
     const std::string saved = copy.Home() + "/Pictures/Tintara";
-    bool written = false;
-    for (const double end = NowMs() + 10000; !written && NowMs() < end; SleepMs(100))
-        if (DIR* d = opendir(saved.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name).ends_with(".bmp")) written = true;
-            closedir(d);
-        }
-    EXPECT_TRUE(written) << "no picture saved in " << saved << Log();
+    for (const double end = NowMs() + 10000; BmpFilesIn(saved).empty() && NowMs() < end;)
+        SleepMs(100);
+    EXPECT_EQ(BmpFilesIn(saved).size(), 1u) << "no picture saved in " << saved << Log();
     SleepMs(1500);
     ASSERT_TRUE(program.Running()) << "the program ended after the dialog closed" << Log();
     ExpectFullScreen(true);
@@ -448,12 +444,7 @@ TEST_F(MainRoad, AnUnchangingPictureStaysOnScreenAndIsDrawnAgainWhenUncovered) {
 }
 
 TEST_F(MainRoad, VoiceInformationIsDrawnAndHTogglesIt) {
-    StartServer();
-    if (HasFatalFailure()) return;
-    StartProgram();
-    FindMainWindow();
-    if (HasFatalFailure()) return;
-    StartVoice();
+    StartLive();
     if (HasFatalFailure()) return;
     const Rect lines = Offset(Rect{42, 6, 320, 52}, preview.left + frameX, preview.top + frameY);
     const Rect swatch = Offset(Rect{17, 27, 36, 46}, preview.left + frameX, preview.top + frameY);

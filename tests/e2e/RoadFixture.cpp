@@ -21,8 +21,9 @@ void RoadFixture::SetUp() {
     if (m_road.startServer) {
         StartServer();
         if (HasFatalFailure()) return;
-        if (m_road.windowManager)
+        if (m_road.windowManager) {
             ASSERT_TRUE(server->StartWindowManager(copy.Home())) << "openbox did not start";
+        }
     }
     if (m_road.toneFile)
         MakeTone(m_road.toneFile, m_road.toneSeconds, m_road.toneHz, m_road.toneGain, &wav);

@@ -1,7 +1,6 @@
 // The voice road as a user walks it: the program started from its own folder on a private X
 // server, a WAV heard through the file sound backend, Start pressed with the mouse or the Space
 // key, the picture looked at on the screen, Stop, then Save through the save dialog.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,18 +65,6 @@ protected:
         EXPECT_NE(access((copy.Dir() + "/power").c_str(), F_OK), 0) << "something powered off";
     }
 };
-
-std::vector<std::string> BmpFilesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") out.push_back(name);
-        }
-        closedir(d);
-    }
-    return out;
-}
 
 TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     std::string tone;
