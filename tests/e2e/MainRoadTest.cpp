@@ -271,15 +271,10 @@ TEST_F(MainRoad, SavingThePictureInFullScreenKeepsTheProgramRunning) {
     StartLiveFullScreen();
     if (HasFatalFailure()) return;
     Key(fullScreenId, "Return");
-    Rect dialog;
-    unsigned long dialogId = 0;
-    ASSERT_TRUE(server->WaitForWindow("Save As", 10000, &dialog, &dialogId))
-        << "no save dialog" << Log();
-    ASSERT_TRUE(server->Key(dialogId, "Return"));
-    const std::string saved = copy.Home() + "/Pictures/Tintara";
-    for (const double end = NowMs() + 10000; BmpFilesIn(saved).empty() && NowMs() < end;)
-        SleepMs(100);
-    EXPECT_EQ(BmpFilesIn(saved).size(), 1u) << "no picture saved in " << saved << Log();
+    std::string saved;
+    const std::vector<std::string> files = TakeSaveDialog(&saved);
+    if (HasFailure()) return;
+    EXPECT_EQ(files.size(), 1u) << "no picture saved in " << saved << Log();
     SleepMs(1500);
     ASSERT_TRUE(program.Running()) << "the program ended after the dialog closed" << Log();
     ExpectFullScreen(true);

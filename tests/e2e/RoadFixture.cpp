@@ -111,6 +111,21 @@ bool RoadFixture::OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId) {
     return false;
 }
 
+std::vector<std::string> RoadFixture::TakeSaveDialog(std::string* folder) {
+    Rect dialog;
+    unsigned long dialogId = 0;
+    if (!server->WaitForWindow("Save As", 10000, &dialog, &dialogId)) {
+        ADD_FAILURE() << "no save dialog" << Log();
+        return {};
+    }
+    EXPECT_TRUE(server->Key(dialogId, "Return"));
+    *folder = copy.Home() + "/Pictures/Tintara";
+    std::vector<std::string> files;
+    for (const double end = NowMs() + 10000; files.empty() && NowMs() < end; SleepMs(100))
+        files = BmpFilesIn(*folder);
+    return files;
+}
+
 void RoadFixture::Key(unsigned long target, const std::string& key) {
     ASSERT_TRUE(server->Key(target, key)) << key;
 }

@@ -64,6 +64,9 @@ protected:
     void ClickCentre(const Rect& r, const std::string& what = {});
     // Clicks a button and moves the pointer off again.
     void Press(const std::string& button);
+    // Takes the open Save As dialog with Enter (its proposed name in the Pictures folder) and
+    // waits up to 10 s for the picture: the folder and the ".bmp" files in it.
+    std::vector<std::string> TakeSaveDialog(std::string* folder);
     void Key(const std::string& key) { Key(windowId, key); }
     void Key(unsigned long target, const std::string& key);
     Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }

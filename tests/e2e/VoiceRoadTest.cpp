@@ -95,16 +95,10 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     EXPECT_LE(HueDistance(SummariseHues(frozen).hue, toneHue), 20);
 
     Press("Voice_Save_Btn");
-    Rect dialog;
-    unsigned long dialogId = 0;
-    ASSERT_TRUE(server->WaitForWindow("Save As", 10000, &dialog, &dialogId))
-        << "no save dialog" << Log();
     // The dialog proposes the file name in the Pictures folder; Enter takes it.
-    ASSERT_TRUE(server->Key(dialogId, "Return"));
-    const std::string folder = copy.Home() + "/Pictures/Tintara";
-    std::vector<std::string> files;
-    for (double end = NowMs() + 10000; files.empty() && NowMs() < end; SleepMs(100))
-        files = BmpFilesIn(folder);
+    std::string folder;
+    const std::vector<std::string> files = TakeSaveDialog(&folder);
+    if (HasFailure()) return;
     ASSERT_EQ(files.size(), 1u) << "no picture saved in " << folder << Log();
     EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{10}\\.bmp"))) << files[0];
     SleepMs(300);  // let the writer finish
