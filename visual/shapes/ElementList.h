@@ -2,6 +2,7 @@
 // The way six kinds keep what they show: each frame's elements are stamped and appended to a
 // persistent list, and each draw walks the list, ages every element through the kind's own
 // rule, drops those whose life is over and hands the rest, group by group, to the drawing.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,8 @@ public:
     static constexpr size_t kMaxListElements = 4096;
     // Rings drawn at once; their vertices stay below the 16-bit indices' ring break.
     static constexpr int kWaveBatchRings = 64;
+    // A ring's indices: a band's vertices and its break, or a filled fan's triangles.
+    static constexpr int kWaveRingIndices = std::max(kWaveBandVertices + 1, kWaveFillIndices);
 
     const ShapeElementHeader* ElementHeaderAt(int index) const override { return &m_frame[index]; }
     float ElementSizeAt(int index) const override { return m_frame[index].size; }
@@ -179,8 +182,7 @@ protected:
                CreateQuadIB(quads, m_quadIB) && CreateBackgroundObjects() &&
                CreateVB(kWaveBatchRings * kWaveBandVertices * sizeof(ElementVertex), kFvfElement,
                         m_waveVB) &&
-               m_waveIB.Create(m_device,
-                               kWaveBatchRings * (kWaveBandVertices + 1) * sizeof(uint16_t),
+               m_waveIB.Create(m_device, kWaveBatchRings * kWaveRingIndices * sizeof(uint16_t),
                                gfx::kUsageWriteOnly, gfx::Format::Index16, gfx::Pool::Managed) &&
                CreateTarget(512, 512, referenceLevels, m_reference);
     }
@@ -192,6 +194,7 @@ protected:
         int indices{};
         int key{};
         float opacity{1.0f};
+        bool fans{};  // filled fans' triangles rather than strips
     };
 
     bool FlushWaves(gfx::Device& d, WaveBatch& batch) {
@@ -212,30 +215,44 @@ protected:
         }
         std::memcpy(p, m_waveIndices.data(), indexBytes);
         SetupView(d);
-        return DrawWaves(d, m_waveVB, m_waveIB, b.vertices, b.indices, b.opacity);
+        return DrawWaves(d, m_waveVB, m_waveIB, b.vertices, b.indices, b.opacity, b.fans);
     }
 
     // Adds an element's ring to the batch, drawing the batch first when the ring's state differs
     // or the batch is full. Drawn in list order, overlapping rings blend as they did one by one.
     bool AddWave(gfx::Device& d, WaveBatch& batch, const Element& node, const AgedElement& a) {
         const int key = OpacityStateKey(a.opacity);
-        if (batch.rings > 0 && (batch.key != key || batch.rings == kWaveBatchRings)) {
+        const bool fans = WavesAreFilledFans();
+        if (batch.rings > 0 &&
+            (batch.key != key || batch.fans != fans || batch.rings == kWaveBatchRings)) {
             if (!FlushWaves(d, batch)) return false;
         }
         const size_t vertexRoom = static_cast<size_t>(kWaveBatchRings) * kWaveBandVertices;
         if (m_waveVertices.size() < vertexRoom) {
             m_waveVertices.resize(vertexRoom);
-            m_waveIndices.resize(static_cast<size_t>(kWaveBatchRings) * (kWaveBandVertices + 1));
+            m_waveIndices.resize(static_cast<size_t>(kWaveBatchRings) * kWaveRingIndices);
         }
-        const int n = BuildWave(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, node.wave.data(),
-                                static_cast<uint16_t>(node.wave.size()),
-                                &m_waveVertices[static_cast<size_t>(batch.vertices)]);
-        if (batch.indices > 0) m_waveIndices[static_cast<size_t>(batch.indices++)] = kRingBreak;
-        for (int i = 0; i < n; ++i)
-            m_waveIndices[static_cast<size_t>(batch.indices++)] =
-                static_cast<uint16_t>(batch.vertices + i);
+        ElementVertex* vertices = &m_waveVertices[static_cast<size_t>(batch.vertices)];
+        const auto* wave = node.wave.data();
+        const auto samples = static_cast<uint16_t>(node.wave.size());
+        int n = 0;
+        if (fans) {
+            int written = 0;
+            n = BuildWaveFill(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, wave, samples,
+                              vertices, static_cast<uint16_t>(batch.vertices),
+                              &m_waveIndices[static_cast<size_t>(batch.indices)], &written);
+            batch.indices += written;
+        } else {
+            n = BuildWave(a.x, a.y, a.depth, a.size, a.red, a.green, a.blue, wave, samples,
+                          vertices);
+            if (batch.indices > 0) m_waveIndices[static_cast<size_t>(batch.indices++)] = kRingBreak;
+            for (int i = 0; i < n; ++i)
+                m_waveIndices[static_cast<size_t>(batch.indices++)] =
+                    static_cast<uint16_t>(batch.vertices + i);
+        }
         batch.vertices += n;
         batch.key = key;
+        batch.fans = fans;
         batch.opacity = a.opacity;
         ++batch.rings;
         return true;

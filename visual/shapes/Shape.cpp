@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "visual/d3d/TextureCache.h"
+#include "visual/shapes/RingFan.h"
 
 namespace vtn::visual {
 
@@ -292,6 +293,26 @@ int CShape::BuildWaveBand(float cx, float cy, float z, float radius, uint32_t co
     out[v++] = out[0];
     out[v++] = out[1];
     return v;
+}
+
+int CShape::BuildWaveFill(float cx, float cy, float z, float radius, int red, int green, int blue,
+                          const double* samples, uint16_t count, ElementVertex* out, uint16_t base,
+                          uint16_t* indices, int* indexCount) const {
+    const uint32_t colour = Argb(0xFF, red, green, blue);
+    out[0] = {cx, cy, z, colour, 0.0f, 0.0f};
+    // The rim points as the line ring has them; its closing copy of the first is not drawn.
+    const int rim = BuildWaveLine(cx, cy, z, radius, colour, samples, count, out + 1) - 1;
+    RingFanInput ring;
+    ring.x = &out[1].x;
+    ring.y = &out[1].y;
+    ring.stride = sizeof(ElementVertex) / sizeof(float);
+    ring.count = rim;
+    ring.cx = cx;
+    ring.cy = cy;
+    ring.pixelsX = TargetWidth / 2.0f;
+    ring.pixelsY = TargetHeight / 2.0f;
+    *indexCount = TriangulateRingFan(ring, base, indices);
+    return 1 + rim;
 }
 
 float CShape::PanAtBin(int bin) const {

@@ -65,6 +65,8 @@ public:
     static constexpr int kWaveTableSize = 1024;
     static constexpr int kWaveLineVertices = 361;
     static constexpr int kWaveBandVertices = 722;
+    static constexpr int kWaveFillVertices = 361;  // the centre and 360 rim points
+    static constexpr int kWaveFillIndices = 3 * 360;
 
     CShape() = default;
     CShape(const CShape&) = delete;
@@ -149,10 +151,19 @@ public:
     // returns the vertex count (at most kWaveBandVertices).
     int BuildWave(float cx, float cy, float z, float radius, int red, int green, int blue,
                   const double* samples, uint16_t count, ElementVertex* out) const;
-    // Draws `indexCount` indices of rings built by BuildWave, each ended by kRingBreak, in one
-    // draw with the states of an element of `opacity`.
+    // A filled ring without a smooth edge, as triangles: the centre and the rim points go to
+    // `out` (room for kWaveFillVertices + 1), the triangles to `indices` counting vertices from
+    // `base`. Returns the vertex count (kWaveFillVertices) and sets *indexCount (at most
+    // kWaveFillIndices).
+    int BuildWaveFill(float cx, float cy, float z, float radius, int red, int green, int blue,
+                      const double* samples, uint16_t count, ElementVertex* out, uint16_t base,
+                      uint16_t* indices, int* indexCount) const;
+    // Filled rings without a smooth edge are drawn from BuildWaveFill's triangles.
+    bool WavesAreFilledFans() const;
+    // Draws `indexCount` indices of rings built by BuildWave, each ended by kRingBreak (with
+    // `fans`, BuildWaveFill's triangles), in one draw with the states of an element of `opacity`.
     bool DrawWaves(gfx::Device& device, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
-                   float opacity);
+                   float opacity, bool fans);
     // Elements whose opacities give the same key share the device's state and can be drawn
     // together.
     int OpacityStateKey(float opacity) const;

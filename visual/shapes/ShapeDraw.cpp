@@ -200,6 +200,10 @@ int CShape::BuildWave(float cx, float cy, float z, float radius, int red, int gr
     return BuildWaveLine(cx, cy, z, radius, colour, samples, count, out);
 }
 
+bool CShape::WavesAreFilledFans() const {
+    return Addon->bFillInside == 1 && Addon->bSmoothLine != 1;
+}
+
 int CShape::OpacityStateKey(float opacity) const {
     // Only the constant blend factor carries the opacity into the device's state.
     if (Record->bAlphaBlend != 0 || BlendFactorSupported == 0) return -1;
@@ -207,14 +211,14 @@ int CShape::OpacityStateKey(float opacity) const {
 }
 
 bool CShape::DrawWaves(gfx::Device& d, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
-                       float opacity) {
+                       float opacity, bool fans) {
     if (indexCount < 2 || vertexCount < 2) return true;
     const bool fill = Addon->bFillInside == 1;
     const bool smooth = Addon->bSmoothLine == 1;
     if (gfx::Failed(d.BeginScene())) return true;
     SetRenderStates(d, opacity);
     std::shared_ptr<gfx::Texture> mask;
-    if (smooth)
+    if (smooth && !fans)
         mask = Services().FindViewTexture(fill ? "51w-b.bmp" : "51b-w-b.bmp", ViewIndex).texture;
     d.SetTexture(0, mask);
     d.SetRenderState(RenderState::CullMode, Cull::None);
@@ -223,7 +227,13 @@ bool CShape::DrawWaves(gfx::Device& d, YDXVB& vb, YDXIB& ib, int vertexCount, in
     d.SetFVF(kFvfElement);
     d.SetIndices(ib.Get());
     const auto vertices = static_cast<uint32_t>(vertexCount);
-    if (fill || smooth) {
+    if (fans) {
+        d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+        d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
+        d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
+        d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vertices, 0,
+                               static_cast<uint32_t>(indexCount / 3));
+    } else if (fill || smooth) {
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
         d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
         d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
