@@ -1,6 +1,7 @@
 #include "visual/shapes/ShapeStarGate.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "tintara/Tintara.h"
 
@@ -143,6 +144,10 @@ bool CShapeLaser::AgeElement(const LaserElement& e, double now, AgedElement& out
 namespace {
 
 constexpr int kBatch = 100;
+// A beam's two triangles as a quad's indices; a group's strip runs over its beams' quads.
+constexpr uint16_t kQuadPattern[6] = {0, 1, 2, 2, 1, 3};
+// A beam's share of a strip's indices: a one-beam group's four and the break after it.
+constexpr int kBeamIndicesAtMost = 5;
 constexpr uint16_t kFramePattern[18] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4, 0, 5, 2, 0, 3, 5};
 
 uint32_t Opaque(const AgedElement& a) {
@@ -192,13 +197,15 @@ bool CShapeStarGate::Render() {
     const bool background = DrawBackground(d, m_backgroundVB, m_backgroundIB);
     if (!Animate(m_frame.data(), ElementCount)) return false;
     const bool frames = DrawColouredList(
-        *this, kBatch, true,
+        *this, kBatch,
         [&](const StarGateElement& e, const AgedElement& a, int n) {
             for (int c = 0; c < 6; ++c) {
                 m_frameStaging[n * 6 + c] = {e.points[c * 2], e.points[c * 2 + 1], 0.0f, Opaque(a)};
             }
         },
-        [&](int first, int n, float opacity) { return Flush(d, first, n, opacity); });
+        [&](int first, int n, float opacity, const std::vector<int>&) {
+            return Flush(d, first, n, opacity);
+        });
     return background && frames;
 }
 
@@ -206,22 +213,44 @@ bool CShapeLaser::CreateDeviceObjects(gfx::Device* device) {
     ReleaseDeviceObjects();
     m_device = device;
     m_beamStaging.assign(2 * kBatch * 4, ColourVertex{});
+    m_beamIndices.reserve(kBatch * kBeamIndicesAtMost);
     if (!CreateVB(kBatch * 4 * sizeof(ColourVertex), kFvfColour, m_beamVB) ||
-        !CreateQuadIB(kBatch, m_beamIB) || !CreateBackgroundObjects()) {
+        !m_beamIB.Create(device, kBatch * kBeamIndicesAtMost * sizeof(uint16_t),
+                         gfx::kUsageWriteOnly, gfx::Format::Index16, gfx::Pool::Managed) ||
+        !CreateBackgroundObjects()) {
         return false;
     }
     ReadBlendCaps();
     return true;
 }
 
-bool CShapeLaser::Flush(gfx::Device& d, int first, int beams, float opacity) {
+// A group of n beams is one strip over the first 2n + 2 indices of its beams' quads; the groups
+// drawn together are split by the strip break, so each stays the strip it was on its own.
+bool CShapeLaser::Flush(gfx::Device& d, int first, int beams, float opacity,
+                        const std::vector<int>& groups) {
+    m_beamIndices.clear();
+    int beam = 0;
+    for (const int n : groups) {
+        if (!m_beamIndices.empty()) m_beamIndices.push_back(kRingBreak);
+        for (int k = 0; k < 2 * n + 2; ++k)
+            m_beamIndices.push_back(
+                static_cast<uint16_t>(4 * (beam + k / 6) + kQuadPattern[k % 6]));
+        beam += n;
+    }
+    if (m_beamIndices.size() < 3) return true;
     VertexCount = 4 * beams;
-    IndexCount = 6 * beams;
-    TriangleCount = 2 * beams;
+    IndexCount = static_cast<int>(m_beamIndices.size());
+    TriangleCount = IndexCount - 2;
     if (!Fill(m_beamVB, m_beamStaging.data() + static_cast<size_t>(first) * 4,
               static_cast<size_t>(beams) * 4 * sizeof(ColourVertex))) {
         return false;
     }
+    void* p = nullptr;
+    const auto bytes = static_cast<uint32_t>(m_beamIndices.size() * sizeof(uint16_t));
+    if (!m_beamIB || gfx::Failed(m_beamIB->Lock(0, bytes, &p, gfx::kLockDiscard)) || p == nullptr)
+        return false;
+    std::memcpy(p, m_beamIndices.data(), bytes);
+    m_beamIB->Unlock();
     return DrawStripElements(d, m_beamVB, m_beamIB, nullptr, opacity);
 }
 
@@ -233,7 +262,7 @@ bool CShapeLaser::Render() {
     if (!Animate(m_frame.data(), ElementCount)) return false;
     // Each beam group is one strip, so beams of different groups are never joined.
     const bool beams = DrawColouredList(
-        *this, kBatch, false,
+        *this, kBatch,
         [&](const LaserElement& e, const AgedElement& a, int n) {
             // Black at the centre to the full colour at the edge points.
             const uint32_t c = Opaque(a);
@@ -242,7 +271,9 @@ bool CShapeLaser::Render() {
             m_beamStaging[n * 4 + 2] = {e.points[1], e.points[4], 0.0f, c};
             m_beamStaging[n * 4 + 3] = {e.points[2], e.points[5], 0.0f, c};
         },
-        [&](int first, int n, float opacity) { return Flush(d, first, n, opacity); });
+        [&](int first, int n, float opacity, const std::vector<int>& groups) {
+            return Flush(d, first, n, opacity, groups);
+        });
     return background && beams;
 }
 

@@ -14,13 +14,15 @@ struct StarGateElement : ShapeElement {
 int* StarGateUIFlags(int* flags);
 
 // Walks a list of flat coloured elements and draws them group by group, staging at most `limit`
-// of a group; `stage` writes one element at a staging place, `flush(first, n, opacity)` draws n
-// staged ones from place `first`. With `mergeGroups`, groups that follow each other and share
-// the device's state are drawn together (at most `limit` at once). The staging holds 2 * limit.
+// of a group; `stage` writes one element at a staging place, `flush(first, n, opacity, groups)`
+// draws n staged ones from place `first`, `groups` holding how many of them each group has.
+// Groups that follow each other and share the device's state are drawn together (at most
+// `limit` at once). The staging holds 2 * limit.
 template <typename Shape, typename Stage, typename Flush>
-bool DrawColouredList(Shape& shape, int limit, bool mergeGroups, Stage stage, Flush flush) {
+bool DrawColouredList(Shape& shape, int limit, Stage stage, Flush flush) {
     int start = 0;    // first staged place of the groups waiting to be drawn
     int pending = 0;  // how many are waiting
+    std::vector<int> pendingGroups;
     int pendingKey = 0;
     float pendingOpacity = 1.0f;
     int n = 0;  // the current group's staged elements, after the waiting ones
@@ -28,16 +30,18 @@ bool DrawColouredList(Shape& shape, int limit, bool mergeGroups, Stage stage, Fl
     bool ok = true;
     float lastOpacity = 1.0f;
     auto drawPending = [&] {
-        if (pending > 0) ok = flush(start, pending, pendingOpacity);
+        if (pending > 0) ok = flush(start, pending, pendingOpacity, pendingGroups);
         start += pending;
         pending = 0;
+        pendingGroups.clear();
     };
     // A group is drawn with its last element's opacity.
     auto endGroup = [&] {
         if (n == 0) return;
         const int key = shape.OpacityStateKey(lastOpacity);
-        if (!mergeGroups || key != pendingKey || pending + n > limit) drawPending();
+        if (key != pendingKey || pending + n > limit) drawPending();
         pending += n;
+        pendingGroups.push_back(n);
         pendingKey = key;
         pendingOpacity = lastOpacity;
         n = 0;
@@ -100,8 +104,9 @@ protected:
     uint8_t& GroupCounter() override;
 
 private:
-    bool Flush(gfx::Device& d, int first, int beams, float opacity);
+    bool Flush(gfx::Device& d, int first, int beams, float opacity, const std::vector<int>& groups);
     std::vector<ColourVertex> m_beamStaging;
+    std::vector<uint16_t> m_beamIndices;
     YDXVB m_beamVB;
     YDXIB m_beamIB;
 };
