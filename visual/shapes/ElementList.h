@@ -4,6 +4,7 @@
 // rule, drops those whose life is over and hands the rest, group by group, to the drawing.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -266,7 +267,27 @@ protected:
             return false;
         }
         SetupView(d);
-        return DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity);
+        return DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity,
+                                MayShrink(n, group.texture));
+    }
+
+    // Whether one of the n staged quads may show the texture smaller than it is. A quad at least
+    // as many pixels across and high as the texture's larger side can sample only the first
+    // level, whichever way the view is turned.
+    bool MayShrink(int n, const std::shared_ptr<gfx::Texture>& texture) const {
+        gfx::SurfaceDesc desc;
+        if (!texture || texture->GetLevelCount() < 2 || !ViewIsFlat() ||
+            gfx::Failed(texture->GetLevelDesc(0, &desc))) {
+            return true;
+        }
+        const float texels = static_cast<float>(std::max(desc.width, desc.height));
+        const float pixelsPerUnit = std::min(TargetWidth, TargetHeight) / 2.0f;
+        for (int q = 0; q < n; ++q) {
+            const ElementVertex* v = &m_staging[static_cast<size_t>(q) * 4];
+            const float across = std::min(std::fabs(v[1].x - v[0].x), std::fabs(v[0].y - v[2].y));
+            if (!(across * pixelsPerUnit >= texels)) return true;
+        }
+        return false;
     }
 
     // Appends the frame, then walks the list and draws what stays, batched by group.

@@ -139,8 +139,11 @@ public:
     // Device passes shared by the kinds.
     void SetRenderStates(gfx::Device& device, float opacity);
     void SetupTransforms(gfx::Device& device);
+    // Image quads; `shrunk` when a quad may show its image smaller than the image, so that the
+    // mip levels are sampled (by point). Otherwise only the first level can be chosen, and the
+    // sampler is spared the choice.
     bool DrawElementQuads(gfx::Device& device, YDXVB& vb, YDXIB& ib,
-                          const std::shared_ptr<gfx::Texture>& texture, float opacity);
+                          const std::shared_ptr<gfx::Texture>& texture, float opacity, bool shrunk);
     bool DrawStripElements(gfx::Device& device, YDXVB& vb, YDXIB& ib,
                            const std::shared_ptr<gfx::Texture>& texture, float opacity);
     bool DrawListElements(gfx::Device& device, YDXVB& vb, YDXIB& ib,
@@ -158,8 +161,11 @@ public:
     int BuildWaveFill(float cx, float cy, float z, float radius, int red, int green, int blue,
                       const double* samples, uint16_t count, ElementVertex* out, uint16_t base,
                       uint16_t* indices, int* indexCount) const;
-    // Filled rings without a smooth edge are drawn from BuildWaveFill's triangles.
+    // Filled rings without a smooth edge are drawn from BuildWaveFill's triangles, where the
+    // view is flat.
     bool WavesAreFilledFans() const;
+    // Whether elements are drawn through the flat view, a unit being half the target across.
+    virtual bool ViewIsFlat() const { return true; }
     // Draws `indexCount` indices of rings built by BuildWave, each ended by kRingBreak (with
     // `fans`, BuildWaveFill's triangles), in one draw with the states of an element of `opacity`.
     bool DrawWaves(gfx::Device& device, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,

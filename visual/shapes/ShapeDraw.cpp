@@ -110,10 +110,11 @@ bool CShape::DrawIndexedElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
 }
 
 bool CShape::DrawElementQuads(gfx::Device& d, YDXVB& vb, YDXIB& ib,
-                              const std::shared_ptr<gfx::Texture>& texture, float opacity) {
+                              const std::shared_ptr<gfx::Texture>& texture, float opacity,
+                              bool shrunk) {
     return DrawIndexedElements(
         d, vb, ib, texture, opacity,
-        {PrimitiveType::TriangleList, sizeof(ElementVertex), kFvfElement, true});
+        {PrimitiveType::TriangleList, sizeof(ElementVertex), kFvfElement, shrunk});
 }
 
 bool CShape::DrawStripElements(gfx::Device& d, YDXVB& vb, YDXIB& ib,
@@ -201,7 +202,8 @@ int CShape::BuildWave(float cx, float cy, float z, float radius, int red, int gr
 }
 
 bool CShape::WavesAreFilledFans() const {
-    return Addon->bFillInside == 1 && Addon->bSmoothLine != 1;
+    // The cutting's snapping margin takes pixels as the flat view makes them.
+    return Addon->bFillInside == 1 && Addon->bSmoothLine != 1 && ViewIsFlat();
 }
 
 int CShape::OpacityStateKey(float opacity) const {

@@ -31,6 +31,7 @@ public:
     // Whether the list lives one frame only (every mode but the zoom modes).
     bool ListLivesOneFrame() const;
     bool IsZoomMode() const;
+    bool ViewIsFlat() const override { return !IsZoomMode(); }
 
     bool CreateDeviceObjects(gfx::Device* device) override;
     void ReleaseDeviceObjects() override;

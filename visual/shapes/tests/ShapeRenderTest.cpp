@@ -209,6 +209,49 @@ TEST_F(RenderFixture, ImageShapesTintTheirImageWithTheToneColour) {
     EXPECT_GT(lit, 10);
 }
 
+// A shape image drawn larger than itself samples its first level; drawn smaller, its smaller
+// levels, whose pixels here are a quarter as bright.
+TEST_F(RenderFixture, ImagesSampleTheirSmallerLevelsOnlyWhenShrunk) {
+    ASSERT_TRUE(harness.Ok());
+    gfx::Device& d = *harness.Device();
+    std::shared_ptr<gfx::Texture> levels;
+    ASSERT_EQ(d.CreateTexture(16, 16, 2, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &levels),
+              gfx::kOk);
+    for (uint32_t level = 0; level < 2; ++level) {
+        const uint32_t side = 16 >> level;
+        gfx::LockedRect lr;
+        ASSERT_EQ(levels->LockRect(level, &lr, nullptr, 0), gfx::kOk);
+        for (uint32_t y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch);
+            std::fill(row, row + side, level == 0 ? 0xFFFFFFFFu : 0xFF404040u);
+        }
+        levels->UnlockRect(level);
+    }
+    record.bImageShape = 1;
+    record.nShapeCnt = 1;
+    record.aStrShape[0] = "levels.bmp";
+    services.textures["levels.bmp"] = {levels, 16, 16};
+    addon.bSizeFreeze = 1;  // Ameba's images are the preset's size
+    unsigned char r, g, b;
+    colour.GetRGB(440.0, &r, &g, &b);
+    struct Case {
+        int shapeSize;  // 0.014 of the view's half width per step
+        int brightest;  // of the blue channel
+    };
+    for (const Case c :
+         {Case{100, b}, Case{20, b}, Case{10, b * 0x40 / 0xFF}, Case{4, b * 0x40 / 0xFF}}) {
+        record.nShapeSize = c.shapeSize;
+        analysis.records.clear();
+        Tone(440, 28);
+        auto shape = Bind("Ameba");
+        shape->Update();
+        const auto pixels = harness.Render(*shape);
+        int brightest = 0;
+        for (uint32_t p : pixels) brightest = std::max(brightest, test::Channel(p, 0));
+        EXPECT_NEAR(brightest, c.brightest, 2) << "size " << c.shapeSize;
+    }
+}
+
 TEST_F(RenderFixture, AnimatedImagesWithoutImagesDrawUntextured) {
     ASSERT_TRUE(harness.Ok());
     record.bImageShape = 1;
