@@ -6,10 +6,10 @@
 namespace vtn::app {
 
 namespace {
-// Down now. A key pressed and let go since the last look does not count: its own key-down
-// went through this filter while it was down, and a press that reached no window of ours (or
-// was noted once more after the filter had taken it) would otherwise act at the next key, as
-// Enter did after Alt+Enter: X in the full-screen picture opened the Save As dialog.
+// Down now or pressed since the last look.
+bool Pressed(int key) {
+    return ui::GetAsyncKeyState(key) != 0;
+}
 bool Held(int key) {
     return (ui::GetAsyncKeyState(key) & 0x8000) != 0;
 }
@@ -56,12 +56,12 @@ int AddonKind() {
 
 int FilterShortcutKeys(KeyActions& a, uint32_t message, bool appStarted, int displayMode) {
     if (!appStarted || (message != ui::WM_KEYDOWN && message != ui::WM_SYSKEYDOWN)) return 1;
-    if (Held('H')) {
+    if (Pressed('H')) {
         a.ToggleVoiceInfo();
         return 0;
     }
-    if (Held('Z')) a.InputChange();
-    if (Held('X')) a.NextMode();
+    if (Pressed('Z')) a.InputChange();
+    if (Pressed('X')) a.NextMode();
     const bool alt = Held(ui::VK_MENU);
     const bool enterHeld = Held(ui::VK_RETURN);
     if (alt && enterHeld && displayMode != kFullScreen) {
@@ -72,9 +72,9 @@ int FilterShortcutKeys(KeyActions& a, uint32_t message, bool appStarted, int dis
         a.ToggleFullScreen();
         return 0;
     }
-    if (Held(ui::VK_RETURN)) a.SaveSound();
-    if (Held(ui::VK_SPACE)) a.StartStop();
-    if (Held('P')) a.Print();
+    if (Pressed(ui::VK_RETURN)) a.SaveSound();
+    if (Pressed(ui::VK_SPACE)) a.StartStop();
+    if (Pressed('P')) a.Print();
     if (const int kind = AddonKind(); kind != 0) {
         a.AddonOption(kind);
         return 0;

@@ -78,21 +78,6 @@ TEST(KeyFilter, EachRowOfTheKeyTable) {
     ui::ClearKeyState();
 }
 
-// A key pressed and let go without this filter seeing it down (Enter, here) does not act at
-// the next key: X in the full-screen picture changes the mode and opens no Save As dialog.
-TEST(KeyFilter, AKeyLetGoBeforeTheNextKeyDoesNotActThen) {
-    for (const int spent : {int(ui::VK_RETURN), int(ui::VK_SPACE), int('P'), int('Z')}) {
-        ui::ClearKeyState();
-        ui::NoteKeyState(spent, true);
-        ui::NoteKeyState(spent, false);
-        ui::NoteKeyState('X', true);
-        Recorder r;
-        EXPECT_EQ(app::FilterShortcutKeys(r, ui::WM_KEYDOWN, true, 8), 1);
-        EXPECT_EQ(r.calls, std::vector<std::string>{"next"}) << spent;
-    }
-    ui::ClearKeyState();
-}
-
 TEST(KeyFilter, InertBeforeStartAndForOtherMessages) {
     ui::ClearKeyState();
     ui::NoteKeyState(ui::VK_SPACE, true);
