@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWidget>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -159,6 +160,14 @@ public:
                 NoteKeyState(VK_MBUTTON, m->buttons() & Qt::MiddleButton);
                 break;
             }
+            case QEvent::WindowDeactivate:
+                // A key let go after its window lost the focus is never reported to it: Enter,
+                // when Alt+Enter hides the main window for the full-screen picture, would stay
+                // down, and the next key there would also ask to save the picture.
+                if (auto* w = qobject_cast<QWidget*>(watched); w == nullptr || !w->isWindow())
+                    break;
+                ClearKeyState();
+                break;
             case QEvent::ApplicationDeactivate:
                 ClearKeyState();
                 break;

@@ -136,6 +136,30 @@ TEST(KeyState, AKeyHandedOnToTheParentsIsPressedOnce) {
     EXPECT_EQ(child.seen & 1, 1);
 }
 
+// Alt+Enter hides the main window for the full-screen picture while Enter is down, and its
+// release never comes: a window losing the focus forgets the keys, so the next key does not
+// find Enter still down.
+TEST(KeyState, AWindowLosingTheFocusForgetsTheKeysDown) {
+    ClearKeyState();
+    Recorder w;
+    ASSERT_TRUE(w.Create({.name = "keys", .style = WS_POPUP | WS_VISIBLE, .rect = {0, 0, 50, 50}}));
+    SetFocus(w.Handle());
+    PumpMessages(10);
+    ASSERT_TRUE(test::Key(VK_MENU, true));
+    ASSERT_TRUE(test::Key(VK_RETURN, true));
+    ASSERT_TRUE(IsKeyDown(VK_RETURN));
+    QWidget child;
+    QEvent childDeactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&child, &childDeactivate);  // a child hears it with its window
+    QWidget* top = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
+    ASSERT_NE(top, nullptr);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(top, &deactivate);
+    EXPECT_FALSE(IsKeyDown(VK_RETURN));
+    EXPECT_EQ(GetAsyncKeyState(VK_RETURN), 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
+}
+
 TEST(Cursors, CursorFileKeepsItsHotSpot) {
     // A 2 x 2 cursor, 32 bits, hot spot (1, 1).
     std::vector<std::uint8_t> cur = {0, 0, 2, 0, 1, 0, 2, 2,  0, 0, 1,
