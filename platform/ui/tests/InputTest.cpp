@@ -148,9 +148,12 @@ TEST(KeyState, AWindowLosingTheFocusForgetsTheKeysDown) {
     ASSERT_TRUE(test::Key(VK_MENU, true));
     ASSERT_TRUE(test::Key(VK_RETURN, true));
     ASSERT_TRUE(IsKeyDown(VK_RETURN));
-    QWidget child;
+    // Every child hears it with its window; only the window's own forgets.
+    QWidget parent;
+    QWidget child(&parent);
     QEvent childDeactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(&child, &childDeactivate);  // a child hears it with its window
+    QApplication::sendEvent(&child, &childDeactivate);
+    EXPECT_TRUE(IsKeyDown(VK_RETURN));
     QWidget* top = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
     ASSERT_NE(top, nullptr);
     QEvent deactivate(QEvent::WindowDeactivate);
