@@ -22,31 +22,54 @@ jobs=$(nproc)
 fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
 failed=0
 
+# Each ctest run keeps its times in <dir>/Testing/times-<name>.xml; the end of the script holds
+# them against the time-outs (cmake/TestTimes.cmake).
 run_groups() {  # build dir, groups...
   local dir=$1; shift
   for group in "$@"; do
     echo "== $dir: $group tests"
+    local started=$SECONDS
     case $group in
-      unit) ctest --test-dir "$dir" -L '^unit$' -j "$jobs" --output-on-failure || failed=1 ;;
+      unit) ctest --test-dir "$dir" -L '^unit$' -j "$jobs" --output-on-failure \
+              --output-junit "$PWD/$dir/Testing/times-unit.xml" || failed=1 ;;
       gui) xvfb-run -a -s "-screen 0 1280x1024x24" \
-             ctest --test-dir "$dir" -L '^gui$' -j 2 --output-on-failure || failed=1 ;;
+             ctest --test-dir "$dir" -L '^gui$' -j 2 --output-on-failure \
+               --output-junit "$PWD/$dir/Testing/times-gui.xml" || failed=1 ;;
       integration) tests/with-services.sh \
-             ctest --test-dir "$dir" -L '^integration$' -j 2 --output-on-failure || failed=1 ;;
+             ctest --test-dir "$dir" -L '^integration$' -j 2 --output-on-failure \
+               --output-junit "$PWD/$dir/Testing/times-integration.xml" || failed=1 ;;
     esac
+    echo "== $dir: $group tests took $((SECONDS - started)) s"
   done
+}
+
+# The ten slowest tests with their time-outs; fails when one took more than half of its time-out.
+check_times() {  # build dirs...
+  local dirs
+  dirs=$(IFS=';'; echo "$*")
+  cmake -DDIRS="$dirs" -P cmake/TestTimes.cmake || failed=1
+}
+
+build() {  # build dir
+  local started=$SECONDS
+  rm -f "$1"/Testing/times-*.xml
+  cmake --build "$1" -j "$jobs"
+  echo "== $1: build took $((SECONDS - started)) s"
 }
 
 if [[ $mode == tsan ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVTN_TSAN=ON >/dev/null
-  cmake --build build-tsan -j "$jobs"
+  build build-tsan
   # Reports inside Mesa, Qt's thread pool and FluidSynth's OpenMP are named in tsan.supp with
   # the reason; any other report fails the run.
   export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:report_signal_unsafe=0"
   run_groups build-tsan unit
   echo "== build-tsan: in-process shell tests"
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-tsan -R '^app_(shell|no_capture)_tests$' --output-on-failure || failed=1
+    ctest --test-dir build-tsan -R '^app_(shell|no_capture)_tests$' --output-on-failure \
+      --output-junit "$PWD/build-tsan/Testing/times-shell.xml" || failed=1
+  check_times build-tsan
   if [[ $failed -ne 0 ]]; then
     echo "Some tests failed."
     exit 1
@@ -57,14 +80,14 @@ fi
 
 if [[ $mode != asan ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j "$jobs"
+  build build
   run_groups build unit gui integration
 fi
 
 if [[ $mode != quick ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DVTN_SANITIZE=ON -DVTN_FUZZ=ON >/dev/null
-  cmake --build build-asan -j "$jobs"
+  build build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -72,7 +95,8 @@ if [[ $mode != quick ]]; then
   # Full screen once more with the sanitizer build's program (the test starts its own X server).
   echo "== build-asan: full screen end to end"
   GTEST_FILTER='Ways/FullScreen.*:MainRoad.StartOption*' \
-    ctest --test-dir build-asan -R '^e2e_main_road_tests$' --output-on-failure || failed=1
+    ctest --test-dir build-asan -R '^e2e_main_road_tests$' --output-on-failure \
+      --output-junit "$PWD/build-asan/Testing/times-fullscreen.xml" || failed=1
   # Each fuzz target runs its full time on one core; as many run side by side as there are cores.
   fuzz_failed=$(mktemp)
   run_fuzzer() {  # fuzzer binary
@@ -89,6 +113,7 @@ if [[ $mode != quick ]]; then
     rm -rf "$corpus" "$corpus.log"
   }
   running=0
+  fuzz_started=$SECONDS
   for fuzzer in build-asan/fuzz/*; do
     [[ -x $fuzzer ]] || continue
     echo "== fuzz $(basename "$fuzzer") for ${fuzz_seconds}s"
@@ -100,10 +125,17 @@ if [[ $mode != quick ]]; then
     fi
   done
   wait
+  echo "== fuzz targets took $((SECONDS - fuzz_started)) s"
   [[ -s $fuzz_failed ]] && failed=1
   rm -f "$fuzz_failed"
 fi
 
+case $mode in
+  quick) check_times build ;;
+  asan) check_times build-asan ;;
+  *) check_times build build-asan ;;
+esac
+echo "== the whole run took $SECONDS s"
 if [[ $failed -ne 0 ]]; then
   echo "Some tests failed."
   exit 1

@@ -58,16 +58,31 @@ if(VTN_TEST_PCH)
     <string> <thread> <vector>)
 endif()
 
-# The slowest test programs with their seconds in the sanitizer build. ctest starts the costliest
-# first; a fresh build has no timings of its own, so without these the longest test could start
-# last and run alone at the end of its group.
-set(VTN_TEST_COSTS
-  visual_shapes_tests=220 assetgen_tests=290 foundation_string_tests=90 app_start_failure_tests=85
-  tolva_reader_playback_tests=50 app_opening_tests=45 panels_list_tests=45
-  app_save_preset_tests=35 panels_player_tests=35 app_no_capture_tests=30)
+# Each test's seconds in the last measured run of ./test.sh, normal and sanitizer build, as
+# cmake/TestCosts.txt keeps them (written from a run by cmake/TestTimes.cmake, never by hand).
+# ctest starts the costliest first; a fresh build has no timings of its own, so without these the
+# longest test could start last and run alone at the end of its group.
+set(VTN_TEST_COSTS)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt vtn_cost_lines REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt)
+foreach(line IN LISTS vtn_cost_lines)
+  if(line MATCHES "^([^ ]+) ([0-9.]+) ([0-9.]+)$")
+    if(VTN_SANITIZE OR VTN_TSAN)
+      list(APPEND VTN_TEST_COSTS "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
+    else()
+      list(APPEND VTN_TEST_COSTS "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+    endif()
+  endif()
+endforeach()
 
-# vtn_speed_up_test(test): what every test program gets (called by vtn_add_test).
+# vtn_speed_up_test(target [tests...]): what every test program gets (called by vtn_add_test);
+# the tests are its ctest entries (the target's name when not given).
 function(vtn_speed_up_test target)
+  set(tests ${ARGN})
+  if(NOT tests)
+    set(tests ${target})
+  endif()
   vtn_test_compile_flags(${target})
   if(NOT VTN_UNITY_TESTS OR target IN_LIST VTN_UNITY_SKIP_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
@@ -76,8 +91,8 @@ function(vtn_speed_up_test target)
     target_precompile_headers(${target} REUSE_FROM vtn_test_pch)
   endif()
   foreach(entry IN LISTS VTN_TEST_COSTS)
-    if(entry MATCHES "^${target}=([0-9]+)$")
-      set_tests_properties(${target} PROPERTIES COST ${CMAKE_MATCH_1})
+    if(entry MATCHES "^([^=]+)=([0-9.]+)$" AND CMAKE_MATCH_1 IN_LIST tests)
+      set_tests_properties(${CMAKE_MATCH_1} PROPERTIES COST ${CMAKE_MATCH_2})
     endif()
   endforeach()
 endfunction()

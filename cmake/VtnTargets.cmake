@@ -1,10 +1,13 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
 
-# vtn_add_test(NAME name SOURCES ... [LIBS ...] [LABEL unit|gui|integration] [TIMEOUT s])
-# A GoogleTest program registered with ctest under a group label.
+# vtn_add_test(NAME name SOURCES ... [LIBS ...] [LABEL unit|gui|integration] [TIMEOUT s]
+#              [SHARDS n])
+# A GoogleTest program registered with ctest under a group label. With SHARDS, a program whose
+# cases are independent is registered as n entries name/1 .. name/n, each running every n-th case
+# (GoogleTest's sharding), so that they run side by side and each has its own time-out.
 function(vtn_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -17,10 +20,23 @@ function(vtn_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}"
                                                VTN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                                            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
-  vtn_speed_up_test(${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  if(T_SHARDS AND T_SHARDS GREATER 1)
+    set(tests)
+    foreach(shard RANGE 1 ${T_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${T_NAME}/${shard} COMMAND ${T_NAME})
+      set_tests_properties(${T_NAME}/${shard} PROPERTIES
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND tests ${T_NAME}/${shard})
+    endforeach()
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+    set(tests ${T_NAME})
+  endif()
+  set_tests_properties(${tests} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  vtn_speed_up_test(${T_NAME} ${tests})
 endfunction()
 
 # vtn_add_module(name sources...): a shared library loaded at run time by absolute path.
