@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -60,19 +61,24 @@ TEST(EndToEnd, ATone440PaintsItsOwnColourAndSaveWritesTheFrozenPicture) {
     SleepMs(500);
     const int fx = wx + kFrameX, fy = wy;
     x.Click(fx + kStart.x, fy + kStart.y);
-    SleepMs(2500);
-    const auto shot = x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH);
-    const int hue = DominantHue(shot);
+    CTintara tone;
+    unsigned char r, g, b;
+    tone.GetRGB(440.0, &r, &g, &b);
+    const int expected = vtn::test::HueOf(r, g, b);
+    // On a loaded machine the capture may take a while to start: look again until the tone's
+    // colour shows, while the 7 s recording still plays.
+    int hue = -1;
+    for (int waited = 1000;; waited += 250) {
+        SleepMs(waited == 1000 ? 1000 : 250);
+        hue = DominantHue(x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH));
+        if ((hue >= 0 && HueDistance(hue, expected) <= 25) || waited >= 5500) break;
+    }
     if (const char* keep = std::getenv("VTN_E2E_SHOT")) {
         const auto whole = x.Grab(wx, wy, ww, wh);
         std::ofstream out(keep, std::ios::binary);
         out << "P6\n" << whole.width << " " << whole.height << "\n255\n";
         for (uint32_t px : whole.pixels) out.put(char(px >> 16)).put(char(px >> 8)).put(char(px));
     }
-    CTintara tone;
-    unsigned char r, g, b;
-    tone.GetRGB(440.0, &r, &g, &b);
-    const int expected = vtn::test::HueOf(r, g, b);
     EXPECT_GE(hue, 0) << "no coloured picture\n" << ReadAll(run.dir + "/log");
     EXPECT_LE(HueDistance(hue, expected), 25) << "hue " << hue << " expected " << expected;
 
@@ -80,8 +86,17 @@ TEST(EndToEnd, ATone440PaintsItsOwnColourAndSaveWritesTheFrozenPicture) {
     x.Key("space");
     SleepMs(800);
     x.Click(fx + kSave.x, fy + kSave.y);
-    SleepMs(1000);
-    const std::string bmp = ReadAll(run.dir + "/saved.bmp");
+    // Until the whole file is there (its header gives its size), as long as a loaded machine needs.
+    std::string bmp;
+    for (int waited = 0; waited < 10000; waited += 250) {
+        SleepMs(250);
+        bmp = ReadAll(run.dir + "/saved.bmp");
+        if (bmp.size() > 54) {
+            uint32_t size = 0;
+            std::memcpy(&size, bmp.data() + 2, sizeof size);
+            if (size == bmp.size()) break;
+        }
+    }
     ASSERT_GT(bmp.size(), 54u) << ReadAll(run.dir + "/log");
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 32);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "foundation/profile/YProfile.h"
@@ -67,6 +69,8 @@ TEST(Skin, EveryKeyThePanelsReadResolvesInsideItsImage) {
     const GeneratedData& data = Data();
     const Package& images = data.packages.at("image.dat");
     std::map<std::string, YProfile> profiles;
+    // Many keys cut the same image: each is decoded once.
+    std::map<std::string, QSize> sizes;
     for (const auto& row : rows) {
         if (!profiles.count(row.profile)) LoadConfigProfile(row.profile, profiles[row.profile]);
         Rect r;
@@ -75,13 +79,16 @@ TEST(Skin, EveryKeyThePanelsReadResolvesInsideItsImage) {
         EXPECT_GT(r.Width(), 0) << row.key;
         EXPECT_GT(r.Height(), 0) << row.key;
         if (row.source == "-") continue;
-        const Bytes* bmp = images.Find(row.source);
-        ASSERT_NE(bmp, nullptr) << row.source;
-        const QImage image = LoadBmp(*bmp);
+        auto size = sizes.find(row.source);
+        if (size == sizes.end()) {
+            const Bytes* bmp = images.Find(row.source);
+            ASSERT_NE(bmp, nullptr) << row.source;
+            size = sizes.emplace(row.source, LoadBmp(*bmp).size()).first;
+        }
         EXPECT_GE(r.left, 0) << row.key;
         EXPECT_GE(r.top, 0) << row.key;
-        EXPECT_LE(r.right, image.width()) << row.key;
-        EXPECT_LE(r.bottom, image.height()) << row.key;
+        EXPECT_LE(r.right, size->second.width()) << row.key;
+        EXPECT_LE(r.bottom, size->second.height()) << row.key;
         if (row.source == "uipreset_image.bmp") {
             EXPECT_EQ(r.Width(), 74);
             EXPECT_EQ(r.Height(), 54);
