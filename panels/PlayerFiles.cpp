@@ -17,6 +17,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Shell.h"
+#include "visual/Overlays.h"
 
 using namespace vtn;
 
@@ -29,6 +30,9 @@ constexpr const char* kAspiMessage =
 constexpr const char* kListFilter = "PlayList File (*.M3U)|*.M3U|";
 constexpr const char* kLoadListFilter =
     "All Supported types|*.m3u|PlayList File (*.M3U)|*.M3U|All Files (*.*)|*.*|";
+
+// Long enough to read the status text that says a play list gave no song.
+constexpr unsigned kListNotReadStatusMs = 4000;
 
 // Whether the CD access layer is there: tested once a process.
 int g_cdLayerPresent = -1;
@@ -94,8 +98,11 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
         }
         return 0;
     }
-    if (extension == "M3U")
-        return panels::ReadPlayListFile(path, out) == panels::PlayListRead::Read ? 1 : 0;
+    if (extension == "M3U") {
+        const std::size_t before = out.size();
+        ReadListSongs(path, out);
+        return out.size() > before ? 1 : 0;
+    }
     if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
         if (*midi <= 0) return 0;
         out.push_back({title, panels::MidiDurationText(*midi), path, songKey});
@@ -109,6 +116,29 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
     if (!seconds) return 0;
     out.push_back({title, panels::ModuleDurationText(*seconds), path, songKey});
     return 1;
+}
+
+panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
+                                                  std::vector<panels::PlayListEntry>& out) {
+    std::vector<panels::PlayListEntry> listed;
+    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed);
+    std::size_t taken = 0;
+    for (const panels::PlayListEntry& e : listed) {
+        if (!e.duration.empty()) {
+            out.push_back(e);
+            ++taken;
+        } else if (e.path[0] == '/' && panels::UpperExtension(e.path) != "M3U" &&
+                   MeasureEntry(e.path, "", out) == 1) {
+            // A song named by its path alone is measured as a file the user adds. A list named
+            // inside a list is not followed, and a relative path that names no file beside the
+            // list is not looked for elsewhere.
+            ++taken;
+        } else {
+            sys::DebugTrace("%s: %s was not taken into the list\n", path.c_str(), e.path.c_str());
+        }
+    }
+    if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
+    return read;
 }
 
 int UIPlayerFrame::AddFile(const std::string& path, const std::string& songKey) {
@@ -171,7 +201,7 @@ int UIPlayerFrame::WritePlayList(const std::string& path) {
 
 int UIPlayerFrame::ReadPlayList(const std::string& path) {
     std::vector<panels::PlayListEntry> entries;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, entries);
+    const panels::PlayListRead read = ReadListSongs(path, entries);
     for (const auto& e : entries) m_playList.Append(e);
     m_playList.Redraw();
     return read == panels::PlayListRead::Read ? 1 : 0;
@@ -236,7 +266,9 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     // The old list goes only once the new one was read.
     std::vector<panels::PlayListEntry> entries;
     if (MeasureEntry(path, "", entries) != 1 || entries.empty()) {
-        UpdateStatusText(-1);
+        sys::DebugTrace("%s: no song could be read from it\n", path.c_str());
+        if (PanelHost* host = GetPanelHost())
+            host->SetStatusCodeFor(visual::kPlayListNotReadStatus, kListNotReadStatusMs);
         return 0;
     }
     m_playList.RemoveAll();

@@ -329,7 +329,7 @@ std::string UIPlayerFrame::UserListPath() const {
 
 void UIPlayerFrame::LoadStartList() {
     std::vector<panels::PlayListEntry> entries;
-    const panels::PlayListRead read = panels::ReadPlayListFile(UserListPath(), entries);
+    const panels::PlayListRead read = ReadListSongs(UserListPath(), entries);
     // A list file that is there but cannot be taken is kept for the user, never replaced by
     // an empty list at close.
     m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());

@@ -176,6 +176,10 @@ private:
     // Appends the entries one file gives (a play list file gives several); 1 when it gave any.
     int MeasureEntry(const std::string& path, const std::string& songKey,
                      std::vector<vtn::panels::PlayListEntry>& out);
+    // The songs of a play list file; those named by a path alone are measured as added files.
+    // NotAList also when it named songs and none could be taken.
+    vtn::panels::PlayListRead ReadListSongs(const std::string& path,
+                                            std::vector<vtn::panels::PlayListEntry>& out);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
     static std::string CdDrive();
     void LoadStartList();
