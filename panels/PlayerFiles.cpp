@@ -52,30 +52,23 @@ bool IsInside(const std::string& path, const std::string& root) {
                             (root == "/" || path[root.size()] == '/'));
 }
 
-// The folder the song dialog last added from, for this run.
-std::string g_songFolder;
-
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where a dialog starts: the folder last used for its kind of file, else the user's music
-// folder, else the home folder (a folder that is not there would leave the choice to the
-// toolkit, which takes whatever folder a dialog showed last).
-std::string StartFolder(const std::string& last) {
-    if (IsFolder(last)) return last;
+// Where the song and play list dialogs start: the one folder they share, kept between runs in
+// directory.dat, else the user's music folder, else the home folder (a folder that is not there
+// would leave the choice to the toolkit, which takes whatever folder a dialog showed last).
+std::string DialogFolder() {
+    PanelHost* host = GetPanelHost();
+    if (host != nullptr && IsFolder(host->PlayListFolder())) return host->PlayListFolder();
     if (const std::string music = sys::MusicFolder(); IsFolder(music)) return music;
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : std::string();
 }
 
-std::string ListDialogFolder() {
-    PanelHost* host = GetPanelHost();
-    return StartFolder(host != nullptr ? host->PlayListFolder() : std::string());
-}
-
-void SetListDialogFolder(const std::string& folder) {
+void SetDialogFolder(const std::string& folder) {
     if (PanelHost* host = GetPanelHost()) host->PlayListFolder() = folder;
 }
 
@@ -209,9 +202,9 @@ int UIPlayerFrame::ReadPlayList(const std::string& path) {
 
 int UIPlayerFrame::SavePlayListAs() {
     YFileDialog dialog(false, "m3u", "", OFN_OVERWRITEPROMPT, kListFilter, nullptr);
-    dialog.m_ofn.initialDir = ListDialogFolder();
+    dialog.m_ofn.initialDir = DialogFolder();
     if (dialog.DoModal() == 1 && WritePlayList(dialog.GetPathName()) == 1)
-        SetListDialogFolder(SongFolderOf(dialog.GetPathName()));
+        SetDialogFolder(SongFolderOf(dialog.GetPathName()));
     if (m_listButtons[kSaveList].IsCreated())
         m_listButtons[kSaveList].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
@@ -230,7 +223,7 @@ int UIPlayerFrame::OpenFilesDialog() {
     YFileDialog dialog(true, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER, filter.c_str(),
                        m_playList.IsCreated() ? m_playList.Handle() : nullptr);
     dialog.SetFileBuffer(kFileBufferBytes);
-    dialog.m_ofn.initialDir = StartFolder(g_songFolder);
+    dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
     const int before = m_playList.Count();
     bool any = false;
@@ -239,7 +232,7 @@ int UIPlayerFrame::OpenFilesDialog() {
             const std::string path = dialog.GetNextPathName(position);
             if (AddFile(path, "") == 1 && !any) {
                 any = true;
-                g_songFolder = SongFolderOf(path);
+                SetDialogFolder(SongFolderOf(path));
             }
         }
     }
@@ -252,7 +245,7 @@ int UIPlayerFrame::LoadPlayListDialog() {
     YFileDialog dialog(true, nullptr, nullptr,
                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, kLoadListFilter,
                        nullptr);
-    dialog.m_ofn.initialDir = ListDialogFolder();
+    dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
     if (dialog.DoModal() == 1) LoadPlayList(dialog.GetPathName());
     if (IsCreated()) ui::SetTimer(Handle(), TIMER_PLAYER_TICK, 1000);
@@ -276,7 +269,7 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     m_userList.clear();
     Stop();
     for (const auto& e : entries) m_playList.Append(e);
-    SetListDialogFolder(SongFolderOf(path));
+    SetDialogFolder(SongFolderOf(path));
     m_playList.MakeCurrent(0);
     UpdateStatusText(0);
     const int rows = m_playList.VisibleRows();
