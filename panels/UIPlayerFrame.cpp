@@ -251,6 +251,9 @@ void UIPlayerFrame::SetSliderPieces(YUISliderWnd& slider, bool disabledThumb) {
         if (disabledThumb)
             slider.SetImage(YUISliderWnd::kThumbDisabled + i, &host->SkinItem(kPlayerThumb + i));
     }
+    // The slider fills round its pieces with their own background (the knob's corner), so
+    // its rectangle does not show as a box of another colour.
+    slider.m_backgroundColor = host->SkinItem(kPlayerThumb).GetPixel(0, 0);
     // The channel runs through the middle of the knob, which the slider draws 2 pixels down.
     const int knob = host->SkinItem(kPlayerThumb).Height() +
                      host->SkinItem(kPlayerThumb + 3).Height() +
@@ -269,7 +272,6 @@ bool UIPlayerFrame::BuildSliders() {
         slider.SetThumbSize(0, 0);
         slider.SetLength(r.Width());
         slider.SetAlignMode(1);
-        slider.m_backgroundColor = 0xCBC4BC;
         slider.SetFontName("MS sans serif");
         SetSliderPieces(slider, disabledThumb);
         slider.SetEventHandler(&UIPlayerFrame::OnControlEvent);
