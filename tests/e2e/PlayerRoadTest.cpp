@@ -127,6 +127,9 @@ protected:
                           {server->DisplayEnv()}, 20000),
                   0);
         ASSERT_TRUE(server->Key(dialogId, "Return"));
+        // Gone before the windows under it are looked at.
+        for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(title);)
+            SleepMs(100);
     }
 
     static std::pair<int, int> Centre(const Rect& r, int dx, int dy) {
@@ -537,6 +540,7 @@ TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
     if (HasFatalFailure()) return;
     SleepMs(1500);
     Picture rows = server->GrabWindow(listId);
+    Keep(rows, "playlist-after-unreadable");
     EXPECT_TRUE(RowHasText(rows, 0)) << "the list was emptied";
     EXPECT_FALSE(RowHasText(rows, 1));
 
