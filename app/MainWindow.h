@@ -19,6 +19,7 @@
 #include "audio/engine/EnginePause.h"
 #include "foundation/pack/nPackFile.h"
 #include "foundation/yui/YUIIntroWnd.h"
+#include "panels/MenuCommands.h"
 #include "panels/PanelHost.h"
 #include "panels/UIAddonFrame.h"
 #include "panels/UIControlFrame.h"
@@ -37,9 +38,7 @@
 
 constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
 
-// Commands of the main window's context menu.
-constexpr unsigned kCmdEnvironmentSetting = 40088;
-constexpr unsigned kCmdMidiChannel1 = 40092;  // to 40107 for channel 16
+// Commands of the main window's context menu (besides those it shares with the panels).
 constexpr unsigned kCmdPlayer = 40120;
 constexpr unsigned kCmdInformation = 40121;
 

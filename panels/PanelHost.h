@@ -66,7 +66,7 @@ public:
     virtual void BlankRenderOutputs() {}
     // Ends the crossfade of every view's previous and current shape.
     virtual void EndShapeTransitions() {}
-    // The Environment dialog (command 40088 of the panels' context menus).
+    // The Environment dialog ("Environment Setting" of the panels' context menus).
     virtual void OpenEnvironmentDialog() {}
 
     // The panels; null until their windows exist.

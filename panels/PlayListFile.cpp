@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "panels/SongFiles.h"
 #include "platform/sys/SafeFile.h"
 
 namespace vtn::panels {
@@ -67,6 +68,15 @@ bool IsInfoLine(const Line& line, std::size_t* colon = nullptr, std::size_t* com
     if (k == std::string::npos || line.text.substr(0, k) != kInfoTag) return false;
     if (colon != nullptr) *colon = k;
     if (comma != nullptr) *comma = c;
+    return true;
+}
+
+// A line that names a song: not empty, not a "#" line, no control characters (a file that is
+// not text has them).
+bool IsPathLine(const Line& line) {
+    if (line.tooLong || line.text.empty() || line.text[0] == '#') return false;
+    for (const char c : line.text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return false;
     return true;
 }
 
@@ -132,34 +142,28 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
     const sys::ReadResult file = sys::ReadFileSafely(path);
     if (!file) return PlayListRead::Unreadable;
     const std::vector<Line> lines = SplitLines(file.bytes);
-    if (lines.empty() || lines[0].tooLong || lines[0].text != kHeader)
-        return PlayListRead::NotAList;
+    const bool header = !lines.empty() && !lines[0].tooLong && lines[0].text == kHeader;
     const std::string folder = ListFolderOf(path);
-    // A damaged line costs its own entry only: a line that is no info line is passed over, and
-    // an info line is taken with the path line after it.
-    for (std::size_t i = 1; i < lines.size();) {
-        std::size_t colon = 0, comma = 0;
-        if (!IsInfoLine(lines[i], &colon, &comma)) {
-            ++i;
-            continue;
-        }
-        const std::string& info = lines[i].text;
-        const bool hasPath = i + 1 < lines.size() && !lines[i + 1].tooLong &&
-                             !lines[i + 1].text.empty() && !IsInfoLine(lines[i + 1]);
-        if (!hasPath) {
-            ++i;
-            continue;
-        }
+    bool named = false;
+    // A damaged line costs its own part only: an info line that is not followed by its path is
+    // passed over, and a path whose info line was damaged is still a song.
+    for (std::size_t i = header ? 1 : 0; i < lines.size(); ++i) {
+        if (!IsPathLine(lines[i])) continue;
         PlayListEntry entry;
-        entry.title = info.substr(comma + 1);
-        entry.duration = MidiDurationText(LeadingNumber(info, colon + 1, comma));
-        entry.path = lines[i + 1].text;
+        std::size_t colon = 0, comma = 0;
+        if (i > 0 && IsInfoLine(lines[i - 1], &colon, &comma)) {
+            const std::string& info = lines[i - 1].text;
+            entry.title = info.substr(comma + 1);
+            entry.duration = MidiDurationText(LeadingNumber(info, colon + 1, comma));
+        }
+        entry.path = lines[i].text;
         if (entry.path[0] != '/' && IsFile(folder + "/" + entry.path))
             entry.path = folder + "/" + entry.path;
+        if (entry.duration.empty()) entry.title = SongTitle(entry.path);
         entries.push_back(std::move(entry));
-        i += 2;
+        named = true;
     }
-    return PlayListRead::Read;
+    return header || named ? PlayListRead::Read : PlayListRead::NotAList;
 }
 
 }  // namespace vtn::panels

@@ -29,12 +29,14 @@ bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>
                        std::string* error);
 
 enum class PlayListRead {
-    Read,        // the header was right (maybe no entry followed)
-    NotAList,    // empty, or the first line is not the header
+    Read,        // the header, or at least one line naming a song
+    NotAList,    // no header and no line naming a song (empty, or not text)
     Unreadable,  // missing or could not be read
 };
-// Appends the entries of a file. Reading stops at the first pair whose first line is not an
-// "#EXTINF" line; a line over 1021 characters and an entry without its path line are skipped;
+// Appends the entries of a file: "#EXTM3U" or nothing, then one path a line, each maybe after
+// an "#EXTINF" line with its seconds and title. A path without an "#EXTINF" line before it
+// gets the file name as its title and an empty duration: the caller measures the song. Other
+// "#" lines, lines over 1021 characters and lines holding control characters are passed over;
 // a relative path that names a file beside the list becomes that file's path.
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries);
 

@@ -17,6 +17,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Shell.h"
+#include "visual/Overlays.h"
 
 using namespace vtn;
 
@@ -29,6 +30,9 @@ constexpr const char* kAspiMessage =
 constexpr const char* kListFilter = "PlayList File (*.M3U)|*.M3U|";
 constexpr const char* kLoadListFilter =
     "All Supported types|*.m3u|PlayList File (*.M3U)|*.M3U|All Files (*.*)|*.*|";
+
+// Long enough to read the status text that says a play list gave no song.
+constexpr unsigned kListNotReadStatusMs = 4000;
 
 // Whether the CD access layer is there: tested once a process.
 int g_cdLayerPresent = -1;
@@ -48,30 +52,23 @@ bool IsInside(const std::string& path, const std::string& root) {
                             (root == "/" || path[root.size()] == '/'));
 }
 
-// The folder the song dialog last added from, for this run.
-std::string g_songFolder;
-
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where a dialog starts: the folder last used for its kind of file, else the user's music
-// folder, else the home folder (a folder that is not there would leave the choice to the
-// toolkit, which takes whatever folder a dialog showed last).
-std::string StartFolder(const std::string& last) {
-    if (IsFolder(last)) return last;
+// Where the song and play list dialogs start: the one folder they share, kept between runs in
+// directory.dat, else the user's music folder, else the home folder (a folder that is not there
+// would leave the choice to the toolkit, which takes whatever folder a dialog showed last).
+std::string DialogFolder() {
+    PanelHost* host = GetPanelHost();
+    if (host != nullptr && IsFolder(host->PlayListFolder())) return host->PlayListFolder();
     if (const std::string music = sys::MusicFolder(); IsFolder(music)) return music;
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : std::string();
 }
 
-std::string ListDialogFolder() {
-    PanelHost* host = GetPanelHost();
-    return StartFolder(host != nullptr ? host->PlayListFolder() : std::string());
-}
-
-void SetListDialogFolder(const std::string& folder) {
+void SetDialogFolder(const std::string& folder) {
     if (PanelHost* host = GetPanelHost()) host->PlayListFolder() = folder;
 }
 
@@ -94,8 +91,11 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
         }
         return 0;
     }
-    if (extension == "M3U")
-        return panels::ReadPlayListFile(path, out) == panels::PlayListRead::Read ? 1 : 0;
+    if (extension == "M3U") {
+        const std::size_t before = out.size();
+        ReadListSongs(path, out);
+        return out.size() > before ? 1 : 0;
+    }
     if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
         if (*midi <= 0) return 0;
         out.push_back({title, panels::MidiDurationText(*midi), path, songKey});
@@ -109,6 +109,29 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
     if (!seconds) return 0;
     out.push_back({title, panels::ModuleDurationText(*seconds), path, songKey});
     return 1;
+}
+
+panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
+                                                  std::vector<panels::PlayListEntry>& out) {
+    std::vector<panels::PlayListEntry> listed;
+    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed);
+    std::size_t taken = 0;
+    for (const panels::PlayListEntry& e : listed) {
+        if (!e.duration.empty()) {
+            out.push_back(e);
+            ++taken;
+        } else if (e.path[0] == '/' && panels::UpperExtension(e.path) != "M3U" &&
+                   MeasureEntry(e.path, "", out) == 1) {
+            // A song named by its path alone is measured as a file the user adds. A list named
+            // inside a list is not followed, and a relative path that names no file beside the
+            // list is not looked for elsewhere.
+            ++taken;
+        } else {
+            sys::DebugTrace("%s: %s was not taken into the list\n", path.c_str(), e.path.c_str());
+        }
+    }
+    if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
+    return read;
 }
 
 int UIPlayerFrame::AddFile(const std::string& path, const std::string& songKey) {
@@ -171,7 +194,7 @@ int UIPlayerFrame::WritePlayList(const std::string& path) {
 
 int UIPlayerFrame::ReadPlayList(const std::string& path) {
     std::vector<panels::PlayListEntry> entries;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, entries);
+    const panels::PlayListRead read = ReadListSongs(path, entries);
     for (const auto& e : entries) m_playList.Append(e);
     m_playList.Redraw();
     return read == panels::PlayListRead::Read ? 1 : 0;
@@ -179,9 +202,9 @@ int UIPlayerFrame::ReadPlayList(const std::string& path) {
 
 int UIPlayerFrame::SavePlayListAs() {
     YFileDialog dialog(false, "m3u", "", OFN_OVERWRITEPROMPT, kListFilter, nullptr);
-    dialog.m_ofn.initialDir = ListDialogFolder();
+    dialog.m_ofn.initialDir = DialogFolder();
     if (dialog.DoModal() == 1 && WritePlayList(dialog.GetPathName()) == 1)
-        SetListDialogFolder(SongFolderOf(dialog.GetPathName()));
+        SetDialogFolder(SongFolderOf(dialog.GetPathName()));
     if (m_listButtons[kSaveList].IsCreated())
         m_listButtons[kSaveList].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
@@ -200,7 +223,7 @@ int UIPlayerFrame::OpenFilesDialog() {
     YFileDialog dialog(true, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER, filter.c_str(),
                        m_playList.IsCreated() ? m_playList.Handle() : nullptr);
     dialog.SetFileBuffer(kFileBufferBytes);
-    dialog.m_ofn.initialDir = StartFolder(g_songFolder);
+    dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
     const int before = m_playList.Count();
     bool any = false;
@@ -209,7 +232,7 @@ int UIPlayerFrame::OpenFilesDialog() {
             const std::string path = dialog.GetNextPathName(position);
             if (AddFile(path, "") == 1 && !any) {
                 any = true;
-                g_songFolder = SongFolderOf(path);
+                SetDialogFolder(SongFolderOf(path));
             }
         }
     }
@@ -222,7 +245,7 @@ int UIPlayerFrame::LoadPlayListDialog() {
     YFileDialog dialog(true, nullptr, nullptr,
                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, kLoadListFilter,
                        nullptr);
-    dialog.m_ofn.initialDir = ListDialogFolder();
+    dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
     if (dialog.DoModal() == 1) LoadPlayList(dialog.GetPathName());
     if (IsCreated()) ui::SetTimer(Handle(), TIMER_PLAYER_TICK, 1000);
@@ -236,7 +259,9 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     // The old list goes only once the new one was read.
     std::vector<panels::PlayListEntry> entries;
     if (MeasureEntry(path, "", entries) != 1 || entries.empty()) {
-        UpdateStatusText(-1);
+        sys::DebugTrace("%s: no song could be read from it\n", path.c_str());
+        if (PanelHost* host = GetPanelHost())
+            host->SetStatusCodeFor(visual::kPlayListNotReadStatus, kListNotReadStatusMs);
         return 0;
     }
     m_playList.RemoveAll();
@@ -244,7 +269,7 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     m_userList.clear();
     Stop();
     for (const auto& e : entries) m_playList.Append(e);
-    SetListDialogFolder(SongFolderOf(path));
+    SetDialogFolder(SongFolderOf(path));
     m_playList.MakeCurrent(0);
     UpdateStatusText(0);
     const int rows = m_playList.VisibleRows();

@@ -193,7 +193,8 @@ void UIPlayList::PlaySelected() {
 
 void UIPlayList::DeleteAndShow() {
     DeleteSelected();
-    if (Count() == 0 && g_audioSourceState.load() == kSourceStopped) m_owner.UpdateStatusText(-1);
+    if (Count() == 0 && g_audioSourceState.load() == kSourceStopped)
+        m_owner.UpdateStatusText(SongBoxText::Blank);
 }
 
 LResult UIPlayList::WindowProc(std::uint32_t message, ui::WParam w, ui::LParam l) {

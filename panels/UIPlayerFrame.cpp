@@ -11,6 +11,7 @@
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EngineServices.h"
+#include "panels/MenuCommands.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/PlayerSettings.h"
@@ -37,8 +38,6 @@ constexpr const char* kPlayerSection = "Player";
 constexpr int kMidiRecordBytes = 16;
 constexpr int kTickMs = 1000;
 constexpr int kCdCheckMs = 500;
-constexpr unsigned kCmdEnvironment = 40088;
-constexpr unsigned kCmdMidiChannel1 = 40092;
 
 struct PlayerButtonSpec {
     const char* name;  // window name and layout key
@@ -252,6 +251,9 @@ void UIPlayerFrame::SetSliderPieces(YUISliderWnd& slider, bool disabledThumb) {
         if (disabledThumb)
             slider.SetImage(YUISliderWnd::kThumbDisabled + i, &host->SkinItem(kPlayerThumb + i));
     }
+    // The slider fills round its pieces with their own background (the knob's corner), so
+    // its rectangle does not show as a box of another colour.
+    slider.m_backgroundColor = host->SkinItem(kPlayerThumb).GetPixel(0, 0);
     // The channel runs through the middle of the knob, which the slider draws 2 pixels down.
     const int knob = host->SkinItem(kPlayerThumb).Height() +
                      host->SkinItem(kPlayerThumb + 3).Height() +
@@ -270,7 +272,6 @@ bool UIPlayerFrame::BuildSliders() {
         slider.SetThumbSize(0, 0);
         slider.SetLength(r.Width());
         slider.SetAlignMode(1);
-        slider.m_backgroundColor = 0xCBC4BC;
         slider.SetFontName("MS sans serif");
         SetSliderPieces(slider, disabledThumb);
         slider.SetEventHandler(&UIPlayerFrame::OnControlEvent);
@@ -330,7 +331,7 @@ std::string UIPlayerFrame::UserListPath() const {
 
 void UIPlayerFrame::LoadStartList() {
     std::vector<panels::PlayListEntry> entries;
-    const panels::PlayListRead read = panels::ReadPlayListFile(UserListPath(), entries);
+    const panels::PlayListRead read = ReadListSongs(UserListPath(), entries);
     // A list file that is there but cannot be taken is kept for the user, never replaced by
     // an empty list at close.
     m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());
@@ -342,7 +343,7 @@ void UIPlayerFrame::LoadStartList() {
         m_playList.MakeCurrent(index);
         UpdateStatusText(0);
     } else {
-        UpdateStatusText(-1);
+        UpdateStatusText(SongBoxText::Blank);
     }
 }
 
@@ -410,7 +411,7 @@ LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LPara
                 ToggleMidiChannel(static_cast<int>(id - kCmdMidiChannel1) + 1);
                 return 0;
             }
-            if (id == kCmdEnvironment) {
+            if (id == kCmdEnvironmentSetting) {
                 if (PanelHost* host = GetPanelHost()) host->OpenEnvironmentDialog();
                 return 0;
             }
@@ -443,7 +444,7 @@ void UIPlayerFrame::ShowPanelMenu(Point screen) {
         channels.AppendItem(kCmdMidiChannel1 + k - 1, "Ch" + std::to_string(k),
                             g_midiNoteTable.IsChannelIgnored(k) ? 0u : ui::MF_CHECKED);
     menu.AppendSeparator();
-    menu.AppendItem(kCmdEnvironment, "Environment Setting");
+    menu.AppendItem(kCmdEnvironmentSetting, "Environment Setting");
     menu.Track(Handle(), screen);
 }
 
@@ -538,8 +539,10 @@ void UIPlayerFrame::ShowLiveFaces(int state) {
     SetButtonSet(kStop, 0);
 }
 
-int UIPlayerFrame::LiveText(int state) {
-    return state == kSourceLineIn ? -2 : state == kSourceMicIn ? -3 : -4;
+SongBoxText UIPlayerFrame::LiveText(int state) {
+    return state == kSourceLineIn  ? SongBoxText::LineIn
+           : state == kSourceMicIn ? SongBoxText::MicIn
+                                   : SongBoxText::MidiIn;
 }
 
 void UIPlayerFrame::ResetPosition() {
@@ -603,7 +606,10 @@ int UIPlayerFrame::SetPlayState(int state, int force) {
             SetButtonSet(kPlay, 0);
             SetButtonSet(kStop, 1);
             m_playList.Redraw();
-            UpdateStatusText(m_songShown ? 0 : -1);
+            if (m_songShown)
+                UpdateStatusText(0);
+            else
+                UpdateStatusText(SongBoxText::Blank);
             SetHalted(0);
             if (IsCreated()) ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
             return 1;
@@ -677,36 +683,39 @@ std::string UIPlayerFrame::TimeText(int t, const std::string& d) {
 }
 
 int UIPlayerFrame::UpdateStatusText(int t) {
+    const YUIComboItem* current = m_playList.Current();
+    if (current == nullptr || t < 0) return 0;
     YUIComboItem item;
-    int shown = 0;
-    switch (t) {
-        case -1:
+    item.name = current->name;
+    item.secondText = TimeText(t, current->secondText);
+    m_songShown = 1;
+    ShowInSongBox(item);
+    return 1;
+}
+
+void UIPlayerFrame::UpdateStatusText(SongBoxText text) {
+    YUIComboItem item;
+    switch (text) {
+        case SongBoxText::Blank:
             m_songShown = 0;
             break;
-        case -2:
+        case SongBoxText::LineIn:
             item.name = "Live performance - Line In";
             break;
-        case -3:
+        case SongBoxText::MicIn:
             item.name = "Live performance - Mic In";
             break;
-        case -4:
+        case SongBoxText::MidiIn:
             item.name = "Live performance - Midi In";
             break;
-        default: {
-            const YUIComboItem* current = m_playList.Current();
-            if (current == nullptr || t < 0) return 0;
-            item.name = current->name;
-            item.secondText = TimeText(t, current->secondText);
-            m_songShown = 1;
-            shown = 1;
-            break;
-        }
     }
-    if (m_songBox.IsCreated()) {
-        m_songBox.SetItem(item);
-        m_songBox.Redraw();
-    }
-    return shown;
+    ShowInSongBox(item);
+}
+
+void UIPlayerFrame::ShowInSongBox(const YUIComboItem& item) {
+    if (!m_songBox.IsCreated()) return;
+    m_songBox.SetItem(item);
+    m_songBox.Redraw();
 }
 
 void UIPlayerFrame::CycleRepeat() {
@@ -985,13 +994,13 @@ void UIPlayerFrame::OnTimer(std::uintptr_t id) {
             if (m_songShown && !m_positionDragging) ShowSongPosition();
             break;
         case kSourceLineIn:
-            UpdateStatusText(-2);
+            UpdateStatusText(SongBoxText::LineIn);
             break;
         case kSourceMicIn:
-            UpdateStatusText(-3);
+            UpdateStatusText(SongBoxText::MicIn);
             break;
         case kSourceMidiIn:
-            UpdateStatusText(-4);
+            UpdateStatusText(SongBoxText::MidiIn);
             break;
         default:
             if (m_songShown) UpdateStatusText(0);

@@ -34,6 +34,14 @@ extern MidiEventCursor g_midiEventCursor;
 
 class UIPlayerFrame;
 
+// What the song box shows in place of a song and its time.
+enum class SongBoxText {
+    Blank,   // no song shown
+    LineIn,  // "Live performance - Line In"
+    MicIn,   // "Live performance - Mic In"
+    MidiIn,  // "Live performance - Midi In"
+};
+
 // The seek slider: seeks on release and shows the time under the thumb while dragged.
 class UIPosSlider : public YUISliderWnd {
 public:
@@ -64,7 +72,9 @@ public:
     int SetPlayState(int state, int force);
     int ToggleLineIn();
     int ToggleMicIn();
+    // The current song's title and its time t seconds in; 1 when a time was shown.
     int UpdateStatusText(int seconds);
+    void UpdateStatusText(SongBoxText text);
     void CycleRepeat();
     void SetRepeatMode(int mode);
     void ToggleShuffle();
@@ -145,8 +155,9 @@ private:
     void SetButtonSet(Button b, int set);
     // The LINE, MIC, PLAY and STOP faces of a live input state (3, 4 or 5).
     void ShowLiveFaces(int state);
-    // The song box's code for a live input state.
-    static int LiveText(int state);
+    // The song box's text for a live input state.
+    static SongBoxText LiveText(int state);
+    void ShowInSongBox(const YUIComboItem& item);
     // Every press on the panel or its list first closes the preference panel's drop-downs.
     void CloseAllDropDowns();
     // The song box's time and the position slider at the playing song's place.
@@ -165,6 +176,10 @@ private:
     // Appends the entries one file gives (a play list file gives several); 1 when it gave any.
     int MeasureEntry(const std::string& path, const std::string& songKey,
                      std::vector<vtn::panels::PlayListEntry>& out);
+    // The songs of a play list file; those named by a path alone are measured as added files.
+    // NotAList also when it named songs and none could be taken.
+    vtn::panels::PlayListRead ReadListSongs(const std::string& path,
+                                            std::vector<vtn::panels::PlayListEntry>& out);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
     static std::string CdDrive();
     void LoadStartList();

@@ -76,64 +76,80 @@ TEST(PlayListFile, RoundTripKeepsTitlesDurationsAndPaths) {
     EXPECT_TRUE(read[1].songKey.empty());
 }
 
-TEST(PlayListFile, ReadingStopsOrSkipsAsTheLinesSay) {
+// Entries as "title=duration"; a song named by its path alone has the file name as its title
+// and an empty duration, for the player to measure.
+TEST(PlayListFile, PathLinesWithOrWithoutInfoLinesAreSongs) {
     TempFolder folder;
     const std::string longLine(1500, 'x');
     const struct {
         const char* name;
         std::string text;
         PlayListRead result;
-        std::vector<std::string> titles;
+        std::vector<std::string> entries;
     } cases[] = {
-        {"missing header", "#EXTINF:1,a\r\n/a\r\n", PlayListRead::NotAList, {}},
+        {"info and path pairs", "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n", PlayListRead::Read, {"a=0:01"}},
+        {"header only", "#EXTM3U\r\n", PlayListRead::Read, {}},
+        {"plain paths after the header",
+         "#EXTM3U\r\n/music/a.mp3\r\n/music/b c.ogg\r\n",
+         PlayListRead::Read,
+         {"a=", "b c="}},
+        {"plain paths without a header",
+         "/music/a.mp3\n\n/music/b.wav\n",
+         PlayListRead::Read,
+         {"a=", "b="}},
+        {"info lines only for some paths",
+         "#EXTM3U\r\n/music/a.mp3\r\n#EXTINF:2,b\r\n/b\r\n/music/c.wav\r\n",
+         PlayListRead::Read,
+         {"a=", "b=0:02", "c="}},
+        {"info pairs without a header", "#EXTINF:1,a\r\n/a\r\n", PlayListRead::Read, {"a=0:01"}},
+        {"other # lines are passed over",
+         "#EXTM3U\r\n#PLAYLIST:mine\r\n#EXTINF:1,a\r\n/a\r\n# a comment\r\n/b.mp3\r\n",
+         PlayListRead::Read,
+         {"a=0:01", "b="}},
         {"empty file", "", PlayListRead::NotAList, {}},
-        {"a plain path without its info line is passed over",
-         "#EXTM3U\r\n/music/a.mp3\r\n#EXTINF:1,b\r\n/b\r\n",
+        {"only blank and # lines", "\r\n# nothing\r\n\r\n", PlayListRead::NotAList, {}},
+        {"not text",
+         std::string("\xFF\xFB\x90\x00\x01\x02\n\x00ID3\x03", 12),
+         PlayListRead::NotAList,
+         {}},
+        {"over-long info line: its path is still a song",
+         "#EXTM3U\r\n#EXTINF:1," + longLine + "\r\n/a.wav\r\n#EXTINF:2,b\r\n/b\r\n",
          PlayListRead::Read,
-         {"b"}},
-        {"only plain paths add nothing", "#EXTM3U\r\n/a.mp3\r\n/b.mp3\r\n", PlayListRead::Read, {}},
-        {"over-long line skipped, reading goes on",
-         "#EXTM3U\r\n#EXTINF:1," + longLine + "\r\n/a\r\n#EXTINF:2,b\r\n/b\r\n",
-         PlayListRead::Read,
-         {"b"}},
+         {"a=", "b=0:02"}},
         {"over-long path skipped",
          "#EXTM3U\r\n#EXTINF:1,a\r\n/" + longLine + "\r\n#EXTINF:2,b\r\n/b\r\n",
          PlayListRead::Read,
-         {"b"}},
-        {"entry without a path line is skipped",
+         {"b=0:02"}},
+        {"info line without a path line is skipped",
          "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n#EXTINF:2,b\r\n",
          PlayListRead::Read,
-         {"a"}},
-        {"plain LF endings", "#EXTM3U\n#EXTINF:1,a\n/a\n", PlayListRead::Read, {"a"}},
-        // A damaged info line loses its own entry only.
+         {"a=0:01"}},
+        {"plain LF endings", "#EXTM3U\n#EXTINF:1,a\n/a\n", PlayListRead::Read, {"a=0:01"}},
+        // A damaged info line loses its own title and duration only.
         {"info line without a colon",
-         "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n#EXTINF2,b\r\n/b\r\n#EXTINF:3,c\r\n/c\r\n",
+         "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n#EXTINF2,b\r\n/b.wav\r\n#EXTINF:3,c\r\n/c\r\n",
          PlayListRead::Read,
-         {"a", "c"}},
+         {"a=0:01", "b=", "c=0:03"}},
         {"info line without a comma",
-         "#EXTM3U\r\n#EXTINF:1\r\n/a\r\n#EXTINF:3,c\r\n/c\r\n",
+         "#EXTM3U\r\n#EXTINF:1\r\n/a.wav\r\n#EXTINF:3,c\r\n/c\r\n",
          PlayListRead::Read,
-         {"c"}},
-        {"info line cut short",
-         "#EXTM3U\r\n#EXT\r\n/a\r\n#EXTINF:3,c\r\n/c\r\n",
-         PlayListRead::Read,
-         {"c"}},
+         {"a=", "c=0:03"}},
         {"binary junk in place of an info line",
-         "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n\x01\xFF\x7F,:\r\n/b\r\n#EXTINF:3,c\r\n/c\r\n",
+         "#EXTM3U\r\n#EXTINF:1,a\r\n/a\r\n\x01\xFF\x7F,:\r\n/b.wav\r\n#EXTINF:3,c\r\n/c\r\n",
          PlayListRead::Read,
-         {"a", "c"}},
+         {"a=0:01", "b=", "c=0:03"}},
         {"info line whose path line went",
          "#EXTM3U\r\n#EXTINF:1,a\r\n#EXTINF:3,c\r\n/c\r\n",
          PlayListRead::Read,
-         {"c"}},
+         {"c=0:03"}},
     };
     for (const auto& c : cases) {
         WriteText(folder.File("case.m3u"), c.text);
         std::vector<PlayListEntry> read;
         EXPECT_EQ(ReadPlayListFile(folder.File("case.m3u"), read), c.result) << c.name;
-        std::vector<std::string> titles;
-        for (const auto& e : read) titles.push_back(e.title);
-        EXPECT_EQ(titles, c.titles) << c.name;
+        std::vector<std::string> entries;
+        for (const auto& e : read) entries.push_back(e.title + "=" + e.duration);
+        EXPECT_EQ(entries, c.entries) << c.name;
     }
     std::vector<PlayListEntry> none;
     EXPECT_EQ(ReadPlayListFile(folder.File("absent.m3u"), none), PlayListRead::Unreadable);
@@ -144,12 +160,14 @@ TEST(PlayListFile, RelativePathsResolveAgainstTheListsFolder) {
     ::mkdir(folder.File("songs").c_str(), 0755);
     WriteText(folder.File("songs/a.wav"), "RIFF");
     WriteText(folder.File("list.m3u"),
-              "#EXTM3U\r\n#EXTINF:5,a\r\nsongs/a.wav\r\n#EXTINF:6,gone\r\nsongs/gone.wav\r\n");
+              "#EXTM3U\r\n#EXTINF:5,a\r\nsongs/a.wav\r\n#EXTINF:6,gone\r\nsongs/gone.wav\r\n"
+              "songs/a.wav\r\n");
     std::vector<PlayListEntry> read;
     ASSERT_EQ(ReadPlayListFile(folder.File("list.m3u"), read), PlayListRead::Read);
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].path, folder.File("songs/a.wav"));
     EXPECT_EQ(read[1].path, "songs/gone.wav");  // stays as written
+    EXPECT_EQ(read[2].path, folder.File("songs/a.wav"));
 }
 
 TEST(PlayListFile, FailedWriteKeepsTheOldFileAndSaysWhy) {

@@ -211,7 +211,7 @@ TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKe
     EXPECT_EQ(saved[0].title, "mine");
 }
 
-TEST_F(PlayerFilesTest, DialogsStartWhereTheirKindOfFileWasLastUsedElseInTheMusicFolder) {
+TEST_F(PlayerFilesTest, SongAndListDialogsShareTheKeptFolderElseTheMusicFolder) {
     paneltest::TestHost host;
     const std::string home = folder.File("home"), music = home + "/Music";
     const std::string songs = folder.File("songs"), lists = folder.File("lists");
@@ -239,16 +239,23 @@ TEST_F(PlayerFilesTest, DialogsStartWhereTheirKindOfFileWasLastUsedElseInTheMusi
     EXPECT_EQ(all(), (std::vector<std::string>{home, home, home}));
     ASSERT_EQ(::mkdir(music.c_str(), 0700), 0);
     EXPECT_EQ(all(), (std::vector<std::string>{music, music, music}));
-    // Songs and play lists each remember their own folder.
+    // The folder kept from an earlier run (directory.dat's play list line).
+    host.folder = lists;
+    EXPECT_EQ(all(), (std::vector<std::string>{lists, lists, lists}));
+    // Songs added: every dialog, Save too, starts where they came from, and that is kept.
     answer = {songs + "/a.wav"};
     panel->OpenFilesDialog();
     answer.clear();
-    EXPECT_EQ(all(), (std::vector<std::string>{songs, music, music}));
+    EXPECT_EQ(host.folder, songs);
+    EXPECT_EQ(all(), (std::vector<std::string>{songs, songs, songs}));
     ASSERT_EQ(panel->WritePlayList(lists + "/l.m3u"), 1);
     answer = {lists + "/l.m3u"};
     panel->LoadPlayListDialog();
     answer.clear();
-    EXPECT_EQ(all(), (std::vector<std::string>{songs, lists, lists}));
+    EXPECT_EQ(all(), (std::vector<std::string>{lists, lists, lists}));
+    // A kept folder that is gone: the music folder.
+    host.folder = folder.File("gone");
+    EXPECT_EQ(all(), (std::vector<std::string>{music, music, music}));
 
     YFileDialog::SetChooser(nullptr);
     ::setenv("HOME", oldHome.c_str(), 1);

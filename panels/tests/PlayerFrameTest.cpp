@@ -569,25 +569,30 @@ TEST_F(PlayerTest, PlayListSurvivesARestartThroughPlaylistDat) {
     again->Destroy();
 }
 
-TEST_F(PlayerTest, ADamagedLineOfPlaylistDatLosesOnlyItsOwnEntry) {
+TEST_F(PlayerTest, ADamagedLineOfPlaylistDatLosesOnlyItsOwnTitle) {
     panel->Destroy();
     const std::string dat = folder.File("playlist.dat");
     std::ofstream(dat, std::ios::binary) << "#EXTM3U\r\n#EXTINF:2,one\r\n"
                                          << Wav("one.wav", 2) << "\r\n#EXTINF:\x01\xFE\r\n"
-                                         << Wav("lost.wav", 1) << "\r\n#EXTINF:3,two\r\n"
+                                         << Wav("damaged.wav", 1) << "\r\n#EXTINF:3,two\r\n"
                                          << Wav("two.wav", 3) << "\r\n";
     auto again = std::make_unique<UIPlayerFrame>();
     again->m_dataFolder = folder.path();
     ASSERT_TRUE(again->Create(nullptr, {0, 0}));
-    ASSERT_EQ(again->playList().Count(), 2);
-    EXPECT_EQ(again->playList().Item(1)->name, "two");
+    ASSERT_EQ(again->playList().Count(), 3);
+    // The song under the damaged line is measured as an added file.
+    EXPECT_EQ(again->playList().Item(1)->name, "damaged");
+    EXPECT_EQ(again->playList().Item(1)->secondText, " 0:01");
+    EXPECT_EQ(again->playList().Item(2)->name, "two");
     again->Destroy();
-    // The intact entries are what the next start finds.
+    // What the next start finds: every song, each with its info line again.
     std::vector<panels::PlayListEntry> saved;
     ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
-    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[0].title, "one");
-    EXPECT_EQ(saved[1].title, "two");
+    EXPECT_EQ(saved[1].title, "damaged");
+    EXPECT_EQ(saved[1].duration, "0:01");
+    EXPECT_EQ(saved[2].title, "two");
 }
 
 TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
@@ -605,10 +610,34 @@ TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
 }
 
 TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
+    paneltest::TestHost host;
     panel->AddFile(Wav("kept.wav", 1), "");
-    const std::string broken = folder.File("broken.m3u");
-    std::ofstream(broken, std::ios::binary) << "not a list";
-    EXPECT_EQ(panel->LoadPlayList(broken), 0);
+    panel->playList().MakeCurrent(0);
+    panel->UpdateStatusText(0);
+    // Lists that give no song: the list and the song box stay, the picture says why.
+    const struct {
+        const char* name;
+        std::string text;
+    } unreadable[] = {
+        {"not a list", std::string("\xFF\xFB\x90\x00\x01\n", 6)},
+        {"empty", ""},
+        {"header only", "#EXTM3U\r\n"},
+        {"songs that are not there", "#EXTM3U\r\n/no/such/a.wav\r\nmissing.mp3\r\n"},
+        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n"},
+        {"a list inside the list", "#EXTM3U\r\n" + folder.File("broken.m3u") + "\r\n"},
+    };
+    std::ofstream(folder.File("notes.txt")) << "not a song";
+    for (const auto& c : unreadable) {
+        host.statusCodes.clear();
+        const std::string broken = folder.File("broken.m3u");
+        std::ofstream(broken, std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(panel->LoadPlayList(broken), 0) << c.name;
+        ASSERT_EQ(panel->playList().Count(), 1) << c.name;
+        EXPECT_EQ(panel->playList().Item(0)->name, "kept") << c.name;
+        EXPECT_EQ(panel->songBox().Name(), "kept") << c.name;
+        EXPECT_EQ(host.statusCodes, std::vector<int>{visual::kPlayListNotReadStatus}) << c.name;
+    }
+    EXPECT_EQ(panel->LoadPlayList(folder.File("absent.m3u")), 0);
     EXPECT_EQ(panel->playList().Count(), 1);
     const std::string list = folder.File("list.m3u");
     panels::WritePlayListFile(
@@ -616,6 +645,30 @@ TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
     EXPECT_EQ(panel->LoadPlayList(list), 1);
     ASSERT_EQ(panel->playList().Count(), 2);
     EXPECT_EQ(panel->playList().Item(0)->name, "x");
+}
+
+TEST_F(PlayerTest, AListOfPlainPathsGivesMeasuredSongsThatPlay) {
+    const std::string a = Wav("plain a.wav", 2), b = Wav("b.wav", 3, 660);
+    const std::string list = folder.File("plain.m3u");
+    // As other programs write it: no info lines, a relative path, a song that is gone.
+    std::ofstream(list, std::ios::binary) << "#EXTM3U\n" << a << "\nb.wav\n/no/such/song.wav\n";
+    ASSERT_EQ(panel->LoadPlayList(list), 1);
+    ASSERT_EQ(panel->playList().Count(), 2);
+    EXPECT_EQ(panel->playList().Item(0)->name, "plain a");
+    EXPECT_EQ(panel->playList().Item(0)->secondText, " 0:02");
+    EXPECT_EQ(panel->playList().Item(1)->name, "b");
+    EXPECT_EQ(panel->playList().Item(1)->secondText, " 0:03");
+    EXPECT_EQ(panel->playList().Item(1)->value.AsText(), b);
+    const long before = FileSize(PlaybackFile());
+    panel->OnPlay();
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_TRUE(PumpUntil([&] { return PeakAfter(before) > 0.05; }, 10000)) << "nothing played";
+    // Written back the program's own way.
+    const std::string saved = folder.File("saved.m3u");
+    ASSERT_EQ(panel->WritePlayList(saved), 1);
+    std::ifstream in(saved, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "#EXTM3U\r\n#EXTINF:2,plain a\r\n" + a + "\r\n#EXTINF:3,b\r\n" + b + "\r\n");
 }
 
 TEST_F(PlayerTest, OpenDialogAddsTheChosenFilesAndPlaysTheFirst) {

@@ -109,18 +109,27 @@ protected:
         ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
         auto [ox, oy] = Centre(open, panel->left, panel->top);
         ASSERT_TRUE(server->Click(ox, oy));
+        AnswerDialog("Open", song);
+        if (HasFatalFailure()) return;
+        SleepMs(1000);
+        EXPECT_FALSE(server->HasWindow("Open"));
+    }
+
+    // Types a path into the file dialog of that title and takes it with Enter.
+    void AnswerDialog(const std::string& title, const std::string& path) {
         Rect dialog;
         unsigned long dialogId = 0;
-        ASSERT_TRUE(server->WaitForWindow("Open", 10000, &dialog, &dialogId))
-            << "no open dialog" << Log();
+        ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId))
+            << "no dialog " << title << Log();
         SleepMs(300);
         ASSERT_EQ(RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay",
-                           "5", song},
+                           "5", path},
                           {server->DisplayEnv()}, 20000),
                   0);
         ASSERT_TRUE(server->Key(dialogId, "Return"));
-        SleepMs(1000);
-        EXPECT_FALSE(server->HasWindow("Open"));
+        // Gone before the windows under it are looked at.
+        for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(title);)
+            SleepMs(100);
     }
 
     static std::pair<int, int> Centre(const Rect& r, int dx, int dy) {
@@ -225,6 +234,29 @@ protected:
     static constexpr int kRowTop = 4;
     static constexpr int kRowHeight = 15;
     static constexpr int kRowAreaHeight = 232;
+
+    Rect At(const char* key) {
+        Rect r;
+        EXPECT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
+        return r;
+    }
+    // Clicks a control of the panel or its list (`origin` is where that window is).
+    void Click(const char* key, const Rect& origin) {
+        auto [x, y] = Centre(At(key), origin.left, origin.top);
+        EXPECT_TRUE(server->Click(x, y)) << key;
+        MovePointerOff();
+    }
+    // The song box opens the list under it.
+    void OpenList(const Rect& panel, Rect* list, unsigned long* listId) {
+        Click("PlayList_ComboBtn", panel);
+        ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, list, listId)) << Log();
+        SleepMs(800);
+    }
+    static bool WaitForFile(const std::string& path, int timeoutMs) {
+        for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(100))
+            if (FileSize(path) > 0) return true;
+        return FileSize(path) > 0;
+    }
 };
 
 class PlayerDuringCapture : public PlayerRoad {
@@ -343,19 +375,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     unsigned long panelId = 0;
     ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
     ASSERT_LE(HueDistance(WaitForHue(aHue, 15000).hue, aHue), 20) << "the added song" << Log();
-    auto at = [&](const char* key) {
-        Rect r;
-        EXPECT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
-        return r;
-    };
-    auto press = [&](const char* key, const Rect& origin) {
-        auto [x, y] = Centre(at(key), origin.left, origin.top);
-        EXPECT_TRUE(server->Click(x, y)) << key;
-        MovePointerOff();
-    };
 
     // The song box opens the list.
-    press("PlayList_ComboBtn", panel);
+    Click("PlayList_ComboBtn", panel);
     Rect list;
     unsigned long listId = 0;
     ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &list, &listId)) << Log();
@@ -401,7 +423,7 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     SleepMs(500);
 
     // A double click on the C plays it.
-    press("STOP_Btn", panel);
+    Click("STOP_Btn", panel);
     SleepMs(1500);
     const long stopped = FileSize(Playback());
     const int rowX = list.left + 60;
@@ -436,9 +458,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
 
     // LINE with no line source (no sound server here): its face stays and the song plays on.
     // (The status text lies under the panel here; the panel's own test reads it.)
-    const Rect line = at("LINE_Btn");
+    const Rect line = At("LINE_Btn");
     const Picture before = server->GrabWindow(panelId);
-    press("LINE_Btn", panel);
+    Click("LINE_Btn", panel);
     SleepMs(1000);
     EXPECT_EQ(Crop(server->GrabWindow(panelId), line).pixels, Crop(before, line).pixels)
         << "LINE lit without a line source";
@@ -446,12 +468,12 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
 
     // Pause shows the place the song waits at and the face of a song not playing.
     SleepMs(2500);
-    const Rect box = at("PlayList_ComboBtn"), play = at("PLAY_Btn");
+    const Rect box = At("PlayList_ComboBtn"), play = At("PLAY_Btn");
     const Picture playing = server->GrabWindow(panelId);
-    press("PLAY_Btn", panel);
+    Click("PLAY_Btn", panel);
     SleepMs(1600);
     const Picture paused = server->GrabWindow(panelId);
-    press("STOP_Btn", panel);
+    Click("STOP_Btn", panel);
     SleepMs(1600);
     const Picture stop = server->GrabWindow(panelId);
     Keep(paused, "player-paused");
@@ -461,20 +483,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
         << "PLAY keeps its pause face while paused";
 
     // Save writes the list as a play list file that reads back.
-    const auto answerDialog = [&](const std::string& title, const std::string& path) {
-        Rect dialog;
-        unsigned long dialogId = 0;
-        ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId)) << title << Log();
-        SleepMs(300);
-        ASSERT_EQ(RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay",
-                           "5", path},
-                          {server->DisplayEnv()}, 20000),
-                  0);
-        ASSERT_TRUE(server->Key(dialogId, "Return"));
-    };
-    press("SAVELIST_Btn", list);
+    Click("SAVELIST_Btn", list);
     const std::string saved = copy.Dir() + "/saved.m3u";
-    answerDialog("Save As", saved);
+    AnswerDialog("Save As", saved);
     if (HasFatalFailure()) return;
     for (double end = NowMs() + 5000; NowMs() < end && FileSize(saved) == 0;) SleepMs(100);
     const std::string text = ReadFile(saved);
@@ -485,8 +496,8 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     // Load replaces the list with the one read.
     const std::string other = copy.Dir() + "/other.m3u";
     std::ofstream(other, std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,a\r\n" << tone << "\r\n";
-    press("OPENLIST_Btn", list);
-    answerDialog("Open", other);
+    Click("OPENLIST_Btn", list);
+    AnswerDialog("Open", other);
     if (HasFatalFailure()) return;
     SleepMs(1500);
     const Picture oneRow = server->GrabWindow(listId);
@@ -494,11 +505,137 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     EXPECT_FALSE(RowHasText(oneRow, 1)) << "the list was not replaced";
 
     // Its close button closes it.
-    press("CLOSE_Btn", list);
+    Click("CLOSE_Btn", list);
     SleepMs(1000);
     EXPECT_FALSE(server->HasWindow("PlayListWnd")) << "the list is still open";
     Keep(server->GrabWindow(panelId), "player-alone");
 
+    program.Stop();
+}
+
+// A play list as other programs write it (paths only) loads and plays; one with nothing to read
+// leaves the list as it was. The panel and its list show a whole frame and no light boxes.
+TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
+    std::string a, c;
+    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &a);
+    MakeWav("c.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &c);
+    if (HasFatalFailure()) return;
+    const std::string plain = copy.Dir() + "/plain.m3u", junk = copy.Dir() + "/junk.m3u";
+    std::ofstream(plain, std::ios::binary) << "#EXTM3U\n" << a << "\nc.wav\n";
+    std::ofstream(junk, std::ios::binary) << std::string("\xFF\xFB\x90\x64\x00\x0F\xF0\x00", 8);
+    std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,kept\r\n"
+                                                              << c << "\r\n";
+
+    Rect panel, list;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0, listId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    OpenList(panel, &list, &listId);
+    if (HasFatalFailure()) return;
+
+    // Nothing to read: the list keeps its song.
+    Click("OPENLIST_Btn", list);
+    AnswerDialog("Open", junk);
+    if (HasFatalFailure()) return;
+    SleepMs(1500);
+    Picture rows = server->GrabWindow(listId);
+    Keep(rows, "playlist-after-unreadable");
+    EXPECT_TRUE(RowHasText(rows, 0)) << "the list was emptied";
+    EXPECT_FALSE(RowHasText(rows, 1));
+
+    // The plain list replaces it: both songs, and a double click on the second plays it.
+    Click("OPENLIST_Btn", list);
+    AnswerDialog("Open", plain);
+    if (HasFatalFailure()) return;
+    SleepMs(1500);
+    rows = server->GrabWindow(listId);
+    EXPECT_TRUE(RowHasText(rows, 0));
+    EXPECT_TRUE(RowHasText(rows, 1)) << "the list's second song is not listed" << Log();
+    EXPECT_FALSE(RowHasText(rows, 2));
+    const int rowY = list.top + kRowTop + kRowHeight + kRowHeight / 2;
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(list.left + 60), std::to_string(rowY),
+                       "click", "--repeat", "2", "--delay", "80", "1"},
+                      {server->DisplayEnv()}, 5000),
+              0);
+    MovePointerOff();
+    EXPECT_TRUE(WaitForHz(523, 15000)) << "the list's song did not play" << Log();
+
+    SleepMs(1200);
+    const Picture player = server->GrabWindow(panelId);
+    const Picture shown = server->GrabWindow(listId);
+    Keep(player, "player-plain-list");
+    Keep(shown, "playlist-plain-list");
+    const auto light = [](uint32_t p) {
+        return (p >> 16 & 0xFF) > 0x80 && (p >> 8 & 0xFF) > 0x80 && (p & 0xFF) > 0x80;
+    };
+    // The rim: nothing light in the 12 pixels inside the right edge.
+    long lightNearRim = 0;
+    for (int y = 0; y < player.height; ++y)
+        for (int x = player.width - 12; x < player.width; ++x)
+            lightNearRim += light(player.At(x, y));
+    EXPECT_EQ(lightNearRim, 0) << "a control runs over the right rim";
+    // Between the left rim and the position slider, each row is one colour (no line end).
+    const Rect pos = At("Pos_Slider");
+    for (int y = pos.top; y < pos.bottom; ++y)
+        for (int x = 4; x < pos.left; ++x)
+            EXPECT_EQ(player.At(x, y), player.At(4, y)) << "at " << x << ", " << y;
+    // The sliders and the volume label are wells as dark as the panel, not light boxes.
+    const Rect group = At("Vol_Rgn");
+    for (const Rect& r : {Offset(At("Vol_Slider"), group.left, group.top),
+                          Offset(At("Vol_Pic"), group.left, group.top), pos}) {
+        for (const auto& [x, y] : {std::pair{r.left + 1, r.top + 1},
+                                   {r.right - 2, r.top + 1},
+                                   {r.left + 1, r.bottom - 2},
+                                   {r.right - 2, r.bottom - 2}})
+            EXPECT_FALSE(light(player.At(x, y))) << "a light box at " << x << ", " << y;
+    }
+    // The first row shows from its own top: no frame across it.
+    const int middle = shown.width / 2;
+    for (int y = kRowTop + 1; y < kRowTop + 4; ++y)
+        EXPECT_EQ(shown.At(middle, y), shown.At(middle, kRowTop + 8)) << "row 0 is cut at " << y;
+
+    program.Stop();
+}
+
+// The song and play list dialogs share one folder, kept between starts: after songs were added,
+// Save opens where they are, also after a restart.
+TEST_F(PlayerOnADesktop, SaveOpensInTheSongsFolderAlsoAfterARestart) {
+    const std::string songs = copy.Dir() + "/songs";
+    ASSERT_EQ(::mkdir(songs.c_str(), 0700), 0);
+    std::string a;
+    MakeWav("songs/a.wav", 2, {"synth", "20", "sine", "440", "vol", "0.5"}, &a);
+    if (HasFatalFailure()) return;
+    Rect panel, list;
+    unsigned long listId = 0;
+    // The list's Save with a bare file name: the file lands where the dialog opened.
+    const auto save = [&](const char* name) {
+        OpenList(panel, &list, &listId);
+        if (HasFatalFailure()) return;
+        Click("SAVELIST_Btn", list);
+        AnswerDialog("Save As", name);
+    };
+    AddSongOnSilence(a, &panel);
+    if (HasFatalFailure()) return;
+    save("first.m3u");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForFile(songs + "/first.m3u", 5000))
+        << "the first Save did not start in the songs' folder" << Log();
+
+    // Closed with its exit button, so the folders are written.
+    Rect exitButton;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
+    ClickCentre(Offset(exitButton, frameX, frameY), "exit");
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    const std::string folders = ReadFile(DataFile("directory.dat"));
+    EXPECT_NE(folders.find("\r\n" + songs + "\r\n"), std::string::npos) << folders;
+
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    save("second.m3u");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForFile(songs + "/second.m3u", 5000))
+        << "after a restart Save did not start in the songs' folder" << Log();
     program.Stop();
 }
 

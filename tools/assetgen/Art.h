@@ -18,8 +18,8 @@ inline const QColor kDeck{0x14, 0x17, 0x1d};
 inline const QColor kBezel{0x0b, 0x0d, 0x11};
 inline const QColor kListWell{0x10, 0x13, 0x19};  // inside the play list's frame
 inline const QColor kEdgeLight{0x46, 0x50, 0x62};
-inline const QColor kWell{121, 125, 130};        // the sliders' and lists' own fill colour
-inline const QColor kPlayerWell{188, 196, 203};  // the player sliders' fill colour
+inline const QColor kWell{121, 125, 130};           // the sliders' and lists' own fill colour
+inline const QColor kPlayerWell{0x12, 0x15, 0x1b};  // the player sliders' fill colour
 inline const QColor kAccent{0x38, 0xc6, 0xf4};
 inline const QColor kAccentDeep{0x13, 0x6f, 0x9c};
 inline const QColor kText{0xdc, 0xe3, 0xee};

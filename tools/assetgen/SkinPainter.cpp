@@ -141,7 +141,7 @@ void PaintLabel(QPainter& p, const QRectF& r, const SkinPiece& piece) {
     const bool lit = state == FaceState::Hover;
     const std::string bg = Option(piece.options, "bg", "well");
     p.fillRect(r, BackgroundColour(bg));
-    const bool darkOnLight = bg == "well" || bg == "playerwell";
+    const bool darkOnLight = bg == "well";
     const QColor normal = darkOnLight ? theme::kTextDark : theme::kTextDim;
     const QColor bright = darkOnLight ? Qt::white : theme::kAccent;
     const int size =
@@ -275,7 +275,8 @@ QImage PaintComposite(const SkinComposite& c) {
         p.fillRect(all, theme::kPanelBottom);
         p.setPen(QPen(theme::kEdgeLight, 1));
         p.setBrush(theme::kListWell);
-        p.drawRoundedRect(all.adjusted(3.5, 3.5, -3.5, -3.5), 4, 4);
+        // Corners that fit the short top row, so its middle piece tiles as a straight edge.
+        p.drawRoundedRect(all.adjusted(3.5, 3.5, -3.5, -3.5), 1.5, 1.5);
     } else if (c.painter == "playerframe") {
         p.fillRect(all, theme::kKey);
         QLinearGradient g(all.topLeft(), all.bottomLeft());
@@ -287,8 +288,6 @@ QImage PaintComposite(const SkinComposite& c) {
         QPainterPath path;
         path.addRoundedRect(all.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         p.drawPath(path);
-        p.setPen(QPen(QColor(0x0e, 0x11, 0x16), 1));
-        p.drawLine(QPointF(8, c.height - 24.5), QPointF(c.width - 8, c.height - 24.5));
     }
     return image;
 }
