@@ -154,7 +154,8 @@ TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
         {"too long to be read",
          {{"directory.dat", "/old/presets\r\n" + longLine + "\r\n"},
           {"musicdirectory.ini", "/old/music\r\n" + longLine + "\r\n"},
-          {"option.dat", "FPS\r\n30\r\nPRESETLIST\r\n" + std::string(2 << 20, '1') + "\r\n"}},
+          // Line feeds alone, which a close that wrote it would make CR LF.
+          {"option.dat", "FPS\n30\nPRESETLIST\n" + std::string(2 << 20, '1') + "\n"}},
          false},
         {"mode 000",
          {{"directory.dat", "/old/presets\r\n/old/shapes\r\n/old/backgrounds\r\n/old/lists\r\n"},
