@@ -1,6 +1,8 @@
 // The environment data read at start and the settings written at close: the analysis tables,
 // the configuration profiles, the skin images, the Info section of config.ini, the two folder
 // lists and the start options.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -161,15 +163,30 @@ void CVTN::ReportUnsavedSettings(const std::vector<std::string>& files) {
                    "Error", ui::MB_ICONERROR);
 }
 
+void CVTN::NoteUnreadSettings(const std::string& name) {
+    struct stat st {};
+    if (lstat((g_datDir + "/" + name).c_str(), &st) != 0) return;  // a first start
+    m_unreadSettings.insert(name);
+    sys::DebugTrace("%s could not be read: it is left as it is at close\n", name.c_str());
+}
+
+bool CVTN::KeepsUnreadSettings(const std::string& name) const {
+    if (m_unreadSettings.count(name) == 0) return false;
+    sys::DebugTrace("%s not written: it could not be read at start\n", name.c_str());
+    return true;
+}
+
 bool CVTN::LoadMusicDirectories() {
     YTextFile file;
-    file.ReadFile((g_datDir + "/musicdirectory.ini").c_str());
+    if (file.ReadFile((g_datDir + "/musicdirectory.ini").c_str()) == 0)
+        NoteUnreadSettings("musicdirectory.ini");
     for (int i = 0; i < file.GetLineCount(); ++i)
         m_musicFolders.push_back(CutAtLastCr(file.GetLine(i)));
     return true;
 }
 
 bool CVTN::SaveMusicDirectories() {
+    if (KeepsUnreadSettings("musicdirectory.ini")) return true;
     YTextFile file;
     for (const auto& f : m_musicFolders) file.AddLine(f);
     return file.WriteFile((g_datDir + "/musicdirectory.ini").c_str()) == 1;
@@ -177,7 +194,8 @@ bool CVTN::SaveMusicDirectories() {
 
 bool CVTN::LoadDirectories() {
     YTextFile file;
-    file.ReadFile((g_datDir + "/directory.dat").c_str());
+    if (file.ReadFile((g_datDir + "/directory.dat").c_str()) == 0)
+        NoteUnreadSettings("directory.dat");
     // A short file (cut by hand or by an old version) still gives the folders it holds; the
     // others keep their defaults, and the close writes all four back.
     std::string* const folders[] = {&m_lastPresetFolder, &m_lastShapeFolder,
@@ -188,6 +206,7 @@ bool CVTN::LoadDirectories() {
 }
 
 bool CVTN::SaveDirectories() {
+    if (KeepsUnreadSettings("directory.dat")) return true;
     YTextFile file;
     for (const std::string* s :
          {&m_lastPresetFolder, &m_lastShapeFolder, &m_lastBackgroundFolder, &m_lastPlayListFolder})
@@ -196,10 +215,13 @@ bool CVTN::SaveDirectories() {
 }
 
 bool CVTN::LoadOptions() {
-    return app::ReadOptionFile(g_datDir + "/option.dat", &m_options);
+    const app::OptionFileRead read = app::ReadOptionFile(g_datDir + "/option.dat", &m_options);
+    if (read == app::OptionFileRead::kUnreadable) NoteUnreadSettings("option.dat");
+    return read == app::OptionFileRead::kRead;
 }
 
 bool CVTN::SaveOptions() {
+    if (KeepsUnreadSettings("option.dat")) return true;
     std::string error;
     if (app::WriteFileReplacing(g_datDir + "/option.dat", app::FormatOptionText(m_options), &error))
         return true;

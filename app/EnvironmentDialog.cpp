@@ -127,14 +127,21 @@ const RadioKey& Radio(const char* key) {
 
 struct IntField {
     int id;
-    std::optional<int> min, max;
+    std::optional<app::NumberRange> range;
 };
 // In the order the dialog reads them on OK.
+using Ranges = app::OptionRanges;
 const IntField kIntFields[] = {
-    {Dlg::kByTimeMinutes, {}, {}}, {Dlg::kByTimeSeconds, {}, {}}, {Dlg::kByVolumeValue, 0, 1000},
-    {Dlg::kFpsValue, 0, 120},      {Dlg::kQuitHour, 0, 23},       {Dlg::kQuitMinute, 0, 59},
-    {Dlg::kResWidth, {}, {}},      {Dlg::kResHeight, {}, {}},     {Dlg::kVolumeValue, 0, 100},
-    {Dlg::kMidiInPort, {}, {}},
+    {Dlg::kByTimeMinutes, {}},
+    {Dlg::kByTimeSeconds, {}},
+    {Dlg::kByVolumeValue, Ranges::kByVolume},
+    {Dlg::kFpsValue, Ranges::kFps},
+    {Dlg::kQuitHour, Ranges::kQuitHour},
+    {Dlg::kQuitMinute, Ranges::kQuitMinute},
+    {Dlg::kResWidth, {}},
+    {Dlg::kResHeight, {}},
+    {Dlg::kVolumeValue, Ranges::kVolume},
+    {Dlg::kMidiInPort, {}},
 };
 
 std::optional<long> ParseInt(const std::string& text) {
@@ -152,7 +159,8 @@ std::optional<double> ParseReal(const std::string& text) {
     const char* s = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(s, &end);
-    if (end == s || !std::isfinite(v)) return std::nullopt;
+    // The time is stored as a float: a larger number would be written as "inf".
+    if (end == s || !std::isfinite(static_cast<float>(v))) return std::nullopt;
     while (*end == ' ' || *end == '\t') ++end;
     if (*end != '\0') return std::nullopt;
     return v;
@@ -402,6 +410,7 @@ void CEnvironmentDlg::FillFromOptions() {
         int first;
         int second;
     };
+    // The numbers as saved: the start holds them to what its controls take, the dialog does not.
     if (const std::string* v = find("BYTIME")) {
         c.Tick(kByTimeCheck, true);
         const app::ByTime t = app::ParseByTime(*v).value_or(app::ByTime{});
@@ -445,9 +454,9 @@ bool CEnvironmentDlg::OnOK() {
     for (const IntField& f : kIntFields) {
         const std::optional<long> v = ParseInt(c.Text(f.id));
         if (!v) return refuse(f.id, "Please enter an integer.");
-        if (f.min && (*v < *f.min || *v > *f.max))
-            return refuse(f.id,
-                          Format("Please enter an integer between %d and %d.", *f.min, *f.max));
+        if (f.range && (*v < f.range->low || *v > f.range->high))
+            return refuse(f.id, Format("Please enter an integer between %d and %d.", f.range->low,
+                                       f.range->high));
     }
     const std::optional<double> transition = ParseReal(c.Text(kTransitionValue));
     if (!transition) return refuse(kTransitionValue, "Please enter a number.");

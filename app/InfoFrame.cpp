@@ -19,7 +19,11 @@ const char* const kPages[UIInfoFrame::kPageCount] = {"info01.bmp", "info02_02.bm
 constexpr int kPageLinkArea[UIInfoFrame::kPageCount] = {0, 0, 1, 2};
 constexpr int kWebLinkArea = 2;
 constexpr int kWebLinkPage = 3;
-constexpr dib::ColorRef kLinkColour = 0x00F4C638;  // RGB(56, 198, 244), the skin's accent
+constexpr dib::ColorRef kLinkColour = 0x00F4C638;      // RGB(56, 198, 244), the skin's accent
+constexpr dib::ColorRef kPageTextColour = 0x00EEE3DC;  // the pages' own text colour
+// Written over the last page only when there is a site to name, on the line above its link.
+constexpr const char* kWebSiteSentence = "The maker's web site:";
+constexpr ui::Rect kWebSiteSentenceRect{22, 74, 418, 92};
 
 struct InfoButtonSpec {
     YUIBtnWnd UIInfoFrame::*button;
@@ -143,6 +147,10 @@ std::unique_ptr<YDibDC> UIInfoFrame::PagePicture(int page) const {
     auto picture = std::make_unique<YDibDC>();
     if (!block || !picture->LoadBmp(block->data(), block->size())) return nullptr;
     if (page == kWebLinkPage && !m_webSite.empty()) {
+        picture->SetTextColor(kPageTextColour);
+        picture->SetBkMode(dib::BkMode::Transparent);
+        DrawDibText(picture.get(), kWebSiteSentence, kWebSiteSentenceRect,
+                    dib::dt::kSingleLine | dib::dt::kVCenter | dib::dt::kNoPrefix, "Arial", 400, 0);
         const ui::Rect area = UIContent::LinkRect(kWebLinkArea);
         picture->SetTextColor(kLinkColour);
         picture->SetBkMode(dib::BkMode::Transparent);

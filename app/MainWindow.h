@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     bool SaveMusicDirectories();
     bool LoadOptions();
     bool SaveOptions();
+    // A settings file that is there but could not be read at start is left as it is at close.
+    void NoteUnreadSettings(const std::string& name);
+    bool KeepsUnreadSettings(const std::string& name) const;
     bool InitMixer();
     bool InitAudio();
     void ReleaseAudio();
@@ -109,6 +113,7 @@ public:
     void ReleaseRenderWindows();
     void ApplyStartOptions();
     void ChooseStartResolution(const std::string& value);
+    void ChooseStartFrameRate(int row);
     // The display panels: windows placed closed and hidden, controls, the start options of the
     // automatic preset change, and the worker's messages to the preference panel.
     bool CreatePanelFrames();
@@ -317,6 +322,7 @@ public:
     std::string m_lastPlayListFolder;
     std::map<std::string, std::string> m_options;
     std::list<std::string> m_musicFolders;
+    std::set<std::string> m_unreadSettings;  // names in the data folder
     int m_modeSwitching{};
     int m_helpShowing{};
     // The power-off time of the start options.

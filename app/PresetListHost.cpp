@@ -110,7 +110,9 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserP
         const std::string ext = UpperExtension(path);
         if (ext != "PS" && ext != "PS2" && ext != "PSL") continue;
         if (list.AddFile(path) == 1) {
-            indexes.push_back(list.Count() - 1);
+            // A file the list held already keeps its place: the item shown is the one that
+            // holds it, not the list's last.
+            indexes.push_back(list.IndexOfItemNamed(path).value_or(list.Count() - 1));
             addedNames.push_back(path);
         } else {
             result = 0;
@@ -122,8 +124,7 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserP
         TheSongPresetMap().Clear();
         indexes.clear();
         for (const std::string& name : addedNames)
-            for (int i = 0; i < list.Count(); ++i)
-                if (list.GetItemName(i) == name) indexes.push_back(i);
+            if (const std::optional<int> i = list.IndexOfItemNamed(name)) indexes.push_back(*i);
     }
     if (!indexes.empty()) {
         list.ClearSelection();

@@ -25,6 +25,8 @@ constexpr char kDone = 'D';
 constexpr char kRefusedAnswer = 'E';
 constexpr size_t kMaxRequest = 16;
 constexpr int kTimeoutMs = 2000;
+// Once the request is sent, the running copy may be busy a while before it has opened the files.
+constexpr int kAnswerWaitMs = 20000;
 // More waiting clients than this are turned away at once.
 constexpr size_t kMaxClients = 16;
 // Far above any command line the system passes (ARG_MAX).
@@ -46,10 +48,14 @@ bool FillAddress(const std::string& path, sockaddr_un* addr) {
     return true;
 }
 
+void SetTimeout(int fd, int option, int ms) {
+    const timeval limit{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, option, &limit, sizeof(limit));
+}
+
 void SetTimeouts(int fd) {
-    const timeval limit{kTimeoutMs / 1000, (kTimeoutMs % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    SetTimeout(fd, SO_SNDTIMEO, kTimeoutMs);
+    SetTimeout(fd, SO_RCVTIMEO, kTimeoutMs);
 }
 
 // A connected socket with time-outs on connect, send and receive; -1 with errno otherwise.
@@ -275,18 +281,22 @@ void SingleInstance::Serve() {
     for (const Client& c : clients) close(c.fd);
 }
 
-bool SingleInstance::HandOver(const std::string& args) {
+HandOverResult SingleInstance::HandOver(const std::string& args) {
     const int fd = Connect(m_path);
-    if (fd < 0) return false;
+    if (fd < 0) return HandOverResult::kNotReached;
     char request = kRaise;
     // A failed write of the file sends only the raise.
     if (!args.empty() && WriteHandOverFile(m_handOverPath, args)) request = kHandOver;
     const char line[2] = {request, '\n'};
-    bool ok = send(fd, line, sizeof(line), MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(line));
+    if (send(fd, line, sizeof(line), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(line))) {
+        close(fd);
+        return HandOverResult::kNotReached;
+    }
+    SetTimeout(fd, SO_RCVTIMEO, kAnswerWaitMs);
     char answer[2] = {};
-    ok = ok && recv(fd, answer, sizeof(answer), MSG_WAITALL) == 2 && answer[0] == kDone;
+    const bool done = recv(fd, answer, sizeof(answer), MSG_WAITALL) == 2 && answer[0] == kDone;
     close(fd);
-    return ok;
+    return done ? HandOverResult::kDone : HandOverResult::kNoAnswer;
 }
 
 std::string CommandLineText(int argc, char** argv) {

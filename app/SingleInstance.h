@@ -8,14 +8,21 @@
 // socket and asks the first copy to take them; the first copy raises its window and handles
 // WM_SECOND_INSTANCE before it answers, so the later start ends only after the hand-over was read.
 //
-// Neither side waits on the other for long: every request and answer has a time-out, a peer that
-// goes away cannot end the program, and the close never waits on a client.
+// Neither side waits on the other for long: every request and answer has a time-out (the later
+// start waits longest, for the answer of a copy that is busy), a peer that goes away cannot end
+// the program, and the close never waits on a client.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 namespace vtn::app {
+
+enum class HandOverResult {
+    kDone,        // the first copy answered: it has taken the request
+    kNotReached,  // no first copy took the request
+    kNoAnswer,    // the request reached it, but no answer came in time
+};
 
 class SingleInstance {
 public:
@@ -37,8 +44,8 @@ public:
     void Listen(Handlers handlers);
 
     // A later start: raises the first copy and, when args is not empty, writes args to the
-    // hand-over file and asks it to take them. False when no first copy answered in time.
-    bool HandOver(const std::string& args);
+    // hand-over file and asks it to take them, then waits for the answer up to 20 s.
+    HandOverResult HandOver(const std::string& args);
 
     // Empty when there is no safe runtime folder.
     const std::string& SocketPath() const { return m_path; }

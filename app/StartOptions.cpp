@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +59,23 @@ std::optional<long long> WholeInt(const std::string& text) {
     return v;
 }
 
-std::string RefuseInt(const std::string& value, long long low, long long high) {
-    const std::optional<long long> v = WholeInt(value);
+// A whole number that fits an int, as the dialog writes one.
+std::optional<int> WholeIntValue(const std::string& text) {
+    const std::optional<long long> v = WholeInt(text);
+    if (!v || *v < INT_MIN || *v > INT_MAX) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::string RefuseInt(const std::string& value) {
+    return WholeIntValue(value) ? std::string() : "not a whole number";
+}
+
+std::string RefuseInt(const std::string& value, NumberRange range) {
+    const std::optional<int> v = WholeIntValue(value);
     if (!v) return "not a whole number";
-    if (*v < low || *v > high)
-        return "out of the range " + std::to_string(low) + " to " + std::to_string(high);
+    if (*v < range.low || *v > range.high)
+        return "out of the range " + std::to_string(range.low) + " to " +
+               std::to_string(range.high);
     return {};
 }
 
@@ -74,14 +87,17 @@ std::string RefuseChoice(const std::string& value, std::initializer_list<const c
     return "not one of " + list;
 }
 
-std::string RefusePair(const std::string& value, char separator, long long firstLow,
-                       long long firstHigh, long long secondLow, long long secondHigh) {
+// Two whole numbers around `separator`, each in its range when one is given.
+std::string RefusePair(const std::string& value, char separator,
+                       std::optional<NumberRange> firstRange = {},
+                       std::optional<NumberRange> secondRange = {}) {
     const auto at = value.find(separator);
     if (at == std::string::npos) return std::string("no \"") + separator + "\"";
-    const std::string first = RefuseInt(value.substr(0, at), firstLow, firstHigh);
-    if (!first.empty()) return "first part " + first;
-    const std::string second = RefuseInt(value.substr(at + 1), secondLow, secondHigh);
-    return second.empty() ? std::string() : "second part " + second;
+    const std::string first = value.substr(0, at), second = value.substr(at + 1);
+    const std::string firstWhy = firstRange ? RefuseInt(first, *firstRange) : RefuseInt(first);
+    if (!firstWhy.empty()) return "first part " + firstWhy;
+    const std::string secondWhy = secondRange ? RefuseInt(second, *secondRange) : RefuseInt(second);
+    return secondWhy.empty() ? std::string() : "second part " + secondWhy;
 }
 }  // namespace
 
@@ -93,40 +109,37 @@ OptionMap ParseOptionText(const std::string& text) {
     return options;
 }
 
-OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::string>* refused) {
+OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::string>* notApplied) {
     OptionMap options;
     ForEachOptionPair(text, [&](std::string key, std::string value, size_t line) {
         const std::string why = RefuseOptionValue(key, value);
-        if (why.empty()) {
-            options[std::move(key)] = std::move(value);
-        } else if (refused != nullptr) {
-            refused->push_back("line " + std::to_string(line) + ": " + key + " \"" + value +
-                               "\" left out (" + why + ")");
-        }
+        if (!why.empty() && notApplied != nullptr)
+            notApplied->push_back("line " + std::to_string(line) + ": " + key + " \"" + value +
+                                  "\" kept but not applied (" + why + ")");
+        options[std::move(key)] = std::move(value);
     });
     return options;
 }
 
 std::string RefuseOptionValue(const std::string& key, const std::string& value) {
-    constexpr long long kIntMax = 2147483647;
     if (key == "AUTOPLAY") return RefuseChoice(value, {"SEQUENCE", "RANDOM", "BYSONG"});
     if (key == "BGINCLUDE" || key == "SHAPEINCLUDE") return RefuseChoice(value, {"TRUE", "FALSE"});
     if (key == "BGTYPE") return RefuseChoice(value, {"SAME", "ENLARGED", "MULTY"});
     if (key == "BYTIME")
-        return value == "OFF" || ParseByTime(value) ? std::string()
-                                                    : "not minutes:seconds of 1 to 600 seconds";
-    if (key == "BYVOLUME") return value == "OFF" ? std::string() : RefuseInt(value, 0, 1000);
+        return value == "OFF" || ParseByTime(value) ? std::string() : "not minutes:seconds";
+    if (key == "BYVOLUME") return value == "OFF" ? std::string() : RefuseInt(value);
     if (key == "FFT") return RefuseChoice(value, {"512", "1024", "2048", "4096"});
-    if (key == "FPS") return RefuseInt(value, 0, 120);
-    if (key == "MIDIINPORT") return RefuseInt(value, -1, kIntMax);
+    if (key == "FPS" || key == "MIDIINPORT" || key == "VOLUME") return RefuseInt(value);
     if (key == "MODE") return RefuseChoice(value, {"PREVIEW", "VOUT", "BOTH", "FULL"});
     if (key == "PLAYMODE") return RefuseChoice(value, {"FILE", "LINE", "MIC", "MIDI"});
     if (key == "PLAYLIST" || key == "PRESET" || key == "PRESETLIST" || key == "INFOPAGE" ||
         key == "WEBSITE")
         return {};
-    if (key == "QUITTIME") return RefusePair(value, ':', 0, 23, 0, 59);
+    // A quit time that is no clock time powers nothing off.
+    if (key == "QUITTIME")
+        return RefusePair(value, ':', OptionRanges::kQuitHour, OptionRanges::kQuitMinute);
     if (key == "REPEAT") return RefuseChoice(value, {"OFF", "ALL", "1"});
-    if (key == "RES") return RefusePair(value, '*', 1, kIntMax, 1, kIntMax);
+    if (key == "RES") return RefusePair(value, '*');
     if (key == "TRANSITION") {
         const char* s = value.c_str();
         char* end = nullptr;
@@ -135,21 +148,28 @@ std::string RefuseOptionValue(const std::string& key, const std::string& value) 
         if (end == s || *end != '\0' || !std::isfinite(t)) return "not a number of seconds";
         return {};  // any finite time is cut to 0 to 9.9 when it is applied
     }
-    if (key == "VOLUME") return RefuseInt(value, 0, 100);
     return "not an option of this program";
 }
 
 std::optional<ByTime> ParseByTime(const std::string& value) {
     const auto colon = value.find(':');
-    const std::optional<long long> minutes =
-        colon == std::string::npos ? std::optional<long long>(0) : WholeInt(value.substr(0, colon));
-    const std::optional<long long> seconds =
-        WholeInt(colon == std::string::npos ? value : value.substr(colon + 1));
-    if (!minutes || !seconds || *minutes < 0 || *seconds < 0 || *minutes > 600 || *seconds > 600)
-        return std::nullopt;
-    const ByTime t{static_cast<int>(*minutes), static_cast<int>(*seconds)};
-    if (t.TotalSeconds() < 1 || t.TotalSeconds() > 600) return std::nullopt;
-    return t;
+    const std::optional<int> minutes =
+        colon == std::string::npos ? std::optional<int>(0) : WholeIntValue(value.substr(0, colon));
+    const std::optional<int> seconds =
+        WholeIntValue(colon == std::string::npos ? value : value.substr(colon + 1));
+    if (!minutes || !seconds) return std::nullopt;
+    return ByTime{*minutes, *seconds};
+}
+
+int ByTime::SliderSeconds() const {
+    return static_cast<int>(std::clamp<long long>(TotalSeconds(), OptionRanges::kByTimeSeconds.low,
+                                                  OptionRanges::kByTimeSeconds.high));
+}
+
+std::optional<int> ByVolumeOptionLevel(const std::string& value) {
+    const std::optional<int> v = WholeIntValue(value);
+    if (!v) return std::nullopt;
+    return std::clamp(*v, OptionRanges::kByVolume.low, OptionRanges::kByVolume.high);
 }
 
 std::string FormatOptionText(const OptionMap& options) {
@@ -162,19 +182,19 @@ bool HoldsLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
-bool ReadOptionFile(const std::string& path, OptionMap* options) {
+OptionFileRead ReadOptionFile(const std::string& path, OptionMap* options) {
     options->clear();
-    const sys::ReadResult file = sys::ReadFileSafely(path);
+    const sys::ReadResult file = sys::ReadFileSafely(path, {.maxBytes = kMaxOptionFileBytes});
     if (!file) {
-        if (file.error != ENOENT)
-            sys::DebugTrace("%s not read: %s\n", path.c_str(), file.Describe().c_str());
-        return false;
+        if (file.error == ENOENT) return OptionFileRead::kMissingOrEmpty;
+        sys::DebugTrace("%s not read: %s\n", path.c_str(), file.Describe().c_str());
+        return OptionFileRead::kUnreadable;
     }
-    if (file.bytes.empty()) return false;
-    std::vector<std::string> refused;
-    *options = ParseCheckedOptionText(file.bytes, &refused);
-    for (const std::string& why : refused) sys::DebugTrace("%s %s\n", path.c_str(), why.c_str());
-    return true;
+    if (file.bytes.empty()) return OptionFileRead::kMissingOrEmpty;
+    std::vector<std::string> notApplied;
+    *options = ParseCheckedOptionText(file.bytes, &notApplied);
+    for (const std::string& why : notApplied) sys::DebugTrace("%s %s\n", path.c_str(), why.c_str());
+    return OptionFileRead::kRead;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
@@ -184,7 +204,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
 }
 
 int LeadingInt(const std::string& text) {
-    return std::atoi(text.c_str());
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 IntPair SplitIntPair(const std::string& text, char separator) {
@@ -272,15 +293,16 @@ AutoPresetPlan PlanAutoPreset(const OptionMap& options) {
         if (it->second != "OFF" && t) {
             plan.mode |= 16;
             plan.setByTime = true;
-            plan.byTimeSeconds = t->TotalSeconds();
+            plan.byTimeSeconds = t->SliderSeconds();
         }
     }
     if (const auto it = options.find("BYVOLUME"); it != options.end()) {
         present = true;
-        if (it->second != "OFF") {
+        const std::optional<int> level = ByVolumeOptionLevel(it->second);
+        if (it->second != "OFF" && level) {
             plan.mode |= 32;
             plan.setByVolume = true;
-            plan.byVolumeLevel = LeadingInt(it->second);
+            plan.byVolumeLevel = *level;
         }
     }
     plan.apply = present;

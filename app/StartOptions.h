@@ -12,29 +12,55 @@ namespace vtn::app {
 
 using OptionMap = std::map<std::string, std::string>;
 
+// The ranges of the options' numbers, one table for the Environment dialog, which refuses a
+// field outside its range, and for the start, which applies a value outside it at the nearest
+// end where the program's own control stops there, and not at all where the value would be no
+// clock time.
+struct NumberRange {
+    int low;
+    int high;
+};
+struct OptionRanges {
+    static constexpr NumberRange kVolume{0, 100};
+    static constexpr NumberRange kByVolume{0, 1000};  // the by-volume slider's
+    static constexpr NumberRange kFps{0, 120};
+    static constexpr NumberRange kQuitHour{0, 23};
+    static constexpr NumberRange kQuitMinute{0, 59};
+    static constexpr NumberRange kByTimeSeconds{1, 600};  // the by-time slider's
+};
+
 // The pairs of the file's text; every line is cut at its last CR, a last key line without its
 // value line is dropped, and a later pair with the same key wins.
 OptionMap ParseOptionText(const std::string& text);
-// The same, keeping only the options this program knows with a value in their range; each pair
-// left out adds one line to `refused` that names the file's line and says why.
-OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::string>* refused);
-// Why the value cannot stand for the option, or empty when it can.
+// The same; each pair whose value the start will not apply (or whose key this program does not
+// know) adds one line to `notApplied` that names the file's line and says why. Every pair is
+// kept: what the user saved is written back at close.
+OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::string>* notApplied);
+// Why the start cannot apply the value (not a number, a number beyond any int, a choice the
+// program does not know, a key it does not know), or empty when it can.
 std::string RefuseOptionValue(const std::string& key, const std::string& value);
 // The file's text: key line, value line, CR LF endings, in key order.
 std::string FormatOptionText(const OptionMap& options);
 // True when a key or value holds a line break and so cannot be written.
 bool HoldsLineBreak(const std::string& text);
 
-// Reads option.dat; false when it cannot be read or holds no line (the map is then empty).
-// Unknown options and values out of their range are left out (the option keeps its default)
-// and traced with their line.
-bool ReadOptionFile(const std::string& path, OptionMap* options);
+// option.dat is a few short lines; a larger file is no option file and is not read.
+inline constexpr size_t kMaxOptionFileBytes = 1 << 20;
+
+enum class OptionFileRead {
+    kRead,
+    kMissingOrEmpty,  // nothing to keep: the close writes the map
+    kUnreadable,      // there but not read: the close must leave it as it is
+};
+// Reads option.dat into `options` (empty unless read). Every pair is kept; the values the start
+// will not apply are traced with their line.
+OptionFileRead ReadOptionFile(const std::string& path, OptionMap* options);
 // Writes through a temporary file in the same folder and a rename, so a failed or interrupted
 // write keeps the old file whole. False with the reason in `error`.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes,
                         std::string* error = nullptr);
 
-// Leading decimal digits (with sign) as an int; 0 when there are none.
+// Leading decimal digits (with sign) as an int, held at the ends of int; 0 when there are none.
 int LeadingInt(const std::string& text);
 // The two integers around the first `separator` ("3:20", "800*600"); without it the first is 0
 // and the second the whole text.
@@ -44,17 +70,21 @@ struct IntPair {
 };
 IntPair SplitIntPair(const std::string& text, char separator);
 
-// "BYTIME": minutes and seconds ("%d:%d"; a value without ":" is seconds alone), 1 to 600
-// seconds in all, as the by-time slider takes them. The one reader of the option's value.
+// "BYTIME": minutes and seconds ("%d:%d"; a value without ":" is seconds alone), each a whole
+// int. The one reader of the option's value; nothing when a part is not such a number.
 struct ByTime {
     int minutes{};
     int seconds{};
-    int TotalSeconds() const { return minutes * 60 + seconds; }
+    long long TotalSeconds() const { return minutes * 60LL + seconds; }
+    // What the by-time slider takes: the total held at its ends.
+    int SliderSeconds() const;
 };
 std::optional<ByTime> ParseByTime(const std::string& value);
 
 // "FFT": the preference panel's action 1 to 4 for 512 to 4096, 0 for any other value.
 int FftOptionAction(const std::string& value);
+// "BYVOLUME": the by-volume slider's level, held at its ends; nothing when not a number.
+std::optional<int> ByVolumeOptionLevel(const std::string& value);
 // "FPS": the frame-rate list's row (0: 15, 1: 30, 2: 60, 3: 120) for the value, and its rate.
 int FpsOptionRow(const std::string& value);
 int FpsOfRow(int row);

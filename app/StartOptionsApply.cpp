@@ -11,6 +11,7 @@
 #include "app/ShellGlobals.h"
 #include "app/StartOptions.h"
 #include "audio/AnalysisEngine.h"
+#include "panels/PanelSkin.h"
 
 using namespace vtn;
 
@@ -47,13 +48,33 @@ void CVTN::ChooseStartResolution(const std::string& value) {
     ui::InvalidateRect(combo.Handle(), nullptr, false);
 }
 
+// The frame-rate list shows the row; the rate is the chosen item's, as when the panel built it.
+void CVTN::ChooseStartFrameRate(int row) {
+    if (!m_preferFrame.IsCreated() || m_preferFrame.m_fpsCombo.Popup().Count() <= row) {
+        g_targetFps = app::FpsOfRow(row);
+        return;
+    }
+    YUIComboBtnWnd& combo = m_preferFrame.m_fpsCombo;
+    combo.SetCurSel(row);
+    g_targetFps = panels::IntOfValue(combo.GetValue());
+    ui::InvalidateRect(combo.Handle(), nullptr, false);
+}
+
 void CVTN::ApplyStartOptions() {
     PresetHost& panels = *this;
     for (const auto& [key, value] : m_options) {
+        // The reader traced each value that cannot be applied, with its line.
+        if (!app::RefuseOptionValue(key, value).empty()) continue;
         if (key == "FFT") {
-            if (const int action = app::FftOptionAction(value); action != 0) ApplyFftAction(action);
+            if (const int action = app::FftOptionAction(value); action != 0) {
+                // Through the panel, so its slider shows the size.
+                if (m_preferFrame.IsCreated())
+                    m_preferFrame.ApplyOptions(action);
+                else
+                    ApplyFftAction(action);
+            }
         } else if (key == "FPS") {
-            g_targetFps = app::FpsOfRow(app::FpsOptionRow(value));
+            ChooseStartFrameRate(app::FpsOptionRow(value));
         } else if (key == "PRESET") {
             const app::PresetOptionPlan plan = app::PlanPresetOption(value, panels.ListCount());
             if (plan.clearSelection) panels.ListClearSelection();
@@ -99,11 +120,18 @@ void CVTN::ApplyStartOptions() {
         case app::StartDisplayMode::kFullScreen:
             if (!EnterFullScreen(1, 1)) RecoverDisplayMode();
             break;
+        // The panel's own buttons, so its output choice shows the mode.
         case app::StartDisplayMode::kVideoOut:
-            if (!EnterVideoOutMode(1)) EnterPreviewMode();
+            if (m_preferFrame.IsCreated())
+                m_preferFrame.ApplyOptions(6);
+            else if (!EnterVideoOutMode(1))
+                EnterPreviewMode();
             break;
         case app::StartDisplayMode::kBoth:
-            if (!EnterBothMode(1)) EnterPreviewMode();
+            if (m_preferFrame.IsCreated())
+                m_preferFrame.ApplyOptions(7);
+            else if (!EnterBothMode(1))
+                EnterPreviewMode();
             break;
         case app::StartDisplayMode::kPreview:
             break;

@@ -38,14 +38,17 @@ int main(int argc, char** argv) {
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
     if (!instance.Claim()) {
-        if (instance.HandOver(app::CommandLineText(argc, argv))) return 0;
-        // Something holds the running copy's place but did not answer: the user learns that
-        // nothing was opened instead of seeing nothing at all.
+        const app::HandOverResult handed = instance.HandOver(app::CommandLineText(argc, argv));
+        if (handed == app::HandOverResult::kDone) return 0;
+        // The user learns what happened instead of seeing nothing at all. A copy that took the
+        // request but did not answer may still open the files.
         const std::string text =
-            argc > 1 ? "The program is already running, but the running copy could not be "
-                       "reached. The files were not opened."
-                     : "The program is already running, but the running copy could not be "
-                       "reached.";
+            handed == app::HandOverResult::kNoAnswer
+                ? "The program is already running, but the running copy did not answer."
+            : argc > 1 ? "The program is already running, but the running copy could not be "
+                         "reached. The files were not opened."
+                       : "The program is already running, but the running copy could not be "
+                         "reached.";
         std::fprintf(stderr, "vtn_voice: %s (%s)\n", text.c_str(), instance.SocketPath().c_str());
         ui::MessageBox(nullptr, text, kTitle, ui::MB_ICONERROR);
         ui::ShutdownApplication();

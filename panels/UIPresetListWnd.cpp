@@ -130,9 +130,13 @@ std::string UIPresetListWnd::ShownPresetName() {
 // ----------------------------------------------------------------------- adding files
 
 bool UIPresetListWnd::HasItemNamed(const std::string& name) const {
+    return IndexOfItemNamed(name).has_value();
+}
+
+std::optional<int> UIPresetListWnd::IndexOfItemNamed(const std::string& name) const {
     for (int i = 0; i < Count(); ++i)
-        if (GetItemName(i) == name) return true;
-    return false;
+        if (GetItemName(i) == name) return i;
+    return std::nullopt;
 }
 
 void UIPresetListWnd::InsertImportedPreset(const std::string& path) {

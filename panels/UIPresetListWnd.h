@@ -4,6 +4,7 @@
 // the preset sequencer's play order: selecting items shows the first of them and the automatic
 // preset change steps through the rest. It keeps its own clipboard in its edit history.
 // UI thread only.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
     // Appends a preset file that the preset import registered (a pending insertion).
     void InsertImportedPreset(const std::string& path);
     bool HasItemNamed(const std::string& name) const;
+    std::optional<int> IndexOfItemNamed(const std::string& name) const;
     // The name of the preset the sequencer shows now (empty when none).
     static std::string ShownPresetName();
     // The item the copy names are cut from, or "" when the name is no copy's.

@@ -208,6 +208,31 @@ TEST(DisplayModes, VideoOutAndBothViewsUseTheSecondScreen) {
     EXPECT_EQ(ShownModeButtons(), (ModeButtons{0, 0, 1, false, true, false}));
     ASSERT_EQ(g_mainWnd.LeaveBothMode(), 1);
     ExpectPreviewBack();
+    EXPECT_EQ(g_mainWnd.EnterPreviewMode(), 1);
+
+    // Started in video out or both views by the options: the panel takes the mode through its
+    // own buttons, so it knows its output (a second press of the same button changes nothing).
+    const struct {
+        const char* mode;
+        int displayMode;
+        int outputIndex;
+        ModeButtons shown;
+    } starts[] = {{"VOUT", kModeVideoOut, 1, {0, 1, 0, true, false, false}},
+                  {"BOTH", kModeBoth, 2, {0, 0, 1, false, true, false}}};
+    for (const auto& start : starts) {
+        g_mainWnd.m_options = {{"MODE", start.mode}};
+        g_mainWnd.ApplyStartOptions();
+        EXPECT_EQ(g_scene.displayMode.load(), start.displayMode) << start.mode;
+        EXPECT_EQ(g_mainWnd.m_preferFrame.m_outputIndex, start.outputIndex) << start.mode;
+        EXPECT_EQ(ShownModeButtons(), start.shown) << start.mode;
+        ASSERT_EQ(start.displayMode == kModeVideoOut ? g_mainWnd.LeaveVideoOutMode()
+                                                     : g_mainWnd.LeaveBothMode(),
+                  1)
+            << start.mode;
+        EXPECT_EQ(g_mainWnd.EnterPreviewMode(), 1);
+        EXPECT_EQ(g_mainWnd.m_preferFrame.m_outputIndex, 0);
+    }
+    g_mainWnd.m_options.clear();
     vtn::ui::SetMessageBoxAnswerer({});
 
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);

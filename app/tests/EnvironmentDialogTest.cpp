@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -9,6 +10,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "app/EnvironmentDialog.h"
 #include "platform/ui/Shell.h"
@@ -134,6 +137,7 @@ TEST(EnvironmentDialog, BadNumbersWarnAndKeepTheDialogAndTheMap) {
         {Dlg::kResWidth, "wide", "Please enter an integer."},
         {Dlg::kMidiInPort, "", "Please enter an integer."},
         {Dlg::kTransitionValue, "1.5s", "Please enter a number."},
+        {Dlg::kTransitionValue, "1e39", "Please enter a number."},  // beyond the stored float
         {Dlg::kPresetListText, "(1,2)\n(3)", "The text cannot hold a line break."},
     };
     for (const Case& c : cases) {
@@ -151,6 +155,90 @@ TEST(EnvironmentDialog, BadNumbersWarnAndKeepTheDialogAndTheMap) {
         EXPECT_EQ(options, before) << c.text;
         dlg.Widget().hide();
     }
+}
+
+// Every numeric field at each end of what the dialog takes: OK writes it, the file holds it, the
+// next start reads it back and the dialog shows it again, and that start's close writes the
+// same file. The program applies such values held to its controls' ranges, but never drops them.
+TEST(EnvironmentDialog, EveryFieldAtItsExtremesSurvivesTheFileAndTheNextStart) {
+    const std::string kMin = "-2147483648", kMax = "2147483647";
+    const struct End {
+        const char* name;
+        std::vector<std::pair<int, std::string>> fields;
+        std::string transition;
+    } ends[] = {
+        {"low",
+         {{Dlg::kVolumeValue, "0"},
+          {Dlg::kByTimeMinutes, kMin},
+          {Dlg::kByTimeSeconds, kMin},
+          {Dlg::kByVolumeValue, "0"},
+          {Dlg::kFpsValue, "0"},
+          {Dlg::kQuitHour, "0"},
+          {Dlg::kQuitMinute, "0"},
+          {Dlg::kResWidth, kMin},
+          {Dlg::kResHeight, kMin},
+          {Dlg::kMidiInPort, kMin}},
+         "-3.4e38"},
+        {"high",
+         {{Dlg::kVolumeValue, "100"},
+          {Dlg::kByTimeMinutes, kMax},
+          {Dlg::kByTimeSeconds, kMax},
+          {Dlg::kByVolumeValue, "1000"},
+          {Dlg::kFpsValue, "120"},
+          {Dlg::kQuitHour, "23"},
+          {Dlg::kQuitMinute, "59"},
+          {Dlg::kResWidth, kMax},
+          {Dlg::kResHeight, kMax},
+          {Dlg::kMidiInPort, kMax}},
+         "3.4e38"},
+        {"the issue's",
+         {{Dlg::kByTimeMinutes, "15"},
+          {Dlg::kByTimeSeconds, "0"},
+          {Dlg::kResWidth, "0"},
+          {Dlg::kResHeight, "0"},
+          {Dlg::kMidiInPort, "-5"}},
+         "0"},
+        {"none", {{Dlg::kByTimeMinutes, "0"}, {Dlg::kByTimeSeconds, "0"}}, "12.5"},
+    };
+    char dir[] = "/tmp/vtn-extremes-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/option.dat";
+    for (const End& e : ends) {
+        OptionMap options;
+        Dlg dlg(nullptr, options);
+        for (int check : {Dlg::kVolumeCheck, Dlg::kByTimeCheck, Dlg::kByVolumeCheck, Dlg::kFpsCheck,
+                          Dlg::kQuitTimeCheck, Dlg::kResCheck, Dlg::kTransitionCheck})
+            SetChecked(dlg, check, true);
+        for (const auto& [id, text] : e.fields) SetText(dlg, id, text.c_str());
+        SetText(dlg, Dlg::kTransitionValue, e.transition.c_str());
+        Warnings warnings;
+        ASSERT_TRUE(dlg.OnOK()) << e.name << ": " << warnings.texts.front();
+        ASSERT_TRUE(vtn::app::WriteFileReplacing(path, vtn::app::FormatOptionText(options)));
+        const std::string file = vtn::app::FormatOptionText(options);
+
+        OptionMap next;
+        ASSERT_EQ(vtn::app::ReadOptionFile(path, &next), vtn::app::OptionFileRead::kRead) << e.name;
+        EXPECT_EQ(next, options) << e.name;
+        EXPECT_EQ(vtn::app::FormatOptionText(next), file) << e.name << ": the next close";
+        Dlg shown(nullptr, next);
+        for (const auto& [id, text] : e.fields)
+            EXPECT_EQ(Text(shown, id), text) << e.name << " " << id;
+        EXPECT_EQ(std::stod(Text(shown, Dlg::kTransitionValue)),
+                  std::stod(Text(dlg, Dlg::kTransitionValue)))
+            << e.name;
+        for (int check : {Dlg::kVolumeCheck, Dlg::kByTimeCheck, Dlg::kByVolumeCheck, Dlg::kFpsCheck,
+                          Dlg::kQuitTimeCheck, Dlg::kResCheck, Dlg::kTransitionCheck})
+            EXPECT_TRUE(Checked(shown, check)) << e.name << " " << check;
+        // Applied within the controls' ranges, whatever was saved.
+        const vtn::app::AutoPresetPlan plan = vtn::app::PlanAutoPreset(next);
+        EXPECT_GE(plan.byTimeSeconds, 1) << e.name;
+        EXPECT_LE(plan.byTimeSeconds, 600) << e.name;
+        const float t = vtn::app::TransitionOptionSeconds(next.at("TRANSITION"));
+        EXPECT_TRUE(t >= 0.0f && t <= 9.9f) << e.name << " " << t;
+        for (const auto& [key, value] : next)
+            EXPECT_EQ(vtn::app::RefuseOptionValue(key, value), "") << e.name << " " << key;
+    }
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 TEST(EnvironmentDialog, ResetThenCancelChangesNothing) {

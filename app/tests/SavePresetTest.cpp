@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/AddPresetDialog.h"
+#include "app/EnvironmentDialog.h"
 #include "app/MainWindow.h"
 #include "app/StartOptions.h"
 #include "app/tests/InProcessShell.h"
@@ -55,7 +56,8 @@ TEST(SavePreset, TheDialogsValuesReachTheFileTheListAndTheSavedList) {
     vtn::test::ProgramFolderCopy folder("vtn_save_preset");
     setenv("VTN_SOUND", "null", 1);
     const std::string dat = folder.Bin() + "/Veltrane/dat";
-    std::ofstream(dat + "/option.dat") << vtn::app::FormatOptionText({{"BGINCLUDE", "TRUE"}});
+    std::ofstream(dat + "/option.dat")
+        << vtn::app::FormatOptionText({{"BGINCLUDE", "TRUE"}, {"SHAPEINCLUDE", "FALSE"}});
     std::vector<std::string> messages;
     vtn::ui::SetMessageBoxAnswerer([&](const std::string& text, const std::string&, unsigned) {
         messages.push_back(text);
@@ -67,11 +69,30 @@ TEST(SavePreset, TheDialogsValuesReachTheFileTheListAndTheSavedList) {
     const int builtIn = list.Count();
     ASSERT_EQ(builtIn, 20);
 
-    // Cancelled: nothing is written or added.
-    AtTheDialog([](CAddPresetWnd&) {}, "");
+    // Cancelled: nothing is written or added. Without any saved options the save dialog's
+    // boxes show what the Environment dialog shows: both images included.
+    const vtn::app::OptionMap savedOptions = g_mainWnd.m_options;
+    g_mainWnd.m_options.clear();
+    bool bgFirst = false, shapeFirst = false;
+    AtTheDialog(
+        [&](CAddPresetWnd& d) {
+            bgFirst = Button(d, CAddPresetWnd::kIncludeBG)->isChecked();
+            shapeFirst = Button(d, CAddPresetWnd::kIncludeShape)->isChecked();
+        },
+        "");
     SaveAsFromTheMenu();
     EXPECT_EQ(list.Count(), builtIn);
     EXPECT_TRUE(messages.empty());
+    {
+        CEnvironmentDlg environment(nullptr, g_mainWnd.m_options);
+        const auto ticked = [&](int id) {
+            return qobject_cast<QAbstractButton*>(environment.Control(id))->isChecked();
+        };
+        EXPECT_EQ(bgFirst, ticked(CEnvironmentDlg::kIncludeBg));
+        EXPECT_EQ(shapeFirst, ticked(CEnvironmentDlg::kIncludeShape));
+        EXPECT_TRUE(bgFirst && shapeFirst);
+    }
+    g_mainWnd.m_options = savedOptions;
 
     // The background box starts ticked from the options, the shape box unticked; the user ticks
     // it, types a description, picks "Mic In" and confirms.

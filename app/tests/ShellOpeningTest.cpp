@@ -54,7 +54,7 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     const vtn::app::OptionMap options = {
         {"AUTOPLAY", "RANDOM"}, {"BGINCLUDE", "TRUE"},
         {"BGTYPE", "SAME"},     {"BYTIME", "1:30"},
-        {"FFT", "1024"},        {"FPS", "45"},
+        {"FFT", "1024"},        {"FPS", "20"},
         {"MIDIINPORT", "0"},    {"MODE", "PREVIEW"},
         {"RES", "1000*700"},    {"SHAPEINCLUDE", "TRUE"},
         {"TRANSITION", "12.5"}, {"WEBSITE", "https://example.org/veltrane"}};
@@ -78,7 +78,10 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     // Start options.
     EXPECT_EQ(g_mainWnd.m_options, options);
     EXPECT_EQ(g_fftSize.load(), 1024);
-    EXPECT_EQ(g_targetFps.load(), 60);
+    EXPECT_EQ(g_targetFps.load(), 30);
+    // Taken through the preference panel, whose controls show them.
+    EXPECT_EQ(g_mainWnd.m_preferFrame.m_fftSlider.Value(), 33.0f);
+    EXPECT_EQ(g_mainWnd.m_preferFrame.m_fpsCombo.CurrentIndex(), 1);
     EXPECT_FLOAT_EQ(g_transitionDelay, 9.9f);
     EXPECT_FLOAT_EQ(g_currentPreset.fTransitionTime, 9.9f);
     EXPECT_EQ(g_autoPresetMode, 5 | 16);
@@ -154,7 +157,19 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     const auto without = info.PagePicture(3);
     ASSERT_TRUE(withSite && without);
     EXPECT_GT(differing(*withSite, *without, UIContent::LinkRect(2)), 50);
-    EXPECT_EQ(differing(*withSite, *without, {0, 0, 440, 100}), 0);
+    EXPECT_EQ(differing(*withSite, *without, {0, 0, 440, 70}), 0);
+    // Nor a sentence about a link it lacks: below the heading the page is bare.
+    auto written = [](const YDibDC& page, const vtn::ui::Rect& r) {
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t c = page.GetPixel(x, y);
+                count += (c & 0xFF) > 0x90 || ((c >> 8) & 0xFF) > 0x90 || ((c >> 16) & 0xFF) > 0x90;
+            }
+        return count;
+    };
+    EXPECT_EQ(written(*without, {0, 70, 440, 300}), 0) << "text about a web site that is not set";
+    EXPECT_GT(written(*withSite, {0, 70, 440, 100}), 20) << "no sentence before the site";
     info.PrevPage();
     EXPECT_EQ(info.m_page, 3);
     EXPECT_EQ(info.m_content.m_linkArea, 0);

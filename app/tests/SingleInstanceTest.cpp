@@ -17,6 +17,7 @@
 
 #include "app/SingleInstance.h"
 
+using vtn::app::HandOverResult;
 using vtn::app::InstanceRequest;
 using vtn::app::SingleInstance;
 using Clock = std::chrono::steady_clock;
@@ -101,7 +102,7 @@ TEST(SingleInstance, NoArgumentsRaisesOnlyAndWritesNoFile) {
     std::atomic<int> raised{0}, handed{0};
     first.Listen({[&] { ++raised; }, [&] { ++handed; }});
     SingleInstance later;
-    EXPECT_TRUE(later.HandOver(""));
+    EXPECT_EQ(later.HandOver(""), HandOverResult::kDone);
     EXPECT_EQ(raised.load(), 1);
     EXPECT_EQ(handed.load(), 0);
     EXPECT_NE(access((dir.path + "/tempDat.dat").c_str(), F_OK), 0);
@@ -118,7 +119,7 @@ TEST(SingleInstance, ArgumentsAreHandedOverByteForByteBeforeTheMessage) {
     first.Listen({[] {}, [&] { EXPECT_TRUE(vtn::app::ReadHandOverFile(file, &seen)); }});
     const std::string args = "\"/home/u/My Presets/a.PS2\" \"/tmp/b.PS\"";
     SingleInstance later;
-    EXPECT_TRUE(later.HandOver(args));
+    EXPECT_EQ(later.HandOver(args), HandOverResult::kDone);
     EXPECT_EQ(seen, args);
     EXPECT_EQ(ReadFile(file), args);
     struct stat st {};
@@ -134,7 +135,7 @@ TEST(SingleInstance, AFileThatCannotBeWrittenSendsOnlyTheRaise) {
     first.Listen({[&] { ++raised; }, [&] { ++handed; }});
     mkdir((dir.path + "/tempDat.dat").c_str(), 0700);  // a folder stands in the way
     SingleInstance later;
-    EXPECT_TRUE(later.HandOver("x.PS"));
+    EXPECT_EQ(later.HandOver("x.PS"), HandOverResult::kDone);
     EXPECT_EQ(raised.load(), 1);
     EXPECT_EQ(handed.load(), 0);
 }
@@ -149,7 +150,7 @@ TEST(SingleInstance, AHandOverNeverFollowsALinkPlantedInItsPlace) {
     std::string seen;
     first.Listen({[] {}, [&] { vtn::app::ReadHandOverFile(first.HandOverPath(), &seen); }});
     SingleInstance later;
-    EXPECT_TRUE(later.HandOver("\"a.PS\""));
+    EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kDone);
     EXPECT_EQ(ReadFile(victim), "keep me");
     EXPECT_EQ(seen, "\"a.PS\"");
 }
@@ -203,7 +204,7 @@ TEST(SingleInstance, AClientThatLeavesBeforeTheAnswerCannotEndTheProgram) {
     gone.set_value();
     // Still serving: the next start is answered.
     SingleInstance later;
-    EXPECT_TRUE(later.HandOver(""));
+    EXPECT_EQ(later.HandOver(""), HandOverResult::kDone);
     EXPECT_EQ(raised.load(), 2);
 }
 
@@ -222,7 +223,7 @@ TEST(SingleInstance, ASilentClientHoldsNobodyUpAndTheCloseDoesNotWaitForIt) {
     });
     auto start = Clock::now();
     SingleInstance later;
-    EXPECT_TRUE(later.HandOver(""));
+    EXPECT_EQ(later.HandOver(""), HandOverResult::kDone);
     EXPECT_LT(MsSince(start), 1000);
     EXPECT_EQ(raised.load(), 1);
     const int another = ConnectTo(first->SocketPath());
@@ -286,24 +287,50 @@ TEST(SingleInstance, RequestsAreOneLetterAndALineEnd) {
         EXPECT_EQ(vtn::app::ParseInstanceRequest(c.bytes), c.request) << c.bytes;
 }
 
-// A first copy that is stopped accepts no answer; the later start gives up instead of hanging.
-TEST(SingleInstance, ALaterStartGivesUpWhenTheFirstCopyDoesNotAnswer) {
+// A first copy busy for longer than a request may take to arrive still opens the files, and the
+// later start waits for its answer instead of saying they were not opened.
+TEST(SingleInstance, ALaterStartWaitsForAFirstCopyBusyForSeconds) {
+    RuntimeDir dir;
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim());
+    std::atomic<int> handed{0};
+    first.Listen({[] {},
+                  [&] {
+                      std::this_thread::sleep_for(std::chrono::seconds(3));
+                      ++handed;
+                  }});
+    SingleInstance later;
+    EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kDone);
+    EXPECT_EQ(handed.load(), 1);
+}
+
+// A first copy that takes the request and goes without answering: the later start says that it
+// did not answer, not that nothing could be reached.
+TEST(SingleInstance, ALaterStartTellsAFirstCopyThatNeverAnswered) {
     RuntimeDir dir;
     SingleInstance probe;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, probe.SocketPath().c_str(), sizeof(addr.sun_path) - 1);
-    const int stopped = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(bind(stopped, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    ASSERT_EQ(listen(stopped, 8), 0);
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
     SingleInstance later;
     EXPECT_FALSE(later.Claim());
-    const auto start = Clock::now();
     auto result = std::async(std::launch::async, [&] { return later.HandOver("\"a.PS\""); });
+    // The claim's probe, then the request, which is read and dropped unanswered.
+    for (int i = 0; i < 2; ++i) {
+        const int peer = accept(silent, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        if (i == 1) {
+            char request[2] = {};
+            EXPECT_EQ(recv(peer, request, sizeof(request), MSG_WAITALL), 2);
+        }
+        close(peer);
+    }
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_FALSE(result.get());
-    EXPECT_LT(MsSince(start), 3500);
-    close(stopped);
+    EXPECT_EQ(result.get(), HandOverResult::kNoAnswer);
+    close(silent);
 }
 
 // Without XDG_RUNTIME_DIR a private folder under the temporary folder stands in, but only when
@@ -347,7 +374,7 @@ TEST(SingleInstance, TheFallbackFolderIsUsedOnlyWhenItIsPrivate) {
             // No detection: every start runs as a copy of its own, nothing is put there.
             EXPECT_EQ(first.SocketPath(), "") << c.name;
             EXPECT_TRUE(second.Claim()) << c.name;
-            EXPECT_FALSE(second.HandOver("\"a.PS\"")) << c.name;
+            EXPECT_NE(second.HandOver("\"a.PS\""), HandOverResult::kDone) << c.name;
             EXPECT_NE(access((fallback + "/tempDat.dat").c_str(), F_OK), 0) << c.name;
         }
     }

@@ -50,7 +50,7 @@ TEST(OptionFile, RoundTripKeepsEveryPair) {
                                {"TRANSITION", "2.500000"}, {"VOLUME", "70"}};
     ASSERT_TRUE(WriteFileReplacing(path, FormatOptionText(options)));
     OptionMap read;
-    ASSERT_TRUE(ReadOptionFile(path, &read));
+    ASSERT_EQ(ReadOptionFile(path, &read), OptionFileRead::kRead);
     EXPECT_EQ(read, options);
 }
 
@@ -68,102 +68,123 @@ TEST(OptionFile, ReadsTheTableOfOddInputs) {
     for (const Case& c : cases) EXPECT_EQ(ParseOptionText(c.text), c.expected) << c.text;
 }
 
-// Hand-edited or damaged values: each is left out, so its option keeps its default, and the
-// trace names its line; the values around it stand.
-TEST(OptionFile, ValuesOutOfTheirRangeOrNotNumbersAreLeftOutWithTheirLine) {
+// What the user saved stays in the map, whatever it is; a value the start cannot apply at all is
+// traced with its line, and the values around it stand.
+TEST(OptionFile, EveryPairIsKeptAndValuesThatCannotBeAppliedAreTracedWithTheirLine) {
     struct Case {
         const char* key;
         const char* value;
-        bool kept;
+        bool applied;
     } cases[] = {
-        {"BYTIME", "99999999:99", false},  // would overflow the seconds
-        {"BYTIME", "0:0", false},
-        {"BYTIME", "10:1", false},  // 601 seconds: beyond the slider
-        {"BYTIME", "-1:30", false},
+        {"BYTIME", "99999999999:99", false},  // beyond any int
         {"BYTIME", "1:x", false},
-        {"BYTIME", "10:0", true},
+        {"BYTIME", "0:0", true},  // held at the by-time slider's ends when applied
+        {"BYTIME", "15:0", true},
+        {"BYTIME", "-1:30", true},
         {"BYTIME", "45", true},
         {"BYTIME", "OFF", true},
         {"TRANSITION", "nan", false},
         {"TRANSITION", "inf", false},
         {"TRANSITION", "fast", false},
         {"TRANSITION", "12.5", true},  // cut to 9.9 when applied
-        {"FPS", "121", false},
-        {"FPS", "-1", false},
         {"FPS", "60fps", false},
         {"FPS", "99999999999999999999", false},
-        {"FPS", "120", true},
-        {"BYVOLUME", "1001", false},
-        {"BYVOLUME", "1000", true},
-        {"VOLUME", "101", false},
+        {"FPS", "121", true},
+        {"BYVOLUME", "1001", true},
+        {"BYVOLUME", "loud", false},
         {"VOLUME", "", false},
-        {"QUITTIME", "24:00", false},
+        {"QUITTIME", "24:00", false},  // no clock time: nothing is powered off
         {"QUITTIME", "23:60", false},
         {"QUITTIME", "1230", false},
         {"QUITTIME", "23:59", true},
-        {"RES", "0*600", false},
+        {"RES", "0*0", true},
         {"RES", "800x600", false},
-        {"RES", "800*600", true},
+        {"RES", "-2147483648*2147483647", true},
         {"FFT", "1000", false},
         {"MODE", "full", false},
         {"MIDIINPORT", "two", false},
-        {"MIDIINPORT", "2", true},
+        {"MIDIINPORT", "-5", true},
         {"GARBAGE", "appended", false},
         {"\x01\x02", "\xff", false},
     };
     for (const Case& c : cases) {
         const std::string text =
             std::string("AUTOPLAY\r\nRANDOM\r\n") + c.key + "\r\n" + c.value + "\r\nZZZ\r\n";
-        std::vector<std::string> refused;
-        const OptionMap options = ParseCheckedOptionText(text, &refused);
+        std::vector<std::string> notApplied;
+        const OptionMap options = ParseCheckedOptionText(text, &notApplied);
         const std::string what = std::string(c.key) + " " + c.value;
-        EXPECT_EQ(options.count(c.key), c.kept ? 1u : 0u) << what;
+        ASSERT_EQ(options.count(c.key), 1u) << what;
+        EXPECT_EQ(options.at(c.key), c.value) << what;
         EXPECT_EQ(options.at("AUTOPLAY"), "RANDOM") << what;
-        if (c.kept) {
-            EXPECT_TRUE(refused.empty()) << what << ": " << refused.front();
+        EXPECT_EQ(RefuseOptionValue(c.key, c.value).empty(), c.applied) << what;
+        if (c.applied) {
+            EXPECT_TRUE(notApplied.empty()) << what << ": " << notApplied.front();
         } else {
-            ASSERT_EQ(refused.size(), 1u) << what;
-            EXPECT_EQ(refused[0].rfind("line 3: ", 0), 0u) << refused[0];
-            EXPECT_NE(refused[0].find(c.key), std::string::npos) << refused[0];
+            ASSERT_EQ(notApplied.size(), 1u) << what;
+            EXPECT_EQ(notApplied[0].rfind("line 3: ", 0), 0u) << notApplied[0];
+            EXPECT_NE(notApplied[0].find(c.key), std::string::npos) << notApplied[0];
         }
     }
 }
 
-TEST(OptionFile, GarbageAppendedToTheFileIsNotWrittenBack) {
-    TempDir dir;
-    const std::string path = dir.path + "/option.dat";
-    Spit(path,
-         "FFT\r\n1024\r\nMODE\r\nFULL\r\n\x7f"
-         "ELF\x02\x01\r\n\x01\x02junk\r\n"
-         "TRANSITION\r\nnan\r\n");
-    OptionMap options;
-    ASSERT_TRUE(ReadOptionFile(path, &options));
-    EXPECT_EQ(options, (OptionMap{{"FFT", "1024"}, {"MODE", "FULL"}}));
-    EXPECT_EQ(FormatOptionText(options), "FFT\r\n1024\r\nMODE\r\nFULL\r\n");
+// The saved value stays as it is; the start holds it to what the control takes.
+TEST(StartOptions, NumbersAreAppliedWithinTheirControlsRange) {
+    const struct {
+        const char* byTime;
+        int seconds;
+    } byTimes[] = {{"0:0", 1},    {"15:0", 600}, {"-3:0", 1},  {"2147483647:2147483647", 600},
+                   {"2:05", 125}, {"45", 45},    {"10:0", 600}};
+    for (const auto& c : byTimes) {
+        const AutoPresetPlan plan = PlanAutoPreset({{"BYTIME", c.byTime}});
+        EXPECT_TRUE(plan.setByTime) << c.byTime;
+        EXPECT_EQ(plan.byTimeSeconds, c.seconds) << c.byTime;
+        EXPECT_EQ(plan.mode, 1u | 16u) << c.byTime;
+    }
+    EXPECT_FALSE(PlanAutoPreset({{"BYTIME", "99999999999:99"}}).setByTime);
+    EXPECT_EQ(PlanAutoPreset({{"BYVOLUME", "5000"}}).byVolumeLevel, 1000);
+    EXPECT_EQ(PlanAutoPreset({{"BYVOLUME", "-5"}}).byVolumeLevel, 0);
+    EXPECT_FALSE(PlanAutoPreset({{"BYVOLUME", "loud"}}).setByVolume);
+    EXPECT_EQ(TransitionOptionSeconds("nan"), 0.0f);
+    EXPECT_EQ(LeadingInt("99999999999"), 2147483647);
+    EXPECT_EQ(LeadingInt("-99999999999"), -2147483647 - 1);
 }
 
-// One reader of the by-time value for the start, the panel and the dialog: a hand-edited "45"
-// is 45 seconds everywhere.
-TEST(StartOptions, ByTimeIsReadOneWay) {
-    ASSERT_TRUE(ParseByTime("45"));
-    EXPECT_EQ(ParseByTime("45")->TotalSeconds(), 45);
-    EXPECT_EQ(ParseByTime("45")->minutes, 0);
-    EXPECT_EQ(ParseByTime("2:05")->TotalSeconds(), 125);
-    EXPECT_FALSE(ParseByTime("99999999:99"));
-    EXPECT_EQ(PlanAutoPreset({{"BYTIME", "45"}}).byTimeSeconds, 45);
-    // A value no reader can take changes no slider.
-    EXPECT_FALSE(PlanAutoPreset({{"BYTIME", "99999999:99"}}).setByTime);
-    EXPECT_EQ(TransitionOptionSeconds("nan"), 0.0f);
+TEST(OptionFile, UnknownKeysAndTheirValuesAreWrittenBack) {
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    const std::string text =
+        "BYTIME\r\n15:0\r\nFFT\r\n1024\r\nLATER\r\nkey of a newer version\r\nMIDIINPORT\r\n-5\r\n"
+        "RES\r\n0*0\r\nTRANSITION\r\nnan\r\n";
+    Spit(path, text);
+    OptionMap options;
+    ASSERT_EQ(ReadOptionFile(path, &options), OptionFileRead::kRead);
+    EXPECT_EQ(options.size(), 6u);
+    EXPECT_EQ(FormatOptionText(options), text);
+}
+
+TEST(OptionFile, AFileBeyondTheSizeCapIsNotRead) {
+    TempDir dir;
+    const std::string path = dir.path + "/option.dat";
+    std::string text = "FFT\r\n1024\r\n";
+    text += "PRESETLIST\r\n" + std::string(kMaxOptionFileBytes, '1') + "\r\n";
+    Spit(path, text);
+    OptionMap options = {{"OLD", "x"}};
+    EXPECT_EQ(ReadOptionFile(path, &options), OptionFileRead::kUnreadable);
+    EXPECT_TRUE(options.empty());
+    // A folder in the file's place is there but cannot be read either.
+    const std::string folder = dir.path + "/folder.dat";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(ReadOptionFile(folder, &options), OptionFileRead::kUnreadable);
 }
 
 TEST(OptionFile, MissingOrEmptyFileLeavesTheMapEmpty) {
     TempDir dir;
     OptionMap options = {{"OLD", "x"}};
-    EXPECT_FALSE(ReadOptionFile(dir.path + "/option.dat", &options));
+    EXPECT_EQ(ReadOptionFile(dir.path + "/option.dat", &options), OptionFileRead::kMissingOrEmpty);
     EXPECT_TRUE(options.empty());
     Spit(dir.path + "/option.dat", "");
     options = {{"OLD", "x"}};
-    EXPECT_FALSE(ReadOptionFile(dir.path + "/option.dat", &options));
+    EXPECT_EQ(ReadOptionFile(dir.path + "/option.dat", &options), OptionFileRead::kMissingOrEmpty);
     EXPECT_TRUE(options.empty());
 }
 

@@ -9,6 +9,10 @@
 namespace vtn::e2e {
 
 bool WriteGreenPreset(const std::string& path) {
+    return WriteColourPreset(path, 0x00C800);
+}
+
+bool WriteColourPreset(const std::string& path, uint32_t rgb) {
     PresetEntry e;
     e.strEqualizer = "Original";
     e.nWidth = e.nHeight = 60;
@@ -28,12 +32,14 @@ bool WriteGreenPreset(const std::string& path) {
     e.eDelayMode = kDelayNone;  // the background is drawn straight under the shapes
     e.nFoSpeed = 20;
     e.nBgType = 0;
-    e.nBgGreen = 200;
+    e.nBgRed = static_cast<int32_t>((rgb >> 16) & 0xFF);
+    e.nBgGreen = static_cast<int32_t>((rgb >> 8) & 0xFF);
+    e.nBgBlue = static_cast<int32_t>(rgb & 0xFF);
     PresetFile file;
     file.FromEntry(e);
     auto thumb = std::make_unique<YDibDC>();
     thumb->Create(74, 54, 32);
-    thumb->Fill(0x0000C800);
+    thumb->Fill(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));  // BGR
     file.SetImage(0, std::move(thumb));
     const std::vector<uint8_t> stream = file.BuildStream(kPresetMagic20);
     nPackBuilder builder(20);

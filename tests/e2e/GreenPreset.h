@@ -1,14 +1,18 @@
 #pragma once
 // A preset file as a user would bring one in, easy to tell apart on the screen.
+#include <cstdint>
 #include <string>
 
 namespace vtn::e2e {
 
-// The hue its picture leans to.
+// The hues their pictures lean to.
 constexpr int kGreenHue = 120;
+constexpr int kBlueHue = 240;
 
-// A preset like the built-in ones, its shapes drawn over a plain green background; written as a
-// .PS2 file at `path`.
+// A preset like the built-in ones, its shapes drawn over a plain background of the colour
+// (0x00RRGGBB); written as a .PS2 file at `path`.
+bool WriteColourPreset(const std::string& path, uint32_t rgb);
+// The same over green.
 bool WriteGreenPreset(const std::string& path);
 
 }  // namespace vtn::e2e

@@ -4,6 +4,7 @@
 // save that failed is said once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -137,4 +138,54 @@ TEST_F(SettingsOnClose, AFullDiskKeepsTheOldFilesAndSaysSoOnce) {
     const std::string message = log.substr(first, log.find('\n', first) - first);
     for (const char* name : kSettingsFiles)
         EXPECT_NE(message.find(name), std::string::npos) << name << " not named: " << message;
+}
+
+// Settings files that are there but cannot be read are left byte for byte as they were, and the
+// trace says why. Mode 000 does not stop root, so stand-ins the program cannot read by design
+// come first: folder lists with a line longer than any folder, an option file far beyond any
+// real one.
+TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
+    const std::string longLine(4000, 'x');
+    const struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        bool unreadableMode;
+    } cases[] = {
+        {"too long to be read",
+         {{"directory.dat", "/old/presets\r\n" + longLine + "\r\n"},
+          {"musicdirectory.ini", "/old/music\r\n" + longLine + "\r\n"},
+          // Line feeds alone, which a close that wrote it would make CR LF.
+          {"option.dat", "FPS\n30\nPRESETLIST\n" + std::string(2 << 20, '1') + "\n"}},
+         false},
+        {"mode 000",
+         {{"directory.dat", "/old/presets\r\n/old/shapes\r\n/old/backgrounds\r\n/old/lists\r\n"},
+          {"musicdirectory.ini", "/old/music\r\n"},
+          {"option.dat", "FPS\r\n30\r\n"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.unreadableMode && geteuid() == 0) continue;  // root reads them all the same
+        for (const auto& [name, bytes] : c.files) {
+            Put(name, bytes);
+            if (c.unreadableMode) chmod(Dat(name).c_str(), 0);
+        }
+        std::vector<std::string> env = Env();
+        env.push_back("VTN_TRACE=1");
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        int x = 0, y = 0;
+        ASSERT_TRUE(WaitForExitButton(&x, &y))
+            << c.name << ": the program did not come up" << Log();
+        ASSERT_TRUE(server->Click(x, y));
+        EXPECT_EQ(program.WaitExit(20000), 0)
+            << c.name << ": the program did not end cleanly" << Log();
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        for (const auto& [name, bytes] : c.files) {
+            chmod(Dat(name).c_str(), 0600);
+            EXPECT_TRUE(Read(Dat(name)) == bytes) << c.name << ": " << name << " changed";
+            EXPECT_NE(log.find(name + " not written: it could not be read at start"),
+                      std::string::npos)
+                << c.name << ": " << name << Log();
+        }
+        EXPECT_EQ(log.find("[Error]"), std::string::npos) << c.name << Log();
+    }
 }

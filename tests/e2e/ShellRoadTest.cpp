@@ -2,6 +2,7 @@
 // and the keyboard, the Environment dialog from it, and a second start of the program with a
 // preset file, which the running program opens and shows.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -47,6 +48,8 @@ protected:
     static bool IsGreen(const HueSummary& s) {
         return s.hue >= 0 && HueDistance(s.hue, kGreenHue) <= 20 && s.colouredShare > 0.5;
     }
+
+    void SecondStartShowsThePreset(int busyMs);
 };
 
 TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
@@ -92,7 +95,10 @@ TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
     EXPECT_TRUE(program.Running()) << Log();
 }
 
-TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
+// The file manager's "open with": the program started again with a preset file while it runs.
+// `busyMs`: the running copy is stopped that long (as a copy busy with other work), from just
+// before the second start.
+void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     const std::string preset = copy.Home() + "/green.PS2";
     ASSERT_TRUE(WriteGreenPreset(preset));
     StartProgram();
@@ -103,10 +109,14 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
     SleepMs(1500);
     ASSERT_FALSE(IsGreen(SummariseHues(GrabPreview()))) << "the first preset is green already";
 
-    // The file manager's "open with": the program started again with the file.
+    if (busyMs > 0) ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
     Process second;
     ASSERT_TRUE(second.Start({copy.Program(), preset}, Env(), copy.Dir() + "/log2"));
-    EXPECT_EQ(second.WaitExit(20000), 0) << "the second start did not end"
+    if (busyMs > 0) {
+        SleepMs(busyMs);
+        kill(program.Pid(), SIGCONT);
+    }
+    EXPECT_EQ(second.WaitExit(30000), 0) << "the second start did not end well"
                                          << "\nits output:\n"
                                          << ReadFile(copy.Dir() + "/log2");
     MovePointerOff();
@@ -123,6 +133,51 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
     EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
     const std::string saved = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");
     EXPECT_NE(saved.find(preset + "\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
+    SecondStartShowsThePreset(0);
+}
+
+// The second start waits for a running copy that answers late, and says nothing went wrong.
+TEST_F(ShellRoad, ASecondStartWaitsForARunningCopyBusyForThreeSeconds) {
+    SecondStartShowsThePreset(3000);
+}
+
+// A preset named at start that the user's list holds already is the one shown, wherever it
+// stands in the list.
+TEST_F(ShellRoad, APresetNamedAtStartThatTheListHoldsAlreadyIsTheOneShown) {
+    const std::string green = copy.Home() + "/green.PS2", blue = copy.Home() + "/blue.PS2";
+    ASSERT_TRUE(WriteGreenPreset(green));
+    ASSERT_TRUE(WriteColourPreset(blue, 0x0000C8));
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    // A first run takes both into the user's list, the green one first, and keeps it at close.
+    RoadFixture::StartProgram({copy.Program(), green, blue});
+    if (HasFatalFailure()) return;
+    FindMainWindow(false);
+    if (HasFatalFailure()) return;
+    ClickCentre(OnScreen("Voice_Exit_Btn"));
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    const std::string saved = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");
+    ASSERT_LT(saved.find(green + "\r\n"), saved.find(blue + "\r\n")) << saved;
+
+    // Started again with the first of them, which is not the list's last item.
+    RoadFixture::StartProgram({copy.Program(), green});
+    if (HasFatalFailure()) return;
+    FindMainWindow(false);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->Key(windowId, "space"));
+    MovePointerOff();
+    HueSummary shown;
+    for (double end = NowMs() + 10000; NowMs() < end && !IsGreen(shown); SleepMs(250))
+        shown = SummariseHues(GrabPreview());
+    WritePpm(server->Grab(window), copy.Dir() + "/named.ppm");
+    EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
+                                << " (blue is " << kBlueHue << ")" << Log();
+    ClickCentre(OnScreen("Voice_Exit_Btn"));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
 }
 
 }  // namespace

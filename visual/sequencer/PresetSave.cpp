@@ -262,8 +262,13 @@ bool PresetSave::SaveWithDialog(int item, std::string* outPath) {
                                   "(*.PS)|*.PS|";
     dialog.initialFolder = host.LastPresetFolder();
     if (dialog.initialFolder.empty()) dialog.initialFolder = vtn::sys::DocumentsFolder();
-    dialog.includeBackgrounds = host.GetOption("BGINCLUDE") == "TRUE" ? 1 : 0;
-    dialog.includeShapes = host.GetOption("SHAPEINCLUDE") == "TRUE" ? 1 : 0;
+    // As the Environment dialog shows them: included unless the user chose otherwise there.
+    const auto included = [&host](const char* key) {
+        const std::string v = host.GetOption(key);
+        return v.empty() || v == "TRUE" ? 1 : 0;
+    };
+    dialog.includeBackgrounds = included("BGINCLUDE");
+    dialog.includeShapes = included("SHAPEINCLUDE");
     if (!host.RunSaveDialog(dialog)) return false;
 
     const std::string& path = dialog.path;

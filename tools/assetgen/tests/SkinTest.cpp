@@ -225,8 +225,9 @@ TEST(Skin, HelpAndInfoPagesSayOnlyWhatIsTrue) {
         // H hides the voice texts and the background together.
         {"Voice_info02.bmp", "*H :: voice texts and background on or off",
          "*H :: voice background"},
-        // The address is the WEBSITE setting's, written by the program; none is baked in.
-        {"info04.bmp", "WEBSITE", "veltrane.example"},
+        // The web site and the sentence about it are the program's to write, and only when a
+        // site is set; none is baked in.
+        {"info04.bmp", "#On the web", "WEBSITE"},
     };
     for (const Case& c : cases) {
         const SkinPicture* found = nullptr;
