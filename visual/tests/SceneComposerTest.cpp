@@ -324,6 +324,7 @@ TEST_F(Composer, AnUnchangedIdleFrameIsNotPresentedAgain) {
     const Case cases[] = {
         {"nothing", [] {}, 0},
         {"background colour", [&] { live.nBgRed = 0x40; }, 1},
+        {"background image", [&] { live.aStrBg[0] = "sky.bmp"; }, 1},
         {"window exposed", [&] { view.window.exposures.fetch_add(1); }, 1},
         {"status code", [&] { scene.statusCode = 37; }, 1},
         {"on-screen display", [&] { scene.osdOn = 1; }, 1},
