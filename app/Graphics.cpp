@@ -1,6 +1,7 @@
 // Graphics start-up, the resources of each render output, the display modes and the recovery
 // after a lost device.
 #include <cstdio>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
@@ -52,14 +53,25 @@ bool ChooseRenderTargetFormat(int k) {
     return true;
 }
 
-void ReadVideoMemory() {
-    gfx::VideoMemory memory = gfx::QueryVideoMemory();
-    if (memory.total == 0) memory = {kAssumedVideoMemory, kAssumedVideoMemory, "assumed"};
+// The driver's figures of video memory; false, the figures kept, when it tells none.
+bool AskVideoMemory(std::string* source = nullptr) {
+    const gfx::VideoMemory memory = gfx::QueryVideoMemory();
+    if (memory.total == 0) return false;
     g_totalVideoMemory = memory.total;
     g_freeVideoMemory = memory.free;
+    if (source != nullptr) *source = memory.source;
+    return true;
+}
+
+void ReadVideoMemory() {
+    std::string source;
+    if (!AskVideoMemory(&source)) {
+        g_totalVideoMemory = g_freeVideoMemory = kAssumedVideoMemory;
+        source = "assumed";
+    }
     sys::DebugTrace("graphics: video memory %llu MiB, %llu MiB free (%s)\n",
-                    static_cast<unsigned long long>(memory.total / kMiB),
-                    static_cast<unsigned long long>(memory.free / kMiB), memory.source.c_str());
+                    static_cast<unsigned long long>(g_totalVideoMemory / kMiB),
+                    static_cast<unsigned long long>(g_freeVideoMemory / kMiB), source.c_str());
 }
 
 bool LoadTexture(nPackFile& pack, const char* name, gfx::Device* device, YDXTexture& texture) {
@@ -91,11 +103,19 @@ int CVTN::CheckGraphics() {
     return 1;
 }
 
+void CVTN::QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) {
+    // Other programs take and give back video memory while this one runs.
+    AskVideoMemory();
+    if (freeBytes != nullptr) *freeBytes = g_freeVideoMemory;
+    if (neededBytes != nullptr) *neededBytes = g_videoMemoryNeed;
+}
+
 bool CVTN::CreateOutputResources(int k) {
     gfx::Device* device = g_renderOutputs[k].GetDevice();
     visual::ViewResources& view = g_scene.views[k];
     if (!visual::CreateViewResources(&g_renderOutputs[k], static_cast<uint32_t>(g_textureWidth[k]),
-                                     static_cast<uint32_t>(g_textureHeight[k]), view))
+                                     static_cast<uint32_t>(g_textureHeight[k]), view,
+                                     g_renderTargetFormat))
         return false;
     nPackFile tex;
     if (!tex.Open((g_datDir + "/tex.dat").c_str())) return false;

@@ -62,9 +62,9 @@ int FilterShortcutKeys(KeyActions& a, uint32_t message, bool appStarted, int dis
     }
     if (Pressed('Z')) a.InputChange();
     if (Pressed('X')) a.NextMode();
-    const bool alt = Held(ui::VK_MENU);
-    const bool enterHeld = Held(ui::VK_RETURN);
-    if (alt && enterHeld && displayMode != kFullScreen) {
+    // Enter is looked at here only with Alt down: the look forgets a press of Enter let go
+    // before it, which the Enter row below must still see.
+    if (Held(ui::VK_MENU) && Held(ui::VK_RETURN) && displayMode != kFullScreen) {
         a.ToggleFullScreen();
         return 0;
     }

@@ -268,11 +268,6 @@ void CVTN::ShowMessage(const std::string& text) {
     ui::MessageBox(nullptr, text, "", ui::MB_OK);
 }
 
-void CVTN::QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) {
-    if (freeBytes != nullptr) *freeBytes = g_freeVideoMemory;
-    if (neededBytes != nullptr) *neededBytes = g_videoMemoryNeed;
-}
-
 gfx::Device* CVTN::ViewDevice(int view) const {
     return view >= 0 && view < 2 ? g_renderOutputs[view].GetDevice() : nullptr;
 }

@@ -224,7 +224,13 @@ void CVTN::ListRefresh() {
 }
 
 void CVTN::ListShowPage(int page) {
-    if (m_setFrame.IsCreated()) m_setFrame.PresetList().SetPage(page, true);
+    if (!m_setFrame.IsCreated()) return;
+    UIPresetListWnd& list = m_setFrame.PresetList();
+    if (page < 0)
+        list.LastPage();
+    else
+        list.SetPage(page, true);
+    m_setFrame.UpdatePageButtons();
 }
 
 void CVTN::ListApplyItem(int position) {

@@ -152,11 +152,20 @@ int UILibraryFrame::UpdatePageButtons() {
 }
 
 std::int32_t UILibraryFrame::OnControlEvent(void* args, const YUIEventId* event) {
+    if (event == &YUIEVT_LBUTTONDOWN) {
+        panels::ClosePreferDropDowns(0);
+        return 1;
+    }
     if (event != &YUIEVT_BTNDOWN || args == nullptr) return 1;
     const YUIWnd* sender = static_cast<YUIPointEventArgs*>(args)->sender;
     if (sender == nullptr) return 1;
     if (auto* frame = dynamic_cast<UILibraryFrame*>(sender->YUIParent())) frame->OnPress(sender);
     return 1;
+}
+
+void UILibraryFrame::OnLButtonDown(ui::WParam flags, Point p) {
+    panels::ClosePreferDropDowns(0);
+    YUIWnd::OnLButtonDown(flags, p);
 }
 
 void UILibraryFrame::OnPress(const YUIWnd* sender) {

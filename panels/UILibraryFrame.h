@@ -43,6 +43,7 @@ public:
 protected:
     vtn::ui::LResult OnCreate() override;
     vtn::ui::LResult OnMouseWheel(vtn::ui::WParam flags, int delta, Point screen) override;
+    void OnLButtonDown(vtn::ui::WParam flags, Point p) override;
 
 private:
     vtn::panels::PageButtons Pager() { return {m_prev20Btn, m_top20Btn, m_next20Btn}; }

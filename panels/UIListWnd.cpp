@@ -7,6 +7,7 @@
 #include "audio/engine/EnginePause.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/ListClipboard.h"
+#include "panels/PanelControls.h"
 #include "panels/PanelHost.h"
 #include "panels/UILibraryFrame.h"
 #include "panels/UISetFrame.h"
@@ -275,6 +276,7 @@ void UIListWnd::OnMouseLeave() {
 // ------------------------------------------------------------------------------- mouse
 
 void UIListWnd::OnLButtonDown(ui::WParam flags, Point p) {
+    panels::ClosePreferDropDowns(0);
     // The main window keeps the keyboard, so its shortcut keys go on working.
     if (PanelHost* host = GetPanelHost()) ui::SetFocus(host->MainWindowHandle());
     YUIListWnd::OnLButtonDown(flags, p);

@@ -211,7 +211,13 @@ void UIPresetListWnd::ReplaceUserPresets(const std::vector<std::string>& keep) {
     }
     if (any) DeleteSelection();
     m_keptEntries.clear();
+    // The presets replaced are gone for good; the named ones stay an addition that Undo takes
+    // back, at the places the deletion moved them to.
     History().Clear();
+    for (const YUIListPair& pair : Order())
+        if (pair.first >= kBuiltInCount &&
+            std::find(keep.begin(), keep.end(), GetItemName(pair.first)) != keep.end())
+            History().AddPending(pair.first, pair.second);
 }
 
 void UIPresetListWnd::Cut() {

@@ -41,7 +41,8 @@ public:
     int OpenDialog() override;
     int DeleteSelection() override;
     // Deletes every user preset but the named ones, forgets the presets kept from the list file
-    // and clears the edit history: the named presets become the user presets.
+    // and clears the edit history: the named presets become the user presets, their insertion
+    // left pending for the caller to commit.
     void ReplaceUserPresets(const std::vector<std::string>& keep);
     bool OnCommand(unsigned id) override;
     std::unique_ptr<vtn::ui::Menu> BuildContextMenu(Point p) override;

@@ -210,11 +210,20 @@ void UISetFrame::ApplyPresetListOption(const std::string& value) {
 }
 
 std::int32_t UISetFrame::OnControlEvent(void* args, const YUIEventId* event) {
+    if (event == &YUIEVT_LBUTTONDOWN) {
+        panels::ClosePreferDropDowns(0);
+        return 1;
+    }
     if (event != &YUIEVT_BTNDOWN || args == nullptr) return 1;
     const YUIWnd* sender = static_cast<YUIPointEventArgs*>(args)->sender;
     if (sender == nullptr) return 1;
     if (auto* frame = dynamic_cast<UISetFrame*>(sender->YUIParent())) frame->OnPress(sender);
     return 1;
+}
+
+void UISetFrame::OnLButtonDown(ui::WParam flags, Point p) {
+    panels::ClosePreferDropDowns(0);
+    YUIWnd::OnLButtonDown(flags, p);
 }
 
 void UISetFrame::OnPress(const YUIWnd* sender) {

@@ -57,13 +57,14 @@ void Outline(float l, float t, float r, float b, uint32_t colour, ComposeVertex 
 
 }  // namespace
 
-bool CreateViewResources(YDXDevice* device, uint32_t width, uint32_t height, ViewResources& out) {
+bool CreateViewResources(YDXDevice* device, uint32_t width, uint32_t height, ViewResources& out,
+                         gfx::Format targetFormat) {
     out = ViewResources{};
     out.device = device;
     gfx::Device* d = device != nullptr ? device->GetDevice() : nullptr;
     if (d == nullptr) return false;
     auto target = [&](YDXTexture& t) {
-        return t.Create(d, width, height, 1, gfx::kUsageRenderTarget, gfx::Format::A8R8G8B8,
+        return t.Create(d, width, height, 1, gfx::kUsageRenderTarget, targetFormat,
                         gfx::Pool::Default);
     };
     auto quad = [&](YDXVB& vb) {

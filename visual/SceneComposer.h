@@ -34,10 +34,12 @@ struct ViewResources {
     YDXTexture handleTexture;
 };
 
-// Creates the targets, depth surface and quads of a view with a render target of the given size;
-// the logo and handle textures are the caller's.
+// Creates the targets, depth surface and quads of a view with render targets of the given size
+// and format (the one the device was found to render into); the logo and handle textures are the
+// caller's.
 bool CreateViewResources(YDXDevice* device, uint32_t targetWidth, uint32_t targetHeight,
-                         ViewResources& out);
+                         ViewResources& out,
+                         vtn::gfx::Format targetFormat = vtn::gfx::Format::A8R8G8B8);
 
 // The status font; draws one line of text into the bound target.
 class OverlayFont {

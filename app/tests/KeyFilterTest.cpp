@@ -31,6 +31,7 @@ TEST(KeyFilter, EachRowOfTheKeyTable) {
         int mode;
         std::vector<std::string> calls;
         int result;
+        std::vector<int> tapped{};  // pressed and let go since the filter's last look
     } cases[] = {
         {{'H'}, 5, {"voice"}, 0},
         {{'Z'}, 5, {"input"}, 1},
@@ -66,14 +67,22 @@ TEST(KeyFilter, EachRowOfTheKeyTable) {
         // Holding H while another key goes down still toggles the voice display.
         {{'H', ui::VK_SPACE}, 5, {"voice"}, 0},
         {{'Z', 'X', ui::VK_SPACE}, 5, {"input", "next", "startstop"}, 1},
+        // A key let go before the filter looked still acts once.
+        {{ui::VK_SPACE}, 5, {"next", "startstop"}, 1, {'X'}},
+        {{'Q'}, 5, {"voice"}, 0, {'H'}},
+        {{'Q'}, 5, {"save"}, 1, {ui::VK_RETURN}},
     };
     for (const Case& c : cases) {
         ui::ClearKeyState();
+        for (int k : c.tapped) {
+            ui::NoteKeyState(k, true);
+            ui::NoteKeyState(k, false);
+        }
         for (int k : c.keys) ui::NoteKeyState(k, true);
+        const int row = static_cast<int>(&c - cases);
         Recorder r;
-        EXPECT_EQ(app::FilterShortcutKeys(r, ui::WM_KEYDOWN, true, c.mode), c.result)
-            << c.keys.front();
-        EXPECT_EQ(r.calls, c.calls) << c.keys.front();
+        EXPECT_EQ(app::FilterShortcutKeys(r, ui::WM_KEYDOWN, true, c.mode), c.result) << row;
+        EXPECT_EQ(r.calls, c.calls) << row;
     }
     ui::ClearKeyState();
 }

@@ -228,10 +228,15 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(g_currentPreset.presetFileName, blue);
     EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 1u);
 
-    // A preset list is refused with the format message; the live preset stays.
+    // A preset list is refused with the format message; the live preset stays, and the list
+    // shows its last page as after every second start.
+    UIPresetListWnd& presets = g_mainWnd.m_setFrame.PresetList();
+    ASSERT_GT(presets.LastPageIndex(), 0);
+    presets.SetPage(0, true);
     HandOver("\"" + folder.dir + "/Some.PSL\"");
     EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
     EXPECT_EQ(g_currentPreset.presetFileName, blue);
+    EXPECT_EQ(presets.CurrentPage(), presets.LastPageIndex());
     // Nothing of it was added, so the user presets stay.
     EXPECT_TRUE(g_mainWnd.m_setFrame.PresetList().HasItemNamed(blue));
     messages.clear();
@@ -267,7 +272,14 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     HandOver("\"" + broken + "\" \"" + violet + "\"");
     EXPECT_EQ(messages, std::vector<std::string>{kFormatMessage});
     EXPECT_EQ(g_currentPreset.presetFileName, violet);
-    UIPresetListWnd& presets = g_mainWnd.m_setFrame.PresetList();
+    EXPECT_EQ(presets.Count(), UIPresetListWnd::kBuiltInCount + 1);
+    EXPECT_TRUE(presets.HasItemNamed(violet));
+    // Undo takes the addition back, and only it; Redo brings it again.
+    presets.OnUndoCommand();
+    EXPECT_EQ(presets.Count(), UIPresetListWnd::kBuiltInCount);
+    presets.OnUndoCommand();
+    EXPECT_EQ(presets.Count(), UIPresetListWnd::kBuiltInCount);
+    presets.OnRedoCommand();
     EXPECT_EQ(presets.Count(), UIPresetListWnd::kBuiltInCount + 1);
     EXPECT_TRUE(presets.HasItemNamed(violet));
     vtn::ui::PumpMessages(200);

@@ -69,6 +69,14 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(placed.Width(), 1124);
     EXPECT_EQ(placed.Height(), 768);
     EXPECT_EQ(g_appStarted, 1);
+    // The picture's targets are of the format chosen at start; the texture cache's figure of
+    // free video memory is asked for afresh, not the one read at start.
+    EXPECT_EQ(g_scene.views[0].currentTarget.Get()->GetFormat(), g_renderTargetFormat);
+    g_freeVideoMemory = 0;
+    uint64_t freeBytes = 0, neededBytes = 0;
+    g_mainWnd.QueryVideoMemory(&freeBytes, &neededBytes);
+    EXPECT_GT(freeBytes, 0u);
+    EXPECT_EQ(neededBytes, g_videoMemoryNeed);
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_helpShown, 1);
     // The help pictures are shown on their first page and stay there until the first Start.
     ASSERT_NE(g_mainWnd.m_pHelpWnd, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -229,6 +230,28 @@ TEST(Pacing, AnOvershootMakesTheNextFrameDueSoonerByAllOfIt) {
         EXPECT_NEAR(vtn::audio::PacingCarryMs(c.overshootMs, period), c.carryMs, 1e-4f)
             << "overshoot " << c.overshootMs;
     }
+}
+
+// Whatever a pass takes, the frames fall due on a grid of the period (20 ms at 50 frames a
+// second): each carry counts the time up to the end of its pacing, the last sleep included.
+TEST_F(EngineTest, PacedFramesFallDueOnAGridOfThePeriod) {
+    engine->AllocateBuffers();
+    g_targetFps = 50;
+    g_appliedFps = 50;
+    g_frameTimer.Reset(50);
+    const float firstDue = g_frameTimer.lastFrameMs - g_frameTimer.pacingAccumulatorMs;
+    for (int frame = 1; frame <= 6; ++frame) {
+        // Some passes start late within the period, one later than a whole period.
+        if (frame % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        if (frame == 3) std::this_thread::sleep_for(std::chrono::milliseconds(27));
+        ASSERT_EQ(engine->ProcessFrame(), 1);
+        const float due = g_frameTimer.lastFrameMs - g_frameTimer.pacingAccumulatorMs;
+        const float offGrid = std::fmod(due - firstDue, 20.0f);
+        EXPECT_LT(std::min(offGrid, 20.0f - offGrid), 0.2f) << "frame " << frame;
+    }
+    g_targetFps = 60;
+    g_appliedFps = 60;
+    g_frameTimer.Reset(60);
 }
 
 TEST_F(EngineTest, StoppedStateDrawsIdleFramesAndPausedStateNothing) {

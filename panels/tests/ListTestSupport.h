@@ -80,7 +80,7 @@ public:
     void EndShapeTransitions() override {}
     void OpenEnvironmentDialog() override {}
     UIControlFrame* ControlFrame() override { return control; }
-    UIPreferFrame* PreferFrame() override { return nullptr; }
+    UIPreferFrame* PreferFrame() override { return prefer; }
     UISetFrame* SetFrame() override { return set.IsCreated() ? &set : nullptr; }
     UIPlayerFrame* PlayerFrame() override { return nullptr; }
     UIAddonFrame* AddonFrame() override { return addon; }
@@ -123,6 +123,7 @@ public:
     // The display panels and the scene state, when a test builds them.
     UIControlFrame* control{};
     UIAddonFrame* addon{};
+    UIPreferFrame* prefer{};
     vtn::visual::SceneState* scene{};
     int rebinds{};
     bool lastCrossfade{};

@@ -255,25 +255,38 @@ TEST_F(PlayerTest, WavPlaysIntoTheSoundOutputAndPausesAndResumes) {
 }
 
 TEST_F(PlayerTest, PausedShowsWhereTheSongWaitsAndPlayOffersToGoOn) {
-    ASSERT_EQ(panel->AddFile(Wav("long.wav", 6), ""), 1);
-    panel->OnFilesAdded(1, 0);
-    ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
-    EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 1);
-    const long before = FileSize(PlaybackFile());
-    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 3 * 176400; }, 8000));
-    ASSERT_EQ(panel->OnPlay(), 1);
-    ASSERT_EQ(g_audioSourceState.load(), kSourceFilePaused);
-    panel->OnTimer(TIMER_PLAYER_TICK);
-    const std::string paused = panel->songBox().SecondText();
-    EXPECT_NE(paused.rfind("0:00/", 0), 0u) << paused;
-    EXPECT_EQ(paused.size(), std::string("0:01/ 0:06").size()) << paused;
-    EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 0) << "PLAY still shows pause";
-    // A second tick while paused shows the same place.
-    panel->OnTimer(TIMER_PLAYER_TICK);
-    EXPECT_EQ(panel->songBox().SecondText(), paused);
-    ASSERT_EQ(panel->OnPlay(), 1);
-    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
-    EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 1);
+    const std::string midi = folder.File("long.mid");
+    WriteMidi(midi, 12);
+    for (const std::string& song : {Wav("long.wav", 6), midi}) {
+        SCOPED_TRACE(song);
+        panel->playList().RemoveAll();
+        ASSERT_EQ(panel->AddFile(song, ""), 1);
+        panel->OnFilesAdded(1, 0);
+        ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+        EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 1);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                panel->OnTimer(TIMER_PLAYER_TICK);
+                const std::string shown = panel->songBox().SecondText();
+                return shown.find('/') != std::string::npos && shown.rfind("0:00/", 0) != 0;
+            },
+            8000));
+        ASSERT_EQ(panel->OnPlay(), 1);
+        ASSERT_EQ(g_audioSourceState.load(), kSourceFilePaused);
+        panel->OnTimer(TIMER_PLAYER_TICK);
+        const std::string paused = panel->songBox().SecondText();
+        EXPECT_NE(paused.rfind("0:00/", 0), 0u) << paused;
+        EXPECT_NE(paused.find("/"), std::string::npos) << paused;
+        EXPECT_NE(paused.find("0:06"), std::string::npos) << paused;
+        EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 0) << "PLAY still shows pause";
+        // A second tick while paused shows the same place.
+        panel->OnTimer(TIMER_PLAYER_TICK);
+        EXPECT_EQ(panel->songBox().SecondText(), paused);
+        ASSERT_EQ(panel->OnPlay(), 1);
+        EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+        EXPECT_EQ(panel->button(UIPlayerFrame::kPlay).Index(), 1);
+        panel->Stop();
+    }
 }
 
 TEST_F(PlayerTest, Mp3Mp2WmaAndOggSound) {

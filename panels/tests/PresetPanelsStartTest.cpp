@@ -2,6 +2,7 @@
 // at start, and the library panel shown in its place.
 #include "panels/PanelControls.h"
 #include "panels/UIControlFrame.h"
+#include "panels/UIPreferFrame.h"
 #include "panels/tests/ListTestSupport.h"
 #include "platform/ui/Window.h"
 
@@ -22,6 +23,44 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(PresetPanelsStart, APressOnEitherPanelOrItsListsClosesThePreferencePanelsOpenList) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    C control;
+    BuildControlPanel(main, control);
+    UIPreferFrame prefer;
+    ASSERT_TRUE(prefer.Create(main.Handle()));
+    ASSERT_TRUE(prefer.CreateControls());
+    main.prefer = &prefer;
+    ASSERT_TRUE(main.BuildPanels());
+    vtn::ui::ShowWindow(main.Handle(), vtn::ui::SW_SHOW);
+    main.library.ShowPanel(true);
+    main.set.EnableNextButton(true);
+    main.library.NextButton().Enable(true);
+    auto press = [](vtn::ui::WindowHandle window) {
+        vtn::ui::SendMessage(window, vtn::ui::WM_LBUTTONDOWN, vtn::ui::MK_LBUTTON,
+                             vtn::ui::MakeLParam(1, 1));
+        vtn::ui::SendMessage(window, vtn::ui::WM_LBUTTONUP, 0, vtn::ui::MakeLParam(1, 1));
+    };
+    const std::pair<const char*, vtn::ui::WindowHandle> pressed[] = {
+        {"preset panel", main.set.Handle()},
+        {"a button of it", main.set.NextButton().Handle()},
+        {"the preset list", main.set.PresetList().Handle()},
+        {"library panel", main.library.Handle()},
+        {"a button of it", main.library.NextButton().Handle()},
+        {"its list", main.library.CurrentList()->Handle()},
+    };
+    for (const auto& [what, window] : pressed) {
+        for (YUIComboBtnWnd* combo : {&prefer.m_resolutionCombo, &prefer.m_fpsCombo}) {
+            press(combo->Handle());
+            ASSERT_TRUE(combo->IsOpen());
+            press(window);
+            EXPECT_FALSE(combo->IsOpen()) << what;
+            if (combo->IsOpen()) combo->Popup().Close();
+        }
+    }
+}
 
 TEST_F(PresetPanelsStart, TheAnimationGroupsStartLockedWhateverTheFirstPresetSaid) {
     TempFolder dir;

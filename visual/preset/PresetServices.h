@@ -132,7 +132,7 @@ public:
     virtual void ListClearSelection() {}
     virtual void ListSelect(int /*position*/) {}
     virtual void ListRefresh() {}
-    virtual void ListShowPage(int /*page*/) {}
+    virtual void ListShowPage(int /*page*/) {}  // a negative page: the last one
     virtual void ListApplyItem(int /*position*/) {}
     // The item's 74 x 54 thumbnail, or null.
     virtual const YDibDC* ListThumbnail(int /*index*/) { return nullptr; }

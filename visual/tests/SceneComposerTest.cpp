@@ -290,6 +290,23 @@ TEST_F(Composer, ALostDeviceAsksForRecoveryOnce) {
     EXPECT_EQ(recoveries.size(), 2u);
 }
 
+// A device that renders only into targets without alpha gets such targets, and draws the same
+// picture into them.
+TEST_F(Composer, TargetsTakeTheFormatTheDeviceRendersInto) {
+    ASSERT_TRUE(device);
+    live.nBgRed = 0x20;
+    current.SetPresetRecord(&live);
+    for (const gfx::Format format : {gfx::Format::X8R8G8B8, gfx::Format::A8R8G8B8}) {
+        ASSERT_TRUE(CreateViewResources(&view.holder, kSize, kSize, scene.views[0], format));
+        for (const YDXTexture* target :
+             {&scene.views[0].currentTarget, &scene.views[0].previousTarget})
+            EXPECT_EQ(target->Get()->GetFormat(), format);
+        CSceneComposer composer(scene);
+        EXPECT_EQ(composer.RenderIdleFrame(), 1);
+        EXPECT_TRUE(gfx::test::ColourNear(Centre(), 0xFF200000)) << static_cast<int>(format);
+    }
+}
+
 TEST_F(Composer, IdleFrameDrawsBackgroundsOnly) {
     ASSERT_TRUE(device);
     CSceneComposer composer(scene);
@@ -325,6 +342,7 @@ TEST_F(Composer, AnUnchangedIdleFrameIsNotPresentedAgain) {
     const Case cases[] = {
         {"nothing", [] {}, 0},
         {"background colour", [&] { live.nBgRed = 0x40; }, 1},
+        {"background image", [&] { live.aStrBg[0] = "sky.bmp"; }, 1},
         {"window exposed", [&] { view.window.exposures.fetch_add(1); }, 1},
         {"status code", [&] { scene.statusCode = 37; }, 1},
         {"on-screen display", [&] { scene.osdOn = 1; }, 1},

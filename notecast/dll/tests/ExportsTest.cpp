@@ -147,12 +147,26 @@ TEST_F(Exports, NullOutPointersFailInsteadOfWriting) {
 
 TEST_F(Exports, ReleasingTwiceOrAForeignHandleDoesNothing) {
     auto release = Fn<ReleaseObjectFn>("ReleaseObject");
+    void* other = Fn<CreateObjectFn>("CreateObject")();
+    ASSERT_NE(other, nullptr);
+    const int before = ThreadCount();
+    test::MidiFileBuilder file(0, 96);
+    file.AddTrack().NoteOn(0, 0, 60, 100).NoteOff(96 * 100, 0, 60).End();
+    const std::string song = file.Write("long-release.mid");
+    ASSERT_TRUE(Fn<OpenFn>("open")(m_handle, song.c_str()));
+    ASSERT_TRUE(Do("play"));
+    const int playing = ThreadCount();
+    ASSERT_GT(playing, before);
     int foreign = 0;
     release(&foreign);
     release(nullptr);
+    EXPECT_TRUE(Is("isPlay"));
+    EXPECT_EQ(ThreadCount(), playing);
     release(m_handle);
+    EXPECT_EQ(ThreadCount(), before);  // the player and its thread are gone
     release(m_handle);
-    m_handle = nullptr;
+    m_handle = other;  // released by TearDown
+    EXPECT_TRUE(Fn<OpenFn>("open")(other, song.c_str()));
 }
 
 TEST_F(Exports, ReleasedRingRefusesPlayUntilCreate) {

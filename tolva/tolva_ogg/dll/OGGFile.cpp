@@ -1,12 +1,10 @@
 #include "tolva/tolva_ogg/dll/OGGFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/library/Library.h"
-#include "platform/sys/SafeFile.h"
+#include "tolva/common/SourceFile.h"
 
 namespace tolva {
 
@@ -123,15 +121,8 @@ long OggReader::MemoryTell(void* source) {
 
 bool OggReader::openFile(const char* path) {
     close();
-    if (!path || !*path) return false;
-    std::FILE* file = vtn::sys::OpenFileForReading(path);
-    if (!file) return false;
-    struct stat st {};
-    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file);
-        return false;
-    }
-    m_file = file;
+    m_file = OpenSourceFile(path);
+    if (!m_file) return false;
     ov_callbacks callbacks{&FileRead, &FileSeek, &FileClose, &FileTell};
     if (ov_open_callbacks(m_file, &m_vorbis, nullptr, 0, callbacks) != 0) {
         std::fclose(m_file);  // libvorbisfile leaves the source to the caller on failure

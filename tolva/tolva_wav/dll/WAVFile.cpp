@@ -1,11 +1,9 @@
 #include "tolva/tolva_wav/dll/WAVFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sys/SafeFile.h"
+#include "tolva/common/SourceFile.h"
 
 namespace tolva {
 
@@ -50,16 +48,9 @@ bool WAVFile::close() {
 
 bool WAVFile::openFile(const char* path) {
     close();
-    if (!path || !*path) return false;
-    std::FILE* file = vtn::sys::OpenFileForReading(path);
+    std::FILE* file = OpenSourceFile(path, &m_fileSize);
     if (!file) return false;
-    struct stat st {};
-    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file);
-        return false;
-    }
     m_file = file;
-    m_fileSize = static_cast<uint64_t>(st.st_size);
     auto readAt = [file](uint64_t offset, void* destination, size_t n) -> size_t {
         if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
         return std::fread(destination, 1, n, file);

@@ -28,6 +28,9 @@ struct RingCase {
     float cx, cy;
     float stretchY;  // the window's aspect squeeze, as the shapes apply it
     double (*radius)(int point, std::mt19937& random);
+    // The most wedges, triangles at the centre, the cutting may leave of the 360: a circle's
+    // rim turns too little at each point to be cut safely, other rings lose nearly all.
+    int mostWedges;
 };
 
 std::vector<ElementVertex> RingVertices(const RingCase& ring) {
@@ -120,6 +123,10 @@ TEST_P(RingFan, CutTrianglesCoverTheWedgesPixelsOnce) {
     ASSERT_LE(count, 3 * kRimPoints);
     ASSERT_EQ(count % 3, 0);
     cut.resize(static_cast<size_t>(count));
+    int centreTriangles = 0;
+    for (size_t t = 0; t < cut.size(); t += 3)
+        centreTriangles += cut[t] == 0 || cut[t + 1] == 0 || cut[t + 2] == 0;
+    EXPECT_LE(centreTriangles, ring.mostWedges);
     const auto pieces =
         Draw(fan, cut, gfx::PrimitiveType::TriangleList, static_cast<uint32_t>(count / 3));
 
@@ -159,10 +166,14 @@ double Gapped(int i, std::mt19937&) {
 }
 
 const RingCase kCases[] = {
-    {"Circle", 0.0f, 0.0f, 1.0f, Circle},        {"Jagged", 0.1f, -0.05f, 1.0f, Jagged},
-    {"Harmonics", -0.1f, 0.2f, 1.0f, Harmonics}, {"Squeezed", 0.0f, 0.1f, 0.6f, Harmonics},
-    {"Huge", 1.3f, -0.4f, 1.0f, Huge},           {"Tiny", 0.013f, -0.021f, 1.0f, Tiny},
-    {"Gapped", 0.0f, 0.0f, 1.0f, Gapped},        {"AtTheEdge", 0.9f, 0.85f, 1.0f, Jagged},
+    {"Circle", 0.0f, 0.0f, 1.0f, Circle, kRimPoints},
+    {"Jagged", 0.1f, -0.05f, 1.0f, Jagged, 10},
+    {"Harmonics", -0.1f, 0.2f, 1.0f, Harmonics, 15},
+    {"Squeezed", 0.0f, 0.1f, 0.6f, Harmonics, 15},
+    {"Huge", 1.3f, -0.4f, 1.0f, Huge, 15},
+    {"Tiny", 0.013f, -0.021f, 1.0f, Tiny, 120},
+    {"Gapped", 0.0f, 0.0f, 1.0f, Gapped, 250},
+    {"AtTheEdge", 0.9f, 0.85f, 1.0f, Jagged, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rings, RingFan, ::testing::ValuesIn(kCases),

@@ -76,6 +76,76 @@ private:
     tolva::WAVEFORMATEX m_format{1, 2, 44100, kRate, 4, 16, 0};
 };
 
+// The module's ring buffer as the engine sees it, checking each stretch the pump writes: the
+// source's next bytes (at most one write's worth), then silence to the stretch's end.
+class CheckedRing final : public vorn::IAudioOutSBuffer {
+public:
+    static constexpr uint kMostData = 65536;  // the pump's largest write
+
+    CheckedRing(vorn::IAudioOutSBuffer* inner, const CountingSource& source)
+        : m_inner(inner), m_source(source) {}
+
+    void release() override { m_inner->release(); }
+    bool create(bool use3D, void* device, uint bytes, const tolva::WAVEFORMATEX* format) override {
+        return m_inner->create(use3D, device, bytes, format);
+    }
+    void* getHandle() override { return m_inner->getHandle(); }
+    bool play(bool loop) override { return m_inner->play(loop); }
+    bool isPlay() override { return m_inner->isPlay(); }
+    bool stop() override { return m_inner->stop(); }
+    bool resume(bool loop) override { return m_inner->resume(loop); }
+    bool setVolume(int volume) override { return m_inner->setVolume(volume); }
+    bool lockentire(void** data, uint* bytes) override {
+        m_prefilling = true;
+        return m_inner->lockentire(data, bytes);
+    }
+    bool lock(uint offset, uint bytes, void** data1, uint* bytes1, void** data2,
+              uint* bytes2) override {
+        return m_inner->lock(offset, bytes, data1, bytes1, data2, bytes2);
+    }
+    bool unlock(void* data1, uint bytes1, void* data2, uint bytes2) override {
+        if (m_prefilling) {
+            m_prefilling = false;
+            m_next = std::min(m_source.size(), bytes1 - kRate);  // the prefill leaves one second
+        } else {
+            check(static_cast<const uint8_t*>(data1), bytes1, static_cast<const uint8_t*>(data2),
+                  data2 != nullptr ? bytes2 : 0);
+        }
+        return m_inner->unlock(data1, bytes1, data2, bytes2);
+    }
+    bool setPos(uint offset) override { return m_inner->setPos(offset); }
+    bool getPos(uint* play, uint* write) override { return m_inner->getPos(play, write); }
+
+    // Stretches written in one piece, across the ring's end with all the silence after it, and
+    // across the end with the silence begun before it.
+    std::atomic<int> whole{0}, silenceAfterTheEnd{0}, silenceAcrossTheEnd{0}, wrong{0};
+
+private:
+    void check(const uint8_t* data1, uint bytes1, const uint8_t* data2, uint bytes2) {
+        std::vector<uint8_t> stretch(data1, data1 + bytes1);
+        stretch.insert(stretch.end(), data2, data2 + bytes2);
+        const uint total = static_cast<uint>(stretch.size());
+        const uint guard = total > kMostData ? total - kMostData : 0;
+        const uint data = std::min(total - guard, m_source.size() - m_next);
+        const bool sourceFirst = std::memcmp(stretch.data(), m_source.bytes(m_next), data) == 0;
+        const bool silenceAfter =
+            std::all_of(stretch.begin() + data, stretch.end(), [](uint8_t b) { return b == 0; });
+        if (!sourceFirst || !silenceAfter) ++wrong;
+        m_next += data;
+        if (bytes2 == 0)
+            ++whole;
+        else if (bytes2 >= guard)
+            ++silenceAfterTheEnd;
+        else
+            ++silenceAcrossTheEnd;
+    }
+
+    vorn::IAudioOutSBuffer* m_inner;
+    const CountingSource& m_source;
+    bool m_prefilling{false};
+    uint m_next{};
+};
+
 class EndWindow final : public tolva::IMessageTarget {
 public:
     bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
@@ -221,6 +291,25 @@ TEST_F(AudioOutTest, PositionStaysExactAcrossTwoWrapsOfTheRing) {
     ASSERT_TRUE(engine->getLength_Time(&ms));
     EXPECT_EQ(ms, 20000u);
     EXPECT_EQ(window.ends.load(), 0);
+}
+
+TEST_F(AudioOutTest, EveryWriteIsTheSourceFollowedBySilenceWhereverTheRingEnds) {
+    CountingSource& source = makeSource(20);
+    CheckedRing ring(static_cast<vorn::IAudioOutSBuffer*>(objects[2]), source);
+    wire();
+    engine->setAudioOutSBuffer(&ring);
+    ASSERT_TRUE(engine->create(&window));
+    engine->setDataBuffer(&source);
+    ASSERT_TRUE(engine->init(false));
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(clock.idle());
+    run(15000);
+    engine->stop();
+    engine->setAudioOutSBuffer(static_cast<vorn::IAudioOutSBuffer*>(objects[2]));
+    EXPECT_EQ(ring.wrong.load(), 0);
+    EXPECT_GT(ring.whole.load(), 0);
+    EXPECT_GT(ring.silenceAfterTheEnd.load(), 0);
+    EXPECT_GT(ring.silenceAcrossTheEnd.load(), 0);
 }
 
 TEST_F(AudioOutTest, TheEndIsPostedExactlyOnce) {
