@@ -10,7 +10,8 @@
 //                               first eight built-in presets - one a shape kind - in the preview
 //                               and full screen)
 //   bench_startup threads [kind...]  (the same rows for the named kinds, default Ameba and
-//                               Spread, with the renderer's raster threads at 1, 2, 3 and 4)
+//                               Spread, with the renderer's raster threads at 1, 2, 3 and 4,
+//                               then 4, 3, 2 and 1)
 #include <unistd.h>
 
 #include <algorithm>
@@ -313,11 +314,12 @@ int MeasureEngines(bool idleOnly, const std::vector<std::string>& kinds = {}) {
     return 0;
 }
 
-// The named kinds' rows with the renderer's raster threads at 1 to 4, one program run each.
+// The named kinds' rows with the renderer's raster threads at 1 to 4 and back, one program run
+// each: a load that drifts during the runs weighs on every count alike.
 int MeasureRendererThreads(std::vector<std::string> kinds) {
     if (kinds.empty()) kinds = {"Ameba", "Spread"};
     std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());
-    for (int threads = 1; threads <= 4; ++threads) {
+    for (int threads : {1, 2, 3, 4, 4, 3, 2, 1}) {
         setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
         std::printf("LP_NUM_THREADS=%d\n", threads);
         if (MeasureEngines(false, kinds) != 0) return 1;
