@@ -291,30 +291,7 @@ bool CVTN::LoadShapeResources() {
         for (int i = 0; i < std::clamp(e->nBgBoxCnt, 0, kPresetNameSlots); ++i)
             if (!g_textureCache.EnsureEntry(e->aStrBgBox[i], "")) add(e->aStrBgBox[i]);
     }
-    const int addons = panels::ProfileInt(g_presetExtraConfig, "Base", "nValidCnt");
-    for (int j = 0; j < addons; ++j) {
-        const std::string key = "strValid[" + std::to_string(j) + "]";
-        const YValue v = g_presetExtraConfig.GetValue("Base", key.c_str());
-        const std::string name = v.GetKind() == YV_STRING ? v.AsText() : "";
-        const char* s = name.c_str();
-        AddonSettings a{};
-        a.nAxisInternalNumber = panels::ProfileInt(g_presetExtraConfig, s, "nAxisInternal");
-        a.nTotalShapeNumber = panels::ProfileInt(g_presetExtraConfig, s, "nTotalShape");
-        a.bFillInside = panels::ProfileInt(g_presetExtraConfig, s, "bFillInside");
-        a.bMainTone = panels::ProfileInt(g_presetExtraConfig, s, "bMainTone");
-        a.bSameFrequency = panels::ProfileInt(g_presetExtraConfig, s, "bSameFreq");
-        a.bSizeFreeze = panels::ProfileInt(g_presetExtraConfig, s, "bSizeFreeze");
-        a.bSmoothLine = panels::ProfileInt(g_presetExtraConfig, s, "bSmoothOutline");
-        a.nColorHue = panels::ProfileInt(g_presetExtraConfig, s, "color");
-        a.nColorPercent = panels::ProfileInt(g_presetExtraConfig, s, "colorPercent");
-        a.nPosition = panels::ProfileInt(g_presetExtraConfig, s, "freqMode");
-        a.nMainAxisNumber = panels::ProfileInt(g_presetExtraConfig, s, "nMainAxis");
-        a.nAutoInput = panels::ProfileInt(g_presetExtraConfig, s, "nSoundSource");
-        a.fFadeInTime = panels::ProfileFloat(g_presetExtraConfig, s, "fFadeInTime");
-        a.nScaleOut = static_cast<int8_t>(panels::ProfileInt(g_presetExtraConfig, s, "cFadeSize"));
-        a.nWaveMode = panels::ProfileInt(g_presetExtraConfig, s, "waveType");
-        RegisterTextureInfo(name, a);
-    }
+    panels::RegisterAddonBlocks(g_presetExtraConfig);
     for (const char* name : kBuiltInShapes) add(name);
     for (int i = 1; i <= 20; ++i) {
         char name[16];

@@ -2,6 +2,8 @@
 // steady state: a looped voice feeds it until its element list has grown to what the voice keeps
 // alive, then frames are timed. Beside each kind, the draws a frame and, where Debian's projectM
 // library was found, that peer's frame at the same size in the same run and our frame over it.
+// First each kind with its rings filled, then each kind's first built-in preset as the program
+// ships it (its pictures, background and options, read from the program's data folder).
 // Then, through Google Benchmark, each kind's update alone.
 #include <benchmark/benchmark.h>
 
@@ -15,11 +17,15 @@
 #include <vector>
 
 #include "bench/PeerRenderer.h"
+#include "foundation/pack/nPackFile.h"
+#include "panels/PanelSkin.h"
 #include "platform/gfx/GlContext.h"
 #include "tintara/Tintara.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/RenderTarget.h"
+#include "visual/d3d/TextureCache.h"
 #include "visual/d3d/YDXEnum.h"
+#include "visual/preset/PresetTable.h"
 #include "visual/shapes/ShapeKinds.h"
 #include "visual/shapes/tests/FakeShapeInputs.h"
 
@@ -86,10 +92,59 @@ private:
     std::vector<Frame> m_frames;
 };
 
-// One view of 1024 x 768 showing a shape of the kind, fed by the looped voice.
+// The built-in presets as the program ships them: the preset and add-on tables and the shape
+// package of the program's data folder.
+class BuiltInPresets {
+public:
+    bool Load(const std::string& datDir, std::string* why) {
+        nPackFile config;
+        if (!config.Open((datDir + "/config.dat").c_str())) return *why = "no config.dat", false;
+        auto table = vtn::panels::ReadPackEntry(config, "preset_config.ini");
+        auto addons = vtn::panels::ReadPackEntry(config, "preset_extraConfig.ini");
+        if (!table || !addons) return *why = "no preset tables in config.dat", false;
+        if (m_table.Load(reinterpret_cast<const char*>(table->data()),
+                         static_cast<unsigned>(table->size())) == 0 ||
+            m_addons.LoadFromBuffer(reinterpret_cast<const char*>(addons->data()), addons->size(),
+                                    0) == 0)
+            return *why = "preset tables unreadable", false;
+        vtn::panels::RegisterAddonBlocks(m_addons);
+        // The program's shape size: the middle package.
+        if (!m_shapes.Open((datDir + "/Shape128.dat").c_str()))
+            return *why = "no Shape128.dat", false;
+        return true;
+    }
+    const PresetEntry* Find(const std::string& name) { return m_table.Find(name); }
+    // The images a preset draws, the wave masks included, filed as the program files them.
+    void AddImages(const PresetRecord& r, TextureCache& cache) {
+        auto add = [&](const std::string& name) {
+            if (auto block = vtn::panels::ReadPackEntry(m_shapes, name.c_str()))
+                cache.AddImage(name, std::move(block), 74, 54);
+        };
+        for (int i = 0; i < std::clamp(r.nShapeCnt, 0, kPresetNameSlots); ++i) add(r.aStrShape[i]);
+        for (int i = 0; i < std::clamp(r.nBgCnt, 0, kPresetNameSlots); ++i) add(r.aStrBg[i]);
+        for (const char* mask : {"51b-w-b.bmp", "51w-b.bmp"}) add(mask);
+    }
+
+private:
+    PresetTable m_table;
+    YProfile m_addons;
+    nPackFile m_shapes;
+};
+
+// The shapes' services over a texture cache, as the program's are.
+class BenchServices : public test::FakeServices {
+public:
+    const TextureCache* cache{};
+    ViewTexture FindViewTexture(const std::string& name, int view) const override {
+        return cache != nullptr ? FindCachedViewTexture(*cache, name, view)
+                                : FakeServices::FindViewTexture(name, view);
+    }
+};
+
+// One view of 1024 x 768 showing a shape of the kind, fed by the looped voice: with its rings
+// filled, or with a built-in preset and its pictures.
 struct Scene {
     explicit Scene(int kind) : left(20000, 0.0), right(20000, 0.0) {
-        services.midi = true;
         record.nShapeSize = 60;
         record.nWidth = 100;
         record.nHeight = 100;
@@ -99,26 +154,17 @@ struct Scene {
         record.nFoSpeed = 50;
         addon.fFadeInTime = 0.2f;
         addon.bFillInside = 1;
-        gfx::SetScreens({gfx::Screen{"bench", 0, 0, 1280, 1024, 60, {}}});
-        if (!enumeration.Enumerate(true) || holder.Create(&enumeration, &window, true, 0) != 1) {
-            return;
-        }
-        CreateViewResources(&holder, kTarget, kTarget, state.views[0]);
-        state.viewWindowWidth[0] = kWidth;
-        state.viewWindowHeight[0] = kHeight;
-        shape = CreateShapeKind(kind);
-        shape->SetPresetRecord(&record);
-        shape->SetAddonSettings(&addon);
-        shape->SetViewParams(kWidth, kHeight, kTarget, kTarget);
-        shape->SetFormat(2, kRate);
-        shape->SetSpectrum(left.data(), right.data());
-        shape->SetColorAnalysis(&analysis);
-        shape->CreateDeviceObjects(holder.GetDevice());
-        state.currentShapes[0] = shape.get();
-        state.currentPreset = &record;
-        state.currentAddon = &addon;
-        state.voiceStatsOn = 0;
-        composer = std::make_unique<CSceneComposer>(state);
+        Create(kind);
+    }
+    Scene(const std::string& preset, BuiltInPresets& presets)
+        : left(20000, 0.0), right(20000, 0.0) {
+        const PresetEntry* entry = presets.Find(preset);
+        if (entry == nullptr) return;
+        record = *entry;
+        addon = FindPresetAddonBlock(preset);
+        presets.AddImages(record, textures);
+        services.cache = &textures;
+        Create(ShapeKindIndex(record.strEqualizer));
     }
     bool Ok() const { return shape != nullptr; }
 
@@ -135,7 +181,7 @@ struct Scene {
         return d.DrawCalls() - before;
     }
 
-    test::FakeServices services;
+    BenchServices services;
     test::FakeAnalysis analysis;
     PresetRecord record;
     AddonSettings addon;
@@ -144,10 +190,48 @@ struct Scene {
     YDXEnum enumeration;
     YDXDevice holder;
     SceneState state;
+    TextureCache textures;
     std::unique_ptr<CShape> shape;
     std::unique_ptr<CSceneComposer> composer;
 
 private:
+    void Create(int kind) {
+        services.midi = true;
+        if (kind < 0) return;
+        gfx::SetScreens({gfx::Screen{"bench", 0, 0, 1280, 1024, 60, {}}});
+        if (!enumeration.Enumerate(true) || holder.Create(&enumeration, &window, true, 0) != 1) {
+            return;
+        }
+        CreateViewResources(&holder, kTarget, kTarget, state.views[0]);
+        state.viewWindowWidth[0] = kWidth;
+        state.viewWindowHeight[0] = kHeight;
+        gfx::Device* device = holder.GetDevice();
+        // The textures the program builds when it applies a preset.
+        for (int i = 0; i < std::clamp(record.nShapeCnt, 0, kPresetNameSlots); ++i)
+            textures.GetTexture(record.aStrShape[i], TextureCache::kShapeFilter, device, 0,
+                                0xFFFFFFFFu, 0);
+        for (int i = 0; i < std::clamp(record.nBgCnt, 0, kPresetNameSlots); ++i)
+            textures.GetTexture(record.aStrBg[i], TextureCache::kBackgroundFilter, device, 0, 1, 0);
+        for (const char* mask : {"51b-w-b.bmp", "51w-b.bmp"})
+            textures.AddGenerated(mask, TextureCache::kShapeFilter, device, 0, 0xFFFFFFFFu);
+        shape = CreateShapeKind(kind);
+        shape->SetPresetRecord(&record);
+        shape->SetAddonSettings(&addon);
+        shape->SetViewParams(kWidth, kHeight, kTarget, kTarget);
+        shape->SetFormat(2, kRate);
+        shape->SetSpectrum(left.data(), right.data());
+        shape->SetColorAnalysis(&analysis);
+        if (!shape->CreateDeviceObjects(device)) {
+            shape.reset();
+            return;
+        }
+        state.currentShapes[0] = shape.get();
+        state.currentPreset = &record;
+        state.currentAddon = &addon;
+        state.voiceStatsOn = 0;
+        composer = std::make_unique<CSceneComposer>(state);
+    }
+
     int m_frame{};
 };
 
@@ -164,8 +248,38 @@ double TimeMs(F&& f) {
         .count();
 }
 
-// The steady-state table; the peer's frames alternate with ours, so a machine that slows down
-// or speeds up moves both alike.
+// One row of a steady-state table: warm up, then time our frames alternating with the peer's,
+// so a machine that slows down or speeds up moves both alike.
+void PrintSteadyRow(const std::string& label, Scene& scene, const LoopedVoice& voice,
+                    vtn::bench::PeerRenderer* peer, int warmFrames, int timedFrames) {
+    if (!scene.Ok()) {
+        std::printf("%-22s no device\n", label.c_str());
+        return;
+    }
+    for (int i = 0; i < warmFrames; ++i) scene.Frame(voice);
+    std::vector<double> ours, theirs;
+    uint64_t draws = 0;
+    for (int i = 0; i < timedFrames; ++i) {
+        ours.push_back(TimeMs([&] { draws += scene.Frame(voice); }));
+        if (peer) {
+            const auto samples = voice.PeerSamples(i);
+            theirs.push_back(TimeMs([&] { peer->Frame(samples.data(), kSamplesPerFrame); }));
+        }
+    }
+    const double oursMs = Median(ours);
+    const double draw = double(draws) / timedFrames;
+    if (peer) {
+        const double peerMs = Median(theirs);
+        std::printf("%-22s %10.2f %12.0f %10.2f %9.2f\n", label.c_str(), oursMs, draw, peerMs,
+                    oursMs / peerMs);
+    } else {
+        std::printf("%-22s %10.2f %12.0f %10s %9s\n", label.c_str(), oursMs, draw, "-", "-");
+    }
+    std::fflush(stdout);
+}
+
+// The steady-state tables: each kind with its rings filled, then each kind's first built-in
+// preset as shipped.
 void PrintSteadyFrames(int warmFrames, int timedFrames, const std::string& only) {
     const LoopedVoice voice;
     std::string why;
@@ -181,36 +295,29 @@ void PrintSteadyFrames(int warmFrames, int timedFrames, const std::string& only)
     } else {
         std::printf("peer: skipped (%s)\n", why.c_str());
     }
-    std::printf("%-11s %10s %12s %10s %9s\n", "kind", "frame ms", "draws/frame", "peer ms",
-                "ours/peer");
+    const auto header = [](const char* first) {
+        std::printf("%-22s %10s %12s %10s %9s\n", first, "frame ms", "draws/frame", "peer ms",
+                    "ours/peer");
+    };
+    header("kind, rings filled");
     for (int kind = 0; kind < kShapeKindCount; ++kind) {
         if (!only.empty() && only != kShapeKindNames[kind]) continue;
         Scene scene(kind);
-        if (!scene.Ok()) {
-            std::printf("%-11s no device\n", kShapeKindNames[kind]);
-            continue;
-        }
-        for (int i = 0; i < warmFrames; ++i) scene.Frame(voice);
-        std::vector<double> ours, theirs;
-        uint64_t draws = 0;
-        for (int i = 0; i < timedFrames; ++i) {
-            ours.push_back(TimeMs([&] { draws += scene.Frame(voice); }));
-            if (peer) {
-                const auto samples = voice.PeerSamples(i);
-                theirs.push_back(TimeMs([&] { peer->Frame(samples.data(), kSamplesPerFrame); }));
-            }
-        }
-        const double oursMs = Median(ours);
-        const double draw = double(draws) / timedFrames;
-        if (peer) {
-            const double peerMs = Median(theirs);
-            std::printf("%-11s %10.2f %12.0f %10.2f %9.2f\n", kShapeKindNames[kind], oursMs, draw,
-                        peerMs, oursMs / peerMs);
-        } else {
-            std::printf("%-11s %10.2f %12.0f %10s %9s\n", kShapeKindNames[kind], oursMs, draw, "-",
-                        "-");
-        }
-        std::fflush(stdout);
+        PrintSteadyRow(kShapeKindNames[kind], scene, voice, peer.get(), warmFrames, timedFrames);
+    }
+    BuiltInPresets presets;
+    if (!presets.Load(std::string(VTN_BIN_DIR) + "/Veltrane/dat", &why)) {
+        std::printf("built-in presets: skipped (%s)\n", why.c_str());
+        return;
+    }
+    header("built-in preset");
+    // The built-in presets begin with one of each kind, in the kinds' order.
+    for (int kind = 0; kind < kShapeKindCount; ++kind) {
+        if (!only.empty() && only != kShapeKindNames[kind]) continue;
+        const std::string name = "Preset" + std::to_string(kind + 1);
+        Scene scene(name, presets);
+        PrintSteadyRow(name + " " + scene.record.strEqualizer, scene, voice, peer.get(), warmFrames,
+                       timedFrames);
     }
 }
 

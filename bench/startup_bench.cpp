@@ -9,6 +9,9 @@
 //   bench_startup engines      (frames presented a second and CPU before Start, then of the
 //                               first eight built-in presets - one a shape kind - in the preview
 //                               and full screen)
+//   bench_startup threads [kind...]  (the same rows for the named kinds, default Ameba and
+//                               Spread, with the renderer's raster threads at 1, 2, 3 and 4,
+//                               then 4, 3, 2 and 1)
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/Desktop.h"
 #include "tintara/Tintara.h"
@@ -231,9 +235,17 @@ RunRate MeasureRate(pid_t pid, const std::string& log, int seconds) {
     return rate;
 }
 
+void PrintRate(const std::string& label, const RunRate& r) {
+    // CPU per frame moves less with the machine's load than the rate does.
+    std::printf("  %-28s %6.1f frames/s %6.2f CPU s/s %6.1f CPU ms/frame\n", label.c_str(), r.fps,
+                r.cpu, r.fps > 0 ? 1000.0 * r.cpu / r.fps : 0.0);
+    std::fflush(stdout);
+}
+
 // The running program at its configured rate: before Start, then (unless `idleOnly`) each shape
-// kind's built-in preset in the preview and full screen at 1280x1024.
-int MeasureEngines(bool idleOnly) {
+// kind's built-in preset in the preview and full screen at 1280x1024; with `kinds` given, only
+// those kinds' rows are measured.
+int MeasureEngines(bool idleOnly, const std::vector<std::string>& kinds = {}) {
     // The built-in presets begin with one of each shape kind, in this order.
     constexpr int kKindCount = 8, kBuiltInPresets = 20;
     static constexpr const char* kKinds[kKindCount] = {
@@ -273,9 +285,7 @@ int MeasureEngines(bool idleOnly) {
     const pid_t pid = program.Pid();
     std::printf("running program (llvmpipe on Xvfb, looped 440 Hz voice, Frame = %s fps)\n",
                 ConfiguredFrameRate(copy).c_str());
-    const RunRate idle = MeasureRate(pid, log, kSeconds);
-    std::printf("  before Start                 %6.1f frames/s %6.2f CPU s/s\n", idle.fps,
-                idle.cpu);
+    if (kinds.empty()) PrintRate("before Start", MeasureRate(pid, log, kSeconds));
     if (idleOnly) {
         program.Stop();
         return 0;
@@ -291,16 +301,30 @@ int MeasureEngines(bool idleOnly) {
             SleepMs(1500);
         }
         for (const char* kind : kKinds) {
-            SleepMs(1500);  // the crossfade from the previous preset
-            const RunRate r = MeasureRate(pid, log, kSeconds);
-            std::printf("  %-11s %-16s %6.1f frames/s %6.2f CPU s/s\n", kind,
-                        full ? "full 1280x1024" : previewLabel.c_str(), r.fps, r.cpu);
-            std::fflush(stdout);
+            if (kinds.empty() || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+                SleepMs(1500);  // the crossfade from the previous preset
+                PrintRate(std::string(kind) + " " + (full ? "full 1280x1024" : previewLabel),
+                          MeasureRate(pid, log, kSeconds));
+            }
             server.Keys({"x"});
         }
         if (full) server.Keys({"Escape"});
     }
     program.Stop();
+    return 0;
+}
+
+// The named kinds' rows with the renderer's raster threads at 1 to 4 and back, one program run
+// each: a load that drifts during the runs weighs on every count alike.
+int MeasureRendererThreads(std::vector<std::string> kinds) {
+    if (kinds.empty()) kinds = {"Ameba", "Spread"};
+    std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());
+    for (int threads : {1, 2, 3, 4, 4, 3, 2, 1}) {
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        std::printf("LP_NUM_THREADS=%d\n", threads);
+        if (MeasureEngines(false, kinds) != 0) return 1;
+    }
+    std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());
     return 0;
 }
 
@@ -390,6 +414,8 @@ int MeasureStarts(int runs) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "engines") return MeasureEngines(false);
     if (argc > 1 && std::string(argv[1]) == "idle") return MeasureEngines(true);
+    if (argc > 1 && std::string(argv[1]) == "threads")
+        return MeasureRendererThreads(std::vector<std::string>(argv + 2, argv + argc));
     if (argc > 1 && std::string(argv[1]) == "start")
         return MeasureStarts(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     // "latency" measures the sound-to-picture latency alone.

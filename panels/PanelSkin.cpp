@@ -1,6 +1,9 @@
 #include "panels/PanelSkin.h"
 
+#include <string>
+
 #include "foundation/pack/nPackFile.h"
+#include "visual/preset/PresetServices.h"
 
 YProfile g_layoutConfig;
 YProfile g_controlImageConfig;
@@ -63,6 +66,33 @@ std::unique_ptr<YMemBlock> ReadPackEntry(nPackFile& pack, const char* name) {
                         static_cast<int>(block->bytes.size());
     pack.CloseEntry(s);
     return ok ? std::move(block) : nullptr;
+}
+
+void RegisterAddonBlocks(YProfile& table) {
+    const int count = ProfileInt(table, "Base", "nValidCnt");
+    for (int j = 0; j < count; ++j) {
+        const std::string key = "strValid[" + std::to_string(j) + "]";
+        const YValue v = table.GetValue("Base", key.c_str());
+        const std::string name = v.GetKind() == YV_STRING ? v.AsText() : "";
+        const char* s = name.c_str();
+        AddonSettings a{};
+        a.nAxisInternalNumber = ProfileInt(table, s, "nAxisInternal");
+        a.nTotalShapeNumber = ProfileInt(table, s, "nTotalShape");
+        a.bFillInside = ProfileInt(table, s, "bFillInside");
+        a.bMainTone = ProfileInt(table, s, "bMainTone");
+        a.bSameFrequency = ProfileInt(table, s, "bSameFreq");
+        a.bSizeFreeze = ProfileInt(table, s, "bSizeFreeze");
+        a.bSmoothLine = ProfileInt(table, s, "bSmoothOutline");
+        a.nColorHue = ProfileInt(table, s, "color");
+        a.nColorPercent = ProfileInt(table, s, "colorPercent");
+        a.nPosition = ProfileInt(table, s, "freqMode");
+        a.nMainAxisNumber = ProfileInt(table, s, "nMainAxis");
+        a.nAutoInput = ProfileInt(table, s, "nSoundSource");
+        a.fFadeInTime = ProfileFloat(table, s, "fFadeInTime");
+        a.nScaleOut = static_cast<int8_t>(ProfileInt(table, s, "cFadeSize"));
+        a.nWaveMode = ProfileInt(table, s, "waveType");
+        RegisterTextureInfo(name, a);
+    }
 }
 
 }  // namespace vtn::panels

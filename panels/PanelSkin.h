@@ -39,4 +39,8 @@ float ProfileFloat(YProfile& profile, const char* section, const char* key);
 // An entry of an open package read whole; null when it is missing or cannot be read.
 std::unique_ptr<YMemBlock> ReadPackEntry(nPackFile& pack, const char* name);
 
+// Registers the add-on block of every preset the add-on table ("preset_extraConfig.ini") lists,
+// under the preset's name.
+void RegisterAddonBlocks(YProfile& table);
+
 }  // namespace vtn::panels

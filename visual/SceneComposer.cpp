@@ -220,6 +220,19 @@ bool CSceneComposer::FillQuad(YDXVB& vb, float w, float h, float alpha) {
     return true;
 }
 
+bool CSceneComposer::QuadCoversBackBuffer(gfx::Device& d, float w, float h) const {
+    // Without a crossfade the current picture is drawn opaque over the whole window: it writes
+    // every pixel of a back buffer no larger than the window, unless alpha testing drops some.
+    if (m_scene.transitionActive.load() != 0) return false;
+    uint32_t alphaTest = 1;
+    std::shared_ptr<gfx::Surface> target;
+    if (gfx::Failed(d.GetRenderState(RenderState::AlphaTestEnable, &alphaTest)) || alphaTest != 0 ||
+        gfx::Failed(d.GetRenderTarget(0, &target)) || !target)
+        return false;
+    const gfx::SurfaceDesc desc = target->GetDesc();
+    return w >= static_cast<float>(desc.width) && h >= static_cast<float>(desc.height);
+}
+
 void CSceneComposer::ComposeView(gfx::Device& d, int view) {
     ViewResources& v = m_scene.views[view];
     const float w = m_scene.viewWindowWidth[view], h = m_scene.viewWindowHeight[view];
@@ -237,16 +250,16 @@ void CSceneComposer::ComposeView(gfx::Device& d, int view) {
     }
     std::shared_ptr<gfx::Surface> depth;
     d.GetDepthStencilSurface(&depth);
-    const uint32_t clearFlags =
+    uint32_t clearFlags =
         gfx::kClearTarget | (depth ? gfx::kClearZBuffer | gfx::kClearStencil : 0u);
-    d.Clear(0, nullptr, clearFlags, 0xFF000000u, 0.0f, 0);
+    if (QuadCoversBackBuffer(d, w, h)) clearFlags &= ~gfx::kClearTarget;
+    if (clearFlags != 0) d.Clear(0, nullptr, clearFlags, 0xFF000000u, 0.0f, 0);
     if (gfx::Failed(d.BeginScene())) return;
     const auto invert = [](const PresetRecord* r) {
         return r != nullptr && r->bInvertColor != 0 ? gfx::kTaTexture | gfx::kTaComplement
                                                     : gfx::kTaTexture;
     };
     if (m_scene.transitionActive.load() != 0) {
-        d.Clear(0, nullptr, clearFlags, 0xFF000000u, 0.0f, 0);
         d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
         d.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
         d.SetRenderState(RenderState::DestBlend, Blend::One);

@@ -144,6 +144,8 @@ private:
     void RenderShape(int view, bool previous, bool analysed);
     void PresentView(int view);
     bool FillQuad(YDXVB& vb, float w, float h, float alpha);
+    // Whether the view's opaque quad of w x h alone writes every pixel of the bound target.
+    bool QuadCoversBackBuffer(gfx::Device& d, float w, float h) const;
     void DrawOverlayPrimitive(gfx::Device& d, gfx::PrimitiveType type, const ComposeVertex* v,
                               int count, int primitives);
 

@@ -1,6 +1,9 @@
 // The add-on panel: option actions, buttons, colour mapping, wave modes with the shape list,
 // the refresh by shape kind with its lock, and the attach place.
+#include <string>
+
 #include "panels/PanelControls.h"
+#include "panels/PanelSkin.h"
 #include "panels/tests/PanelTestSupport.h"
 #include "visual/preset/PresetServices.h"
 
@@ -139,4 +142,43 @@ TEST_F(AddonFrameTest, AttachPlacesThePanelUnderThePreferencePanel) {
     EXPECT_TRUE(ui::IsWindowVisible(addon.Handle()));
     addon.Attach(0);
     EXPECT_FALSE(ui::IsWindowVisible(addon.Handle()));
+}
+
+TEST(AddonTable, EachListedPresetGetsTheBlockOfItsSection) {
+    const std::string text =
+        "[Base]\nnValidCnt=2\nstrValid[0]=PresetA\nstrValid[1]=PresetB\n"
+        "[PresetA]\nbMainTone=1\nnMainAxis=7\nnTotalShape=80\nnAxisInternal=3\nbSameFreq=1\n"
+        "freqMode=2\ncolor=25\ncolorPercent=40\nbSizeFreeze=1\nwaveType=1\nbFillInside=1\n"
+        "bSmoothOutline=0\nfFadeInTime=0.4f\ncFadeSize=200\nnSoundSource=2\n"
+        "[PresetB]\nwaveType=-1\nfFadeInTime=1\n";
+    YProfile table;
+    ASSERT_NE(table.LoadFromBuffer(text.data(), static_cast<unsigned>(text.size()), 0), 0);
+    panels::RegisterAddonBlocks(table);
+    const AddonSettings a = FindPresetAddonBlock("PresetA");
+    const AddonSettings b = FindPresetAddonBlock("PresetB");
+    const struct {
+        const char* what;
+        double value;
+        double expected;
+    } cases[] = {
+        {"main tone", a.bMainTone, 1},
+        {"main axis", a.nMainAxisNumber, 7},
+        {"total shape", a.nTotalShapeNumber, 80},
+        {"axis interval", a.nAxisInternalNumber, 3},
+        {"same frequency", a.bSameFrequency, 1},
+        {"position", a.nPosition, 2},
+        {"hue", a.nColorHue, 25},
+        {"colour percent", a.nColorPercent, 40},
+        {"size freeze", a.bSizeFreeze, 1},
+        {"wave mode", a.nWaveMode, 1},
+        {"fill", a.bFillInside, 1},
+        {"smooth", a.bSmoothLine, 0},
+        {"fade-in", a.fFadeInTime, 0.4f},
+        {"scale-out as a signed byte", a.nScaleOut, -56},
+        {"sound source", a.nAutoInput, 2},
+        {"B: wave mode", b.nWaveMode, -1},
+        {"B: fade-in from an integer", b.fFadeInTime, 1},
+        {"B: keys it lacks", b.nMainAxisNumber, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
 }

@@ -1,6 +1,8 @@
 #include "visual/shapes/ShapeOriginal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "visual/d3d/RenderTarget.h"
 #include "visual/shapes/SafeMath.h"
@@ -254,7 +256,7 @@ bool CShapeOriginal::Render() {
     if (!m_device) return false;
     gfx::Device& d = *m_device;
     SetupTransforms(d);
-    d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
+    // The background clears the whole target first.
     DrawBackground(d, m_backgroundVB, m_backgroundIB);
     const int mode = Record->eDelayMode;
     if (mode == kDelayNone || IsZoomMode()) {
@@ -266,8 +268,7 @@ bool CShapeOriginal::Render() {
     return RenderTrails(d);
 }
 
-void CShapeOriginal::DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& quad,
-                                    bool overView) {
+void CShapeOriginal::DrawFrontOverView(gfx::Device& d) {
     using gfx::RenderState;
     using gfx::TextureOp;
     using gfx::TextureStageState;
@@ -276,7 +277,7 @@ void CShapeOriginal::DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& 
     d.SetRenderState(RenderState::DitherEnable, 0u);
     d.SetRenderState(RenderState::Lighting, 0u);
     d.SetRenderState(RenderState::ZEnable, 0u);
-    const bool additive = overView && Record->bAlphaBlend != 0;
+    const bool additive = Record->bAlphaBlend != 0;
     if (additive) {
         d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
         d.SetRenderState(RenderState::SrcBlend, gfx::Blend::One);
@@ -284,7 +285,7 @@ void CShapeOriginal::DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& 
         d.SetRenderState(RenderState::AlphaTestEnable, 0u);
     } else {
         d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
-        d.SetRenderState(RenderState::AlphaTestEnable, overView ? 1u : 0u);
+        d.SetRenderState(RenderState::AlphaTestEnable, 1u);
         d.SetRenderState(RenderState::AlphaRef, 8u);
         d.SetRenderState(RenderState::AlphaFunc, gfx::Cmp::GreaterEqual);
     }
@@ -296,8 +297,8 @@ void CShapeOriginal::DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& 
                            additive ? TextureOp::Modulate : TextureOp::SelectArg1);
     d.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::kTaTexture);
     d.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaDiffuse);
-    d.SetTexture(0, texture.Get());
-    d.SetStreamSource(0, quad.Get(), 0, sizeof(ComposeVertex));
+    d.SetTexture(0, m_frontTarget.Get());
+    d.SetStreamSource(0, m_fullViewVB[0].Get(), 0, sizeof(ComposeVertex));
     d.SetFVF(kFvfCompose);
     d.SetPixelShader(nullptr);
     d.DrawPrimitive(gfx::PrimitiveType::TriangleList, 0, 2);
@@ -306,6 +307,29 @@ void CShapeOriginal::DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& 
     d.SetRenderState(RenderState::ZEnable, 0u);
     d.SetTexture(0, nullptr);
     d.EndScene();
+}
+
+int CShapeOriginal::UncoveredBands(const FeedbackQuad& q, gfx::Rect out[4]) const {
+    const int w = static_cast<int>(TargetWidth), h = static_cast<int>(TargetHeight);
+    // Pixel x lies inside the quad when left < x < right (the edges sit half a pixel off).
+    const auto first = [](float edge, int size) {
+        return static_cast<int>(std::clamp(std::floor(edge) + 1.0f, 0.0f, float(size)));
+    };
+    const auto end = [](float edge, int size) {
+        return static_cast<int>(std::clamp(std::ceil(edge), 0.0f, float(size)));
+    };
+    const int x0 = first(q.left, w), x1 = end(q.right, w);
+    const int y0 = first(q.top, h), y1 = end(q.bottom, h);
+    if (x0 >= x1 || y0 >= y1) {
+        out[0] = {0, 0, w, h};
+        return 1;
+    }
+    int n = 0;
+    if (y0 > 0) out[n++] = {0, 0, w, y0};
+    if (y1 < h) out[n++] = {0, y1, w, h};
+    if (x0 > 0) out[n++] = {0, y0, x0, y1};
+    if (x1 < w) out[n++] = {x1, y0, w, y1};
+    return n;
 }
 
 bool CShapeOriginal::RenderTrails(gfx::Device& d) {
@@ -319,25 +343,33 @@ bool CShapeOriginal::RenderTrails(gfx::Device& d) {
         }
     }
     m_list.clear();
-    DrawTargetQuad(d, m_frontTarget, m_fullViewVB[0], true);
-    {
-        RenderTargetScope back(d, m_backTarget, nullptr);
-        if (back.Ok()) DrawTargetQuad(d, m_frontTarget, m_fullViewVB[1], false);
-    }
+    DrawFrontOverView(d);
+    // The picture just shown is the old picture of the next frame: it becomes the back target
+    // instead of being copied there, and the old back target is drawn into next.
+    std::swap(m_frontTarget, m_backTarget);
     RenderTargetScope front(d, m_frontTarget, nullptr);
     if (!front.Ok()) return true;
-    d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
     const FeedbackQuad q = ComputeFeedbackQuad();
     if (q.clearStrip) {
         const gfx::Rect strip{q.clearX0, q.clearY0, q.clearX1, q.clearY1};
         d.Clear(1, &strip, gfx::kClearTarget, 0, 1.0f, 0);
     }
+    // The faded copy overwrites every pixel it covers; only the rest is cleared.
+    gfx::Rect uncovered[4];
+    const int bands = UncoveredBands(q, uncovered);
+    if (bands > 0) d.Clear(static_cast<uint32_t>(bands), uncovered, gfx::kClearTarget, 0, 1.0f, 0);
     const ComposeVertex quad[4] = {{q.left, q.top, 0, 1, q.fade, 0, 0},
                                    {q.right, q.top, 0, 1, q.fade, 1, 0},
                                    {q.left, q.bottom, 0, 1, q.fade, 0, 1},
                                    {q.right, q.bottom, 0, 1, q.fade, 1, 1}};
-    if (!Fill(m_feedbackVB, quad, sizeof quad)) return false;
-    if (gfx::Failed(d.BeginScene())) return true;
+    if (!Fill(m_feedbackVB, quad, sizeof quad)) {
+        d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
+        return false;
+    }
+    if (gfx::Failed(d.BeginScene())) {
+        d.Clear(0, nullptr, gfx::kClearTarget, 0, 1.0f, 0);
+        return true;
+    }
     // Every channel of the old picture drops by the fade value.
     d.SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::TextureFilter::Point);
     d.SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::TextureFilter::Point);

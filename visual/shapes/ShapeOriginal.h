@@ -50,7 +50,9 @@ protected:
 
 private:
     bool RenderTrails(gfx::Device& d);
-    void DrawTargetQuad(gfx::Device& d, YDXTexture& texture, YDXVB& quad, bool overView);
+    // The parts of the target the feedback quad leaves uncovered (at most four bands).
+    int UncoveredBands(const FeedbackQuad& q, gfx::Rect out[4]) const;
+    void DrawFrontOverView(gfx::Device& d);
 
     YDXVB m_fullViewVB[2];
     YDXVB m_feedbackVB;
