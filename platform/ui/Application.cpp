@@ -209,7 +209,7 @@ QApplication* StartToolkit(int& argc, char** argv) {
     setenv("QT_QPA_PLATFORM", chosen.c_str(), 1);
     auto* app = new QApplication(argc, argv);
     if (userSet)
-        setenv("QT_QPA_PLATFORM", "", 1);  // only an empty value leaves the choice to us
+        setenv("QT_QPA_PLATFORM", "", 1);  // the user gave it empty, which chooses nothing
     else
         unsetenv("QT_QPA_PLATFORM");
     return app;

@@ -31,11 +31,22 @@ protected:
         ASSERT_TRUE(weston->Ok()) << "weston did not start" << weston->Log();
     }
 
-    // Started as from the desktop: the user's environment names the displays and no platform.
+    // Started as from the desktop: the session's environment names the displays and the session
+    // type, which Qt alone would follow to Wayland, and no platform.
     void StartOnDesktop(const std::string& display) {
         std::vector<std::string> env = copy.Env(wav);
-        env.insert(env.end(), {display, "QT_QPA_PLATFORM", weston->SocketEnv()});
+        env.insert(env.end(),
+                   {display, "QT_QPA_PLATFORM", weston->SocketEnv(), "XDG_SESSION_TYPE=wayland"});
         ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    }
+
+    // A session without X11: no DISPLAY at all.
+    void StartOnWaylandAlone() {
+        StartWeston(false);
+        if (HasFatalFailure()) return;
+        StartOnDesktop("DISPLAY");
+        if (HasFatalFailure()) return;
+        FindVoiceFrameOnScreen();
     }
 
     // The voice frame where the compositor shows it, and where its buttons are.
@@ -65,8 +76,31 @@ protected:
             s = SummariseHues(part);
             if (s.colouredShare >= 0.01 && HueDistance(s.hue, ToneHue()) <= 20) break;
         }
+        // Kept beside the copy's log for a look (VTN_E2E_KEEP).
+        weston->Screenshot(copy.Dir() + "/started.png");
         EXPECT_LE(HueDistance(s.hue, ToneHue()), 20)
             << "no tone colour after Start (hue " << s.hue << ")" << Log();
+    }
+
+    // The context menu over the picture: "Midi Channel Setting", then "Player"; open once the
+    // screen differs from `before` by a panel's size. A menu that opened too late for the keys is
+    // asked for again.
+    void OpenPlayer(const Picture& before) {
+        const Rect p = Offset(preview, frameX, frameY);
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2));
+            SleepMs(800);
+            ASSERT_TRUE(server->Keys({"Down", "Down", "Return"}));
+            MovePointerOff();
+            for (const double end = NowMs() + 5000; !opened && NowMs() < end; SleepMs(250)) {
+                const Picture now = weston->Screenshot();
+                opened = !now.pixels.empty() && DifferingShare(before, now, 16) >= 0.01;
+            }
+            if (!opened) server->Keys({"Escape"});
+        }
+        ASSERT_TRUE(opened) << "no player panel" << Log();
+        SleepMs(500);
     }
 
     // The close button ends the program cleanly.
@@ -99,11 +133,7 @@ TEST_F(WaylandRoad, RunsOnXWaylandWhereAnXServerIsThere) {
 }
 
 TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
-    StartWeston(false);
-    if (HasFatalFailure()) return;
-    StartOnDesktop("DISPLAY");
-    if (HasFatalFailure()) return;
-    FindVoiceFrameOnScreen();
+    StartOnWaylandAlone();
     if (HasFatalFailure()) return;
     // Around the skinned frame and through its see-through parts the desktop shows: no box of
     // the main window's rectangle, grey or black. The pointer rests in the corner.
@@ -137,6 +167,19 @@ TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
     StartVoice();
     if (HasFatalFailure()) return;
     Close();
+}
+
+// A panel is a skinned window of its own, placed by the compositor (over the main window's close
+// button at times, so this program is not closed by it).
+TEST_F(WaylandRoad, PanelsShowNoColourKeyWhereOnlyWaylandIsThere) {
+    StartOnWaylandAlone();
+    if (HasFatalFailure()) return;
+    OpenPlayer(weston->Screenshot());
+    if (HasFatalFailure()) return;
+    const Picture shot = weston->Screenshot(copy.Dir() + "/player.png");
+    EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), kSeeThrough), 0)
+        << "the player panel shows its colour key" << Log();
+    EXPECT_TRUE(program.Running()) << Log();
 }
 
 }  // namespace
