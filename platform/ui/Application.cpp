@@ -13,12 +13,14 @@
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
 
 #include "platform/sys/Event.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/PlatformChoice.h"
 #include "platform/ui/WindowWidget.h"
 
 namespace vtn::ui {
@@ -196,11 +198,28 @@ int g_argc = 1;
 char g_arg0[] = "vtn";
 char* g_argv[] = {g_arg0, nullptr};
 
+// The QApplication, started on the platform ChoosePlatform picks. The choice is ours alone: the
+// environment goes back to what the user gave once Qt has read it, for the programs we start.
+QApplication* StartToolkit(int& argc, char** argv) {
+    const char* user = std::getenv("QT_QPA_PLATFORM");
+    const bool userSet = user != nullptr;
+    const std::string chosen =
+        ChoosePlatform(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), user);
+    if (chosen.empty()) return new QApplication(argc, argv);
+    setenv("QT_QPA_PLATFORM", chosen.c_str(), 1);
+    auto* app = new QApplication(argc, argv);
+    if (userSet)
+        setenv("QT_QPA_PLATFORM", "", 1);  // the user gave it empty, which chooses nothing
+    else
+        unsetenv("QT_QPA_PLATFORM");
+    return app;
+}
+
 }  // namespace
 
 void InitApplication(int& argc, char** argv) {
     if (g_dispatcher) return;
-    if (!QApplication::instance()) g_ownedApp = new QApplication(argc, argv);
+    if (!QApplication::instance()) g_ownedApp = StartToolkit(argc, argv);
     // The message loop ends on PostQuitMessage alone. Qt would also end it when a dialog closes
     // while no other window counts as open, as in full screen, where the main window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);

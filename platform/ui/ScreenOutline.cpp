@@ -5,6 +5,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "platform/ui/WindowWidget.h"
+
 namespace vtn::ui {
 namespace {
 
@@ -16,7 +18,7 @@ public:
                                Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(MasksNeedAlpha() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     }
 
 protected:

@@ -161,6 +161,8 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
         WindowAccess::Deliver(m_owner, WM_PAINT, 0, 0);
     } else {
         QPainter painter(this);
+        // Where the window system does not cut a top-level window to its mask, its painting is.
+        if (isWindow() && MasksNeedAlpha() && !mask().isEmpty()) painter.setClipRegion(mask());
         PaintContext ctx(&painter, invalid);
         WindowAccess::SetPaint(m_owner, &ctx);
         WindowAccess::Deliver(m_owner, WM_ERASEBKGND, 0, 0);

@@ -336,6 +336,8 @@ bool SetWindowRegion(WindowHandle h, std::optional<dib::Region> region, bool red
     WindowWidget* w = W(h);
     WindowAccess::Data* d = D(h);
     if (!w || !d) return false;
+    // Only before the window is first shown: its surface takes the alpha channel when made.
+    if (region && w->isWindow() && MasksNeedAlpha()) w->setAttribute(Qt::WA_TranslucentBackground);
     if (region)
         w->setMask(MaskFor(*region));
     else
@@ -375,6 +377,10 @@ std::uintptr_t NativeWindowId(WindowHandle h) {
     WindowWidget* w = W(h);
     if (!w || !HasNativeWindows() || !w->testAttribute(Qt::WA_NativeWindow)) return 0;
     return static_cast<std::uintptr_t>(w->winId());
+}
+
+bool MasksNeedAlpha() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 }  // namespace vtn::ui

@@ -8,6 +8,11 @@
 
 namespace vtn::ui {
 
+// Wayland takes a top-level window's mask only for where the window hears the mouse: a masked
+// top-level needs an alpha channel, given before it is first shown, so that what lies outside
+// its mask is transparent rather than filled.
+bool MasksNeedAlpha();
+
 class WindowWidget : public QWidget {
 public:
     WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags);

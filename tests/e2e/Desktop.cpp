@@ -26,12 +26,15 @@ namespace vtn::e2e {
 
 namespace {
 
-// The caller's environment with `extra` laid over it.
+// The caller's environment with `extra` laid over it; a name without "=" is taken out.
 std::vector<std::string> MergedEnv(const std::vector<std::string>& extra) {
     std::map<std::string, std::string> entries;
     auto add = [&entries](const std::string& entry) {
         const size_t eq = entry.find('=');
-        if (eq != std::string::npos) entries[entry.substr(0, eq)] = entry;
+        if (eq != std::string::npos)
+            entries[entry.substr(0, eq)] = entry;
+        else
+            entries.erase(entry);
     };
     for (char** e = environ; *e != nullptr; ++e) add(*e);
     for (const std::string& e : extra) add(e);

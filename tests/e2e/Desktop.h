@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ public:
     ~Process();
 
     // Starts `program` with the caller's environment plus `env` (entries NAME=VALUE replace the
-    // caller's); stdout and stderr go to logPath.
+    // caller's, a bare NAME takes it out); stdout and stderr go to logPath.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& logPath);
     pid_t Pid() const { return m_pid; }
@@ -70,6 +71,8 @@ public:
     XServer(int width, int height, int screens = 1);
     // X screens of their own sizes, in this order.
     explicit XServer(const std::vector<ScreenSize>& screens);
+    // A server another program runs (the compositor's XWayland), only connected to.
+    explicit XServer(const std::string& display);
     ~XServer();
     bool Ok() const { return m_display != nullptr; }
     const std::string& Name() const { return m_name; }
@@ -109,6 +112,34 @@ private:
     Process m_windowManager;
     std::string m_name;
     Display* m_display{};
+};
+
+// A private weston with its own runtime folder in `runtimeDir`, drawing into a window over the
+// whole first screen of `screen` (its x11 backend), so that the pointer and keys xdotool gives
+// that server reach the compositor's seat as a user's do. Pictures are read back from the
+// compositor itself (weston-screenshooter), so weston runs with its debug protocols.
+class Weston {
+public:
+    static constexpr uint32_t kBackground = 0x306090;  // the desktop's colour, 0x00RRGGBB
+    // With `xwayland`, an X server for X11 programs beside it, started on the first connection.
+    Weston(XServer& screen, const std::string& runtimeDir, int width, int height, bool xwayland);
+    ~Weston();
+    bool Ok() const { return m_ok; }
+    // WAYLAND_DISPLAY=... for programs started on it (their XDG_RUNTIME_DIR is `runtimeDir`).
+    std::string SocketEnv() const { return "WAYLAND_DISPLAY=" + m_socket; }
+    // XWayland's display name (":N"); empty without it.
+    const std::string& XDisplay() const { return m_xDisplay; }
+    // The compositor's output as the user sees it; empty when it could not be taken. The PNG
+    // stays as `keepAs` where one is named.
+    Picture Screenshot(const std::string& keepAs = {});
+    std::string Log() const;
+
+private:
+    Process m_weston;
+    std::string m_runtime;
+    std::string m_socket{"vtn-wayland"};
+    std::string m_xDisplay;
+    bool m_ok{};
 };
 
 // A BMP file of 24 or 32 bits per pixel without compression; false with a reason otherwise.
@@ -170,5 +201,11 @@ private:
 // shows inside `window` (its children excluded), looked for until `timeoutMs` has passed.
 bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
                     int* x, int* y);
+// The same in pictures taken by `grab` (the whole window or screen, at 0, 0).
+bool FindVoiceFrame(const std::function<Picture()>& grab, const ProgramCopy& copy, int timeoutMs,
+                    int* x, int* y);
+// The voice frame's background picture; its colour key marks what is see-through.
+bool VoiceFrameBackground(const ProgramCopy& copy, Picture* back);
+constexpr uint32_t kSeeThrough = 0x0000FF;
 
 }  // namespace vtn::e2e

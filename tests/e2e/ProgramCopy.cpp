@@ -75,12 +75,16 @@ std::string ProgramCopy::SkinEntry(const std::string& name) const {
     return bytes;
 }
 
-bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
-                    int* x, int* y) {
-    Picture back;
+bool VoiceFrameBackground(const ProgramCopy& copy, Picture* back) {
     int bits = 0;
     std::string error;
-    if (!DecodeBmp(copy.SkinEntry("VoiceUI-back.bmp"), &back, &bits, &error)) return false;
+    return DecodeBmp(copy.SkinEntry("VoiceUI-back.bmp"), back, &bits, &error);
+}
+
+bool FindVoiceFrame(const std::function<Picture()>& grab, const ProgramCopy& copy, int timeoutMs,
+                    int* x, int* y) {
+    Picture back;
+    if (!VoiceFrameBackground(copy, &back)) return false;
     // Children cover the background: the preview and the ten buttons.
     std::vector<Rect> holes;
     for (const char* name :
@@ -90,16 +94,19 @@ bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window
         Rect r;
         if (copy.LayoutRect("Main", name, &r)) holes.push_back(r);
     }
-    constexpr uint32_t kSeeThrough = 0x0000FF;  // the background's colour key
     const double end = NowMs() + timeoutMs;
     do {
-        if (Locate(server.Grab(window), back, kSeeThrough, holes, x, y)) {
-            *x += window.left;
-            *y += window.top;
-            return true;
-        }
+        if (Locate(grab(), back, kSeeThrough, holes, x, y)) return true;
     } while (NowMs() < end);
     return false;
+}
+
+bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
+                    int* x, int* y) {
+    if (!FindVoiceFrame([&] { return server.Grab(window); }, copy, timeoutMs, x, y)) return false;
+    *x += window.left;
+    *y += window.top;
+    return true;
 }
 
 }  // namespace vtn::e2e

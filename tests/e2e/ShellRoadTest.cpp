@@ -189,12 +189,17 @@ protected:
 };
 
 TEST_F(NoDisplayRoad, ProgramSaysItNeedsADisplayAndHowToGetOne) {
-    std::vector<std::string> env = copy.Env("");
-    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
-    std::string output;
-    const int status = RunTool({copy.Program()}, env, 20000, &output);
-    EXPECT_EQ(status, 3) << output;
-    EXPECT_NE(output.find("needs a graphical display"), std::string::npos) << output;
-    EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Reinstalling"), std::string::npos) << output;
+    // The variables unset, and set but empty.
+    const std::vector<std::string> unset{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const std::vector<std::string> empty{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    for (const auto& none : {unset, empty}) {
+        std::vector<std::string> env = copy.Env("");
+        env.insert(env.end(), none.begin(), none.end());
+        std::string output;
+        const int status = RunTool({copy.Program()}, env, 20000, &output);
+        EXPECT_EQ(status, 3) << none[0] << "\n" << output;
+        EXPECT_NE(output.find("needs a graphical display"), std::string::npos) << output;
+        EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Reinstalling"), std::string::npos) << output;
+    }
 }

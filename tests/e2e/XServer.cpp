@@ -55,6 +55,11 @@ XServer::XServer(const std::vector<ScreenSize>& screens) {
     m_display = XOpenDisplay(m_name.c_str());
 }
 
+XServer::XServer(const std::string& display) : m_name(display) {
+    XSetErrorHandler(IgnoreXErrors);
+    m_display = XOpenDisplay(m_name.c_str());
+}
+
 XServer::~XServer() {
     m_windowManager.Stop();
     if (m_display != nullptr) XCloseDisplay(m_display);

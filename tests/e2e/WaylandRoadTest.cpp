@@ -1,0 +1,186 @@
+// The program on a Wayland desktop: a private weston, with XWayland beside it as desktops have it
+// or alone. The pointer reaches weston's seat through the X server weston draws into; what the
+// user sees is read back from weston.
+#include <algorithm>
+
+#include "tests/e2e/RoadFixture.h"
+#include "tintara/Tintara.h"
+
+namespace vtn::e2e {
+namespace {
+
+int ToneHue() {
+    CTintara tintara;
+    unsigned char r = 0, g = 0, b = 0;
+    tintara.GetRGB(440.0, &r, &g, &b);
+    return HueOf(uint32_t{r} << 16 | uint32_t{g} << 8 | b);
+}
+
+class WaylandRoad : public RoadFixture {
+protected:
+    WaylandRoad()
+        : RoadFixture(Road{.tools = {"Xvfb", "xdotool", "sox", "weston", "weston-screenshooter"},
+                           .toneFile = "tone.wav"}) {}
+
+    void StartWeston(bool xwayland) {
+        if (xwayland && !Available("Xwayland"))
+            GTEST_SKIP() << "needs xwayland (deps/debian-packages.txt)";
+        // The program's runtime folder is the compositor's, as in a desktop session.
+        weston = std::make_unique<Weston>(*server, copy.Dir() + "/runtime", kScreenW, kScreenH,
+                                          xwayland);
+        ASSERT_TRUE(weston->Ok()) << "weston did not start" << weston->Log();
+    }
+
+    // Started as from the desktop: the session's environment names the displays and the session
+    // type, which Qt alone would follow to Wayland, and no platform.
+    void StartOnDesktop(const std::string& display) {
+        std::vector<std::string> env = copy.Env(wav);
+        env.insert(env.end(),
+                   {display, "QT_QPA_PLATFORM", weston->SocketEnv(), "XDG_SESSION_TYPE=wayland"});
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    }
+
+    // A session without X11: no DISPLAY at all.
+    void StartOnWaylandAlone() {
+        StartWeston(false);
+        if (HasFatalFailure()) return;
+        StartOnDesktop("DISPLAY");
+        if (HasFatalFailure()) return;
+        FindVoiceFrameOnScreen();
+    }
+
+    // The voice frame where the compositor shows it, and where its buttons are.
+    void FindVoiceFrameOnScreen() {
+        MovePointerOff();
+        if (!FindVoiceFrame([this] { return weston->Screenshot(); }, copy, 30000, &frameX,
+                            &frameY)) {
+            weston->Screenshot(copy.Dir() + "/screen.png");
+            FAIL() << "the voice frame is not on the screen" << Log() << weston->Log();
+        }
+        ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
+        for (const char* key : {"Voice_StartStop_Btn", "Voice_Exit_Btn"})
+            ASSERT_TRUE(copy.LayoutRect("Main", key, &buttons[key])) << key;
+    }
+
+    void StartVoice() {
+        Press("Voice_StartStop_Btn");
+        if (HasFatalFailure()) return;
+        const Rect area = Offset(preview, frameX, frameY);
+        HueSummary s;
+        for (const double end = NowMs() + 20000; NowMs() < end; SleepMs(250)) {
+            const Picture shot = weston->Screenshot();
+            if (shot.pixels.empty()) continue;
+            Picture part{area.Width(), area.Height(), {}};
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x) part.pixels.push_back(shot.At(x, y));
+            s = SummariseHues(part);
+            if (s.colouredShare >= 0.01 && HueDistance(s.hue, ToneHue()) <= 20) break;
+        }
+        // Kept beside the copy's log for a look (VTN_E2E_KEEP).
+        weston->Screenshot(copy.Dir() + "/started.png");
+        EXPECT_LE(HueDistance(s.hue, ToneHue()), 20)
+            << "no tone colour after Start (hue " << s.hue << ")" << Log();
+    }
+
+    // The context menu over the picture: "Midi Channel Setting", then "Player"; open once the
+    // screen differs from `before` by a panel's size. A menu that opened too late for the keys is
+    // asked for again.
+    void OpenPlayer(const Picture& before) {
+        const Rect p = Offset(preview, frameX, frameY);
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2));
+            SleepMs(800);
+            ASSERT_TRUE(server->Keys({"Down", "Down", "Return"}));
+            MovePointerOff();
+            for (const double end = NowMs() + 5000; !opened && NowMs() < end; SleepMs(250)) {
+                const Picture now = weston->Screenshot();
+                opened = !now.pixels.empty() && DifferingShare(before, now, 16) >= 0.01;
+            }
+            if (!opened) server->Keys({"Escape"});
+        }
+        ASSERT_TRUE(opened) << "no player panel" << Log();
+        SleepMs(500);
+    }
+
+    // The close button ends the program cleanly.
+    void Close() {
+        Press("Voice_Exit_Btn");
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    }
+
+    std::unique_ptr<Weston> weston;
+};
+
+TEST_F(WaylandRoad, RunsOnXWaylandWhereAnXServerIsThere) {
+    StartWeston(true);
+    if (HasFatalFailure() || IsSkipped()) return;
+    StartOnDesktop("DISPLAY=" + weston->XDisplay());
+    if (HasFatalFailure()) return;
+    XServer xwayland(weston->XDisplay());
+    ASSERT_TRUE(xwayland.Ok()) << "no XWayland at " << weston->XDisplay() << weston->Log();
+    Rect main;
+    ASSERT_TRUE(xwayland.WaitForWindow(kTitle, 30000, &main, &windowId, 2, 2))
+        << "the main window is no X client" << Log() << weston->Log();
+    EXPECT_EQ(main.Width(), 1124);
+    EXPECT_EQ(main.Height(), 768);
+    FindVoiceFrameOnScreen();
+    if (HasFatalFailure()) return;
+    StartVoice();
+    if (HasFatalFailure()) return;
+    Close();
+}
+
+TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
+    StartOnWaylandAlone();
+    if (HasFatalFailure()) return;
+    // Around the skinned frame and through its see-through parts the desktop shows: no box of
+    // the main window's rectangle, grey or black. The pointer rests in the corner.
+    Picture back;
+    ASSERT_TRUE(VoiceFrameBackground(copy, &back));
+    const Picture shot = weston->Screenshot(copy.Dir() + "/wayland.png");
+    ASSERT_FALSE(shot.pixels.empty()) << "no screenshot" << weston->Log();
+    const Rect frame{frameX, frameY, frameX + back.width, frameY + back.height};
+    const Rect pointer{kScreenW - 48, kScreenH - 48, kScreenW, kScreenH};
+    auto inside = [](const Rect& r, int x, int y) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
+    size_t checked = 0, wrong = 0, seeThrough = 0;
+    std::string first;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (inside(pointer, x, y)) continue;
+            if (inside(frame, x, y)) {
+                if (back.At(x - frameX, y - frameY) != kSeeThrough) continue;
+                ++seeThrough;
+            }
+            ++checked;
+            if (shot.At(x, y) == Weston::kBackground) continue;
+            if (wrong++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + " shows " +
+                        std::to_string(shot.At(x, y));
+        }
+    EXPECT_GT(seeThrough, 0u) << "the frame has no see-through part to look at";
+    EXPECT_EQ(wrong, 0u) << "of " << checked << " pixels around the frame, " << wrong
+                         << " hide the desktop, first at " << first << Log();
+    StartVoice();
+    if (HasFatalFailure()) return;
+    Close();
+}
+
+// A panel is a skinned window of its own, placed by the compositor (over the main window's close
+// button at times, so this program is not closed by it).
+TEST_F(WaylandRoad, PanelsShowNoColourKeyWhereOnlyWaylandIsThere) {
+    StartOnWaylandAlone();
+    if (HasFatalFailure()) return;
+    OpenPlayer(weston->Screenshot());
+    if (HasFatalFailure()) return;
+    const Picture shot = weston->Screenshot(copy.Dir() + "/player.png");
+    EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), kSeeThrough), 0)
+        << "the player panel shows its colour key" << Log();
+    EXPECT_TRUE(program.Running()) << Log();
+}
+
+}  // namespace
+}  // namespace vtn::e2e
