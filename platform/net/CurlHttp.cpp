@@ -1,10 +1,10 @@
-#include "platform/library/Backend.h"
-#include "platform/net/Http.h"
-
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
+
+#include "platform/library/Backend.h"
+#include "platform/net/Http.h"
 
 namespace vtn::net {
 
