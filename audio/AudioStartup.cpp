@@ -37,8 +37,8 @@ bool InitAudio(unsigned midiInPort, const std::string& playerFile) {
     g_currentAudioOut->setAudioOut3DBuffer(FrontOrNull(g_audioOut3DBufferModules));
     if (!ScanSourceModules(g_playSources) || !ScanSourceModules(g_listSources)) return false;
     g_midiInDevice = new CMidiInDevice(&g_midiNoteTable);
-    g_midiInDevice->EnumDevices();
-    g_midiInDevice->Open(midiInPort);
+    // Opened by the first Start: the ports' libraries are not needed to start.
+    g_midiInDevice->OpenWhenStarted(midiInPort);
     return g_midiPlayerLibrary.Load(playerFile);
 }
 

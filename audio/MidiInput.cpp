@@ -123,6 +123,7 @@ int CMidiInDevice::Open(unsigned port) {
 }
 
 bool CMidiInDevice::Start() {
+    if (!m_port.IsOpen() && m_portToOpen) Open(*m_portToOpen);
     if (!m_port.Start()) return false;
     m_started = 1;
     return true;

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,9 @@ public:
 
     void EnumDevices();
     int Open(unsigned port);
-    // False, and nothing started, when no port is open.
+    // The port Start opens when none is open: the ports are looked at only when first used.
+    void OpenWhenStarted(unsigned port) { m_portToOpen = port; }
+    // False, and nothing started, when no port is open (or opens).
     bool Start();
     void Stop();
     void Close();
@@ -84,6 +87,7 @@ private:
     int32_t m_deviceCount{};
     std::vector<std::string> m_deviceNames;
     vtn::midi::MidiInPort m_port;
+    std::optional<unsigned> m_portToOpen;
     std::atomic<int32_t> m_started{0};
 };
 

@@ -5,7 +5,10 @@
 // from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
 //   bench_startup latency      (the sound-to-picture latency alone)
-//   bench_startup start [runs]  (the start alone, several times over, with the medians)
+//   bench_startup start [runs] [program folder...]
+//                              (the start alone, several times over, with the medians and the
+//                               shared objects mapped at the first drawn frame; with several
+//                               program folders, their runs alternate, for a before/after pair)
 //   bench_startup engines      (frames presented a second and CPU before Start, then of the
 //                               first eight built-in presets - one a shape kind - in the preview
 //                               and full screen)
@@ -332,6 +335,7 @@ int MeasureRendererThreads(std::vector<std::string> kinds) {
 // the first coloured picture. Leaves the program running; false when a step never came.
 struct StartTimes {
     double window = -1, drawn = -1, picture = -1;
+    int mapped = -1;  // shared objects mapped at the first drawn frame
     int frameX = 0, frameY = 0;
     Rect windowRect;
 };
@@ -360,6 +364,7 @@ bool MeasureStart(const ProgramCopy& copy, XServer& server, const std::vector<st
         return false;
     }
     times->drawn = NowMs() - t0;
+    times->mapped = static_cast<int>(MappedLibraries(program.Pid()).size());
 
     const double tPress = NowMs();
     server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
@@ -376,38 +381,51 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The start alone, `runs` times over on one X server, each run from a fresh copy of the program
-// folder; prints each run and the medians.
-int MeasureStarts(int runs) {
+// The start alone, `runs` times over on one X server, each run from a fresh copy of a program
+// folder; with several folders their runs alternate, so that load on the machine meets them
+// alike. Prints each run and the medians of each folder.
+int MeasureStarts(int runs, const std::vector<std::string>& folders) {
     XServer server(kScreenW, kScreenH);
     if (!server.Ok()) return 1;
-    std::vector<double> windows, drawns, pictures;
-    std::printf("start-up, %d runs (llvmpipe on Xvfb, %dx%d, looped 440 Hz voice)\n", runs,
-                kScreenW, kScreenH);
-    for (int i = 0; i < runs; ++i) {
-        ProgramCopy copy(VTN_BIN_DIR);
-        if (!copy.Ok()) return 1;
-        const std::string wav = copy.Dir() + "/voice.wav";
-        RunTool(
-            {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20", "sine", "440"},
-            {}, 20000);
-        std::vector<std::string> env = copy.Env(wav);
-        env.push_back(server.DisplayEnv());
-        Process program;
-        StartTimes t;
-        if (!MeasureStart(copy, server, env, program, &t)) return 1;
-        program.Stop();
+    struct Figures {
+        std::vector<double> windows, drawns, pictures, mapped;
+    };
+    std::vector<Figures> figures(folders.size());
+    std::printf("start-up, %d runs (llvmpipe on Xvfb, %dx%d, looped 440 Hz voice), load %s", runs,
+                kScreenW, kScreenH, ReadFile("/proc/loadavg").c_str());
+    for (int i = 0; i < runs; ++i)
+        for (size_t f = 0; f < folders.size(); ++f) {
+            ProgramCopy copy(folders[f]);
+            if (!copy.Ok()) return 1;
+            const std::string wav = copy.Dir() + "/voice.wav";
+            RunTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "20", "sine",
+                     "440"},
+                    {}, 20000);
+            std::vector<std::string> env = copy.Env(wav);
+            env.push_back(server.DisplayEnv());
+            Process program;
+            StartTimes t;
+            if (!MeasureStart(copy, server, env, program, &t)) return 1;
+            program.Stop();
+            std::printf(
+                "  %s run %2d: window %5.0f ms, first drawn frame %5.0f ms (%3d shared objects "
+                "mapped), Start -> coloured %4.0f ms\n",
+                folders.size() > 1 ? folders[f].c_str() : "", i + 1, t.window, t.drawn, t.mapped,
+                t.picture);
+            std::fflush(stdout);
+            figures[f].windows.push_back(t.window);
+            figures[f].drawns.push_back(t.drawn);
+            figures[f].pictures.push_back(t.picture);
+            figures[f].mapped.push_back(t.mapped);
+        }
+    for (size_t f = 0; f < folders.size(); ++f)
         std::printf(
-            "  run %2d: window %5.0f ms, first drawn frame %5.0f ms, Start -> coloured %4.0f ms\n",
-            i + 1, t.window, t.drawn, t.picture);
-        std::fflush(stdout);
-        windows.push_back(t.window);
-        drawns.push_back(t.drawn);
-        pictures.push_back(t.picture);
-    }
-    std::printf(
-        "  median: window %5.0f ms, first drawn frame %5.0f ms, Start -> coloured %4.0f ms\n",
-        Median(windows), Median(drawns), Median(pictures));
+            "  median%s%s: window %5.0f ms, first drawn frame %5.0f ms (%3.0f shared objects "
+            "mapped), Start -> coloured %4.0f ms\n",
+            folders.size() > 1 ? " of " : "", folders.size() > 1 ? folders[f].c_str() : "",
+            Median(figures[f].windows), Median(figures[f].drawns), Median(figures[f].mapped),
+            Median(figures[f].pictures));
+    std::printf("  load at the end %s", ReadFile("/proc/loadavg").c_str());
     return 0;
 }
 
@@ -416,8 +434,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "idle") return MeasureEngines(true);
     if (argc > 1 && std::string(argv[1]) == "threads")
         return MeasureRendererThreads(std::vector<std::string>(argv + 2, argv + argc));
-    if (argc > 1 && std::string(argv[1]) == "start")
-        return MeasureStarts(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
+    if (argc > 1 && std::string(argv[1]) == "start") {
+        std::vector<std::string> folders(argv + std::min(argc, 3), argv + argc);
+        if (folders.empty()) folders.push_back(VTN_BIN_DIR);
+        return MeasureStarts(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, folders);
+    }
     // "latency" measures the sound-to-picture latency alone.
     if (argc > 1 && std::string(argv[1]) == "latency") {
         std::printf("uptime load: %s", ReadFile("/proc/loadavg").c_str());
@@ -493,7 +514,8 @@ int main(int argc, char** argv) {
                 wav.substr(wav.rfind('/') + 1).c_str());
     std::printf("  process start -> main window mapped     %8.0f ms (%dx%d)\n", tWindow,
                 start.windowRect.Width(), start.windowRect.Height());
-    std::printf("  process start -> first drawn frame      %8.0f ms\n", tDrawn);
+    std::printf("  process start -> first drawn frame      %8.0f ms (%d shared objects mapped)\n",
+                tDrawn, start.mapped);
     if (tPicture >= 0)
         std::printf("  Start pressed -> first coloured picture %8.0f ms\n", tPicture);
     else

@@ -20,6 +20,7 @@ function(vtn_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}"
                                                VTN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(${T_NAME} vtn_backends)
   set(env "QT_QPA_PLATFORM=offscreen;${T_ENV}")
   if(T_SHARDS AND T_SHARDS GREATER 1)
     set(tests)
@@ -48,6 +49,20 @@ function(vtn_add_module name)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   # Only the module's own exports: symbols of the static libraries inside stay private.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+endfunction()
+
+# vtn_add_backend(name sources...): a module of the program folder's "backends" folder, loaded
+# the first time the program needs it (platform/library/Backend.h). Test programs find the same
+# folder beside them.
+set(VTN_BACKEND_DIR ${VTN_BIN_DIR}/backends)
+file(MAKE_DIRECTORY ${VTN_BACKEND_DIR} ${VTN_TEST_BIN_DIR})
+file(CREATE_LINK ${VTN_BACKEND_DIR} ${VTN_TEST_BIN_DIR}/backends SYMBOLIC)
+add_custom_target(vtn_backends)
+function(vtn_add_backend name)
+  vtn_add_module(${name} ${ARGN})
+  add_dependencies(vtn_backends ${name})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VTN_BACKEND_DIR}
+                                           BUILD_RPATH "$ORIGIN/.." INSTALL_RPATH "$ORIGIN/..")
 endfunction()
 
 # vtn_add_fuzzer(name sources... LIBS ...): built only with VTN_FUZZ (clang, libFuzzer).

@@ -97,8 +97,12 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_mainWnd.m_pIntroWnd->GetMode(), YUIIntroWnd::kIntroMovie);
     EXPECT_EQ(vtn::ui::GetParent(g_mainWnd.m_pIntroWnd->Handle()), g_mainWnd.m_mainFrame.Handle());
     ASSERT_NE(g_mainWnd.m_pIntroWnd->MoviePlayer(), nullptr);
-    EXPECT_EQ(g_mainWnd.m_pIntroWnd->MoviePlayer()->IsOpen(),
-              access(YUIIntroWnd::MoviePath().c_str(), R_OK) == 0);
+    // The movie's own thread opens it.
+    CMciAviPlayer* movie = g_mainWnd.m_pIntroWnd->MoviePlayer();
+    if (access(YUIIntroWnd::MoviePath().c_str(), R_OK) == 0)
+        EXPECT_TRUE(vtn::ui::PumpUntil([&] { return movie->IsOpen(); }, 10000));
+    else
+        EXPECT_FALSE(vtn::ui::PumpUntil([&] { return movie->IsOpen(); }, 200));
     EXPECT_TRUE(g_mainWnd.DestroyIntroWindow());
     EXPECT_EQ(g_mainWnd.m_pIntroWnd, nullptr);
     // The frame is a skinned window of skinned buttons.

@@ -7,7 +7,6 @@
 #include "notecast/dll/NotecastApi.h"
 #include "notecast/dll/VirtualClock.h"
 #include "notecast/dll/WindowMessages.h"
-#include "platform/midi/LibraryPin.h"
 
 #define NOTECAST_EXPORT(name) __asm__(#name) __attribute__((visibility("default"), used))
 
@@ -19,9 +18,6 @@ using notecast::NoteState;
 using notecast::PlayerState;
 
 namespace {
-
-// Loading the library pins the MIDI libraries it depends on (see LibraryPin.h).
-[[maybe_unused]] const bool g_backendsPinned = vtn::midi::KeepBackendLibrariesLoaded();
 
 MidiPlayer* P(void* handle) {
     return static_cast<MidiPlayer*>(handle);

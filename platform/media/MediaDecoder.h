@@ -1,7 +1,9 @@
 #pragma once
 // Decodes compressed audio files (MP3, MP2, WMA, ASF and whatever else FFmpeg reads) into 16-bit
 // interleaved PCM of a fixed rate and channel count, one decoded chunk at a time with its time.
-// Seeking is sample-exact: it seeks before the target and decodes forward.
+// Seeking is sample-exact: it seeks before the target and decodes forward. Opening, and reading
+// up to each chunk, is bounded in time: a damaged file fails instead of holding the caller. The
+// decoding is the media backend's (loaded by the first open).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,8 +23,7 @@ enum class SampleResult {
     Error,          // the stream could not be decoded further
 };
 
-// Keeps the FFmpeg libraries loaded for the rest of the process (see vtn::lib::KeepLoaded).
-void KeepCodecLibrariesLoaded();
+class DecoderBackend;
 
 class MediaDecoder {
 public:
@@ -52,10 +53,9 @@ public:
     const std::string& error() const;
 
 private:
-    struct State;
-    bool Open(std::unique_ptr<State> state, const std::string& path, PcmFormat output);
-    std::unique_ptr<State> m_state;
-    std::string m_error;
+    bool LoadBackend();
+    std::unique_ptr<DecoderBackend> m_backend;
+    std::string m_error;  // when there is no backend
     std::string m_containers;
 };
 

@@ -10,6 +10,8 @@
 
 namespace vtn::media {
 
+class WaveCodecBackend;
+
 class WaveCodec {
 public:
     WaveCodec();
@@ -33,12 +35,11 @@ public:
     uint64_t OutputSizeForSource(uint64_t sourceBytes) const;
     uint64_t SourceSizeForOutput(uint64_t outputBytes) const;
 
-    const std::string& error() const { return m_error; }
+    const std::string& error() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
-    std::string m_error;
+    std::unique_ptr<WaveCodecBackend> m_backend;
+    std::string m_error;  // when there is no backend
 };
 
 }  // namespace vtn::media

@@ -1,8 +1,8 @@
 #include "platform/midi/MidiIn.h"
 
 #include "platform/midi/Backend.h"
+#include "platform/midi/DeviceBackend.h"
 #include "platform/midi/FakeMidiIn.h"
-#include "platform/midi/RtMidiPorts.h"
 
 namespace vtn::midi {
 
@@ -11,7 +11,9 @@ MidiInPort::~MidiInPort() {
 }
 
 std::vector<std::string> MidiInPort::PortNames() {
-    return CurrentBackend() == Backend::Null ? FakeMidiIn::PortNames() : RtMidiInputPortNames();
+    if (CurrentBackend() == Backend::Null) return FakeMidiIn::PortNames();
+    const DeviceBackend* devices = Devices(nullptr);
+    return devices ? devices->inputPortNames() : std::vector<std::string>{};
 }
 
 bool MidiInPort::Open(unsigned index, ShortMessageHandler handler) {
@@ -24,8 +26,11 @@ bool MidiInPort::Open(unsigned index, ShortMessageHandler handler) {
     }
     auto sink = std::make_shared<InputSink>();
     sink->handler = std::move(handler);
-    m_connection = CurrentBackend() == Backend::Null ? FakeMidiIn::Open(index, sink, &m_error)
-                                                     : OpenRtMidiInput(index, sink, &m_error);
+    if (CurrentBackend() == Backend::Null) {
+        m_connection = FakeMidiIn::Open(index, sink, &m_error);
+    } else if (const DeviceBackend* devices = Devices(&m_error)) {
+        m_connection = devices->openInput(index, sink, &m_error);
+    }
     if (!m_connection) return false;
     m_sink = std::move(sink);
     m_name = names[index];

@@ -1,9 +1,9 @@
 #include "platform/midi/MidiOut.h"
 
 #include "platform/midi/Backend.h"
+#include "platform/midi/DeviceBackend.h"
 #include "platform/midi/FluidSynthOutput.h"
 #include "platform/midi/RecordingMidiOutput.h"
-#include "platform/midi/RtMidiPorts.h"
 
 namespace vtn::midi {
 
@@ -14,7 +14,8 @@ constexpr const char* kRecordingDeviceName = "VTN Recording MIDI Out";
 std::vector<std::string> MidiOutputDeviceNames() {
     if (CurrentBackend() == Backend::Null) return {kRecordingDeviceName};
     std::vector<std::string> names{kSynthDeviceName};
-    for (std::string& port : RtMidiOutputPortNames()) names.push_back(std::move(port));
+    if (const DeviceBackend* devices = Devices(nullptr))
+        for (std::string& port : devices->outputPortNames()) names.push_back(std::move(port));
     return names;
 }
 
@@ -30,13 +31,14 @@ std::unique_ptr<MidiOutput> OpenMidiOutput(int device, std::string* error) {
         }
         return std::make_unique<RecordingMidiOutput>();
     }
-    if (device == kMidiMapper || device == 0)
-        return FluidSynthOutput::Create(FluidSynthOutput::Options{}, error);
-    if (device < 0) {
+    if (device < kMidiMapper) {
         *error = "no MIDI output device " + std::to_string(device);
         return nullptr;
     }
-    return OpenRtMidiOutput(static_cast<unsigned>(device - 1), error);
+    const DeviceBackend* devices = Devices(error);
+    if (!devices) return nullptr;
+    if (device == kMidiMapper || device == 0) return devices->openSynth(error);
+    return devices->openOutput(static_cast<unsigned>(device - 1), error);
 }
 
 }  // namespace vtn::midi

@@ -1,16 +1,16 @@
 #include "platform/movie/CMciAviPlayer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/dib/Surface.h"
+#include "platform/library/Backend.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -20,15 +20,11 @@ using namespace vtn;
 
 namespace {
 
-constexpr std::uintptr_t kFrameTimer = 1;
-constexpr int kDefaultPeriodMs = 40;
-
-// The movie's own window: shows the last decoded frame.
+// The movie's own window: shows the last picture handed over.
 class MovieView : public ui::Window {
 public:
     explicit MovieView(dib::Surface* frame) : m_frame(frame) {}
     ~MovieView() override { Destroy(); }
-    std::function<void()> onTimer;
 
     ui::LResult WindowProc(std::uint32_t m, ui::WParam w, ui::LParam l) override {
         if (m == ui::WM_PAINT) {
@@ -36,10 +32,6 @@ public:
                 dc->Fill(dc->Invalid(), 0);
                 dc->Blit(*m_frame, dc->Invalid(), {dc->Invalid().left, dc->Invalid().top});
             }
-            return 0;
-        }
-        if (m == ui::WM_TIMER && w == kFrameTimer) {
-            if (onTimer) onTimer();
             return 0;
         }
         return DefWindowProc(m, w, l);
@@ -51,91 +43,51 @@ private:
 
 }  // namespace
 
+// What the window's side and the movie's thread share. The thread may outlive the player (it
+// ends as soon as it sees the cancel flag); `owner` is read and cleared on the UI thread only.
+struct CMciAviPlayer::Shared {
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable wake;
+    int playRequests{};  // under lock: Play calls so far
+    Impl* owner{};
+};
+
 struct CMciAviPlayer::Impl {
-    AVFormatContext* format{};
-    AVCodecContext* codec{};
-    AVFrame* decoded{};
-    AVPacket* packet{};
-    SwsContext* scaler{};
-    int stream{-1};
-    int periodMs{kDefaultPeriodMs};
-    int width{};
-    int height{};
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     ui::WindowHandle parent{};
+    std::string path;
+    ui::Rect place;
     dib::Surface frame;
     std::unique_ptr<MovieView> window;
     bool playing{};
     int framesShown{};
 
-    ~Impl() {
-        if (window && window->IsCreated()) ui::KillTimer(window->Handle(), kFrameTimer);
-        window.reset();
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&decoded);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+    // On the UI thread: the file opened.
+    void Opened() {
+        if (!frame.Create(place.Width(), place.Height(), 32)) return;
+        window = std::make_unique<MovieView>(&frame);
+        if (!window->Create({.className = "AVIVideo",
+                             .name = path,
+                             .style = ui::WS_CHILD | ui::WS_VISIBLE,
+                             .rect = place,
+                             .parent = parent}))
+            window.reset();
     }
 
-    bool Open(const std::string& path) {
-        // The decoder opens the path itself; a folder, FIFO or device there is refused first.
-        std::FILE* file = sys::OpenFileForReading(path);
-        if (file == nullptr) return false;
-        std::fclose(file);
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-        if (avformat_find_stream_info(format, nullptr) < 0) return false;
-        const AVCodec* decoder = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (stream < 0 || !decoder) return false;
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0 ||
-            avcodec_open2(codec, decoder, nullptr) < 0)
-            return false;
-        if (codec->width <= 0 || codec->height <= 0) return false;
-        decoded = av_frame_alloc();
-        packet = av_packet_alloc();
-        if (!decoded || !packet) return false;
-        const AVRational rate = av_guess_frame_rate(format, format->streams[stream], nullptr);
-        if (rate.num > 0 && rate.den > 0)
-            periodMs = std::clamp(static_cast<int>(1000LL * rate.den / rate.num), 1, 1000);
-        return true;
-    }
-
-    // Decodes the next picture; false at the end of the movie.
-    bool NextPicture() {
-        for (;;) {
-            const int got = avcodec_receive_frame(codec, decoded);
-            if (got == 0) return true;
-            if (got != AVERROR(EAGAIN)) return false;
-            if (av_read_frame(format, packet) < 0) {
-                avcodec_send_packet(codec, nullptr);  // drain what is left
-                continue;
-            }
-            if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
-        }
-    }
-
-    void ShowPicture() {
-        scaler = sws_getCachedContext(scaler, decoded->width, decoded->height,
-                                      static_cast<AVPixelFormat>(decoded->format), width, height,
-                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler) return;
-        std::uint8_t* planes[4] = {frame.Bits(), nullptr, nullptr, nullptr};
-        int pitches[4] = {frame.Pitch(), 0, 0, 0};
-        sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, planes, pitches);
+    // On the UI thread: a picture of the movie.
+    void Show(const std::vector<std::uint8_t>& pixels) {
+        if (!window || !playing) return;
+        for (int y = 0; y < frame.Height(); ++y)
+            std::copy_n(pixels.data() + static_cast<size_t>(y) * frame.Width() * 4,
+                        frame.Width() * 4, frame.Bits() + static_cast<size_t>(y) * frame.Pitch());
         ++framesShown;
         ui::InvalidateRect(window->Handle(), nullptr, false);
     }
 
-    void Tick() {
+    void Ended() {
         if (!playing) return;
-        if (NextPicture()) {
-            ShowPicture();
-            return;
-        }
         playing = false;
-        ui::KillTimer(window->Handle(), kFrameTimer);
         ui::PostMessage(parent, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0);
     }
 };
@@ -145,35 +97,32 @@ CMciAviPlayer::CMciAviPlayer(int x, int y, int width, int height, const std::str
     : m_impl(std::make_unique<Impl>()) {
     Impl& m = *m_impl;
     m.parent = parent;
-    m.width = std::max(1, width);
-    m.height = std::max(1, height);
-    if (!m.Open(moviePath) || !m.frame.Create(m.width, m.height, 32)) {
-        sys::DebugTrace("movie: %s does not open as a movie\n", moviePath.c_str());
-        m_impl = std::make_unique<Impl>();
-        return;
-    }
-    m.window = std::make_unique<MovieView>(&m.frame);
-    if (!m.window->Create({.className = "AVIVideo",
-                           .name = moviePath,
-                           .style = ui::WS_CHILD | ui::WS_VISIBLE,
-                           .rect = {x, y, x + m.width, y + m.height},
-                           .parent = parent})) {
-        m_impl = std::make_unique<Impl>();
-        return;
-    }
-    m.window->onTimer = [impl = m_impl.get()] { impl->Tick(); };
+    m.path = moviePath;
+    m.place = {x, y, x + std::max(1, width), y + std::max(1, height)};
+    m.shared->owner = &m;
+    std::thread(&CMciAviPlayer::Run, m.shared, moviePath, m.place.Width(), m.place.Height())
+        .detach();
 }
 
-CMciAviPlayer::~CMciAviPlayer() = default;
+CMciAviPlayer::~CMciAviPlayer() {
+    Shared& shared = *m_impl->shared;
+    shared.owner = nullptr;
+    {
+        // Under the lock, so the thread cannot miss it between its look and its wait.
+        std::lock_guard<std::mutex> guard(shared.lock);
+        shared.cancel = true;
+    }
+    shared.wake.notify_all();
+}
 
 int CMciAviPlayer::Play() {
     Impl& m = *m_impl;
-    if (!m.window) return 1;
-    av_seek_frame(m.format, m.stream, 0, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(m.codec);
+    {
+        std::lock_guard<std::mutex> guard(m.shared->lock);
+        ++m.shared->playRequests;
+    }
+    m.shared->wake.notify_all();
     m.playing = true;
-    m.Tick();
-    if (m.playing) ui::SetTimer(m.window->Handle(), kFrameTimer, m.periodMs);
     return 1;
 }
 
@@ -182,7 +131,7 @@ bool CMciAviPlayer::IsOpen() const {
 }
 
 bool CMciAviPlayer::IsPlaying() const {
-    return m_impl->playing;
+    return m_impl->playing && m_impl->window != nullptr;
 }
 
 int CMciAviPlayer::FramesShown() const {
@@ -191,4 +140,58 @@ int CMciAviPlayer::FramesShown() const {
 
 ui::WindowHandle CMciAviPlayer::MovieWindow() const {
     return m_impl->window ? m_impl->window->Handle() : nullptr;
+}
+
+// The movie's thread: loads the backend, opens the file, then plays each time Play asks.
+void CMciAviPlayer::Run(std::shared_ptr<Shared> shared, std::string path, int width, int height) {
+    // Work for the UI thread, done only while the player is still there.
+    const auto onUiThread = [&shared](std::function<void(Impl&)> work) {
+        ui::PostToUiThread([shared, work = std::move(work)] {
+            if (shared->owner) work(*shared->owner);
+        });
+    };
+    // No file, no codecs: the backend is loaded only for a file there is.
+    std::FILE* file = sys::OpenFileForReading(path);
+    if (file == nullptr) return;
+    std::fclose(file);
+    std::string error;
+    const auto create = lib::ResolveBackendAs<media::NewMovieFn>(media::kMediaBackendFile,
+                                                                 media::kNewMovie, &error);
+    std::unique_ptr<media::MovieBackend> movie(create ? create() : nullptr);
+    if (!movie || !movie->Open(path, width, height, &shared->cancel)) {
+        if (!shared->cancel)
+            sys::DebugTrace("movie: %s does not open as a movie%s%s\n", path.c_str(),
+                            error.empty() ? "" : ": ", error.c_str());
+        return;
+    }
+    onUiThread([](Impl& m) { m.Opened(); });
+    const auto period = std::chrono::milliseconds(movie->PeriodMs());
+    int played = 0;
+    bool atEnd = true;
+    std::unique_lock<std::mutex> lock(shared->lock);
+    while (!shared->cancel) {
+        if (shared->playRequests != played) {
+            played = shared->playRequests;
+            lock.unlock();
+            atEnd = !movie->Rewind();
+            lock.lock();
+        }
+        if (atEnd) {
+            shared->wake.wait(lock,
+                              [&] { return shared->cancel || shared->playRequests != played; });
+            continue;
+        }
+        lock.unlock();
+        std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+        if (movie->NextPicture(pixels.data(), width * 4)) {
+            onUiThread([pixels = std::move(pixels)](Impl& m) { m.Show(pixels); });
+        } else {
+            atEnd = true;
+            onUiThread([](Impl& m) { m.Ended(); });
+        }
+        lock.lock();
+        if (!atEnd)
+            shared->wake.wait_for(lock, period,
+                                  [&] { return shared->cancel || shared->playRequests != played; });
+    }
 }

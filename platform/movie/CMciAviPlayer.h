@@ -1,8 +1,9 @@
 #pragma once
-// CMciAviPlayer: plays a movie file inside a window, decoding with FFmpeg into a child window of
-// its own at the given place. A file that cannot be opened is no error: the player then shows
-// nothing and Play does nothing. When the movie ends, the parent receives MM_MCINOTIFY with
-// MCI_NOTIFY_SUCCESSFUL. UI thread only.
+// CMciAviPlayer: plays a movie file inside a window, in a child window of its own at the given
+// place. The movie's own thread loads the media backend, opens the file (bounded in time, so a
+// damaged file costs the window nothing) and decodes; the window shows what it hands over. A file
+// that cannot be opened is no error: the player then shows nothing and Play does nothing. When
+// the movie ends, the parent receives MM_MCINOTIFY with MCI_NOTIFY_SUCCESSFUL. UI thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,9 +21,10 @@ public:
     CMciAviPlayer& operator=(const CMciAviPlayer&) = delete;
     ~CMciAviPlayer();
 
-    // Plays from the start; always 1.
+    // Plays from the start (once the file is open); always 1.
     int Play();
 
+    // Whether the file has opened (the movie's thread says so a little after the construction).
     bool IsOpen() const;
     bool IsPlaying() const;
     int FramesShown() const;
@@ -31,5 +33,7 @@ public:
 
 private:
     struct Impl;
+    struct Shared;
+    static void Run(std::shared_ptr<Shared> shared, std::string path, int width, int height);
     std::unique_ptr<Impl> m_impl;
 };

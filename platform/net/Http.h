@@ -1,6 +1,7 @@
 #pragma once
-// One HTTP request with a total time-out, over libcurl. Only http and https, no redirects
-// followed, nothing cached. Any thread; one request a call.
+// One HTTP request with a total time-out, over libcurl (in the web backend, loaded by the first
+// request on the thread that sends it). Only http and https, no redirects followed, nothing
+// cached. Any thread; one request a call.
 //
 //   vtn::net::HttpRequest r{.url = "http://127.0.0.1:8080/page.html", .method = "POST"};
 //   const vtn::net::HttpAnswer a = vtn::net::Send(r);
@@ -27,6 +28,8 @@ struct HttpAnswer {
     std::string body;  // at most maxBody bytes of it
     std::string error;
 };
+
+constexpr const char* kHttpBackendFile = "vtn_http.so";
 
 HttpAnswer Send(const HttpRequest& request);
 

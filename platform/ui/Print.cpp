@@ -1,11 +1,12 @@
 #include "platform/ui/Print.h"
 
-#include <QPageLayout>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QColor>
+#include <QRect>
 #include <cstdlib>
 
+#include "platform/library/Backend.h"
+#include "platform/sys/Trace.h"
+#include "platform/ui/PrintBackend.h"
 #include "platform/ui/Window.h"
 
 namespace vtn::ui {
@@ -26,58 +27,43 @@ void SetPrintToFile(const std::string& pdfPath) {
 }
 
 PrintJob::PrintJob() = default;
-
-PrintJob::~PrintJob() {
-    if (m_painter && m_painter->isActive()) m_painter->end();
-}
+PrintJob::~PrintJob() = default;
 
 bool PrintJob::Begin(bool showDialog, Orientation orientation, const std::string& documentName,
                      WindowHandle owner) {
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setDocName(QString::fromStdString(documentName));
+    if (!m_backend) {
+        std::string error;
+        const auto create =
+            lib::ResolveBackendAs<NewPrintBackendFn>(kPrintBackendFile, "vtn_print_new", &error);
+        if (!create) {
+            sys::DebugTrace("print: %s\n", error.c_str());
+            return false;
+        }
+        m_backend.reset(create());
+    }
     const std::string file = PrintFile();
-    if (!file.empty()) {
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(QString::fromStdString(file));
-        showDialog = false;
-    }
-    if (showDialog) {
-        Window* w = Window::FromHandle(owner);
-        QPrintDialog dialog(m_printer.get(), w ? w->Widget() : nullptr);
-        ReleaseCapture();  // a modal window takes the mouse
-        if (dialog.exec() != QDialog::Accepted) return false;
-    } else {
-        m_printer->setPageOrientation(
-            orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    }
-    if (!m_printer->isValid()) return false;
-    m_painter = std::make_unique<QPainter>();
-    return m_painter->begin(m_printer.get());
+    Window* w = Window::FromHandle(owner);
+    if (showDialog && file.empty()) ReleaseCapture();  // a modal window takes the mouse
+    return m_backend->Begin(showDialog, orientation == Orientation::Landscape, documentName, file,
+                            w ? w->Widget() : nullptr);
 }
 
 Size PrintJob::PageSize() const {
-    if (!m_printer) return {};
-    const QRect page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-    return {page.width(), page.height()};
+    return m_backend ? m_backend->PageSize() : Size{};
 }
 
 void PrintJob::FillPage(dib::ColorRef color) {
-    if (!m_painter || !m_painter->isActive()) return;
-    const Size s = PageSize();
-    m_painter->fillRect(QRect(0, 0, s.cx, s.cy),
-                        QColor::fromRgb(dib::StoredPixel(dib::ToPixel(color))));
+    if (m_backend) m_backend->FillPage(QColor::fromRgb(dib::StoredPixel(dib::ToPixel(color))));
 }
 
 void PrintJob::DrawImage(const Rect& target, const dib::Surface& image) {
-    if (!m_painter || !m_painter->isActive() || image.IsEmpty()) return;
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    m_painter->drawImage(QRect(target.left, target.top, target.Width(), target.Height()),
+    if (!m_backend || image.IsEmpty()) return;
+    m_backend->DrawImage(QRect(target.left, target.top, target.Width(), target.Height()),
                          image.Image());
 }
 
 bool PrintJob::End() {
-    if (!m_painter || !m_painter->isActive()) return false;
-    return m_painter->end();
+    return m_backend && m_backend->End();
 }
 
 }  // namespace vtn::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Printing one page of pictures: the print dialog or the default printer, the page's size in
-// device pixels, images stretched onto it. UI thread only.
+// device pixels, images stretched onto it. The printing itself is the print backend's, loaded by
+// the first job. UI thread only.
 //
 //   PrintJob job;
 //   if (job.Begin(/*showDialog=*/false, Orientation::Landscape, "Print")) {
@@ -16,10 +17,9 @@
 #include "platform/dib/Surface.h"
 #include "platform/ui/Types.h"
 
-class QPainter;
-class QPrinter;
-
 namespace vtn::ui {
+
+class PrintBackend;
 
 enum class Orientation {
     Portrait,
@@ -45,8 +45,7 @@ public:
     bool End();
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<PrintBackend> m_backend;
 };
 
 }  // namespace vtn::ui

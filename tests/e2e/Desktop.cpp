@@ -18,6 +18,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -358,6 +360,18 @@ bool Available(const char* tool) {
 
 Rect Offset(const Rect& r, int dx, int dy) {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+std::vector<std::string> MappedLibraries(pid_t pid) {
+    std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+    std::set<std::string> paths;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (path.find(".so") != std::string::npos) paths.insert(path);
+    }
+    return {paths.begin(), paths.end()};
 }
 
 }  // namespace vtn::e2e

@@ -145,6 +145,8 @@ private:
 // A BMP file of 24 or 32 bits per pixel without compression; false with a reason otherwise.
 bool DecodeBmp(const std::string& bytes, Picture* out, int* bitsPerPixel, std::string* error);
 std::string ReadFile(const std::string& path);
+// The shared objects a running process has mapped (/proc/PID/maps), each path once.
+std::vector<std::string> MappedLibraries(pid_t pid);
 // The names of the ".bmp" files in a folder; none when it cannot be read.
 std::vector<std::string> BmpFilesIn(const std::string& folder);
 // A picture as a binary PPM, to look at after a failure.

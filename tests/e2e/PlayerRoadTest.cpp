@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -325,6 +326,60 @@ std::string WriteMidiSong(const std::string& path) {
     file += track;
     std::ofstream(path, std::ios::binary) << file;
     return path;
+}
+
+// Damaged files of a real kind: a valid start, then zeros up to 200 MB (sparse, so the test's
+// folder stays small). Reading them must never hold the window.
+class PlayerWithDamagedFiles : public PlayerRoad {
+protected:
+    PlayerWithDamagedFiles() : PlayerRoad({.tools = {"Xvfb", "xdotool", "sox", "ffmpeg"}}) {}
+
+    // The first `keep` bytes of `whole`, then zeros to 200 MB.
+    std::string MakeDamaged(const std::string& whole, size_t keep, const std::string& name) {
+        const std::string path = copy.Dir() + "/" + name;
+        std::ofstream(path, std::ios::binary) << ReadFile(whole).substr(0, keep);
+        EXPECT_EQ(::truncate(path.c_str(), 200L << 20), 0);
+        return path;
+    }
+
+    // Exit clicked; the time until the program has ended (-1 when it did not end cleanly).
+    double CloseMs() {
+        EXPECT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+        const double clicked = NowMs();
+        ClickCentre(OnScreen("Voice_Exit_Btn"));
+        return program.WaitExit(20000) == 0 ? NowMs() - clicked : -1;
+    }
+};
+
+TEST_F(PlayerWithDamagedFiles, AHugeDamagedMp3IsRefusedAndTheProgramClosesAtOnce) {
+    const std::string whole = copy.Dir() + "/whole.mp3";
+    ASSERT_EQ(
+        RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "sine=frequency=440:duration=5", "-c:a", "libmp3lame", "-b:a", "128k", whole},
+                {}, 30000),
+        0);
+    const std::string damaged = MakeDamaged(whole, 4096, "damaged.mp3");
+    Rect panel;
+    AddSongOnSilence(damaged, &panel);
+    if (HasFatalFailure()) return;
+    const double ms = CloseMs();
+    EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
+    EXPECT_LT(ms, 2000) << "the close waited on the damaged song" << Log();
+}
+
+TEST_F(PlayerWithDamagedFiles, AHugeDamagedIntroMovieHoldsNeitherTheStartNorTheClose) {
+    const std::string intro = copy.Dir() + "/bin/intro_com.dll";
+    const std::string whole = copy.Dir() + "/intro_whole.avi";
+    ASSERT_EQ(std::rename(intro.c_str(), whole.c_str()), 0);
+    ASSERT_EQ(std::rename(MakeDamaged(whole, 4096, "intro.avi").c_str(), intro.c_str()), 0);
+    MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
+    StartProgram();
+    if (HasFatalFailure()) return;
+    FindMainWindow(false, {"Voice_StartStop_Btn"});
+    if (HasFatalFailure()) return;
+    const double ms = CloseMs();
+    EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
+    EXPECT_LT(ms, 2000) << "the close waited on the damaged intro" << Log();
 }
 
 TEST_F(PlayerRoad, MidiSongAddedFromTheOpenDialogIsHeardInTheSoundOutput) {

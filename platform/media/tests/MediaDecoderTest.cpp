@@ -103,6 +103,24 @@ TEST(MediaDecoder, RefusesWhatIsNotAudio) {
     EXPECT_FALSE(d.OpenMemory(nullptr, 0, PcmFormat{}));
 }
 
+TEST(MediaDecoder, AHugeFileOfNothingAfterAValidStartIsRefusedOrCutOff) {
+    // The first 4 KB of an MP3, then zeros up to 200 MB (sparse): the demuxer would scan them all
+    // for a frame, in the stream analysis or before giving the next chunk.
+    const std::string path = vtn::testsupport::ProcessTempFolder() + "/damaged.mp3";
+    std::vector<uint8_t> head = FileBytes(kFixtures + "/sweep.mp3");
+    ASSERT_GT(head.size(), 4096u);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), 4096);
+    ASSERT_EQ(::truncate(path.c_str(), 200L << 20), 0);
+    MediaDecoder d;
+    if (d.OpenFile(path, PcmFormat{})) {
+        std::vector<uint8_t> chunk;
+        SampleResult r = SampleResult::Ok;
+        while (r == SampleResult::Ok) r = d.NextSample(chunk, nullptr, nullptr);
+        EXPECT_EQ(r, SampleResult::Error);
+    }
+    EXPECT_NE(d.error().find("took longer"), std::string::npos) << d.error();
+}
+
 TEST(MediaDecoder, TruncatedFileEndsEarlyWithoutError) {
     MediaDecoder d;
     ASSERT_TRUE(d.OpenFile(kFixtures + "/truncated.mp3", PcmFormat{}));

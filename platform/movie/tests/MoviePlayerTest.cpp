@@ -31,7 +31,8 @@ TEST(MoviePlayer, PlaysTheMovieIntoItsWindowAndTellsTheEnd) {
     if (path.empty()) GTEST_SKIP() << "no ffmpeg tool";
     Parent parent;
     CMciAviPlayer player(10, 20, 64, 48, path, parent.Handle());
-    ASSERT_TRUE(player.IsOpen());
+    // The movie's thread opens the file.
+    ASSERT_TRUE(ui::PumpUntil([&] { return player.IsOpen(); }, 10000));
     EXPECT_EQ(ui::GetWindowRect(player.MovieWindow()), (ui::Rect{10, 20, 74, 68}));
     EXPECT_EQ(player.Play(), 1);
     EXPECT_TRUE(ui::PumpUntil([&] { return !parent.Of(MM_MCINOTIFY).empty(); }, 5000));
@@ -52,15 +53,16 @@ TEST(MoviePlayer, PlaysTheMovieIntoItsWindowAndTellsTheEnd) {
 TEST(MoviePlayer, AMissingOrBrokenFileIsNoError) {
     Parent parent;
     CMciAviPlayer missing(0, 0, 50, 50, "/nonexistent/intro_com.dll", parent.Handle());
+    ui::PumpMessages(200);
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.Play(), 1);
     EXPECT_EQ(missing.MovieWindow(), nullptr);
     const auto path = std::filesystem::path(vtn::testsupport::ProcessTempFolder()) / "broken.avi";
     std::ofstream(path) << "RIFF this is not a movie at all";
     CMciAviPlayer broken(0, 0, 50, 50, path.string(), parent.Handle());
-    EXPECT_FALSE(broken.IsOpen());
     EXPECT_EQ(broken.Play(), 1);
-    ui::PumpMessages(20);
+    ui::PumpMessages(200);
+    EXPECT_FALSE(broken.IsOpen());
     EXPECT_TRUE(parent.Of(MM_MCINOTIFY).empty());
 }
 
@@ -71,7 +73,7 @@ TEST(MoviePlayer, DestroyingThePlayerMidMovieStopsIt) {
     {
         CMciAviPlayer player(0, 0, 32, 24, path, parent.Handle());
         player.Play();
-        ui::PumpMessages(60);
+        ASSERT_TRUE(ui::PumpUntil([&] { return player.FramesShown() > 0; }, 10000));
         EXPECT_TRUE(player.IsPlaying());
     }
     ui::PumpMessages(100);

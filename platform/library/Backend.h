@@ -1,0 +1,26 @@
+#pragma once
+// Backends: the parts of the program that need large libraries (codecs, the synthesizer and MIDI
+// ports, the web client, printing) are modules in the program folder's "backends" folder, loaded
+// the first time they are used, so the start maps none of those libraries. A backend once loaded
+// stays for the life of the process, as the libraries it brings keep process-wide state. Any
+// thread.
+#include <string>
+
+namespace vtn::lib {
+
+// The backends' folder: "backends" beside the running executable.
+std::string BackendFolder();
+
+// The address of an exported symbol of a backend file (for example "vtn_media.so"), loading the
+// backend first; null with *error saying why (a missing file, a missing library of its own).
+void* ResolveBackend(const char* file, const char* symbol, std::string* error);
+
+template <typename Fn>
+Fn ResolveBackendAs(const char* file, const char* symbol, std::string* error) {
+    return reinterpret_cast<Fn>(ResolveBackend(file, symbol, error));
+}
+
+}  // namespace vtn::lib
+
+// The export mark of a backend's entry points (backends are built with hidden symbols).
+#define VTN_BACKEND_EXPORT extern "C" __attribute__((visibility("default")))
