@@ -593,8 +593,15 @@ TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
     Click("OPENLIST_Btn", list);
     AnswerDialog("Open", junk);
     if (HasFatalFailure()) return;
-    SleepMs(1500);
-    Picture rows = server->GrabWindow(listId);
+    // (The windows a closed dialog leaves may cover the list for a moment on a busy machine.)
+    const auto listOnceShowing = [&](int row) {
+        Picture p;
+        for (const double end = NowMs() + 5000; NowMs() < end; SleepMs(250))
+            if (RowHasText(p = server->GrabWindow(listId), row)) break;
+        return p;
+    };
+    SleepMs(1000);
+    Picture rows = listOnceShowing(0);
     Keep(rows, "playlist-after-unreadable");
     EXPECT_TRUE(RowHasText(rows, 0)) << "the list was emptied";
     EXPECT_FALSE(RowHasText(rows, 1));
@@ -603,8 +610,8 @@ TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
     Click("OPENLIST_Btn", list);
     AnswerDialog("Open", plain);
     if (HasFatalFailure()) return;
-    SleepMs(1500);
-    rows = server->GrabWindow(listId);
+    SleepMs(1000);
+    rows = listOnceShowing(1);
     EXPECT_TRUE(RowHasText(rows, 0));
     EXPECT_TRUE(RowHasText(rows, 1)) << "the list's second song is not listed" << Log();
     EXPECT_FALSE(RowHasText(rows, 2));
