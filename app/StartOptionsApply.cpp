@@ -116,23 +116,24 @@ void CVTN::ApplyStartOptions() {
     }
     if (automatic.apply) g_autoPresetMode = static_cast<int>(automatic.mode);
 
-    switch (app::PlanDisplayMode(m_options)) {
+    const app::StartDisplayMode mode = app::PlanDisplayMode(m_options);
+    switch (mode) {
         case app::StartDisplayMode::kFullScreen:
             if (!EnterFullScreen(1, 1)) RecoverDisplayMode();
             break;
-        // The panel's own buttons, so its output choice shows the mode.
+        // The panel's own buttons, so its output choice shows the mode. They take a press only
+        // once they show the preview the program starts in.
         case app::StartDisplayMode::kVideoOut:
-            if (m_preferFrame.IsCreated())
-                m_preferFrame.ApplyOptions(6);
-            else if (!EnterVideoOutMode(1))
+        case app::StartDisplayMode::kBoth: {
+            const bool videoOut = mode == app::StartDisplayMode::kVideoOut;
+            if (m_preferFrame.IsCreated()) {
+                m_preferFrame.ShowOutputButtons(kModePreview);
+                m_preferFrame.ApplyOptions(videoOut ? 6 : 7);
+            } else if (!(videoOut ? EnterVideoOutMode(1) : EnterBothMode(1))) {
                 EnterPreviewMode();
+            }
             break;
-        case app::StartDisplayMode::kBoth:
-            if (m_preferFrame.IsCreated())
-                m_preferFrame.ApplyOptions(7);
-            else if (!EnterBothMode(1))
-                EnterPreviewMode();
-            break;
+        }
         case app::StartDisplayMode::kPreview:
             break;
     }

@@ -97,9 +97,13 @@ TEST(StartFailure, ASecondStartThatCannotReachTheRunningCopySaysSoAndFails) {
     const struct {
         const char* name;
         std::function<void(const std::string&)> occupy;
+        const char* said;
+        bool filesNotOpened;  // only where the request never got there
     } cases[] = {
-        {"a folder", [](const std::string& socket) { ::mkdir(socket.c_str(), 0700); }},
-        // Accepts nothing and answers nothing: the connection waits in the backlog.
+        {"a folder", [](const std::string& socket) { ::mkdir(socket.c_str(), 0700); },
+         "the running copy could not be reached", true},
+        // Accepts nothing and answers nothing: the request waits in the backlog, and a copy
+        // that took it late might still open the files.
         {"a silent listener",
          [&listener](const std::string& socket) {
              listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -108,17 +112,18 @@ TEST(StartFailure, ASecondStartThatCannotReachTheRunningCopySaysSoAndFails) {
              std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", socket.c_str());
              ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
              ASSERT_EQ(::listen(listener, 8), 0);
-         }},
+         },
+         "the running copy did not answer", false},
     };
     for (const auto& c : cases) {
         int status = 0;
         const std::string log = RunSecondStart(c.occupy, &status);
         if (listener >= 0) ::close(listener);
         listener = -1;
-        EXPECT_NE(log.find("the running copy could not be reached"), std::string::npos)
+        EXPECT_NE(log.find(c.said), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("The files were not opened.") != std::string::npos, c.filesNotOpened)
             << c.name << "\n"
             << log;
-        EXPECT_NE(log.find("The files were not opened."), std::string::npos) << c.name;
         ASSERT_TRUE(WIFEXITED(status)) << c.name;
         EXPECT_NE(WEXITSTATUS(status), 0) << c.name;
         EXPECT_NE(WEXITSTATUS(status), 124) << c.name << ": it hung";

@@ -1,7 +1,7 @@
 // What the program writes it opens again, and nothing lying next to it can stop it: a built-in
-// preset saved through "Save As (Add Preset)" with the default options (its images are the
-// program's own and stay out of the file) is opened again from the command line of the next start
-// and shown; a folder and a FIFO named like the preset's image in the folder the program is
+// preset saved through "Save As (Add Preset)" with the options leaving images out (its images are
+// the program's own and stay out of the file) is opened again from the command line of the next
+// start and shown; a folder and a FIFO named like the preset's image in the folder the program is
 // started in, and a folder in place of the click sound, neither end the program nor hang it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -85,12 +85,14 @@ TEST_F(PresetRoundTrip, ASavedBuiltInPresetOpensAgainAndNoFileBesideTheProgramSt
     const std::string work = copy.Dir() + "/work";
     ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
     // Settings files as a hand edit leaves them: a folder list of two lines, and an option file
-    // with a value no reader can take and garbage appended.
+    // that leaves the images out of saved presets, with a value no reader can take and garbage
+    // appended.
+    const std::string options =
+        "BGINCLUDE\r\nFALSE\r\nBYTIME\r\n99999999:99\r\nFPS\r\n30\r\nSHAPEINCLUDE\r\nFALSE\r\n\x7f"
+        "ELF\x02\r\n\x01junk\r\n";
     {
         std::ofstream(Dat("directory.dat"), std::ios::binary) << "/my/presets\r\n/my/shapes\r\n";
-        std::ofstream(Dat("option.dat"), std::ios::binary)
-            << "BYTIME\r\n99999999:99\r\nFPS\r\n30\r\n\x7f"
-               "ELF\x02\r\n\x01junk\r\n";
+        std::ofstream(Dat("option.dat"), std::ios::binary) << options;
     }
     StartIn(work, {});
     if (HasFatalFailure()) return;
@@ -112,11 +114,11 @@ TEST_F(PresetRoundTrip, ASavedBuiltInPresetOpensAgainAndNoFileBesideTheProgramSt
     MovePointerOff();
     Close();
     if (HasFatalFailure()) return;
-    // The folders the short list held are kept (the save chose a new preset folder); the option
-    // that could be read stays, the rest is not written back.
+    // The folders the short list held are kept (the save chose a new preset folder); what the
+    // option file held is written back as it was, applied or not.
     const std::string folders = ReadFile(Dat("directory.dat"));
     EXPECT_NE(folders.find("\r\n/my/shapes\r\n"), std::string::npos) << folders;
-    EXPECT_EQ(ReadFile(Dat("option.dat")), "FPS\r\n30\r\n");
+    EXPECT_EQ(ReadFile(Dat("option.dat")), options);
 
     // The file leaves the program's own images out: they are what a stranger's file could name.
     const std::set<std::string> images = ImagesNotCarried(saved);
