@@ -141,6 +141,52 @@ TEST_F(RenderFixture, StayModeLeavesFadingTrails) {
     EXPECT_EQ(LitPixels(harness.Render(*shape)), 0);
 }
 
+// Flow mode moves the old picture by the speed every tick, the way the preset says, and leaves
+// black where it moved from; with equal start and end opacity nothing fades, so each step is an
+// exact shift of the first picture.
+TEST_F(RenderFixture, FlowModeShiftsThePictureAndLeavesBlackBehind) {
+    ASSERT_TRUE(harness.Ok());
+    constexpr int kTicks = 3;
+    const struct {
+        int flow;
+        int speed;
+        int dx, dy;
+    } cases[] = {{kFlowLeft, 6, -6, 0},
+                 {kFlowRight, 6, 6, 0},
+                 {kFlowUp, 6, 0, -6},
+                 {kFlowDown, 6, 0, 6},
+                 // A preset file may hold a negative speed: the picture moves the other way.
+                 {kFlowRight, -6, -6, 0},
+                 {kFlowDown, -6, 0, -6}};
+    for (const auto& c : cases) {
+        record.eDelayMode = kDelayFlow;
+        record.eFoFlow = c.flow;
+        record.nFoSpeed = c.speed;
+        auto shape = Bind("Original");
+        analysis.records.clear();
+        Tone(440, 90);  // a disc reaching the edges the picture moves away from
+        shape->Update();
+        const auto first = harness.Render(*shape);
+        ASSERT_GT(LitPixels(first), 10);
+        analysis.records.clear();
+        std::vector<uint32_t> pixels;
+        for (int tick = 0; tick < kTicks; ++tick) {
+            services.now += 1000.0 / 60.0;
+            shape->Update();
+            pixels = harness.Render(*shape);
+        }
+        int wrong = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int sx = x - kTicks * c.dx, sy = y - kTicks * c.dy;
+                const bool inside = sx >= 0 && sx < kSize && sy >= 0 && sy < kSize;
+                wrong += At(pixels, x, y) != (inside ? At(first, sx, sy) : 0u);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "flow " << c.flow << ", speed " << c.speed;
+    }
+}
+
 TEST_F(RenderFixture, WithoutMotionOnlyTheCurrentFrameShows) {
     ASSERT_TRUE(harness.Ok());
     auto shape = Bind("Original");
