@@ -83,19 +83,21 @@ protected:
     }
 
     // The context menu over the picture: "Midi Channel Setting", then "Player"; open once the
-    // screen differs from `before` by a panel's size. A menu that opened too late for the keys is
-    // asked for again.
+    // screen differs both from `before` and from the screen with the menu (so a menu the keys
+    // missed does not count). A menu that opened too late for the keys is asked for again.
     void OpenPlayer(const Picture& before) {
         const Rect p = Offset(preview, frameX, frameY);
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             ASSERT_TRUE(server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2));
             SleepMs(800);
+            const Picture withMenu = weston->Screenshot();
             ASSERT_TRUE(server->Keys({"Down", "Down", "Return"}));
             MovePointerOff();
             for (const double end = NowMs() + 5000; !opened && NowMs() < end; SleepMs(250)) {
                 const Picture now = weston->Screenshot();
-                opened = !now.pixels.empty() && DifferingShare(before, now, 16) >= 0.01;
+                opened = !now.pixels.empty() && DifferingShare(before, now, 16) >= 0.01 &&
+                         DifferingShare(withMenu, now, 16) >= 0.005;
             }
             if (!opened) server->Keys({"Escape"});
         }
