@@ -38,6 +38,7 @@ constexpr const char* kPlayerSection = "Player";
 constexpr int kMidiRecordBytes = 16;
 constexpr int kTickMs = 1000;
 constexpr int kCdCheckMs = 500;
+constexpr int kMidiEndCheckMs = 50;
 
 struct PlayerButtonSpec {
     const char* name;  // window name and layout key
@@ -350,6 +351,7 @@ void UIPlayerFrame::LoadStartList() {
 void UIPlayerFrame::OnDestroy() {
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
     ui::KillTimer(Handle(), TIMER_CD_CHECK);
+    ui::KillTimer(Handle(), TIMER_MIDI_END);
     std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
     if (m_keepListFile && entries.empty()) return;
     if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());
@@ -758,8 +760,9 @@ int UIPlayerFrame::RandomIndex(int n) {
 
 void UIPlayerFrame::ActivateEntry(int k) {
     m_playList.MakeCurrent(k);
-    m_playList.Redraw();
+    // The song starts before the list is painted: at a song's end the next one waits for nothing.
     OnControl(&m_playList, &YUIEVT_LISTDBLCLK);
+    m_playList.Redraw();
 }
 
 int UIPlayerFrame::PreviousTrack() {
@@ -861,6 +864,7 @@ int UIPlayerFrame::PlayCurrent() {
             g_midiPlayerLibrary.Call(g_midiPlayerLibrary.play);
             m_midiSong = 1;
             m_midiWasPlaying = true;
+            if (IsCreated()) ui::SetTimer(Handle(), TIMER_MIDI_END, kMidiEndCheckMs);
             started = true;
         } else {
             CManageFileModule* file = panels::FindReader(g_playSources.fileModules, path);
@@ -973,17 +977,17 @@ void UIPlayerFrame::OnTimer(std::uintptr_t id) {
         CheckCdMedia();
         return;
     }
+    if (id == TIMER_MIDI_END) {
+        if (!m_midiWasPlaying && IsCreated()) ui::KillTimer(Handle(), TIMER_MIDI_END);
+        if (MidiSongEnded()) OnSongFinished();
+        return;
+    }
     if (id != TIMER_PLAYER_TICK) return;
     switch (g_audioSourceState.load()) {
         case kSourceFilePlaying: {
-            if (m_midiSong == 1 && MidiPlayerReady()) {
-                // The song has ended once the player stops playing on its own.
-                const bool playing = g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay);
-                if (m_midiWasPlaying && !playing) {
-                    m_midiWasPlaying = false;
-                    OnSongFinished();
-                    return;
-                }
+            if (MidiSongEnded()) {
+                OnSongFinished();
+                return;
             }
             if (m_positionDragging || m_playList.Mode() != YUIComboListWnd::MouseMode::None) return;
             ShowSongPosition();
@@ -1006,6 +1010,16 @@ void UIPlayerFrame::OnTimer(std::uintptr_t id) {
             if (m_songShown) UpdateStatusText(0);
             break;
     }
+}
+
+bool UIPlayerFrame::MidiSongEnded() {
+    if (g_audioSourceState.load() != kSourceFilePlaying || m_midiSong != 1 || !m_midiWasPlaying ||
+        !MidiPlayerReady())
+        return false;
+    // The song has ended once the player stops playing on its own.
+    if (g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay)) return false;
+    m_midiWasPlaying = false;
+    return true;
 }
 
 void UIPlayerFrame::ShowSongPosition() {

@@ -23,6 +23,9 @@ struct CSourceModuleSet;
 
 constexpr std::uintptr_t TIMER_PLAYER_TICK = 1;
 constexpr std::uintptr_t TIMER_CD_CHECK = 2;
+// While a MIDI song plays: its end is looked for far more often than the tick comes, so the
+// next song follows at once.
+constexpr std::uintptr_t TIMER_MIDI_END = 3;
 
 // The three pointers into the MIDI file player's event array of the last opened MIDI file.
 struct MidiEventCursor {
@@ -162,6 +165,8 @@ private:
     void CloseAllDropDowns();
     // The song box's time and the position slider at the playing song's place.
     void ShowSongPosition();
+    // True once, when the MIDI song playing has stopped on its own.
+    bool MidiSongEnded();
     int StopFileSource();
     void ResetPosition();
     void ActivateEntry(int k);

@@ -426,9 +426,9 @@ TEST_F(PlayerTest, MidiSongIsHeardInTheSoundOutputAndPauseSilencesIt) {
     const long before = FileSize(PlaybackFile());
     panel->OnFilesAdded(1, 0);
     ASSERT_EQ(panel->midiSong(), 1);
-    // A second of sound; silence would peak at the synthesizer's dither, 1/32768.
-    ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 4 * 44100; }, 5000));
-    EXPECT_GT(PeakAfter(before), 0.01);
+    // Sound, not the silence the file keeps for the time nothing played; silence would peak at
+    // the synthesizer's dither, 1/32768.
+    EXPECT_TRUE(PumpUntil([&] { return PeakAfter(before) > 0.01; }, 5000));
     panel->OnPlay();
     ASSERT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPause));
     // The paused notes die away; after that only silence is played.
@@ -476,11 +476,19 @@ void WriteBandSong(const std::string& path) {
     WriteMidiTrack(path, track);
 }
 
-// The root mean square (0 to 1) and whether any sample sits at full scale, after an offset.
+// The root mean square (0 to 1) and whether any sample sits at full scale, from half a second
+// into the first sound after an offset (the file keeps the time nothing played as silence).
 std::pair<double, bool> LevelAfter(long offset) {
     std::ifstream in(PlaybackFile(), std::ios::binary);
     in.seekg(std::max<long>(offset, 44));
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::size_t sound = 0;
+    while (sound + 1 < bytes.size() &&
+           std::abs(static_cast<int16_t>(static_cast<uint8_t>(bytes[sound]) |
+                                         static_cast<uint8_t>(bytes[sound + 1]) << 8)) < 64)
+        sound += 2;
+    bytes.erase(bytes.begin(),
+                bytes.begin() + static_cast<long>(std::min(bytes.size(), sound + 176400 / 2)));
     double sum = 0;
     bool clipped = false;
     const std::size_t n = bytes.size() / 2;
@@ -504,7 +512,7 @@ TEST_F(PlayerTest, MidiSongIsAboutAsLoudAsAFullScaleWavAndNeverClips) {
     long before = FileSize(PlaybackFile());
     panel->OnFilesAdded(1, 0);
     ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 2 * 176400; }, 8000));
-    const auto [wavLevel, wavClipped] = LevelAfter(before + 176400 / 2);
+    const auto [wavLevel, wavClipped] = LevelAfter(before);
     panel->Stop();
     EXPECT_FALSE(wavClipped);
 
@@ -520,7 +528,7 @@ TEST_F(PlayerTest, MidiSongIsAboutAsLoudAsAFullScaleWavAndNeverClips) {
     panel->OnFilesAdded(1, 0);
     ASSERT_EQ(panel->midiSong(), 1);
     ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 6 * 176400; }, 12000));
-    const auto [midiLevel, midiClipped] = LevelAfter(before + 176400 / 2);
+    const auto [midiLevel, midiClipped] = LevelAfter(before);
     panel->Stop();
     const double db = 20 * std::log10(midiLevel / wavLevel);
     std::printf("MIDI song %.1f dB against a full-scale WAV\n", db);

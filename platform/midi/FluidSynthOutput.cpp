@@ -2,7 +2,12 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/sound/SoundSystem.h"
 #include "platform/sys/Trace.h"
@@ -10,6 +15,17 @@
 namespace vtn::midi {
 
 namespace {
+
+// The soundfont's voices are quiet: at the library's own gain of 0.2 a piano note at velocity
+// 100 plays some 20 dB under a song file of usual loudness. At unity gain single instruments sit
+// about as loud as such a song; the limiter holds a full band's chords a few dB over it and
+// keeps them from clipping.
+constexpr double kSynthGain = 1.0;
+// Frames rendered at a time into the 16-bit buffers of the program's own device.
+constexpr int kRenderBlock = 256;
+constexpr double kTailSeconds = 0.6;
+constexpr int kDriverPeriodFrames = 512;
+constexpr int kDriverPeriods = 8;
 
 void LogToTrace(int level, const char* message, void*) {
     vtn::sys::DebugTrace("midi: fluidsynth(%d): %s\n", level, message);
@@ -23,28 +39,122 @@ void RouteFluidLogs() {
     });
 }
 
+// A synthesizer with its soundfont loaded. Loading the soundfont is most of a synthesizer's
+// start (a tenth of a second, half a second on a busy machine), which the next song would wait
+// for: one is loaded ahead and each one goes back on the shelf when its song ends.
+struct LoadedSynth {
+    fluid_settings_t* settings{};
+    fluid_synth_t* synth{};
+    std::string soundFont;
+    double sampleRate{};
+
+    void Free() {
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+        synth = nullptr;
+        settings = nullptr;
+    }
+};
+
+std::optional<LoadedSynth> LoadSynth(const FluidSynthOutput::Options& options, std::string* error) {
+    RouteFluidLogs();
+    LoadedSynth loaded{new_fluid_settings(), nullptr, options.soundFont, options.sampleRate};
+    if (!loaded.settings) {
+        *error = "the synthesizer settings cannot be made";
+        return std::nullopt;
+    }
+    fluid_settings_setnum(loaded.settings, "synth.sample-rate", options.sampleRate);
+    fluid_settings_setnum(loaded.settings, "synth.gain", kSynthGain);
+    fluid_settings_setint(loaded.settings, "synth.threadsafe-api", 1);
+    // Its own driver's buffer: room for a busy machine to fall behind a while unheard.
+    fluid_settings_setint(loaded.settings, "audio.period-size", kDriverPeriodFrames);
+    fluid_settings_setint(loaded.settings, "audio.periods", kDriverPeriods);
+    loaded.synth = new_fluid_synth(loaded.settings);
+    if (!loaded.synth) {
+        *error = "the synthesizer cannot be started";
+        loaded.Free();
+        return std::nullopt;
+    }
+    if (fluid_synth_sfload(loaded.synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
+        *error = "the soundfont " + options.soundFont + " cannot be loaded";
+        loaded.Free();
+        return std::nullopt;
+    }
+    return loaded;
+}
+
+// Thread: any; the loader thread fills it once at a time.
+class SynthShelf {
+public:
+    static SynthShelf& Get() {
+        static SynthShelf shelf;
+        return shelf;
+    }
+    ~SynthShelf() {
+        Wait();
+        if (m_kept) m_kept->Free();
+    }
+
+    // Loads one on a thread of its own unless one is kept or loading already.
+    void Prepare(const FluidSynthOutput::Options& options) {
+        std::lock_guard lock(m_mutex);
+        if (m_kept || m_loader.joinable()) return;
+        m_loader = std::thread([this, options] {
+            std::string error;
+            std::optional<LoadedSynth> loaded = LoadSynth(options, &error);
+            if (!loaded) vtn::sys::DebugTrace("midi: %s\n", error.c_str());
+            if (loaded) Put(*loaded);
+        });
+    }
+    // The one kept for these options, once a load under way has ended; none when there is none.
+    std::optional<LoadedSynth> Take(const FluidSynthOutput::Options& options) {
+        Wait();
+        std::lock_guard lock(m_mutex);
+        if (!m_kept || m_kept->soundFont != options.soundFont ||
+            m_kept->sampleRate != options.sampleRate)
+            return std::nullopt;
+        std::optional<LoadedSynth> taken = m_kept;
+        m_kept.reset();
+        return taken;
+    }
+    // Kept for the next song, or freed when the shelf is full.
+    void Put(LoadedSynth loaded) {
+        std::lock_guard lock(m_mutex);
+        if (m_kept)
+            loaded.Free();
+        else
+            m_kept = loaded;
+    }
+
+private:
+    void Wait() {
+        std::thread loader;
+        {
+            std::lock_guard lock(m_mutex);
+            loader = std::move(m_loader);
+        }
+        if (loader.joinable()) loader.join();
+    }
+
+    std::mutex m_mutex;
+    std::optional<LoadedSynth> m_kept;
+    std::thread m_loader;
+};
+
 }  // namespace
+
+void FluidSynthOutput::Prepare(const Options& options) {
+    SynthShelf::Get().Prepare(options);
+}
 
 std::unique_ptr<FluidSynthOutput> FluidSynthOutput::Create(const Options& options,
                                                            std::string* error) {
-    RouteFluidLogs();
-    std::unique_ptr<FluidSynthOutput> out(new FluidSynthOutput);
-    out->m_settings = new_fluid_settings();
-    if (!out->m_settings) {
-        *error = "the synthesizer settings cannot be made";
-        return nullptr;
-    }
-    fluid_settings_setnum(out->m_settings, "synth.sample-rate", options.sampleRate);
-    fluid_settings_setint(out->m_settings, "synth.threadsafe-api", 1);
-    out->m_synth = new_fluid_synth(out->m_settings);
-    if (!out->m_synth) {
-        *error = "the synthesizer cannot be started";
-        return nullptr;
-    }
-    if (fluid_synth_sfload(out->m_synth, options.soundFont.c_str(), 1) == FLUID_FAILED) {
-        *error = "the soundfont " + options.soundFont + " cannot be loaded";
-        return nullptr;
-    }
+    std::optional<LoadedSynth> loaded = SynthShelf::Get().Take(options);
+    if (!loaded) loaded = LoadSynth(options, error);
+    if (!loaded) return nullptr;
+    std::unique_ptr<FluidSynthOutput> out(new FluidSynthOutput(options));
+    out->m_settings = loaded->settings;
+    out->m_synth = loaded->synth;
     if (!options.audioDevice) return out;
     switch (vtn::sound::ActiveBackend()) {
         case vtn::sound::Backend::Sdl:
@@ -73,7 +183,7 @@ void FluidSynthOutput::OpenAudioDriver() {
     // The first driver that opens; without one the synthesizer still plays, unheard.
     for (const char* driver : {"pulseaudio", "sdl2", "alsa"}) {
         fluid_settings_setstr(m_settings, "audio.driver", driver);
-        m_driver = new_fluid_audio_driver(m_settings, m_synth);
+        m_driver = new_fluid_audio_driver2(m_settings, &FluidSynthOutput::DriverCallback, this);
         if (m_driver) return;
     }
     vtn::sys::DebugTrace("midi: no audio driver for the synthesizer; it plays unheard\n");
@@ -82,8 +192,14 @@ void FluidSynthOutput::OpenAudioDriver() {
 FluidSynthOutput::~FluidSynthOutput() {
     m_feeder.reset();
     if (m_driver) delete_fluid_audio_driver(m_driver);
-    if (m_synth) delete_fluid_synth(m_synth);
-    if (m_settings) delete_fluid_settings(m_settings);
+    if (!m_synth) return;
+    // Silent and as new again for the next song: the reset ends the notes, and the reverb's
+    // tail (some 0.4 s) is played out here rather than at the start of the next song.
+    fluid_synth_system_reset(m_synth);
+    std::array<float, kRenderBlock> left, right;
+    for (int frames = 0; frames < m_sampleRate * kTailSeconds; frames += kRenderBlock)
+        fluid_synth_write_float(m_synth, kRenderBlock, left.data(), 0, 1, right.data(), 0, 1);
+    SynthShelf::Get().Put({m_settings, m_synth, m_soundFont, m_sampleRate});
 }
 
 bool FluidSynthOutput::Send(uint32_t message) {
@@ -126,8 +242,35 @@ bool FluidSynthOutput::Reset() {
     return fluid_synth_all_notes_off(m_synth, -1) == FLUID_OK;
 }
 
+int FluidSynthOutput::DriverCallback(void* self, int frames, int, float*[], int outputs,
+                                     float* out[]) {
+    if (outputs < 2) return FLUID_FAILED;
+    for (int i = 2; i < outputs; ++i) std::fill_n(out[i], frames, 0.0f);
+    return static_cast<FluidSynthOutput*>(self)->RenderFloat(out[0], out[1], frames) ? FLUID_OK
+                                                                                     : FLUID_FAILED;
+}
+
+bool FluidSynthOutput::RenderFloat(float* left, float* right, int frames) {
+    std::fill_n(left, frames, 0.0f);
+    std::fill_n(right, frames, 0.0f);
+    // Reverb and chorus mixed into the same two channels.
+    float* channels[2] = {left, right};
+    if (fluid_synth_process(m_synth, frames, 2, channels, 2, channels) != FLUID_OK) return false;
+    m_limiter.Process(left, right, frames);
+    return true;
+}
+
 bool FluidSynthOutput::Render(int16_t* interleaved, int frames) {
-    return fluid_synth_write_s16(m_synth, frames, interleaved, 0, 2, interleaved, 1, 2) == FLUID_OK;
+    std::array<float, kRenderBlock> left, right;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(kRenderBlock, frames - done);
+        if (!RenderFloat(left.data(), right.data(), n)) return false;
+        for (int i = 0; i < n; ++i, ++done) {
+            interleaved[2 * done] = static_cast<int16_t>(std::lround(left[i] * 32767.0f));
+            interleaved[2 * done + 1] = static_cast<int16_t>(std::lround(right[i] * 32767.0f));
+        }
+    }
+    return true;
 }
 
 }  // namespace vtn::midi

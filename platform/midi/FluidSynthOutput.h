@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/midi/MidiOut.h"
+#include "platform/midi/PeakLimiter.h"
 #include "platform/midi/SynthFeeder.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -29,6 +30,8 @@ public:
     };
 
     static std::unique_ptr<FluidSynthOutput> Create(const Options& options, std::string* error);
+    // Loads a synthesizer for these options in the background, so that Create finds it ready.
+    static void Prepare(const Options& options);
     ~FluidSynthOutput() override;
 
     bool Send(uint32_t message) override;
@@ -38,13 +41,23 @@ public:
     bool HasAudioDevice() const { return m_driver != nullptr || m_feeder != nullptr; }
 
 private:
-    FluidSynthOutput() = default;
+    explicit FluidSynthOutput(const Options& options)
+        : m_soundFont(options.soundFont),
+          m_sampleRate(options.sampleRate),
+          m_limiter(options.sampleRate) {}
     void OpenAudioDriver();
+    // Renders frames into two float channels, held under full scale.
+    bool RenderFloat(float* left, float* right, int frames);
+    static int DriverCallback(void* self, int frames, int effects, float* fx[], int outputs,
+                              float* out[]);
 
+    std::string m_soundFont;
+    double m_sampleRate{};
     fluid_settings_t* m_settings{};
     fluid_synth_t* m_synth{};
     fluid_audio_driver_t* m_driver{};
     std::unique_ptr<SynthFeeder> m_feeder;  // renders from m_synth: goes before it
+    PeakLimiter m_limiter;                  // the rendering thread's own
 };
 
 }  // namespace vtn::midi

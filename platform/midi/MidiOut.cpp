@@ -23,6 +23,10 @@ unsigned MidiOutputDeviceCount() {
     return static_cast<unsigned>(MidiOutputDeviceNames().size());
 }
 
+void PrepareMidiOutput() {
+    if (CurrentBackend() != Backend::Null) FluidSynthOutput::Prepare(FluidSynthOutput::Options{});
+}
+
 std::unique_ptr<MidiOutput> OpenMidiOutput(int device, std::string* error) {
     if (CurrentBackend() == Backend::Null) {
         if (device != kMidiMapper && device != 0) {

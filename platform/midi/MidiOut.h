@@ -24,6 +24,8 @@ public:
 
 std::vector<std::string> MidiOutputDeviceNames();
 unsigned MidiOutputDeviceCount();
+// Gets the default device ready in the background, so that opening it later is quick.
+void PrepareMidiOutput();
 // Opens a device (kMidiMapper for the default); null and an error text when it cannot be.
 std::unique_ptr<MidiOutput> OpenMidiOutput(int device, std::string* error);
 

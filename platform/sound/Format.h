@@ -20,6 +20,9 @@ struct PcmFormat {
             static_cast<int64_t>((static_cast<__int128>(ns) * rate) / 1000000000);
         return static_cast<uint32_t>(frames * blockAlign());
     }
+    int64_t nsForBytes(uint64_t bytes) const {
+        return static_cast<int64_t>((static_cast<__int128>(bytes) * 1000000000) / bytesPerSecond());
+    }
     // What this layer plays and records: 8- or 16-bit PCM, 1 to 8 channels.
     bool isValid() const {
         return channels >= 1 && channels <= 8 && (bits == 8 || bits == 16) && rate >= 100 &&

@@ -234,11 +234,12 @@ void SecondaryBuffer::advanceLocked() {
     const uint64_t due = m_format.bytesForNs(CurrentClock().nowNs() - m_startNs);
     if (due <= m_advanced) return;
     const uint64_t bytes = due - m_advanced;
+    const int64_t atNs = m_startNs + m_format.nsForBytes(m_advanced);
     m_advanced = due;
-    consumeLocked(bytes, nullptr);
+    consumeLocked(bytes, nullptr, atNs);
 }
 
-void SecondaryBuffer::consumeLocked(uint64_t bytes, uint8_t* out) {
+void SecondaryBuffer::consumeLocked(uint64_t bytes, uint8_t* out, int64_t atNs) {
     const bool toFile = !out && m_device->backend() == Backend::File;
     while (bytes > 0 && m_playing) {
         const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(bytes, size() - m_play));
@@ -251,7 +252,8 @@ void SecondaryBuffer::consumeLocked(uint64_t bytes, uint8_t* out) {
             }
             std::memcpy(target, m_data.data() + m_play, chunk);
             detail::ApplyVolume(target, chunk, m_format, m_volume.load());
-            if (toFile) detail::AppendPlayback(m_format, target, chunk);
+            if (toFile) detail::AppendPlayback(m_format, target, chunk, atNs);
+            atNs += m_format.nsForBytes(chunk);
             if (out) out += chunk;
         }
         m_play += chunk;

@@ -147,7 +147,9 @@ public:
 
 private:
     void advanceLocked();
-    void consumeLocked(uint64_t bytes, uint8_t* out);
+    // Plays `bytes` from the play cursor into `out`, or with the file backend into the playback
+    // file, where they begin at `atNs` on the sound clock.
+    void consumeLocked(uint64_t bytes, uint8_t* out, int64_t atNs = 0);
     static void SdlCallback(void* self, Uint8* stream, int length);
 
     PlaybackDevice* m_device;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,13 @@ struct State {
     bool sdlStarted{false};
     WavWriter playback;
     bool playbackFailed{false};
+    int64_t playbackEndNs{};  // where the playback file's sound ends on the sound clock
 };
+
+// A pause in the playback file shorter than this is the rounding of the buffers' cursors; one
+// longer than the cap is written as the cap, so an idle program does not fill the disk.
+constexpr int64_t kPlaybackPauseMinNs = 1000000;
+constexpr int64_t kPlaybackPauseMaxNs = 10000000000;
 
 State& Shared() {
     static State state;
@@ -126,7 +133,7 @@ void NoteDeviceProblem(const std::string& reason) {
     s.notice = reason;
 }
 
-void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes) {
+void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes, int64_t atNs) {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
     if (s.playbackFailed) return;
@@ -141,7 +148,15 @@ void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes) 
     }
     // One file, one format: sound of another format is not mixed in.
     if (!(s.playback.format() == format)) return;
+    // The silence heard between two sounds, so that the file keeps the time as a listener does.
+    const int64_t pause = s.playback.dataBytes() == 0 ? 0 : atNs - s.playbackEndNs;
+    if (pause >= kPlaybackPauseMinNs) {
+        const std::vector<uint8_t> silence(format.bytesForNs(std::min(pause, kPlaybackPauseMaxNs)),
+                                           format.silenceByte());
+        s.playback.append(silence.data(), silence.size());
+    }
     s.playback.append(data, bytes);
+    s.playbackEndNs = std::max(s.playbackEndNs, atNs) + format.nsForBytes(bytes);
 }
 
 bool LoadCaptureSource(const PcmFormat& format, WavData& wav, bool& loop, std::string& error) {

@@ -15,8 +15,9 @@ bool EnsureSdlAudio(std::string& error);
 void FallBackToNull(const std::string& reason);
 // A device that did not open for one buffer: that buffer paces itself by the clock.
 void NoteDeviceProblem(const std::string& reason);
-// The file backend's output: what the playback device plays goes to VTN_PLAYBACK_FILE.
-void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes);
+// The file backend's output: what the playback device plays goes to VTN_PLAYBACK_FILE, played
+// from `atNs` on the sound clock; a time when nothing played is written as silence.
+void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes, int64_t atNs);
 // The file backend's input: VTN_CAPTURE_FILE as it is, checked to convert to `format`.
 bool LoadCaptureSource(const PcmFormat& format, WavData& wav, bool& loop, std::string& error);
 // Scales PCM samples by a volume in hundredths of a decibel.

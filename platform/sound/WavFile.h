@@ -30,6 +30,7 @@ public:
     bool open(const std::string& path, const PcmFormat& format);
     bool isOpen() const { return m_file != nullptr; }
     const PcmFormat& format() const { return m_format; }
+    uint32_t dataBytes() const { return m_dataBytes; }
     bool append(const void* data, size_t bytes);
     void close();
 

@@ -46,32 +46,6 @@ protected:
     PlayerRoad() = default;
     explicit PlayerRoad(Road road) : RoadFixture(std::move(road)) {}
 
-    // The context menu over the picture: "Midi Channel Setting", then "Player". A menu that
-    // opened too late for the keys is asked for again.
-    void OpenPlayer(Rect* panel) {
-        const int px = frameX + (preview.left + preview.right) / 2;
-        const int py = frameY + (preview.top + preview.bottom) / 2;
-        unsigned long panelId = 0;
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py),
-                               "click", "3"},
-                              {server->DisplayEnv()}, 5000),
-                      0);
-            SleepMs(800);
-            for (const char* key : {"Down", "Down", "Return"}) {
-                ASSERT_EQ(RunTool({"xdotool", "key", key}, {server->DisplayEnv()}, 5000), 0);
-                SleepMs(200);
-            }
-            opened = server->WaitForWindow("UIPlayerFrame", 5000, panel, &panelId);
-            if (!opened) {
-                ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
-            }
-        }
-        ASSERT_TRUE(opened) << "no player panel" << Log();
-        SleepMs(500);
-    }
-
     // The dominant hue of the picture, waited for until it is `hue` or the time is up.
     HueSummary WaitForHue(int hue, int timeoutMs) {
         const Rect area{frameX + preview.left, frameY + preview.top, frameX + preview.right,
@@ -411,11 +385,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     MakeWav("c.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &next);
     MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &tone);
     if (HasFatalFailure()) return;
-    const std::string chained = copy.Dir() + "/chained.ogg";
-    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", copy.Dir() + "/e.ogg", first}, {}, 30000), 0);
-    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", copy.Dir() + "/low.ogg", second}, {}, 30000), 0);
-    std::ofstream(chained, std::ios::binary)
-        << ReadFile(copy.Dir() + "/e.ogg") << ReadFile(copy.Dir() + "/low.ogg");
+    std::string chained;
+    MakeChainedOgg(first, second, &chained);
+    if (HasFatalFailure()) return;
     std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:3,chained\r\n"
                                                               << chained << "\r\n#EXTINF:30,c\r\n"
                                                               << next << "\r\n";

@@ -1,5 +1,7 @@
 #include "tests/e2e/RoadFixture.h"
 
+#include <fstream>
+
 namespace vtn::e2e {
 
 const std::string RoadFixture::kTitle = "Veltrane-Voice1.0";
@@ -60,6 +62,15 @@ void RoadFixture::MakeTone(const std::string& name, int seconds, int hz, const s
             path);
 }
 
+void RoadFixture::MakeChainedOgg(const std::string& first, const std::string& second,
+                                 std::string* path) {
+    *path = copy.Dir() + "/chained.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", copy.Dir() + "/first.ogg", first}, {}, 30000), 0);
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", copy.Dir() + "/second.ogg", second}, {}, 30000), 0);
+    std::ofstream(*path, std::ios::binary)
+        << ReadFile(copy.Dir() + "/first.ogg") << ReadFile(copy.Dir() + "/second.ogg");
+}
+
 void RoadFixture::StartProgram() {
     StartProgram({copy.Program()});
 }
@@ -97,6 +108,32 @@ void RoadFixture::Press(const std::string& button) {
     ClickCentre(OnScreen(button), button);
     if (HasFatalFailure()) return;
     MovePointerOff();
+}
+
+// The context menu over the picture: "Midi Channel Setting", then "Player". A menu that opened
+// too late for the keys is asked for again.
+void RoadFixture::OpenPlayer(Rect* panel) {
+    const int px = frameX + (preview.left + preview.right) / 2;
+    const int py = frameY + (preview.top + preview.bottom) / 2;
+    unsigned long panelId = 0;
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_EQ(
+            RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"},
+                    {server->DisplayEnv()}, 5000),
+            0);
+        SleepMs(800);
+        for (const char* key : {"Down", "Down", "Return"}) {
+            ASSERT_EQ(RunTool({"xdotool", "key", key}, {server->DisplayEnv()}, 5000), 0);
+            SleepMs(200);
+        }
+        opened = server->WaitForWindow("UIPlayerFrame", 5000, panel, &panelId);
+        if (!opened) {
+            ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
+        }
+    }
+    ASSERT_TRUE(opened) << "no player panel" << Log();
+    SleepMs(500);
 }
 
 bool RoadFixture::OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId) {

@@ -51,6 +51,9 @@ protected:
                  std::string* path);
     void MakeTone(const std::string& name, int seconds, int hz, const std::string& gain,
                   std::string* path);
+    // "chained.ogg" in the copy's folder: the two WAVs encoded by oggenc, one stream after the
+    // other.
+    void MakeChainedOgg(const std::string& first, const std::string& second, std::string* path);
     void StartProgram();
     void StartProgram(const std::vector<std::string>& argv);
     // The main window (at 1124 x 768 with `checkSize`), the pointer moved off it, and the voice
@@ -70,6 +73,8 @@ protected:
     void Key(const std::string& key) { Key(windowId, key); }
     void Key(unsigned long target, const std::string& key);
     Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
+    // The player panel, opened from the picture's context menu; where it is on the screen.
+    void OpenPlayer(Rect* panel);
     // The save dialog of the picture's context menu ("Save As (Add Preset)", second from its
     // end); false when it did not open after a few tries.
     bool OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId);

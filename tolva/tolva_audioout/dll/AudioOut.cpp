@@ -407,8 +407,11 @@ bool audioout_manage::step() {
     }
     if (!m_buffer->getPos(&play, &write)) return false;
     const uint64_t inRing = uint64_t{position} + buffered + RingDistance(play, write, ring);
-    if (inRing >= size) {  // all that is left is in the ring already
-        waitWake(kIdleWaitMs);
+    if (inRing >= size) {
+        // All that is left is in the ring already: look again when it should have played, so
+        // the end is told (and the next song started) as it comes.
+        waitWake(static_cast<int>(std::clamp<uint>(MulDivU(size - position, 1000, perSecond), 1,
+                                                   static_cast<uint>(kIdleWaitMs))));
         return true;
     }
     if (sourceEnded) {  // nothing more to read: wait for what is written to play out

@@ -1,0 +1,317 @@
+// The player as a user hears it: the program started from its own folder on a private X server,
+// its list of songs played from the panel's PLAY button, and what it plays recorded. On the
+// desktop's sound path (the default sound backend and the synthesizer's own driver, into a null
+// sink of the test's PulseAudio server whose monitor the test records) and in the file sound
+// backend's playback file: a MIDI song is about as loud as a WAV of usual loudness and never
+// clips, and each song follows the last within half a second.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/RoadFixture.h"
+
+using namespace vtn::e2e;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kWindow = kRate / 50;  // 20 ms of frames: fine enough to tell the test's tones apart
+constexpr double kWindowSeconds = 0.02;
+// Quieter than this a window counts as silence: the synthesizer's dying notes fall under it, a
+// song never does.
+constexpr double kSilence = 0.003;  // about -50 dBFS
+constexpr double kLongestGapSeconds = 0.5;
+// The songs of the tests: sine tones of these pitches, and MIDI songs (any other sound).
+constexpr int kMidi = 0;
+constexpr int kSilent = -1;
+constexpr int kTones[] = {440, 523, 659};
+
+using MidiEvents = std::vector<std::pair<int, std::vector<int>>>;
+
+// A format-0 MIDI file: a tempo of 120 beats a minute, 480 ticks a beat, then `events` (a delta
+// time in ticks and the message's bytes each).
+void WriteMidi(const std::string& path, const MidiEvents& events) {
+    std::string track("\x00\xFF\x51\x03\x07\xA1\x20", 7);
+    for (const auto& [delta, bytes] : events) {
+        track += static_cast<char>(0x80 | (delta >> 7 & 0x7F));  // two-byte delta, always
+        track += static_cast<char>(delta & 0x7F);
+        for (int b : bytes) track += static_cast<char>(b);
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
+    const auto n = static_cast<uint32_t>(track.size());
+    for (int shift : {24, 16, 8, 0}) file += static_cast<char>(n >> shift);
+    std::ofstream(path, std::ios::binary) << file << track;
+}
+
+// Eight half-second notes of one instrument at velocity 100.
+void WriteMelody(const std::string& path, int program) {
+    MidiEvents events{{0, {0xC0, program}}};
+    for (int note : {60, 62, 64, 65, 67, 65, 64, 62}) {
+        events.push_back({0, {0x90, note, 100}});
+        events.push_back({480, {0x80, note, 0}});
+    }
+    WriteMidi(path, events);
+}
+
+// As loud as a MIDI song gets: piano, organ, strings and guitar striking six-note chords at the
+// highest velocity, four times.
+void WriteLoudestSong(const std::string& path) {
+    MidiEvents events;
+    const int programs[] = {0, 19, 48, 30};
+    for (int channel = 0; channel < 4; ++channel)
+        events.push_back({0, {0xC0 | channel, programs[channel]}});
+    for (int bar = 0; bar < 4; ++bar) {
+        for (int channel = 0; channel < 4; ++channel)
+            for (int note : {48, 52, 55, 60, 64, 67})
+                events.push_back({0, {0x90 | channel, note + bar, 127}});
+        for (int channel = 0; channel < 4; ++channel)
+            events.push_back({channel == 0 ? 960 : 0, {0xB0 | channel, 123, 0}});
+    }
+    WriteMidi(path, events);
+}
+
+// The 16-bit stereo samples of a raw recording or, past its 44-byte header, of a WAV file.
+std::vector<int16_t> Samples(const std::string& path, size_t header) {
+    const std::string bytes = ReadFile(path);
+    std::vector<int16_t> samples;
+    for (size_t i = header; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                               static_cast<uint8_t>(bytes[i + 1]) << 8));
+    return samples;
+}
+
+// What a window of stereo samples holds: silence, one of the test's tones (nearly all its energy
+// at that pitch, found by the Goertzel filter on the left channel) or a MIDI song.
+int Label(const int16_t* frames) {
+    double energy = 0;
+    for (int i = 0; i < kWindow * 2; ++i) energy += double(frames[i]) * frames[i];
+    if (std::sqrt(energy / (kWindow * 2)) / 32768 < kSilence) return kSilent;
+    for (int hz : kTones) {
+        const double k = 2 * std::cos(2 * M_PI * hz / kRate);
+        double s1 = 0, s2 = 0, left = 0;
+        for (int i = 0; i < kWindow; ++i) {
+            const double s0 = frames[2 * i] + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            left += double(frames[2 * i]) * frames[2 * i];
+        }
+        const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        if (left > 0 && 2 * power / (kWindow * left) > 0.8) return hz;
+    }
+    return kMidi;
+}
+
+// One song as heard, in seconds from the recording's start.
+struct Song {
+    double start{}, end{};  // its first and last windows of its own kind
+    double rms{};           // 0 to 1, over its own kind of windows
+    bool clipped{};
+};
+
+// The songs of kinds `kinds` (a tone's pitch or kMidi each), in that order. A song begins where
+// most of the windows that follow are of its kind (a sound device falling behind can make a
+// window of a tone look like a MIDI song for a moment, never for long).
+std::vector<Song> FindSongs(const std::vector<int16_t>& samples, const std::vector<int>& kinds) {
+    constexpr size_t kAhead = 15, kOfKind = 10;
+    const size_t windows = samples.size() / 2 / kWindow;
+    std::vector<int> labels(windows);
+    for (size_t w = 0; w < windows; ++w) labels[w] = Label(&samples[w * kWindow * 2]);
+    std::vector<size_t> starts;
+    for (size_t w = 0; w + kAhead <= windows && starts.size() < kinds.size(); ++w) {
+        const int kind = kinds[starts.size()];
+        if (labels[w] == kind && std::count(&labels[w], &labels[w] + kAhead, kind) >= kOfKind)
+            starts.push_back(w);
+    }
+    std::vector<Song> songs;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t until = k + 1 < starts.size() ? starts[k + 1] : windows;
+        size_t last = starts[k];
+        double sum = 0;
+        size_t n = 0;
+        Song song;
+        for (size_t w = starts[k]; w < until; ++w) {
+            const bool own = labels[w] == kinds[k];
+            if (own) last = w;
+            for (size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i) {
+                song.clipped = song.clipped || samples[i] >= 32767 || samples[i] <= -32767;
+                if (own) sum += double(samples[i]) * samples[i], ++n;
+            }
+        }
+        song.start = starts[k] * kWindowSeconds;
+        song.end = (last + 1) * kWindowSeconds;
+        song.rms = n ? std::sqrt(sum / double(n)) / 32768 : 0;
+        songs.push_back(song);
+    }
+    return songs;
+}
+
+double Db(double ratio) {
+    return 20 * std::log10(ratio);
+}
+
+class PlayerHeard : public RoadFixture {
+protected:
+    PlayerHeard() : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+
+    void TearDown() override {
+        program.Stop();
+        m_recorder.Stop();
+        if (!m_module.empty()) RunTool({"pactl", "unload-module", m_module}, PulseEnv(), 5000);
+        RoadFixture::TearDown();
+    }
+
+    // The sink the program plays into on the desktop's sound path: a null sink of its own on the
+    // test's PulseAudio server, whose monitor a recorder reads from now on.
+    void StartSink() {
+        const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
+        if (runtime == nullptr || !Available("pactl") || !Available("parec"))
+            GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
+        m_pulse = "unix:" + std::string(runtime) + "/native";
+        m_sink = "vtn_player_" + std::to_string(::getpid());
+        std::string module;
+        ASSERT_EQ(RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + m_sink,
+                           "rate=44100", "channels=2"},
+                          PulseEnv(), 5000, &module),
+                  0)
+            << "no null sink on the sound server";
+        m_module = module.substr(0, module.find_first_of("\r\n"));
+        ASSERT_TRUE(m_recorder.Start(
+            {"sh", "-c",
+             "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
+                 m_sink + ".monitor > " + Recording()},
+            PulseEnv(), copy.Dir() + "/parec.log"));
+    }
+    std::vector<std::string> PulseEnv() const { return {"PULSE_SERVER=" + m_pulse}; }
+    std::string Recording() const { return copy.Dir() + "/monitor.raw"; }
+    std::string Playback() const { return copy.Dir() + "/playback.wav"; }
+    bool Desktop() const { return !m_sink.empty(); }
+
+    // `songs` as the list the program finds at start; the program started (on the desktop's
+    // sound path once the sink is there, else on the file backend), Start pressed so the picture
+    // shows, the player opened and PLAY pressed.
+    void PlayList(const std::vector<std::string>& songs) {
+        std::string list = "#EXTM3U\r\n";
+        for (const std::string& song : songs) list += "#EXTINF:5,song\r\n" + song + "\r\n";
+        std::ofstream(copy.Dir() + "/bin/Veltrane/dat/playlist.dat", std::ios::binary) << list;
+        MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> env = Env();
+        if (Desktop())
+            env.insert(env.end(),
+                       {"VTN_SOUND=", "PULSE_SERVER=" + m_pulse, "PULSE_SINK=" + m_sink});
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_StartStop_Btn"});
+        if (HasFatalFailure()) return;
+        Press("Voice_StartStop_Btn");
+        if (HasFatalFailure()) return;
+        SleepMs(1000);
+        Rect panel, play;
+        OpenPlayer(&panel);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
+        ClickCentre(Offset(play, panel.left, panel.top), "PLAY");
+        MovePointerOff();
+    }
+
+    // The songs heard once all of `kinds` have begun and two seconds of silence followed the
+    // last sound, or those heard when the time is up.
+    std::vector<Song> Heard(const std::vector<int>& kinds, int timeoutMs) {
+        std::vector<Song> heard;
+        for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(500)) {
+            const std::vector<int16_t> samples =
+                Desktop() ? Samples(Recording(), 0) : Samples(Playback(), 44);
+            heard = FindSongs(samples, kinds);
+            const double length = double(samples.size()) / 2 / kRate;
+            if (heard.size() == kinds.size() && length - heard.back().end > 2) break;
+        }
+        for (const Song& s : heard)
+            std::printf("heard %.2f s to %.2f s at %.1f dBFS%s\n", s.start, s.end, Db(s.rms),
+                        s.clipped ? ", clipped" : "");
+        return heard;
+    }
+
+    // Each song's silence before the next one.
+    void ExpectEachSongFollowsWithinHalfASecond(const std::vector<Song>& heard,
+                                                const std::vector<const char*>& names) {
+        ASSERT_EQ(heard.size(), names.size()) << Log();
+        for (size_t i = 1; i < heard.size(); ++i) {
+            const double gap = heard[i].start - heard[i - 1].end;
+            std::printf("%s -> %s: %.2f s of silence\n", names[i - 1], names[i], gap);
+            EXPECT_LT(gap, kLongestGapSeconds) << names[i - 1] << " -> " << names[i];
+        }
+    }
+
+    Process m_recorder;
+    std::string m_pulse, m_sink, m_module;
+};
+
+// The songs of the gap test: a chained Ogg (a 3-second E, then a long low tone that is never
+// heard), a WAV, a MIDI melody and a WAV again.
+class SongsFollow : public PlayerHeard {
+protected:
+    void Run() {
+        std::string e, low, c, a, chained;
+        MakeWav("e.wav", 2, {"synth", "3", "sine", "659", "gain", "-10.5"}, &e);
+        MakeWav("low.wav", 2, {"synth", "20", "sine", "200", "gain", "-10.5"}, &low);
+        MakeWav("c.wav", 2, {"synth", "2", "sine", "523", "gain", "-10.5"}, &c);
+        MakeWav("a.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &a);
+        if (HasFatalFailure()) return;
+        MakeChainedOgg(e, low, &chained);
+        if (HasFatalFailure()) return;
+        const std::string melody = copy.Dir() + "/melody.mid";
+        WriteMelody(melody, 0);
+        PlayList({chained, c, melody, a});
+        if (HasFatalFailure()) return;
+        ExpectEachSongFollowsWithinHalfASecond(Heard({659, 523, kMidi, 440}, 60000),
+                                               {"chained Ogg", "WAV", "MIDI", "WAV"});
+    }
+};
+
+TEST_F(SongsFollow, OnTheDesktopsSoundServerEachSongFollowsTheLastWithinHalfASecond) {
+    StartSink();
+    if (HasFatalFailure() || IsSkipped()) return;
+    Run();
+}
+
+TEST_F(SongsFollow, InThePlaybackFileEachSongFollowsTheLastWithinHalfASecond) {
+    Run();
+}
+
+TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips) {
+    StartSink();
+    if (HasFatalFailure() || IsSkipped()) return;
+    // A WAV of usual loudness (a sine of -13.5 dBFS RMS, as a mastered song), then a piano and an
+    // organ melody, then the loudest song; a WAV between the MIDI songs tells them apart.
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "3", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    const std::string piano = copy.Dir() + "/piano.mid", organ = copy.Dir() + "/organ.mid",
+                      loudest = copy.Dir() + "/loudest.mid";
+    WriteMelody(piano, 0);
+    WriteMelody(organ, 19);
+    WriteLoudestSong(loudest);
+    PlayList({tone, piano, tone, organ, tone, loudest});
+    if (HasFatalFailure()) return;
+    const std::vector<Song> heard = Heard({440, kMidi, 440, kMidi, 440, kMidi}, 90000);
+    ASSERT_EQ(heard.size(), 6u) << Log();
+    const double wav = heard[0].rms;
+    for (const auto& [index, name] : {std::pair{1, "piano"}, std::pair{3, "organ"}}) {
+        const double db = Db(heard[index].rms / wav);
+        std::printf("%s melody: %+.1f dB against the WAV\n", name, db);
+        EXPECT_LT(std::abs(db), 6.0) << name;
+        EXPECT_FALSE(heard[index].clipped) << name;
+    }
+    EXPECT_FALSE(heard[5].clipped) << "the loudest song clipped";
+    EXPECT_FALSE(heard[0].clipped);
+}
+
+}  // namespace
