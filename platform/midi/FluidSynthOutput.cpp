@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@ namespace {
 constexpr double kSynthGain = 1.0;
 // Frames rendered at a time into the 16-bit buffers of the program's own device.
 constexpr int kRenderBlock = 256;
+// What a synthesizer plays out before it is kept for the next song: its reverb's tail.
 constexpr double kTailSeconds = 0.6;
 constexpr int kDriverPeriodFrames = 512;
 constexpr int kDriverPeriods = 8;
@@ -83,6 +85,10 @@ std::optional<LoadedSynth> LoadSynth(const FluidSynthOutput::Options& options, s
     return loaded;
 }
 
+// Whether the shelf exists: a synthesizer whose song ends after the shelf is gone (at the end of
+// the process) is freed instead of being kept.
+std::atomic<bool> g_shelfOpen{false};
+
 // Thread: any; the loader thread fills it once at a time.
 class SynthShelf {
 public:
@@ -90,7 +96,9 @@ public:
         static SynthShelf shelf;
         return shelf;
     }
+    SynthShelf() { g_shelfOpen = true; }
     ~SynthShelf() {
+        g_shelfOpen = false;
         Wait();
         if (m_kept) m_kept->Free();
     }
@@ -195,11 +203,16 @@ FluidSynthOutput::~FluidSynthOutput() {
     if (!m_synth) return;
     // Silent and as new again for the next song: the reset ends the notes, and the reverb's
     // tail (some 0.4 s) is played out here rather than at the start of the next song.
+    LoadedSynth loaded{m_settings, m_synth, m_soundFont, m_sampleRate};
+    if (!g_shelfOpen) {
+        loaded.Free();
+        return;
+    }
     fluid_synth_system_reset(m_synth);
     std::array<float, kRenderBlock> left, right;
     for (int frames = 0; frames < m_sampleRate * kTailSeconds; frames += kRenderBlock)
         fluid_synth_write_float(m_synth, kRenderBlock, left.data(), 0, 1, right.data(), 0, 1);
-    SynthShelf::Get().Put({m_settings, m_synth, m_soundFont, m_sampleRate});
+    SynthShelf::Get().Put(loaded);
 }
 
 bool FluidSynthOutput::Send(uint32_t message) {

@@ -222,16 +222,23 @@ protected:
         MovePointerOff();
     }
 
-    // The songs heard once all of `kinds` have begun and two seconds of silence followed the
-    // last sound, or those heard when the time is up.
+    // The songs heard once all of `kinds` have begun and two seconds passed after the last
+    // sound (the sink's monitor records them as silence; the playback file stops growing), or
+    // those heard when the time is up.
     std::vector<Song> Heard(const std::vector<int>& kinds, int timeoutMs) {
         std::vector<Song> heard;
+        size_t before = 0;
+        double grown = NowMs();
         for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(500)) {
             const std::vector<int16_t> samples =
                 Desktop() ? Samples(Recording(), 0) : Samples(Playback(), 44);
+            if (samples.size() != before) grown = NowMs();
+            before = samples.size();
             heard = FindSongs(samples, kinds);
             const double length = double(samples.size()) / 2 / kRate;
-            if (heard.size() == kinds.size() && length - heard.back().end > 2) break;
+            if (heard.size() == kinds.size() &&
+                (Desktop() ? length - heard.back().end > 2 : NowMs() - grown > 2000))
+                break;
         }
         for (const Song& s : heard)
             std::printf("heard %.2f s to %.2f s at %.1f dBFS%s\n", s.start, s.end, Db(s.rms),
