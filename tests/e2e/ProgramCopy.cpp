@@ -97,6 +97,7 @@ bool FindVoiceFrame(const std::function<Picture()>& grab, const ProgramCopy& cop
     const double end = NowMs() + timeoutMs;
     do {
         if (Locate(grab(), back, kSeeThrough, holes, x, y)) return true;
+        if (NowMs() < end) SleepMs(50);
     } while (NowMs() < end);
     return false;
 }
