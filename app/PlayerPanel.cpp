@@ -3,6 +3,7 @@
 // and the preset sequencer's calls into it.
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "platform/midi/MidiOut.h"
 #include "platform/sys/Trace.h"
 #include "visual/shapes/Shape.h"
 
@@ -25,6 +26,9 @@ void CVTN::ShowPlayerPanel() {
             return;
         }
         m_pPlayerFrame = &m_playerFrame;
+        // The synthesizer takes a while to load: ready before the first MIDI song, that song
+        // starts at once, and a start that never opens the player never loads it.
+        midi::PrepareMidiOutput();
     }
     ui::ShowWindow(m_playerFrame.Handle(), ui::SW_SHOW);
     ui::BringWindowToTop(m_playerFrame.Handle());

@@ -38,8 +38,6 @@ bool IsControl(const MidiEvent& e, uint8_t controller) {
 
 PlaybackEngine::PlaybackEngine(const MidiSequence& sequence) : m_sequence(sequence) {
     ResetPlayingFields();
-    // The synthesizer takes a while to load; ready before the first song, it starts at once.
-    vtn::midi::PrepareMidiOutput();
 }
 
 PlaybackEngine::~PlaybackEngine() {

@@ -21,6 +21,7 @@ struct DeviceBackend {
     std::vector<std::string> (*outputPortNames)();
     std::unique_ptr<MidiOutput> (*openOutput)(unsigned port, std::string* error);
     std::unique_ptr<MidiOutput> (*openSynth)(std::string* error);
+    void (*prepareSynth)();  // loads a synthesizer in the background for the next openSynth
 };
 using DeviceBackendFn = const DeviceBackend* (*)();
 constexpr const char* kDeviceBackendEntry = "vtn_midi_devices";

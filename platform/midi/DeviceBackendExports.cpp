@@ -14,6 +14,7 @@ VTN_BACKEND_EXPORT const vtn::midi::DeviceBackend* vtn_midi_devices() {
         .openSynth = [](std::string* error) -> std::unique_ptr<MidiOutput> {
             return FluidSynthOutput::Create(FluidSynthOutput::Options{}, error);
         },
+        .prepareSynth = [] { FluidSynthOutput::Prepare(FluidSynthOutput::Options{}); },
     };
     return &table;
 }

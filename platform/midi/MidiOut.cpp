@@ -24,7 +24,8 @@ unsigned MidiOutputDeviceCount() {
 }
 
 void PrepareMidiOutput() {
-    if (CurrentBackend() != Backend::Null) FluidSynthOutput::Prepare(FluidSynthOutput::Options{});
+    if (CurrentBackend() == Backend::Null) return;
+    if (const DeviceBackend* devices = Devices(nullptr)) devices->prepareSynth();
 }
 
 std::unique_ptr<MidiOutput> OpenMidiOutput(int device, std::string* error) {
