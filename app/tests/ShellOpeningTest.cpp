@@ -263,6 +263,21 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     EXPECT_EQ(g_currentPreset.presetFileName, red);
     EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 2u);
     vtn::ui::PumpMessages(200);
+    // A file the list holds already, not as its last item, is the one shown and selected.
+    messages.clear();
+    drop.paths = {green};
+    vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_DROPFILES,
+                         reinterpret_cast<vtn::ui::WParam>(&drop));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(g_currentPreset.presetFileName, green);
+    {
+        UIPresetListWnd& list = g_mainWnd.m_setFrame.PresetList();
+        const auto selected = list.Selection();
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(list.GetItemName(*selected.begin()), green);
+        EXPECT_NE(list.GetItemName(list.Count() - 1), green);
+    }
+    vtn::ui::PumpMessages(200);
 
     // A second start whose files are added replaces the user presets by them; the damaged one
     // beside it is refused once.
