@@ -101,7 +101,12 @@ void RoadFixture::FindMainWindow(bool checkSize, const std::vector<const char*>&
 }
 
 void RoadFixture::ClickCentre(const Rect& r, const std::string& what) {
-    ASSERT_TRUE(server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2)) << what;
+    // The pointer rests before the click: a nested compositor tells its client that the pointer
+    // entered only after the motion, and a click arriving with it can miss the window.
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    ASSERT_TRUE(server->MovePointer(x, y)) << what;
+    SleepMs(150);
+    ASSERT_TRUE(server->Click(x, y)) << what;
 }
 
 void RoadFixture::Press(const std::string& button) {

@@ -1,6 +1,7 @@
 // The program on a Wayland desktop: a private weston, with XWayland beside it as desktops have it
 // or alone. The pointer reaches weston's seat through the X server weston draws into; what the
 // user sees is read back from weston.
+#include <map>
 #include <algorithm>
 
 #include "tests/e2e/RoadFixture.h"
@@ -148,6 +149,25 @@ TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
     auto inside = [](const Rect& r, int x, int y) {
         return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
     };
+    // The desktop's colour as the compositor shows it: its renderer may round the configured
+    // one by a step, so it is read from the screen, from the pixels the main window's whole
+    // rectangle leaves free.
+    std::map<uint32_t, size_t> outside;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (!inside(pointer, x, y) && !inside(frame, x, y)) ++outside[shot.At(x, y)];
+    ASSERT_FALSE(outside.empty()) << "the frame covers the screen";
+    const uint32_t desktop =
+        std::max_element(outside.begin(), outside.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(desktop, Weston::kBackground))
+        << "the desktop shows " << std::hex << desktop << Log();
     size_t checked = 0, wrong = 0, seeThrough = 0;
     std::string first;
     for (int y = 0; y < shot.height; ++y)
@@ -158,7 +178,7 @@ TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
                 ++seeThrough;
             }
             ++checked;
-            if (shot.At(x, y) == Weston::kBackground) continue;
+            if (shot.At(x, y) == desktop) continue;
             if (wrong++ == 0)
                 first = std::to_string(x) + "," + std::to_string(y) + " shows " +
                         std::to_string(shot.At(x, y));
