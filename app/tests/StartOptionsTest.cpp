@@ -93,11 +93,13 @@ TEST(OptionFile, EveryPairIsKeptAndValuesThatCannotBeAppliedAreTracedWithTheirLi
         {"BYVOLUME", "1001", true},
         {"BYVOLUME", "loud", false},
         {"VOLUME", "", false},
+        {"VOLUME", "-1", true},        // kept: the start does nothing with the volume
         {"QUITTIME", "24:00", false},  // no clock time: nothing is powered off
         {"QUITTIME", "23:60", false},
         {"QUITTIME", "1230", false},
         {"QUITTIME", "23:59", true},
         {"RES", "0*0", true},
+        {"RES", "800*0", true},  // the row nearest no pixels at all
         {"RES", "800x600", false},
         {"RES", "-2147483648*2147483647", true},
         {"FFT", "1000", false},
@@ -250,6 +252,8 @@ TEST(StartOptions, ResolutionTakesTheExactSizeElseTheNearestPixelCount) {
     EXPECT_EQ(ChooseResolutionRow(items, "1000*700"), 1);
     EXPECT_EQ(ChooseResolutionRow(items, "1280*1024"), 2);
     EXPECT_EQ(ChooseResolutionRow(items, "800*600"), 0);
+    // One side alike is no exact size: 800*0 has no pixels, so the smallest row is nearest.
+    EXPECT_EQ(ChooseResolutionRow({{1024, 768}, {640, 480}, {800, 600}}, "800*0"), 1);
     // Nothing within ten million pixels: row 0.
     EXPECT_EQ(ChooseResolutionRow(items, "8000*6000"), 0);
     // A value that is not a pair reads as width 0.

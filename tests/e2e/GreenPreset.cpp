@@ -12,7 +12,7 @@ bool WriteGreenPreset(const std::string& path) {
     return WriteColourPreset(path, 0x00C800);
 }
 
-bool WriteColourPreset(const std::string& path, uint32_t rgb) {
+bool WriteColourPreset(const std::string& path, uint32_t rgb, bool invertColours) {
     PresetEntry e;
     e.strEqualizer = "Original";
     e.nWidth = e.nHeight = 60;
@@ -35,6 +35,7 @@ bool WriteColourPreset(const std::string& path, uint32_t rgb) {
     e.nBgRed = static_cast<int32_t>((rgb >> 16) & 0xFF);
     e.nBgGreen = static_cast<int32_t>((rgb >> 8) & 0xFF);
     e.nBgBlue = static_cast<int32_t>(rgb & 0xFF);
+    e.bInvertColor = invertColours ? 1 : 0;
     PresetFile file;
     file.FromEntry(e);
     auto thumb = std::make_unique<YDibDC>();

@@ -144,16 +144,25 @@ TEST_F(ShellRoad, ASecondStartWaitsForARunningCopyBusyForThreeSeconds) {
     SecondStartShowsThePreset(3000);
 }
 
+// Share of the pixels light in every channel.
+double LightShare(const Picture& picture) {
+    if (picture.pixels.empty()) return 0;
+    size_t light = 0;
+    for (uint32_t p : picture.pixels)
+        if ((p & 0xFF) > 0x90 && ((p >> 8) & 0xFF) > 0x90 && ((p >> 16) & 0xFF) > 0x90) ++light;
+    return static_cast<double>(light) / picture.pixels.size();
+}
+
 // A preset named at start that the user's list holds already is the one shown, wherever it
-// stands in the list. Off for now: once Start is pressed the picture shows neither the named
-// preset nor the list's last one, with this code and with the code before it.
-TEST_F(ShellRoad, DISABLED_APresetNamedAtStartThatTheListHoldsAlreadyIsTheOneShown) {
-    const std::string green = copy.Home() + "/green.PS2", blue = copy.Home() + "/blue.PS2";
-    ASSERT_TRUE(WriteGreenPreset(green));
-    ASSERT_TRUE(WriteColourPreset(blue, 0x0000C8));
+// stands in the list. The first Start puts the voice background behind whatever preset is shown,
+// so the named one is told from the list's last by its inverted colours, which Start leaves alone.
+TEST_F(ShellRoad, APresetNamedAtStartThatTheListHoldsAlreadyIsTheOneShown) {
+    const std::string named = copy.Home() + "/inverted.PS2", last = copy.Home() + "/blue.PS2";
+    ASSERT_TRUE(WriteColourPreset(named, 0x00C800, true));
+    ASSERT_TRUE(WriteColourPreset(last, 0x0000C8));
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
-    // A first run takes both into the user's list, the green one first, and keeps it at close.
-    RoadFixture::StartProgram({copy.Program(), green, blue});
+    // A first run takes both into the user's list, the named one first, and keeps it at close.
+    RoadFixture::StartProgram({copy.Program(), named, last});
     if (HasFatalFailure()) return;
     FindMainWindow(false);
     if (HasFatalFailure()) return;
@@ -161,21 +170,22 @@ TEST_F(ShellRoad, DISABLED_APresetNamedAtStartThatTheListHoldsAlreadyIsTheOneSho
     if (HasFatalFailure()) return;
     ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
     const std::string saved = ReadFile(copy.Dir() + "/bin/Veltrane/dat/userpresetlist.dat");
-    ASSERT_LT(saved.find(green + "\r\n"), saved.find(blue + "\r\n")) << saved;
+    ASSERT_LT(saved.find(named + "\r\n"), saved.find(last + "\r\n")) << saved;
 
     // Started again with the first of them, which is not the list's last item.
-    RoadFixture::StartProgram({copy.Program(), green});
+    RoadFixture::StartProgram({copy.Program(), named});
     if (HasFatalFailure()) return;
     FindMainWindow(false);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server->Key(windowId, "space"));
     MovePointerOff();
-    HueSummary shown;
-    for (double end = NowMs() + 10000; NowMs() < end && !IsGreen(shown); SleepMs(250))
-        shown = SummariseHues(GrabPreview());
-    WritePpm(server->Grab(window), copy.Dir() + "/named.ppm");
-    EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
-                                << " (blue is " << kBlueHue << ")" << Log();
+    // The dark voice background, inverted, once the fade from the preset shown before is over.
+    SleepMs(2500);
+    double light = 0;
+    for (double end = NowMs() + 10000; NowMs() < end && light < 0.6; SleepMs(250))
+        light = LightShare(GrabPreview());
+    if (light < 0.6) WritePpm(server->Grab(window), copy.Dir() + "/named.ppm");
+    EXPECT_GE(light, 0.6) << "the picture is not inverted: " << light << " of it is light" << Log();
     ClickCentre(OnScreen("Voice_Exit_Btn"));
     if (HasFatalFailure()) return;
     EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
