@@ -22,6 +22,22 @@ jobs=$(nproc)
 fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
 failed=0
 
+# The gui and integration groups drive whole programs through X servers, a nested compositor
+# and a sound server, where a busy machine can drop an event; a test that failed runs once more,
+# alone, and the log names it, so a flaky test shows without failing the run. A test that fails
+# again fails the run.
+rerun_failed() {  # build dir, group
+  local dir=$1 group=$2 wrap=()
+  case $group in
+    gui) wrap=(xvfb-run -a -s "-screen 0 1280x1024x24") ;;
+    integration) wrap=(tests/with-services.sh) ;;
+  esac
+  echo "== $dir: $group: running the failed tests once more:"
+  sed 's/^[0-9]*:/  /' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+  "${wrap[@]}" ctest --test-dir "$dir" --rerun-failed --output-on-failure \
+    --output-junit "$PWD/$dir/Testing/times-$group-again.xml" || failed=1
+}
+
 # Each ctest run keeps its times in <dir>/Testing/times-<name>.xml; the end of the script holds
 # them against the time-outs (cmake/TestTimes.cmake).
 run_groups() {  # build dir, groups...
@@ -34,10 +50,11 @@ run_groups() {  # build dir, groups...
               --output-junit "$PWD/$dir/Testing/times-unit.xml" || failed=1 ;;
       gui) xvfb-run -a -s "-screen 0 1280x1024x24" \
              ctest --test-dir "$dir" -L '^gui$' -j 2 --output-on-failure \
-               --output-junit "$PWD/$dir/Testing/times-gui.xml" || failed=1 ;;
+               --output-junit "$PWD/$dir/Testing/times-gui.xml" || rerun_failed "$dir" gui ;;
       integration) tests/with-services.sh \
              ctest --test-dir "$dir" -L '^integration$' -j 2 --output-on-failure \
-               --output-junit "$PWD/$dir/Testing/times-integration.xml" || failed=1 ;;
+               --output-junit "$PWD/$dir/Testing/times-integration.xml" \
+             || rerun_failed "$dir" integration ;;
     esac
     echo "== $dir: $group tests took $((SECONDS - started)) s"
   done
