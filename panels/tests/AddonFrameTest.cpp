@@ -156,29 +156,30 @@ TEST(AddonTable, EachListedPresetGetsTheBlockOfItsSection) {
     panels::RegisterAddonBlocks(table);
     const AddonSettings a = FindPresetAddonBlock("PresetA");
     const AddonSettings b = FindPresetAddonBlock("PresetB");
+    const auto d = [](auto v) { return static_cast<double>(v); };
     const struct {
         const char* what;
         double value;
         double expected;
     } cases[] = {
-        {"main tone", a.bMainTone, 1},
-        {"main axis", a.nMainAxisNumber, 7},
-        {"total shape", a.nTotalShapeNumber, 80},
-        {"axis interval", a.nAxisInternalNumber, 3},
-        {"same frequency", a.bSameFrequency, 1},
-        {"position", a.nPosition, 2},
-        {"hue", a.nColorHue, 25},
-        {"colour percent", a.nColorPercent, 40},
-        {"size freeze", a.bSizeFreeze, 1},
-        {"wave mode", a.nWaveMode, 1},
-        {"fill", a.bFillInside, 1},
-        {"smooth", a.bSmoothLine, 0},
-        {"fade-in", a.fFadeInTime, 0.4f},
-        {"scale-out as a signed byte", a.nScaleOut, -56},
-        {"sound source", a.nAutoInput, 2},
-        {"B: wave mode", b.nWaveMode, -1},
-        {"B: fade-in from an integer", b.fFadeInTime, 1},
-        {"B: keys it lacks", b.nMainAxisNumber, 0},
+        {"main tone", d(a.bMainTone), 1},
+        {"main axis", d(a.nMainAxisNumber), 7},
+        {"total shape", d(a.nTotalShapeNumber), 80},
+        {"axis interval", d(a.nAxisInternalNumber), 3},
+        {"same frequency", d(a.bSameFrequency), 1},
+        {"position", d(a.nPosition), 2},
+        {"hue", d(a.nColorHue), 25},
+        {"colour percent", d(a.nColorPercent), 40},
+        {"size freeze", d(a.bSizeFreeze), 1},
+        {"wave mode", d(a.nWaveMode), 1},
+        {"fill", d(a.bFillInside), 1},
+        {"smooth", d(a.bSmoothLine), 0},
+        {"fade-in", d(a.fFadeInTime), 0.4f},
+        {"scale-out as a signed byte", d(a.nScaleOut), -56},
+        {"sound source", d(a.nAutoInput), 2},
+        {"B: wave mode", d(b.nWaveMode), -1},
+        {"B: fade-in from an integer", d(b.fFadeInTime), 1},
+        {"B: keys it lacks", d(b.nMainAxisNumber), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
 }
