@@ -132,7 +132,7 @@ if [[ $mode != quick ]]; then
   running=0
   fuzz_started=$SECONDS
   for fuzzer in build-asan/fuzz/*; do
-    [[ -x $fuzzer ]] || continue
+    [[ -f $fuzzer && -x $fuzzer ]] || continue  # the backends folder sits beside them
     echo "== fuzz $(basename "$fuzzer") for ${fuzz_seconds}s"
     run_fuzzer "$fuzzer" &
     running=$((running + 1))
