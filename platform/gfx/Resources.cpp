@@ -241,10 +241,29 @@ Buffer::~Buffer() = default;
 Result Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
     const Result r = LockBytes(m_bytes, offset, size, data);
     if (Failed(r)) return r;
+    const auto whole = uint32_t(m_bytes.size());
+    const uint32_t end = size == 0 ? whole : offset + size;
     // A discarding lock from the start gives up the rest of the buffer: only the locked bytes go
-    // up. Any other lock sends the whole buffer.
+    // up, into new storage. A lock that promises not to overwrite bytes a draw may still read
+    // sends its own bytes into the same storage. Any other lock sends the whole buffer.
     const bool discard = (flags & kLockDiscard) != 0 && offset == 0 && size != 0;
-    m_uploadBytes = discard && !m_dirty ? size : uint32_t(m_bytes.size());
+    const bool noOverwrite = (flags & kLockNoOverwrite) != 0 && !discard;
+    if (discard && !m_dirty) {
+        m_orphan = true;
+        m_uploadFrom = 0;
+        m_uploadTo = size;
+    } else if (noOverwrite && !m_dirty) {
+        m_orphan = false;
+        m_uploadFrom = offset;
+        m_uploadTo = end;
+    } else if (noOverwrite) {
+        m_uploadFrom = std::min(m_uploadFrom, offset);
+        m_uploadTo = std::max(m_uploadTo, end);
+    } else {
+        m_orphan = false;
+        m_uploadFrom = 0;
+        m_uploadTo = whole;
+    }
     m_dirty = true;
     return r;
 }
@@ -257,12 +276,15 @@ uint32_t Buffer::Prepare(uint32_t target) {
     glBindBuffer(target, m_gl->id);
     if (m_dirty) {
         const auto size = GLsizeiptr(m_bytes.size());
-        if (m_uploaded && m_uploadBytes < m_bytes.size()) {
+        if (!m_uploaded || (m_uploadFrom == 0 && m_uploadTo == m_bytes.size())) {
+            glBufferData(target, size, m_bytes.data(), GL_STREAM_DRAW);
+        } else if (m_orphan) {
             // New storage, so that drawing still reading the old one need not be waited for.
             glBufferData(target, size, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(target, 0, GLsizeiptr(m_uploadBytes), m_bytes.data());
+            glBufferSubData(target, 0, GLsizeiptr(m_uploadTo), m_bytes.data());
         } else {
-            glBufferData(target, size, m_bytes.data(), GL_STREAM_DRAW);
+            glBufferSubData(target, GLintptr(m_uploadFrom), GLsizeiptr(m_uploadTo - m_uploadFrom),
+                            m_bytes.data() + m_uploadFrom);
         }
         m_uploaded = true;
         m_dirty = false;

@@ -98,7 +98,10 @@ private:
     std::vector<uint8_t> m_bytes;
     bool m_dirty{true};
     bool m_uploaded{};
-    uint32_t m_uploadBytes{};  // the changed bytes from the start that Prepare sends
+    bool m_orphan{};  // the changed bytes go into new storage: the rest was given up
+    // The changed bytes that Prepare sends.
+    uint32_t m_uploadFrom{};
+    uint32_t m_uploadTo{};
     std::shared_ptr<detail::GlBuffer> m_gl;
 };
 

@@ -177,6 +177,8 @@ protected:
 
     bool CreateListObjects(uint32_t referenceLevels) {
         const int quads = BatchQuads();
+        m_waveVertexAt = 0;
+        m_waveIndexAt = 0;
         m_staging.assign(static_cast<size_t>(quads) * 4, ElementVertex{});
         return CreateVB(static_cast<uint32_t>(quads * 4 * sizeof(ElementVertex)), kFvfElement,
                         m_quadVB) &&
@@ -198,25 +200,43 @@ protected:
         bool fans{};  // filled fans' triangles rather than strips
     };
 
+    // Each batch goes into the wave buffers after the last one; only a batch that no longer
+    // fits starts them over and gives up their storage, so a frame of many small batches does
+    // not hand the device a new buffer for each.
     bool FlushWaves(gfx::Device& d, WaveBatch& batch) {
         if (batch.rings == 0) return true;
         const WaveBatch b = batch;
         batch = WaveBatch{};
+        constexpr int kVertexRoom = kWaveBatchRings * kWaveBandVertices;
+        constexpr int kIndexRoom = kWaveBatchRings * kWaveRingIndices;
+        uint32_t flags = gfx::kLockNoOverwrite;
+        if (m_waveVertexAt + b.vertices > kVertexRoom || m_waveIndexAt + b.indices > kIndexRoom) {
+            flags = gfx::kLockDiscard;
+            m_waveVertexAt = 0;
+            m_waveIndexAt = 0;
+        }
         void* p = nullptr;
+        const auto vertexAt = static_cast<uint32_t>(m_waveVertexAt * sizeof(ElementVertex));
         const auto vertexBytes = static_cast<uint32_t>(b.vertices * sizeof(ElementVertex));
+        const auto indexAt = static_cast<uint32_t>(m_waveIndexAt * sizeof(uint16_t));
         const auto indexBytes = static_cast<uint32_t>(b.indices * sizeof(uint16_t));
-        if (!m_waveVB || gfx::Failed(m_waveVB->Lock(0, vertexBytes, &p, gfx::kLockDiscard)) ||
+        if (!m_waveVB || gfx::Failed(m_waveVB->Lock(vertexAt, vertexBytes, &p, flags)) ||
             p == nullptr) {
             return false;
         }
         std::memcpy(p, m_waveVertices.data(), vertexBytes);
-        if (!m_waveIB || gfx::Failed(m_waveIB->Lock(0, indexBytes, &p, gfx::kLockDiscard)) ||
+        if (!m_waveIB || gfx::Failed(m_waveIB->Lock(indexAt, indexBytes, &p, flags)) ||
             p == nullptr) {
             return false;
         }
         std::memcpy(p, m_waveIndices.data(), indexBytes);
         SetupView(d);
-        return DrawWaves(d, m_waveVB, m_waveIB, b.vertices, b.indices, b.opacity, b.fans);
+        const int baseVertex = m_waveVertexAt;
+        const int startIndex = m_waveIndexAt;
+        m_waveVertexAt += b.vertices;
+        m_waveIndexAt += b.indices;
+        return DrawWaves(d, m_waveVB, m_waveIB, baseVertex, b.vertices, startIndex, b.indices,
+                         b.opacity, b.fans);
     }
 
     // Adds an element's ring to the batch, drawing the batch first when the ring's state differs
@@ -417,6 +437,9 @@ protected:
     YDXIB m_waveIB;
     std::vector<ElementVertex> m_waveVertices;
     std::vector<uint16_t> m_waveIndices;
+    // Where the next batch goes in m_waveVB and m_waveIB.
+    int m_waveVertexAt{};
+    int m_waveIndexAt{};
     YDXTexture m_reference;  // kept with the other objects, not drawn with
 };
 

@@ -166,10 +166,11 @@ public:
     bool WavesAreFilledFans() const;
     // Whether elements are drawn through the flat view, a unit being half the target across.
     virtual bool ViewIsFlat() const { return true; }
-    // Draws `indexCount` indices of rings built by BuildWave, each ended by kRingBreak (with
-    // `fans`, BuildWaveFill's triangles), in one draw with the states of an element of `opacity`.
-    bool DrawWaves(gfx::Device& device, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
-                   float opacity, bool fans);
+    // Draws `indexCount` indices from `startIndex` of rings built by BuildWave, each ended by
+    // kRingBreak (with `fans`, BuildWaveFill's triangles), counting vertices from `baseVertex`,
+    // in one draw with the states of an element of `opacity`.
+    bool DrawWaves(gfx::Device& device, YDXVB& vb, YDXIB& ib, int baseVertex, int vertexCount,
+                   int startIndex, int indexCount, float opacity, bool fans);
     // Elements whose opacities give the same key share the device's state and can be drawn
     // together.
     int OpacityStateKey(float opacity) const;

@@ -212,8 +212,8 @@ int CShape::OpacityStateKey(float opacity) const {
     return static_cast<int>(static_cast<uint32_t>(TruncToInt(opacity * 255.0f)) & 0xFF);
 }
 
-bool CShape::DrawWaves(gfx::Device& d, YDXVB& vb, YDXIB& ib, int vertexCount, int indexCount,
-                       float opacity, bool fans) {
+bool CShape::DrawWaves(gfx::Device& d, YDXVB& vb, YDXIB& ib, int baseVertex, int vertexCount,
+                       int startIndex, int indexCount, float opacity, bool fans) {
     if (indexCount < 2 || vertexCount < 2) return true;
     const bool fill = Addon->bFillInside == 1;
     const bool smooth = Addon->bSmoothLine == 1;
@@ -229,23 +229,24 @@ bool CShape::DrawWaves(gfx::Device& d, YDXVB& vb, YDXIB& ib, int vertexCount, in
     d.SetFVF(kFvfElement);
     d.SetIndices(ib.Get());
     const auto vertices = static_cast<uint32_t>(vertexCount);
+    const auto start = static_cast<uint32_t>(startIndex);
     if (fans) {
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
         d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
         d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
-        d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, vertices, 0,
+        d.DrawIndexedPrimitive(PrimitiveType::TriangleList, baseVertex, 0, vertices, start,
                                static_cast<uint32_t>(indexCount / 3));
     } else if (fill || smooth) {
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
         d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
         d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
-        d.DrawIndexedPrimitive(PrimitiveType::TriangleStrip, 0, 0, vertices, 0,
+        d.DrawIndexedPrimitive(PrimitiveType::TriangleStrip, baseVertex, 0, vertices, start,
                                static_cast<uint32_t>(indexCount - 2));
     } else {
         d.SetRenderState(RenderState::AntialiasedLineEnable, 1u);
         d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
         d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaDiffuse);
-        d.DrawIndexedPrimitive(PrimitiveType::LineStrip, 0, 0, vertices, 0,
+        d.DrawIndexedPrimitive(PrimitiveType::LineStrip, baseVertex, 0, vertices, start,
                                static_cast<uint32_t>(indexCount - 1));
         d.SetRenderState(RenderState::AntialiasedLineEnable, 0u);
     }

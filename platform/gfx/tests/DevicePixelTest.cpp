@@ -105,6 +105,49 @@ TEST_F(DevicePixels, PretransformedQuadCoversItsPixelsExactly) {
     EXPECT_EQ(At(px, 2, 8), kBlack);
 }
 
+// A buffer filled a piece at a time: a lock that promises not to overwrite sends only its own
+// piece and keeps the earlier ones; a discarding lock starts the buffer over.
+TEST_F(DevicePixels, BufferPiecesLockedWithoutOverwriteKeepTheEarlierOnes) {
+    const auto left = ScreenQuad(0, 0, 8, 16, kRed);
+    const auto right = ScreenQuad(8, 0, 16, 16, kGreen);
+    const auto piece = uint32_t(left.size() * sizeof(RhwColourVertex));
+    std::shared_ptr<VertexBuffer> vb;
+    ASSERT_EQ(device->CreateVertexBuffer(2 * piece, kUsageDynamic | kUsageWriteOnly, 0x144,
+                                         Pool::Default, &vb),
+              kOk);
+    auto put = [&](const std::vector<RhwColourVertex>& quad, uint32_t offset, uint32_t flags) {
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(offset, piece, &p, flags), kOk);
+        std::memcpy(p, quad.data(), piece);
+        vb->Unlock();
+    };
+    device->SetTexture(0, nullptr);
+    device->SetFVF(0x144);
+    device->SetStreamSource(0, vb, 0, sizeof(RhwColourVertex));
+    auto draw = [&](uint32_t startVertex) {
+        ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, startVertex, 2), kOk);
+    };
+    device->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    put(left, 0, kLockDiscard);
+    draw(0);
+    put(right, piece, kLockNoOverwrite);
+    draw(6);
+    auto px = ReadBack(*device);
+    EXPECT_EQ(At(px, 3, 8), kRed);
+    EXPECT_EQ(At(px, 12, 8), kGreen);
+    device->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    draw(0);
+    px = ReadBack(*device);
+    EXPECT_EQ(At(px, 3, 8), kRed);
+    EXPECT_EQ(At(px, 12, 8), kBlack);
+    device->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    put(right, 0, kLockDiscard);
+    draw(0);
+    px = ReadBack(*device);
+    EXPECT_EQ(At(px, 3, 8), kBlack);
+    EXPECT_EQ(At(px, 12, 8), kGreen);
+}
+
 TEST_F(DevicePixels, BackgroundFormatSamplesTopRowAtVZero) {
     // 2 x 2 texture: red green / blue white, stretched over 8 x 8 pixels with point sampling.
     auto tex = MakeTexture(*device, 2, 2, {kRed, kGreen, kBlue, kWhite});
