@@ -138,8 +138,9 @@ TEST(Skin, StartSequenceFindsEveryBitmap) {
         EXPECT_FALSE(LoadBmp(*bmp).isNull()) << name;
     }
     // The thumbnail frame the shape resources copy out of the control image.
-    EXPECT_GE(LoadBmp(*images.Find("uicontrol_image.bmp")).width(), 510);
-    EXPECT_GE(LoadBmp(*images.Find("uicontrol_image.bmp")).height(), 610);
+    const QImage control = LoadBmp(*images.Find("uicontrol_image.bmp"));
+    EXPECT_GE(control.width(), 510);
+    EXPECT_GE(control.height(), 610);
 }
 
 TEST(Skin, TheVoiceFrameIsKeyedOnlyOutsideItsRoundedCorners) {
