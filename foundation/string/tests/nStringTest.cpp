@@ -49,9 +49,13 @@ TEST(nString, LongTextsDoNotWrap) {
     EXPECT_EQ(s.GetCapacity(), big.size() + 1);
     s.Append('r');
     EXPECT_EQ(s.GetLength(), big.size() + 1);
+    // Appends across 65536 one at a time; the text below it is assigned, since each append
+    // copies the whole text and a sanitizer makes tens of thousands of them dear.
     nString grown;
-    for (int i = 0; i < 65540; ++i) grown.Append('z');
+    grown.Assign(std::string(65500, 'z').c_str());
+    for (int i = 0; i < 40; ++i) grown.Append('z');
     EXPECT_EQ(grown.GetLength(), 65540u);
+    EXPECT_EQ(std::string(grown.GetText()), std::string(65540, 'z'));
 }
 
 TEST(nString, CompareIsByteWiseUnsigned) {
