@@ -283,8 +283,18 @@ uint32_t Buffer::Prepare(uint32_t target) {
             glBufferData(target, size, nullptr, GL_STREAM_DRAW);
             glBufferSubData(target, 0, GLsizeiptr(m_uploadTo), m_bytes.data());
         } else {
-            glBufferSubData(target, GLintptr(m_uploadFrom), GLsizeiptr(m_uploadTo - m_uploadFrom),
-                            m_bytes.data() + m_uploadFrom);
+            // The locker promised that no draw still waiting reads these bytes: no need to wait.
+            const auto length = GLsizeiptr(m_uploadTo - m_uploadFrom);
+            void* dst = glMapBufferRange(
+                target, GLintptr(m_uploadFrom), length,
+                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+            if (dst) {
+                std::memcpy(dst, m_bytes.data() + m_uploadFrom, size_t(length));
+                glUnmapBuffer(target);
+            } else {
+                glBufferSubData(target, GLintptr(m_uploadFrom), length,
+                                m_bytes.data() + m_uploadFrom);
+            }
         }
         m_uploaded = true;
         m_dirty = false;
