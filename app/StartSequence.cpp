@@ -50,19 +50,25 @@ int CVTN::OnCreate() {
     g_datDir = g_rootDir + "/dat";
     // The renderer takes a while to load: it loads on another thread while the skin is read.
     PrepareGraphics();
+    sys::TraceStartStep("renderer loading begun");
     if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
     LoadOptions();
+    sys::TraceStartStep("environment and options read");
     if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;
     InstallControlHooks();
     BuildSkinItems();
+    sys::TraceStartStep("mixer and skin items");
     if (!CreateProgramFrames()) return Fail("Program frame Cannot be created."), -1;
+    sys::TraceStartStep("program frames created");
     const bool fullScreenStart = GetOption("MODE") == "FULL";
     if (!fullScreenStart) {
         PlaceMainWindow();
         if (!CreateIntroWindow()) DestroyIntroWindow();
         StartInfoPageProbe();
     }
+    sys::TraceStartStep("main window shown");
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
+    sys::TraceStartStep("audio started");
     if (const int code = CheckGraphics(); code != 1) {
         char text[160];
         std::snprintf(text, sizeof(text),
@@ -71,11 +77,15 @@ int CVTN::OnCreate() {
                       code);
         return Fail(text), -1;
     }
+    sys::TraceStartStep("renderer set up");
     if (!CreateShapeEngines(0)) return Fail("Initializing of Equalizer is failed."), -1;
     if (!LoadShapeResources()) return Fail("Initializing of Resource is failed."), -1;
+    sys::TraceStartStep("shape pictures read");
     if (!CreateEngine()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
+    sys::TraceStartStep("engine and composer made");
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
+    sys::TraceStartStep("controls and presets made");
     DestroyIntroWindow();
     if (!ShowInfoPage() && m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
@@ -90,6 +100,7 @@ int CVTN::OnCreate() {
     g_engineThread->SetPriority(-1);
     ApplyStartOptions();
     ui::SetTimer(Handle(), TIMER_UPDATER, 10000);
+    sys::TraceStartStep("creation done");
     return 0;
 }
 

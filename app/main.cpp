@@ -14,6 +14,7 @@
 #include "audio/AudioStartup.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
         std::fputs(noDisplay.c_str(), stderr);
         return app::kExitNoDisplay;
     }
+    sys::TraceStartStep("main entered");
     ui::InitApplication(argc, argv);
+    sys::TraceStartStep("window system joined");
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
     if (!instance.Claim()) {
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     };
     handlers.handOver = [] { ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE); };
     instance.Listen(handlers);
+    sys::TraceStartStep("message loop entered");
     const int code = ui::RunMessageLoop();
     audio::DestroyAudioModules();
     ui::ShutdownApplication();

@@ -50,6 +50,7 @@ struct CMciAviPlayer::Shared {
     std::mutex lock;
     std::condition_variable wake;
     int playRequests{};  // under lock: Play calls so far
+    bool uiServed{};     // under lock: the UI thread has served its queue since the player began
     Impl* owner{};
 };
 
@@ -154,6 +155,21 @@ void CMciAviPlayer::Run(std::shared_ptr<Shared> shared, std::string path, int wi
     std::FILE* file = sys::OpenFileForReading(path);
     if (file == nullptr) return;
     std::fclose(file);
+    // The codecs load once the UI thread serves its queue, after the start: while they load
+    // they hold the dynamic loader, for which the start's own library loads and new threads
+    // would wait. A player let go before then loads nothing.
+    ui::PostToUiThread([shared] {
+        {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            shared->uiServed = true;
+        }
+        shared->wake.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(shared->lock);
+        shared->wake.wait(lock, [&shared] { return shared->uiServed || shared->cancel; });
+        if (shared->cancel) return;
+    }
     std::string error;
     const auto create = lib::ResolveBackendAs<media::NewMovieFn>(media::kMediaBackendFile,
                                                                  media::kNewMovie, &error);

@@ -6,5 +6,8 @@ namespace vtn::sys {
 
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool TraceEnabled();
+// A step of the start, stamped with the monotonic clock in ms (the clock a timing tool reads
+// too, so that it can tell each step's time from the process start it saw).
+void TraceStartStep(const char* step);
 
 }  // namespace vtn::sys

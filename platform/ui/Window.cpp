@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtRect.h"
 #include "platform/ui/WindowWidget.h"
@@ -153,6 +154,11 @@ bool WindowWidget::event(QEvent* e) {
 
 void WindowWidget::paintEvent(QPaintEvent* e) {
     if (!m_owner) return;
+    static bool tracedFirstPaint = false;  // the start ends with the first paint
+    if (!tracedFirstPaint) {
+        tracedFirstPaint = true;
+        sys::TraceStartStep("first paint");
+    }
     const WindowHandle h = m_owner->Handle();
     const Rect invalid = FromQRect(e->rect());
     if (testAttribute(Qt::WA_PaintOnScreen)) {
