@@ -20,6 +20,10 @@ if(VTN_TEST_PCH)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
 endif()
 
+# The test programs' own code at -O1 in the optimised GCC build: a fifth less CPU for a test file;
+# the libraries they test keep -O2, and the tests spend their time in them.
+option(VTN_TEST_O1 "Compile the test programs' own code at -O1 in optimised GCC builds" ON)
+
 # What every test program and the header's own target are compiled with. A precompiled header is
 # only taken with the flags and macros it was made with, so all test programs get the same ones:
 # position-independent code, threads, Qt's macros and include folders, as those linking Qt
@@ -43,6 +47,9 @@ function(vtn_test_compile_flags target)
     # GoogleTest templates costs a fifth of a test file's compile time. The program's own code
     # keeps the build type's debug info.
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+    if(VTN_TEST_O1)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    endif()
   endif()
 endfunction()
 
