@@ -14,11 +14,27 @@ endif()
 
 # One precompiled header for every test program: GoogleTest, GoogleMock, the Qt classes the tests
 # use and the common standard headers, compiled once and reused by all of them (a test file's
-# compile time falls by a quarter with GCC and by half with clang).
-option(VTN_TEST_PCH "Share one precompiled header among the test programs" ON)
+# compile time falls by half with clang). Off by default with GCC: mapping in its 190 MB header
+# costs a test file more than parsing the headers saves (on the largest test file, 1 to 3 s more
+# CPU, most of it system time in page faults).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(vtn_pch_default OFF)
+else()
+  set(vtn_pch_default ON)
+endif()
+option(VTN_TEST_PCH "Share one precompiled header among the test programs" ${vtn_pch_default})
 if(VTN_TEST_PCH)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
 endif()
+
+# The test programs' own code at -O1 in the optimised GCC build: a fifth less CPU for a test file;
+# the libraries they test keep -O2, and the tests spend their time in them.
+option(VTN_TEST_O1 "Compile the test programs' own code at -O1 in optimised GCC builds" ON)
+
+# With VTN_FUZZ, only the code the fuzz targets can reach (libraries, modules, programs and the
+# targets themselves) gets the fuzzer's coverage instrumentation, not the test programs' own code:
+# a test file then takes a quarter to nearly a half less CPU with clang.
+option(VTN_FUZZ_LEAN_TESTS "No fuzzing coverage in the test programs' own code" ON)
 
 # What every test program and the header's own target are compiled with. A precompiled header is
 # only taken with the flags and macros it was made with, so all test programs get the same ones:
@@ -43,6 +59,13 @@ function(vtn_test_compile_flags target)
     # GoogleTest templates costs a fifth of a test file's compile time. The program's own code
     # keeps the build type's debug info.
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+    if(VTN_TEST_O1)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    endif()
+  endif()
+  # Read by the top CMakeLists.txt: a test program's own code needs no fuzzing coverage.
+  if(VTN_FUZZ_LEAN_TESTS)
+    set_target_properties(${target} PROPERTIES VTN_NO_FUZZ_COVERAGE ON)
   endif()
 endfunction()
 
