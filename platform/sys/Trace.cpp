@@ -1,5 +1,6 @@
 #include "platform/sys/Trace.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,13 @@ void DebugTrace(const char* format, ...) {
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
+}
+
+void TraceStep(const char* what) {
+    if (!TraceEnabled()) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    DebugTrace("step: %s at %.3f ms\n", what,
+               std::chrono::duration<double, std::milli>(now).count());
 }
 
 }  // namespace vtn::sys
