@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <future>
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
@@ -188,7 +190,11 @@ void UIMainFrame::StartStop() {
         return;
     }
     m_running = 1;
+    vtn::sys::TraceStep("Start pressed");
     if (g_voiceStarted == 0) {
+        // The voice background is read and decoded while the capture starts.
+        std::future<TextureCache::EntryPtr> background =
+            std::async(std::launch::async, ReadVoiceBackground, std::ref(main.m_skinPack));
         main.m_helpShowing = 0;
         g_voiceStarted = 1;
         if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
@@ -208,6 +214,9 @@ void UIMainFrame::StartStop() {
             Message("Staring of Audio IN is failed");
             return;
         }
+        vtn::sys::TraceStep("capture started");
+        // The engine draws the voice only once its background is in place.
+        EnginePause pause;
         g_audioSourceState = kSourceMicIn;
         g_micSource.Select(1);
         if (main.m_pHtmlView) {
@@ -216,7 +225,8 @@ void UIMainFrame::StartStop() {
             if (main.m_pHelpWnd != nullptr) ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_HIDE);
             m_helpShown = 0;
         }
-        ApplyVoiceBackground();
+        ApplyVoiceBackground(background.get());
+        vtn::sys::TraceStep("voice background applied");
     }
     if (g_engineThread != nullptr) g_engineThread->renderOnly = 0;
     if (main.m_pCacheWnd != nullptr) {
@@ -224,6 +234,7 @@ void UIMainFrame::StartStop() {
         ShowCaptureNotice();
     }
     ShowNormal(kStartStop, 0);
+    vtn::sys::TraceStep("Start handled");
 }
 
 bool UIMainFrame::FreezePicture() {
@@ -397,14 +408,23 @@ void UIMainFrame::ToggleHelp() {
     }
 }
 
+TextureCache::EntryPtr UIMainFrame::ReadVoiceBackground(nPackFile& skin) {
+    auto block = panels::ReadPackEntry(skin, kVoiceBackground);
+    if (!block) return nullptr;
+    return TextureCache::MakeEntry(std::move(block), 74, 54);
+}
+
 void UIMainFrame::ApplyVoiceBackground() {
+    ApplyVoiceBackground(ReadVoiceBackground(g_pMainWnd->m_skinPack));
+}
+
+void UIMainFrame::ApplyVoiceBackground(TextureCache::EntryPtr background) {
     CVTN& main = *g_pMainWnd;
-    auto block = panels::ReadPackEntry(main.m_skinPack, kVoiceBackground);
-    if (!block) return;
+    if (!background) return;
     EnginePause pause;
     const std::string folder = g_textureCache.CurrentFolder();
     g_textureCache.Remove(folder, kVoiceBackground);
-    g_textureCache.AddFile(folder, kVoiceBackground, std::move(block), 74, 54);
+    g_textureCache.Insert(folder, kVoiceBackground, std::move(background));
     // The box list is bounded: a full list keeps its last slot for the voice background.
     if (g_currentPreset.nBgBoxCnt < kPresetNameSlots) {
         g_currentPreset.aStrBgBox[g_currentPreset.nBgBoxCnt] = kVoiceBackground;
