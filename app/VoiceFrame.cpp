@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <functional>
-#include <future>
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
@@ -192,9 +190,6 @@ void UIMainFrame::StartStop() {
     m_running = 1;
     vtn::sys::TraceStep("Start pressed");
     if (g_voiceStarted == 0) {
-        // The voice background is read and decoded while the capture starts.
-        std::future<TextureCache::EntryPtr> background =
-            std::async(std::launch::async, ReadVoiceBackground, std::ref(main.m_skinPack));
         main.m_helpShowing = 0;
         g_voiceStarted = 1;
         if (g_previewSurface != nullptr) ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
@@ -225,7 +220,7 @@ void UIMainFrame::StartStop() {
             if (main.m_pHelpWnd != nullptr) ui::ShowWindow(main.m_pHelpWnd->Handle(), ui::SW_HIDE);
             m_helpShown = 0;
         }
-        ApplyVoiceBackground(background.get());
+        ApplyVoiceBackground();
         vtn::sys::TraceStep("voice background applied");
     }
     if (g_engineThread != nullptr) g_engineThread->renderOnly = 0;
@@ -408,23 +403,14 @@ void UIMainFrame::ToggleHelp() {
     }
 }
 
-TextureCache::EntryPtr UIMainFrame::ReadVoiceBackground(nPackFile& skin) {
-    auto block = panels::ReadPackEntry(skin, kVoiceBackground);
-    if (!block) return nullptr;
-    return TextureCache::MakeEntry(std::move(block), 74, 54);
-}
-
 void UIMainFrame::ApplyVoiceBackground() {
-    ApplyVoiceBackground(ReadVoiceBackground(g_pMainWnd->m_skinPack));
-}
-
-void UIMainFrame::ApplyVoiceBackground(TextureCache::EntryPtr background) {
     CVTN& main = *g_pMainWnd;
-    if (!background) return;
+    auto block = panels::ReadPackEntry(main.m_skinPack, kVoiceBackground);
+    if (!block) return;
     EnginePause pause;
     const std::string folder = g_textureCache.CurrentFolder();
     g_textureCache.Remove(folder, kVoiceBackground);
-    g_textureCache.Insert(folder, kVoiceBackground, std::move(background));
+    g_textureCache.AddFile(folder, kVoiceBackground, std::move(block), 74, 54);
     // The box list is bounded: a full list keeps its last slot for the voice background.
     if (g_currentPreset.nBgBoxCnt < kPresetNameSlots) {
         g_currentPreset.aStrBgBox[g_currentPreset.nBgBoxCnt] = kVoiceBackground;

@@ -9,9 +9,6 @@
 #include "foundation/dib/YDibDC.h"
 #include "foundation/yui/YUIBtnWnd.h"
 #include "foundation/yui/YUIWnd.h"
-#include "visual/d3d/TextureCache.h"
-
-class nPackFile;
 
 class UIMainFrame : public YUIWnd {
 public:
@@ -42,11 +39,6 @@ public:
     void SaveSound();
     void Print();
     void ApplyVoiceBackground();
-    // With the background's cache entry read and decoded already (null: the skin has none).
-    void ApplyVoiceBackground(TextureCache::EntryPtr background);
-    // Reads and decodes the voice background from the skin; touches nothing shared but the skin
-    // package, so it runs beside the capture's start.
-    static TextureCache::EntryPtr ReadVoiceBackground(nPackFile& skin);
     void ClearVoiceBackground();
     void Capture();
     void PrintPicture();

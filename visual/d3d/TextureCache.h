@@ -49,9 +49,6 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // An entry of the image file's bytes and its thumbnail, for Insert; touches no cache, so
-    // any thread may make one.
-    static EntryPtr MakeEntry(std::unique_ptr<YMemBlock> bytes, int thumbWidth, int thumbHeight);
     bool AddImage(const std::string& name, std::unique_ptr<YMemBlock> bytes, int thumbWidth,
                   int thumbHeight);
     bool AddFile(const std::string& folder, const std::string& file,
@@ -86,6 +83,7 @@ public:
 
 private:
     using FileMap = std::map<std::string, EntryPtr>;
+    static EntryPtr MakeEntry(std::unique_ptr<YMemBlock> bytes, int thumbWidth, int thumbHeight);
     static int BuildTexture(TextureCacheEntry& entry, uint32_t filter, vtn::gfx::Device* device,
                             int view, uint32_t mipLevels);
     TextureCacheEntry* FindIn(const std::string& folder, const std::string& file) const;
