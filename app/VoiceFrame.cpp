@@ -188,6 +188,7 @@ void UIMainFrame::StartStop() {
         return;
     }
     m_running = 1;
+    vtn::sys::TraceStep("Start pressed");
     if (g_voiceStarted == 0) {
         main.m_helpShowing = 0;
         g_voiceStarted = 1;
@@ -208,6 +209,9 @@ void UIMainFrame::StartStop() {
             Message("Staring of Audio IN is failed");
             return;
         }
+        vtn::sys::TraceStep("capture started");
+        // The engine draws the voice only once its background is in place.
+        EnginePause pause;
         g_audioSourceState = kSourceMicIn;
         g_micSource.Select(1);
         if (main.m_pHtmlView) {
@@ -217,6 +221,7 @@ void UIMainFrame::StartStop() {
             m_helpShown = 0;
         }
         ApplyVoiceBackground();
+        vtn::sys::TraceStep("voice background applied");
     }
     if (g_engineThread != nullptr) g_engineThread->renderOnly = 0;
     if (main.m_pCacheWnd != nullptr) {
@@ -224,6 +229,7 @@ void UIMainFrame::StartStop() {
         ShowCaptureNotice();
     }
     ShowNormal(kStartStop, 0);
+    vtn::sys::TraceStep("Start handled");
 }
 
 bool UIMainFrame::FreezePicture() {

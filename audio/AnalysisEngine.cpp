@@ -9,6 +9,7 @@
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EngineServices.h"
 #include "platform/sys/Event.h"
+#include "platform/sys/Trace.h"
 
 CAnalysisEngine* g_engineThread = nullptr;
 tolva::WAVEFORMATEX g_defaultFormat{};
@@ -26,6 +27,7 @@ namespace {
 
 constexpr float kMidiPanScale = 0.23809524f;  // pan / 4.2
 constexpr int kSpectrumBins = CAnalysisEngine::kMaxFftSize;
+constexpr int kTracedStartFrames = 3;
 
 bool IsSet(const vtn::sys::Event* e) {
     return e != nullptr && e->IsSet();
@@ -134,8 +136,10 @@ int CAnalysisEngine::ProcessFrame() {
     if (IsSet(EngineStopEvent)) return 0;
     vtn::sys::Sleep(RestMs());
     m_drewLastPass = false;
+    m_waitedForSound = false;
     ResetEvent(FrameDoneEvent);
     if (IsSet(PauseRequestEvent)) {
+        m_waitedForSound = true;  // parked: the frame is drawn as soon as the pause ends
         FinishPass();
         return 1;
     }
@@ -147,6 +151,10 @@ int CAnalysisEngine::ProcessFrame() {
         running = g_currentAudioIn != nullptr && g_currentAudioIn->isStart();
     else
         running = g_currentAudioOut != nullptr && g_currentAudioOut->isStart();
+    const bool capturing = running && (state == kSourceLineIn || state == kSourceMicIn);
+    if (capturing && !m_wasCapturing && vtn::sys::TraceEnabled())
+        m_tracedFrames = kTracedStartFrames;
+    m_wasCapturing = capturing;
 
     if (!running && !midi) {
         const auto& player = g_midiPlayerLibrary;
@@ -183,9 +191,13 @@ int CAnalysisEngine::ProcessFrame() {
         ok = g_currentAudioOut != nullptr &&
              g_currentAudioOut->getFrame(m_readBuffer.data(), m_frameBytes, &bytesRead);
     if (!ok || bytesRead != static_cast<tolva::uint>(m_frameBytes)) {
+        TraceStartStep("short read");
+        // A capture still filling its window is looked at again soon; a song's short read is not.
+        m_waitedForSound = ok && capturing;
         FinishPass();  // a short or failed read drops the frame
         return 1;
     }
+    TraceStartStep("FFT window read");
     int16_t samples[kReadBufferBytes / 2];
     std::memcpy(samples, m_readBuffer.data(), static_cast<size_t>(m_frameBytes));
     ComputeSpectra(samples);
@@ -258,11 +270,14 @@ void CAnalysisEngine::PickPeaks() {
         m_mergedCount = MergePeaks(m_merged.get(), m_leftCount + m_rightCount, m_n);
     }
     SortPeaksByLevel(m_merged.get(), m_mergedCount);
+    TraceStartStep("spectra and peaks");
 
     Pace();
+    TraceStartStep("paced");
     m_drewLastPass = true;
     FeedShapes();
     FinishPass();
+    if (m_tracedFrames > 0) --m_tracedFrames;
 
     const int target = g_targetFps.load();
     if (target != g_appliedFps.load() && target > 0) {
@@ -281,6 +296,10 @@ void CAnalysisEngine::PickPeaks() {
 
 int CAnalysisEngine::RestMs() const {
     constexpr int kIdleRestMs = 10;
+    // A capture that has not yet filled the window, or a pause, ends at any moment: the frame
+    // waits no longer than a millisecond for it (the first frame after Start waits for both).
+    constexpr int kWaitingRestMs = 1;
+    if (m_waitedForSound) return kWaitingRestMs;
     if (!m_drewLastPass) return kIdleRestMs;
     // After a drawn frame the rest ends when the next frame is due, so the drawing time counts
     // toward the frame period: a 10 ms rest on top of a frame that takes 10 ms to draw would hold
@@ -385,6 +404,10 @@ void CAnalysisEngine::FeedShapes() {
     }
 
     FeedAnalyzer(*m_analyzerA, current, midi, format);
+    if (m_tracedFrames > 0)
+        vtn::sys::DebugTrace("engine: %d peaks, %d coloured records\n", m_mergedCount,
+                             int{m_analyzerA->shapeRecordCount()});
+    TraceStartStep("notes coloured");
     const int views = g_outputCount.load();
     if (m_scene) {
         for (int i = 0; i < views; ++i) {
@@ -412,5 +435,11 @@ void CAnalysisEngine::FeedShapes() {
             shape->Update();
         }
     }
+    TraceStartStep("shapes updated");
     if (m_scene) m_scene->RenderFrame();
+    TraceStartStep("frame presented");
+}
+
+void CAnalysisEngine::TraceStartStep(const char* what) const {
+    if (m_tracedFrames > 0) vtn::sys::TraceStep(what);
 }

@@ -97,6 +97,8 @@ private:
                       bool midi, const Format& format);
     int BuildMidiRecords();
     void Pace();
+    // A trace step of the first frames after the capture started (VTN_TRACE=1).
+    void TraceStartStep(const char* what) const;
 
     CTintara m_colour;
     int32_t m_n{};
@@ -128,6 +130,9 @@ private:
     Format m_frameFormat{2, 44100};
     vtn::audio::EngineScene* m_scene{};
     bool m_drewLastPass{};
+    bool m_waitedForSound{};  // the last pass was parked or found the window not yet full
+    bool m_wasCapturing{};
+    int m_tracedFrames{};  // drawn frames after the capture started that still trace their steps
 };
 
 // The one engine of the program, created and destroyed by the shell.

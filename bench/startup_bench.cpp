@@ -9,6 +9,9 @@
 //                              (the start alone, several times over, with the medians and the
 //                               shared objects mapped at the first drawn frame; with several
 //                               program folders, their runs alternate, for a before/after pair)
+//   bench_startup steps [runs] [program folder...]
+//                              (the same with the program's trace on, and each run's steps
+//                               from the click on Start to the coloured picture)
 //   bench_startup engines      (frames presented a second and CPU before Start, then of the
 //                               first eight built-in presets - one a shape kind - in the preview
 //                               and full screen)
@@ -336,6 +339,10 @@ int MeasureRendererThreads(std::vector<std::string> kinds) {
 struct StartTimes {
     double window = -1, drawn = -1, picture = -1;
     int mapped = -1;  // shared objects mapped at the first drawn frame
+    // What the looking itself costs: the click's and the pointer move's tool runs, and the
+    // looks at the preview until the coloured one (each a grab and its hue summary).
+    double pressedAt = -1, clickMs = -1, moveMs = -1, lookMs = -1;
+    int looks = 0;
     int frameX = 0, frameY = 0;
     Rect windowRect;
 };
@@ -367,12 +374,42 @@ bool MeasureStart(const ProgramCopy& copy, XServer& server, const std::vector<st
     times->mapped = static_cast<int>(MappedLibraries(program.Pid()).size());
 
     const double tPress = NowMs();
+    times->pressedAt = tPress;
     server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
+    times->clickMs = NowMs() - tPress;
     server.MovePointer(kScreenW - 1, kScreenH - 1);
-    while (times->picture < 0 && NowMs() - tPress < 15000)
+    times->moveMs = NowMs() - tPress - times->clickMs;
+    const double looking = NowMs();
+    while (times->picture < 0 && NowMs() - tPress < 15000) {
+        ++times->looks;
         if (SummariseHues(server.Grab(Offset(preview, fx, fy))).colouredShare >= 0.01)
             times->picture = NowMs() - tPress;
+    }
+    times->lookMs = (NowMs() - looking) / std::max(1, times->looks);
     return true;
+}
+
+// The program's own steps from Start on (its trace), each from the click on Start, for runs
+// with VTN_TRACE=1.
+void PrintSteps(const std::string& log, const StartTimes& t) {
+    std::istringstream lines(log);
+    bool started = false;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.rfind(" at ");
+        if (line.rfind("step: ", 0) == 0 && at != std::string::npos) {
+            const std::string what = line.substr(6, at - 6);
+            started = started || what == "Start pressed";
+            if (started)
+                std::printf("    %-28s %7.1f ms\n", what.c_str(),
+                            std::atof(line.c_str() + at + 4) - t.pressedAt);
+        } else if (started && line.rfind("engine: ", 0) == 0) {
+            std::printf("    %s\n", line.c_str());
+        }
+    }
+    std::printf(
+        "    %-28s %7.1f ms (click tool %.1f ms, pointer tool %.1f ms, %d looks of "
+        "%.1f ms)\n",
+        "coloured picture seen", t.picture, t.clickMs, t.moveMs, t.looks, t.lookMs);
 }
 
 double Median(std::vector<double> v) {
@@ -384,7 +421,7 @@ double Median(std::vector<double> v) {
 // The start alone, `runs` times over on one X server, each run from a fresh copy of a program
 // folder; with several folders their runs alternate, so that load on the machine meets them
 // alike. Prints each run and the medians of each folder.
-int MeasureStarts(int runs, const std::vector<std::string>& folders) {
+int MeasureStarts(int runs, const std::vector<std::string>& folders, bool steps) {
     XServer server(kScreenW, kScreenH);
     if (!server.Ok()) return 1;
     struct Figures {
@@ -403,6 +440,7 @@ int MeasureStarts(int runs, const std::vector<std::string>& folders) {
                     {}, 20000);
             std::vector<std::string> env = copy.Env(wav);
             env.push_back(server.DisplayEnv());
+            if (steps) env.push_back("VTN_TRACE=1");
             Process program;
             StartTimes t;
             if (!MeasureStart(copy, server, env, program, &t)) return 1;
@@ -412,6 +450,7 @@ int MeasureStarts(int runs, const std::vector<std::string>& folders) {
                 "mapped), Start -> coloured %4.0f ms\n",
                 folders.size() > 1 ? folders[f].c_str() : "", i + 1, t.window, t.drawn, t.mapped,
                 t.picture);
+            if (steps) PrintSteps(ReadFile(copy.Dir() + "/log"), t);
             std::fflush(stdout);
             figures[f].windows.push_back(t.window);
             figures[f].drawns.push_back(t.drawn);
@@ -434,10 +473,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "idle") return MeasureEngines(true);
     if (argc > 1 && std::string(argv[1]) == "threads")
         return MeasureRendererThreads(std::vector<std::string>(argv + 2, argv + argc));
-    if (argc > 1 && std::string(argv[1]) == "start") {
+    if (argc > 1 && (std::string(argv[1]) == "start" || std::string(argv[1]) == "steps")) {
         std::vector<std::string> folders(argv + std::min(argc, 3), argv + argc);
         if (folders.empty()) folders.push_back(VTN_BIN_DIR);
-        return MeasureStarts(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, folders);
+        return MeasureStarts(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, folders,
+                             std::string(argv[1]) == "steps");
     }
     // "latency" measures the sound-to-picture latency alone.
     if (argc > 1 && std::string(argv[1]) == "latency") {

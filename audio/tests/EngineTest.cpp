@@ -213,7 +213,25 @@ TEST_F(EngineTest, ARestAfterADrawnFrameCountsItsDrawingTime) {
     capture.shortBy = 4;
     ASSERT_EQ(engine->ProcessFrame(), 1);
     EXPECT_EQ(scene.frames, 1);
-    EXPECT_EQ(engine->RestMs(), 10);  // a pass that drew nothing rests the full 10 ms
+    // A window not yet full fills at any moment: the next look comes a millisecond later.
+    EXPECT_EQ(engine->RestMs(), 1);
+    capture.shortBy = 0;
+    g_audioSourceState = kSourceStopped;
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    EXPECT_EQ(scene.frames, 1);
+    EXPECT_EQ(engine->RestMs(), 10);  // a pass with nothing to draw rests the full 10 ms
+}
+
+TEST_F(EngineTest, AParkedPassLooksAgainAMillisecondLater) {
+    engine->AllocateBuffers();
+    PauseRequestEvent->Set();
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    EXPECT_TRUE(FrameDoneEvent->IsSet());
+    EXPECT_EQ(scene.frames, 0);
+    EXPECT_EQ(engine->RestMs(), 1);  // the first frame after a pause is not held up by a rest
+    PauseRequestEvent->Reset();
+    ASSERT_EQ(engine->ProcessFrame(), 1);
+    EXPECT_EQ(scene.frames, 1);
 }
 
 // At 60 frames a second (a period of 16.67 ms, 16 whole): what a frame leaves for the next one.

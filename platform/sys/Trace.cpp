@@ -24,14 +24,27 @@ void DebugTrace(const char* format, ...) {
     va_end(args);
 }
 
+namespace {
+
+// Milliseconds on the given clock.
+double TraceClockMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+}  // namespace
+
 void TraceStartStep(const char* step) {
     if (!TraceEnabled()) return;
-    timespec now{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     // The thread's CPU time tells a step that works from one that waits.
-    DebugTrace("start: %s at %.1f ms (thread CPU %.1f ms)\n", step,
-               now.tv_sec * 1000.0 + now.tv_nsec / 1e6, cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6);
+    DebugTrace("start: %s at %.1f ms (thread CPU %.1f ms)\n", step, TraceClockMs(CLOCK_MONOTONIC),
+               TraceClockMs(CLOCK_THREAD_CPUTIME_ID));
+}
+
+void TraceStep(const char* what) {
+    if (!TraceEnabled()) return;
+    DebugTrace("step: %s at %.3f ms\n", what, TraceClockMs(CLOCK_MONOTONIC));
 }
 
 }  // namespace vtn::sys

@@ -9,5 +9,8 @@ bool TraceEnabled();
 // A step of the start, stamped with the monotonic clock in ms (the clock a timing tool reads
 // too, so that it can tell each step's time from the process start it saw).
 void TraceStartStep(const char* step);
+// A "step: <what> at <ms>" line on the monotonic clock, so that a tool outside can line the
+// program's steps up with what it saw on the screen.
+void TraceStep(const char* what);
 
 }  // namespace vtn::sys
