@@ -205,6 +205,7 @@ int UIPlayerFrame::SavePlayListAs() {
     dialog.m_ofn.initialDir = DialogFolder();
     if (dialog.DoModal() == 1 && WritePlayList(dialog.GetPathName()) == 1)
         SetDialogFolder(SongFolderOf(dialog.GetPathName()));
+    KeepListOnTop();
     if (m_listButtons[kSaveList].IsCreated())
         m_listButtons[kSaveList].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
@@ -237,6 +238,7 @@ int UIPlayerFrame::OpenFilesDialog() {
         }
     }
     OnFilesAdded(any ? 1 : 0, before);
+    KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
 }
@@ -249,6 +251,7 @@ int UIPlayerFrame::LoadPlayListDialog() {
     m_aspiMessageShown = 0;
     if (dialog.DoModal() == 1) LoadPlayList(dialog.GetPathName());
     if (IsCreated()) ui::SetTimer(Handle(), TIMER_PLAYER_TICK, 1000);
+    KeepListOnTop();
     m_playList.Redraw();
     if (m_listButtons[kOpenList].IsCreated())
         m_listButtons[kOpenList].ShowState(YUIButtonBase::kNormal, 0, true);

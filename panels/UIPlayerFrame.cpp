@@ -945,6 +945,10 @@ int UIPlayerFrame::Stop() {
     return 1;
 }
 
+void UIPlayerFrame::KeepListOnTop() {
+    if (m_listVisible == 1 && m_playList.IsCreated()) ui::BringWindowToTop(m_playList.Handle());
+}
+
 int UIPlayerFrame::ShowPlayList(int show) {
     if (!m_playList.IsCreated()) return 1;
     if (show == 1) {

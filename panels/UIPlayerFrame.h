@@ -88,6 +88,9 @@ public:
     int OnPlay();
     int Stop();
     int ShowPlayList(int show);
+    // A closed dialog gives the focus back to the panel, and the window manager may raise the
+    // panel over the list that drops under it: the showing list goes back on top.
+    void KeepListOnTop();
     void OnTimer(std::uintptr_t id);
     int OnPlayEnd();
     void CheckCdMedia();
