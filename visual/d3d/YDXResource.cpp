@@ -56,14 +56,16 @@ bool YDXTexture::Create(Device* device, uint32_t width, uint32_t height, uint32_
 bool YDXTexture::CreateFromFileInMemory(Device* device, const void* bytes, uint32_t count,
                                         uint32_t filter, uint32_t mipLevels) {
     Release();
+    if (!device) return false;
+    // Every decoded image is stored with alpha, so the file is decoded once, here, and not
+    // first for its format. Opaque black is the colour key: it becomes transparent.
     ImageInfo info;
-    if (!device || Failed(GetImageInfoFromFileInMemory(bytes, count, &info))) return false;
-    m_width = info.width;
-    m_height = info.height;
-    Format format = info.format;
-    if (format == Format::X8R8G8B8 || format == Format::R8G8B8) format = Format::A8R8G8B8;
-    // Opaque black is the colour key: it becomes transparent.
-    return Succeeded(CreateTextureFromFileInMemoryEx(
-        *device, bytes, count, kDefault, kDefault, mipLevels, 0, format, Pool::Managed, filter,
-        kFilterPoint, 0xFF000000, nullptr, &m_resource));
+    const Result r = CreateTextureFromFileInMemoryEx(
+        *device, bytes, count, kDefault, kDefault, mipLevels, 0, Format::A8R8G8B8, Pool::Managed,
+        filter, kFilterPoint, 0xFF000000, &info, &m_resource);
+    if (info.width != 0) {
+        m_width = info.width;
+        m_height = info.height;
+    }
+    return Succeeded(r);
 }

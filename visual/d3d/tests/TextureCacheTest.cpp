@@ -139,6 +139,24 @@ TEST_F(TextureCacheTest, TexturesAreBuiltOncePerViewWithTheColourKey) {
     EXPECT_NE(cache.FindFileBytes("set", "a.bmp"), nullptr);  // the image stays
 }
 
+TEST_F(TextureCacheTest, TextureKeepsTheImageSizeAndHasAlphaForAnOpaqueImage) {
+    auto device = test::MakeDevice(8, 8);
+    ASSERT_TRUE(device);
+    cache.AddFile("set", "wide.bmp", Bmp(0x102030, 3, 1), 8, 8);
+    cache.SetFolder("set");
+    ASSERT_EQ(cache.GetTexture("wide.bmp", TextureCache::kBackgroundFilter, device.get(), 0, 1, 0),
+              1);
+    YDXTexture* t = cache.GetViewTexture("wide.bmp", 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetWidth(), 3u);
+    EXPECT_EQ(t->GetHeight(), 1u);
+    SurfaceDesc desc{};
+    ASSERT_EQ((*t)->GetLevelDesc(0, &desc), kOk);
+    EXPECT_EQ(desc.format, Format::A8R8G8B8);  // the colour key needs alpha
+    EXPECT_EQ(desc.width, 4u);
+    EXPECT_EQ(desc.height, 1u);
+}
+
 class FakeLayers : public TextureCacheLayers {
 public:
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override {
