@@ -191,13 +191,13 @@ int CAnalysisEngine::ProcessFrame() {
         ok = g_currentAudioOut != nullptr &&
              g_currentAudioOut->getFrame(m_readBuffer.data(), m_frameBytes, &bytesRead);
     if (!ok || bytesRead != static_cast<tolva::uint>(m_frameBytes)) {
-        TraceStartStep("short read");
+        TraceFirstFramesStep("short read");
         // A capture still filling its window is looked at again soon; a song's short read is not.
         m_waitedForSound = ok && capturing;
         FinishPass();  // a short or failed read drops the frame
         return 1;
     }
-    TraceStartStep("FFT window read");
+    TraceFirstFramesStep("FFT window read");
     int16_t samples[kReadBufferBytes / 2];
     std::memcpy(samples, m_readBuffer.data(), static_cast<size_t>(m_frameBytes));
     ComputeSpectra(samples);
@@ -270,10 +270,10 @@ void CAnalysisEngine::PickPeaks() {
         m_mergedCount = MergePeaks(m_merged.get(), m_leftCount + m_rightCount, m_n);
     }
     SortPeaksByLevel(m_merged.get(), m_mergedCount);
-    TraceStartStep("spectra and peaks");
+    TraceFirstFramesStep("spectra and peaks");
 
     Pace();
-    TraceStartStep("paced");
+    TraceFirstFramesStep("paced");
     m_drewLastPass = true;
     FeedShapes();
     FinishPass();
@@ -407,7 +407,7 @@ void CAnalysisEngine::FeedShapes() {
     if (m_tracedFrames > 0)
         vtn::sys::DebugTrace("engine: %d peaks, %d coloured records\n", m_mergedCount,
                              int{m_analyzerA->shapeRecordCount()});
-    TraceStartStep("notes coloured");
+    TraceFirstFramesStep("notes coloured");
     const int views = g_outputCount.load();
     if (m_scene) {
         for (int i = 0; i < views; ++i) {
@@ -435,11 +435,11 @@ void CAnalysisEngine::FeedShapes() {
             shape->Update();
         }
     }
-    TraceStartStep("shapes updated");
+    TraceFirstFramesStep("shapes updated");
     if (m_scene) m_scene->RenderFrame();
-    TraceStartStep("frame presented");
+    TraceFirstFramesStep("frame presented");
 }
 
-void CAnalysisEngine::TraceStartStep(const char* what) const {
+void CAnalysisEngine::TraceFirstFramesStep(const char* what) const {
     if (m_tracedFrames > 0) vtn::sys::TraceStep(what);
 }

@@ -98,7 +98,7 @@ private:
     int BuildMidiRecords();
     void Pace();
     // A trace step of the first frames after the capture started (VTN_TRACE=1).
-    void TraceStartStep(const char* what) const;
+    void TraceFirstFramesStep(const char* what) const;
 
     CTintara m_colour;
     int32_t m_n{};
