@@ -26,6 +26,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/Desktop.h"
@@ -339,9 +340,9 @@ int MeasureRendererThreads(std::vector<std::string> kinds) {
 struct StartTimes {
     double window = -1, drawn = -1, picture = -1;
     int mapped = -1;  // shared objects mapped at the first drawn frame
-    // What the looking itself costs: the click's and the pointer move's tool runs, and the
-    // looks at the preview until the coloured one (each a grab and its hue summary).
-    double pressedAt = -1, clickMs = -1, moveMs = -1, lookMs = -1;
+    // What the looking itself costs: the click tool's run (the looking goes on meanwhile) and
+    // the looks at the preview until the coloured one (each a grab and its hue summary).
+    double pressedAt = -1, clickMs = -1, lookMs = -1;
     int looks = 0;
     int frameX = 0, frameY = 0;
     Rect windowRect;
@@ -366,25 +367,32 @@ bool MeasureStart(const ProgramCopy& copy, XServer& server, const std::vector<st
     // The first drawn frame: the voice frame's background is on the screen.
     int& fx = times->frameX;
     int& fy = times->frameY;
-    if (!FindVoiceFrame(server, copy, window, 30000, &fx, &fy)) {
+    // Looked for often, so that the figure trails the paint by a grab or so, not by a long rest.
+    if (!FindVoiceFrame(server, copy, window, 30000, &fx, &fy, 2)) {
         std::fprintf(stderr, "startup: the frame never showed\n");
         return false;
     }
     times->drawn = NowMs() - t0;
     times->mapped = static_cast<int>(MappedLibraries(program.Pid()).size());
 
+    // The click, and the pointer moved off at once, by one tool run on another thread: the
+    // screen is looked at from the moment the tool starts, so that its run (most of it after the
+    // press) is not counted as the program's.
     const double tPress = NowMs();
     times->pressedAt = tPress;
-    server.Click(fx + (start.left + start.right) / 2, fy + (start.top + start.bottom) / 2);
-    times->clickMs = NowMs() - tPress;
-    server.MovePointer(kScreenW - 1, kScreenH - 1);
-    times->moveMs = NowMs() - tPress - times->clickMs;
+    std::thread clicker([&] {
+        server.ClickThenMovePointer(fx + (start.left + start.right) / 2,
+                                    fy + (start.top + start.bottom) / 2, kScreenW - 1,
+                                    kScreenH - 1);
+        times->clickMs = NowMs() - tPress;
+    });
     const double looking = NowMs();
     while (times->picture < 0 && NowMs() - tPress < 15000) {
         ++times->looks;
         if (SummariseHues(server.Grab(Offset(preview, fx, fy))).colouredShare >= 0.01)
             times->picture = NowMs() - tPress;
     }
+    clicker.join();
     times->lookMs = (NowMs() - looking) / std::max(1, times->looks);
     return true;
 }
@@ -407,9 +415,8 @@ void PrintSteps(const std::string& log, const StartTimes& t) {
         }
     }
     std::printf(
-        "    %-28s %7.1f ms (click tool %.1f ms, pointer tool %.1f ms, %d looks of "
-        "%.1f ms)\n",
-        "coloured picture seen", t.picture, t.clickMs, t.moveMs, t.looks, t.lookMs);
+        "    %-28s %7.1f ms (click tool %.1f ms, %d looks of %.1f ms)\n",
+        "coloured picture seen", t.picture, t.clickMs, t.looks, t.lookMs);
 }
 
 double Median(std::vector<double> v) {

@@ -95,6 +95,8 @@ public:
 
     // Input through xdotool (XTEST: the server sees real pointer and key events).
     bool Click(int x, int y);
+    // A click, then the pointer moved to (toX, toY), in one tool run.
+    bool ClickThenMovePointer(int x, int y, int toX, int toY);
     bool MovePointer(int x, int y);
     bool Key(unsigned long window, const std::string& key);
     // Drags files from another program and drops them on the window at a screen point, through
@@ -200,12 +202,13 @@ private:
 };
 
 // Where the program's voice frame lies on the screen: the offset at which its background picture
-// shows inside `window` (its children excluded), looked for until `timeoutMs` has passed.
+// shows inside `window` (its children excluded), looked for every `pollMs` until `timeoutMs` has
+// passed.
 bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
-                    int* x, int* y);
+                    int* x, int* y, int pollMs = 50);
 // The same in pictures taken by `grab` (the whole window or screen, at 0, 0).
 bool FindVoiceFrame(const std::function<Picture()>& grab, const ProgramCopy& copy, int timeoutMs,
-                    int* x, int* y);
+                    int* x, int* y, int pollMs = 50);
 // The voice frame's background picture; its colour key marks what is see-through.
 bool VoiceFrameBackground(const ProgramCopy& copy, Picture* back);
 constexpr uint32_t kSeeThrough = 0x0000FF;

@@ -82,7 +82,7 @@ bool VoiceFrameBackground(const ProgramCopy& copy, Picture* back) {
 }
 
 bool FindVoiceFrame(const std::function<Picture()>& grab, const ProgramCopy& copy, int timeoutMs,
-                    int* x, int* y) {
+                    int* x, int* y, int pollMs) {
     Picture back;
     if (!VoiceFrameBackground(copy, &back)) return false;
     // Children cover the background: the preview and the ten buttons.
@@ -97,14 +97,15 @@ bool FindVoiceFrame(const std::function<Picture()>& grab, const ProgramCopy& cop
     const double end = NowMs() + timeoutMs;
     do {
         if (Locate(grab(), back, kSeeThrough, holes, x, y)) return true;
-        if (NowMs() < end) SleepMs(50);
+        if (NowMs() < end) SleepMs(pollMs);
     } while (NowMs() < end);
     return false;
 }
 
 bool FindVoiceFrame(XServer& server, const ProgramCopy& copy, const Rect& window, int timeoutMs,
-                    int* x, int* y) {
-    if (!FindVoiceFrame([&] { return server.Grab(window); }, copy, timeoutMs, x, y)) return false;
+                    int* x, int* y, int pollMs) {
+    if (!FindVoiceFrame([&] { return server.Grab(window); }, copy, timeoutMs, x, y, pollMs))
+        return false;
     *x += window.left;
     *y += window.top;
     return true;

@@ -214,6 +214,11 @@ bool XServer::Click(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
 
+bool XServer::ClickThenMovePointer(int x, int y, int toX, int toY) {
+    return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1", "mousemove",
+                    std::to_string(toX), std::to_string(toY)}) == 0;
+}
+
 bool XServer::RightClick(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"}) == 0;
 }
