@@ -98,6 +98,8 @@ public:
     // A click, then the pointer moved to (toX, toY), in one tool run.
     bool ClickThenMovePointer(int x, int y, int toX, int toY);
     bool MovePointer(int x, int y);
+    // Where this server has the pointer on its first screen; false when it cannot tell.
+    bool PointerAt(int* x, int* y);
     bool Key(unsigned long window, const std::string& key);
     // Drags files from another program and drops them on the window at a screen point, through
     // the desktop's drag-and-drop protocol (XDND); false when the window refused or never

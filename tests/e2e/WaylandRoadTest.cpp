@@ -83,6 +83,24 @@ protected:
             << "no tone colour after Start (hue " << s.hue << ")" << Log();
     }
 
+    // A nested weston sometimes keeps its pointer off XWayland's windows after its start: the
+    // pointer moves on weston's output, yet XWayland never hears of it, so no click would reach
+    // the program. A move through the output's corner sets it right; XWayland is asked where it
+    // has the pointer until it follows.
+    bool PointerReachesXWayland(XServer& xwayland, const Rect& window) {
+        const int x = window.left + 8, y = window.top + 8;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            server->MovePointer(0, 0);
+            SleepMs(150);
+            server->MovePointer(x, y);
+            for (const double end = NowMs() + 1000; NowMs() < end; SleepMs(50)) {
+                int atX = -1, atY = -1;
+                if (xwayland.PointerAt(&atX, &atY) && atX == x && atY == y) return true;
+            }
+        }
+        return false;
+    }
+
     // The context menu over the picture: "Midi Channel Setting", then "Player"; open once the
     // screen differs both from `before` and from the screen with the menu (so a menu the keys
     // missed does not count). A menu that opened too late for the keys is asked for again.
@@ -128,6 +146,8 @@ TEST_F(WaylandRoad, RunsOnXWaylandWhereAnXServerIsThere) {
         << "the main window is no X client" << Log() << weston->Log();
     EXPECT_EQ(main.Width(), 1124);
     EXPECT_EQ(main.Height(), 768);
+    ASSERT_TRUE(PointerReachesXWayland(xwayland, main))
+        << "XWayland never saw the pointer" << weston->Log();
     FindVoiceFrameOnScreen();
     if (HasFatalFailure()) return;
     StartVoice();

@@ -210,6 +210,15 @@ bool XServer::MovePointer(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0;
 }
 
+bool XServer::PointerAt(int* x, int* y) {
+    if (m_display == nullptr) return false;
+    Window root = 0, child = 0;
+    int winX = 0, winY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, x, y, &winX,
+                         &winY, &mask) != 0;
+}
+
 bool XServer::Click(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
