@@ -57,7 +57,7 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
             return 0;
         case WM_SECOND_INSTANCE:
-            return OnOpenFromSecondInstance();
+            return OnOpenFromSecondInstance(reinterpret_cast<SecondInstanceText*>(w));
         case ui::WM_DROPFILES:
             if (w != 0) OnDropFiles(*reinterpret_cast<const ui::DroppedFiles*>(w));
             return 0;

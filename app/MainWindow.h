@@ -37,7 +37,13 @@
 #include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetServices.h"
 
+// A later start's text: its address goes with WM_SECOND_INSTANCE as the first parameter, and the
+// main window marks it read once it has opened it.
 constexpr uint32_t WM_SECOND_INSTANCE = WM_USER + 106;
+struct SecondInstanceText {
+    std::string text;
+    bool read{false};
+};
 
 // Commands of the main window's context menu (besides those it shares with the panels).
 constexpr unsigned kCmdPlayer = 40120;
@@ -133,11 +139,10 @@ public:
     bool ShowInfoPage();
 
     // Opening files: the command line, drops and a second start's hand-over.
-    int OnOpenFromSecondInstance();
+    int OnOpenFromSecondInstance(SecondInstanceText* handed);
     int OpenCommandLine(const std::string& text, int replaceUserPresets,
                         bool* namedPreset = nullptr);
     void OnDropFiles(const vtn::ui::DroppedFiles& drop);
-    std::string HandOverFilePath() const;
 
     // Context menu and its commands.
     void ShowContextMenu(vtn::ui::Point screen);

@@ -126,6 +126,8 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserP
         for (const std::string& name : addedNames)
             if (const std::optional<int> i = list.IndexOfItemNamed(name)) indexes.push_back(*i);
     }
+    // A tool outside can tell which files were opened, and when.
+    for (const std::string& name : addedNames) sys::TraceStep(("opened " + name).c_str());
     if (!indexes.empty()) {
         list.ClearSelection();
         for (int index : indexes) list.SelectItem(index, true, YUIListWnd::kSelect);

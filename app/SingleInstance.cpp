@@ -7,13 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::app {
@@ -23,15 +23,13 @@ constexpr char kRaise = 'R';
 constexpr char kHandOver = 'H';
 constexpr char kDone = 'D';
 constexpr char kRefusedAnswer = 'E';
+// The longest request line; the hand-over's text follows it.
 constexpr size_t kMaxRequest = 16;
 constexpr int kTimeoutMs = 2000;
 // Once the request is sent, the running copy may be busy a while before it has opened the files.
 constexpr int kAnswerWaitMs = 20000;
 // More waiting clients than this are turned away at once.
 constexpr size_t kMaxClients = 16;
-// Far above any command line the system passes (ARG_MAX).
-constexpr off_t kMaxHandOver = 4 << 20;
-const char* const kHandOverName = "tempDat.dat";
 
 using Clock = std::chrono::steady_clock;
 
@@ -89,6 +87,31 @@ void Answer(int fd, char answer) {
     (void)!send(fd, line, sizeof(line), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Sends all bytes by `end`; false when the peer went away or did not take them in time.
+bool SendAll(int fd, std::string_view bytes, Clock::time_point end) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        SetTimeout(fd, SO_SNDTIMEO, std::max(1, MsUntil(end)));
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The length of a hand-over's text: 1 to 7 digits without a leading zero.
+bool ParseLength(std::string_view digits, size_t* length) {
+    if (digits.empty() || digits.size() > 7 || digits[0] == '0') return false;
+    size_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<size_t>(c - '0');
+    }
+    *length = value;
+    return value <= kMaxHandOverText;
+}
+
 bool PrivateFolder(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
@@ -96,15 +119,28 @@ bool PrivateFolder(const std::string& path) {
 }
 }  // namespace
 
-InstanceRequest ParseInstanceRequest(std::string_view bytes) {
-    const size_t end = bytes.find('\n');
+InstanceRequest ParseInstanceRequest(std::string_view bytes, std::string* text) {
+    const size_t end = bytes.substr(0, kMaxRequest).find('\n');
     if (end == std::string_view::npos)
         return bytes.size() >= kMaxRequest ? InstanceRequest::kRefused
                                            : InstanceRequest::kIncomplete;
-    if (end != 1 || bytes.size() != 2) return InstanceRequest::kRefused;
-    if (bytes[0] == kRaise) return InstanceRequest::kRaise;
-    if (bytes[0] == kHandOver) return InstanceRequest::kHandOver;
-    return InstanceRequest::kRefused;
+    if (end == 1 && bytes[0] == kRaise)
+        return bytes.size() == 2 ? InstanceRequest::kRaise : InstanceRequest::kRefused;
+    size_t length = 0;
+    if (bytes[0] != kHandOver || !ParseLength(bytes.substr(1, end - 1), &length))
+        return InstanceRequest::kRefused;
+    const size_t whole = end + 1 + length;
+    if (bytes.size() < whole) return InstanceRequest::kIncomplete;
+    if (bytes.size() > whole) return InstanceRequest::kRefused;
+    if (text != nullptr) text->assign(bytes.substr(end + 1));
+    return InstanceRequest::kHandOver;
+}
+
+std::string InstanceRequestBytes(std::string_view args) {
+    if (args.empty()) return {kRaise, '\n'};
+    std::string bytes = kHandOver + std::to_string(args.size()) + '\n';
+    bytes.append(args);
+    return bytes;
 }
 
 std::string InstanceFolder() {
@@ -119,43 +155,6 @@ std::string InstanceFolder() {
     return fallback;
 }
 
-std::string HandOverFilePath() {
-    const std::string folder = InstanceFolder();
-    return folder.empty() ? std::string() : folder + "/" + kHandOverName;
-}
-
-bool WriteHandOverFile(const std::string& path, std::string_view text) {
-    if (path.empty()) return false;
-    // A file of an earlier hand-over, or anything planted, goes; O_EXCL never reuses a name.
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            unlink(path.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) {
-        unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool ReadHandOverFile(const std::string& path, std::string* text) {
-    sys::ReadResult file = sys::ReadFileSafely(
-        path, {.maxBytes = static_cast<size_t>(kMaxHandOver), .noFollow = true, .ownerOnly = true});
-    if (!file) return false;
-    *text = std::move(file.bytes);
-    return true;
-}
-
 SingleInstance::SingleInstance(std::string name) {
     const std::string folder = InstanceFolder();
     if (folder.empty()) {
@@ -163,7 +162,6 @@ SingleInstance::SingleInstance(std::string name) {
         return;
     }
     m_path = folder + "/" + name + ".sock";
-    m_handOverPath = folder + "/" + kHandOverName;
 }
 
 SingleInstance::~SingleInstance() {
@@ -193,8 +191,9 @@ bool SingleInstance::Claim() {
             m_listen = fd;
             return true;
         }
+        const int error = errno;
         close(fd);
-        if (errno != EADDRINUSE) return true;
+        if (error != EADDRINUSE) return true;
         // A socket is there: a live copy answers (or is too busy to); a stale one from a crash
         // refuses and is removed once.
         const int peer = Connect(m_path);
@@ -214,13 +213,30 @@ void SingleInstance::Listen(Handlers handlers) {
     m_thread = std::thread([this] { Serve(); });
 }
 
-// Clients are served side by side, each with its own deadline, so a silent one holds nobody up
-// and the close ends the thread at once.
+// Clients are read side by side, each with its own deadline, so a silent one holds nobody up
+// and the close ends the thread at once. Complete requests are carried out one at a time, in the
+// order their clients were accepted; a client's deadline counts from its last bytes, so time spent
+// on another's request never drops it.
 void SingleInstance::Serve() {
     struct Client {
         int fd;
         std::string bytes;
         Clock::time_point deadline;
+    };
+    // Reads what the client has sent; false once it has closed its end or failed.
+    const auto receive = [](Client& c, Clock::time_point now) {
+        char chunk[64 * 1024];
+        for (;;) {
+            const ssize_t n = recv(c.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+            if (n > 0) {
+                c.bytes.append(chunk, static_cast<size_t>(n));
+                c.deadline = now + std::chrono::milliseconds(kTimeoutMs);
+                if (ParseInstanceRequest(c.bytes) == InstanceRequest::kRefused) return true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 && errno == EAGAIN;
+        }
     };
     std::vector<Client> clients;
     for (;;) {
@@ -236,32 +252,23 @@ void SingleInstance::Serve() {
             break;
         }
         if (fds[0].revents != 0) break;
+        const auto now = Clock::now();
         std::vector<Client> waiting;
         for (size_t i = 0; i < clients.size(); ++i) {
             Client& c = clients[i];
-            InstanceRequest request = InstanceRequest::kIncomplete;
-            bool finished = false;
-            if (fds[i + 2].revents != 0) {
-                char chunk[kMaxRequest];
-                const ssize_t n = recv(c.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
-                if (n > 0) {
-                    c.bytes.append(chunk, static_cast<size_t>(n));
-                    request = ParseInstanceRequest(c.bytes);
-                    finished = request != InstanceRequest::kIncomplete;
-                } else {
-                    finished = n == 0 || (errno != EAGAIN && errno != EINTR);
-                }
-            }
-            finished = finished || Clock::now() >= c.deadline;
-            if (!finished) {
+            const bool connected = fds[i + 2].revents == 0 || receive(c, now);
+            std::string text;
+            const InstanceRequest request = ParseInstanceRequest(c.bytes, &text);
+            if (request == InstanceRequest::kIncomplete && connected && now < c.deadline) {
                 waiting.push_back(std::move(c));
                 continue;
             }
             if (request == InstanceRequest::kRaise || request == InstanceRequest::kHandOver) {
                 if (m_handlers.raise) m_handlers.raise();
-                if (request == InstanceRequest::kHandOver && m_handlers.handOver)
-                    m_handlers.handOver();
-                Answer(c.fd, kDone);
+                bool taken = true;
+                if (request == InstanceRequest::kHandOver)
+                    taken = m_handlers.handOver && m_handlers.handOver(text);
+                Answer(c.fd, taken ? kDone : kRefusedAnswer);
             } else if (request == InstanceRequest::kRefused) {
                 Answer(c.fd, kRefusedAnswer);
             }
@@ -284,19 +291,20 @@ void SingleInstance::Serve() {
 HandOverResult SingleInstance::HandOver(const std::string& args) {
     const int fd = Connect(m_path);
     if (fd < 0) return HandOverResult::kNotReached;
-    char request = kRaise;
-    // A failed write of the file sends only the raise.
-    if (!args.empty() && WriteHandOverFile(m_handOverPath, args)) request = kHandOver;
-    const char line[2] = {request, '\n'};
-    if (send(fd, line, sizeof(line), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(line))) {
+    // A text the first copy would refuse only raises it.
+    const bool tooLong = args.size() > kMaxHandOverText;
+    // A busy first copy takes a long text slowly: sending and answering share the answer's time.
+    const auto end = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    if (!SendAll(fd, InstanceRequestBytes(tooLong ? std::string_view() : args), end)) {
         close(fd);
         return HandOverResult::kNotReached;
     }
-    SetTimeout(fd, SO_RCVTIMEO, kAnswerWaitMs);
+    SetTimeout(fd, SO_RCVTIMEO, std::max(1, MsUntil(end)));
     char answer[2] = {};
-    const bool done = recv(fd, answer, sizeof(answer), MSG_WAITALL) == 2 && answer[0] == kDone;
+    const ssize_t got = recv(fd, answer, sizeof(answer), MSG_WAITALL);
     close(fd);
-    return done ? HandOverResult::kDone : HandOverResult::kNoAnswer;
+    if (got != 2) return HandOverResult::kNoAnswer;
+    return answer[0] == kDone && !tooLong ? HandOverResult::kDone : HandOverResult::kNotTaken;
 }
 
 std::string CommandLineText(int argc, char** argv) {

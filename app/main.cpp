@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
         const std::string text =
             handed == app::HandOverResult::kNoAnswer
                 ? "The program is already running, but the running copy did not answer."
+            : handed == app::HandOverResult::kNotTaken
+                ? "The program is already running, but the running copy could not take the "
+                  "files. The files were not opened."
             : argc > 1 ? "The program is already running, but the running copy could not be "
                          "reached. The files were not opened."
                        : "The program is already running, but the running copy could not be "
@@ -85,7 +88,12 @@ int main(int argc, char** argv) {
             ui::SetForegroundWindow(main.Handle());
         });
     };
-    handlers.handOver = [] { ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE); };
+    handlers.handOver = [](const std::string& text) {
+        SecondInstanceText handed{text};
+        ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE,
+                        reinterpret_cast<ui::WParam>(&handed));
+        return handed.read;
+    };
     instance.Listen(handlers);
     sys::TraceStartStep("message loop entered");
     const int code = ui::RunMessageLoop();

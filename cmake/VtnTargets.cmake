@@ -52,10 +52,11 @@ function(vtn_add_module name)
 endfunction()
 
 # vtn_add_backend(name sources...): a module of the program folder's "backends" folder, loaded
-# the first time the program needs it (platform/library/Backend.h). Test programs find the same
-# folder beside them.
+# the first time the program needs it (platform/library/Backend.h). Modules find it beside
+# themselves; test programs find the same folder beside them.
 set(VTN_BACKEND_DIR ${VTN_BIN_DIR}/backends)
-# vtn_backends_beside(folder): programs built into another folder find the backends there too.
+# vtn_backends_beside(folder): programs built into another folder that have the code needing
+# backends linked in (test, benchmark and fuzz programs) find the backends there too.
 function(vtn_backends_beside folder)
   file(MAKE_DIRECTORY ${VTN_BACKEND_DIR} ${folder})
   file(CREATE_LINK ${VTN_BACKEND_DIR} ${folder}/backends SYMBOLIC)

@@ -22,7 +22,7 @@ vtn::app::SingleInstance& FirstCopy() {
         setenv("XDG_RUNTIME_DIR", vtn::testsupport::ProcessTempFolder().c_str(), 1);
         auto instance = std::make_unique<vtn::app::SingleInstance>("fuzz");
         if (!instance->Claim()) __builtin_trap();
-        instance->Listen({[] {}, [] {}});
+        instance->Listen({[] {}, [](const std::string&) { return true; }});
         return instance;
     }();
     return *first;

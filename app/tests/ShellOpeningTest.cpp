@@ -37,10 +37,12 @@ void Spit(const std::string& path, const std::string& bytes) {
 
 const char* const kFormatMessage = "Could not open the file because it is not the proper format.";
 
-// A second start handing `text` over, as the later copy does.
-void HandOver(const std::string& text) {
-    Spit(g_mainWnd.HandOverFilePath(), text);
-    vtn::ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE);
+// A second start handing `text` over, as the listener does for it; true once it was read.
+bool HandOver(const std::string& text) {
+    SecondInstanceText handed{text};
+    vtn::ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE,
+                         reinterpret_cast<vtn::ui::WParam>(&handed));
+    return handed.read;
 }
 
 }  // namespace
@@ -216,14 +218,13 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     g_mainWnd.m_skinPack.Close();
     ASSERT_TRUE(g_mainWnd.m_skinPack.Open(skin.c_str()));
 
-    // A second start with a preset file: added, applied, the hand-over file gone.
+    // A second start with a preset file: added and applied.
     std::string why;
     const std::string blue = folder.dir + "/My Presets/Blue.PS2";
     ASSERT_EQ(system(("mkdir -p '" + folder.dir + "/My Presets'").c_str()), 0);
     ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), blue, 0x00FF0000, &why)) << why;
-    HandOver("\"" + blue + "\"");
+    EXPECT_TRUE(HandOver("\"" + blue + "\""));
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_NE(access(g_mainWnd.HandOverFilePath().c_str(), F_OK), 0);
     EXPECT_EQ(g_currentPreset.aStrBg[0], "colour.bmp");
     EXPECT_EQ(g_currentPreset.presetFileName, blue);
     EXPECT_EQ(ThePresetSequencer().PlayOrder().size(), 1u);

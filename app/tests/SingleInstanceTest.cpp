@@ -6,14 +6,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/SingleInstance.h"
 
@@ -70,6 +74,47 @@ char Ask(const std::string& socketPath, const std::string& bytes) {
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// A listening socket at the first copy's place that nobody serves; -1 when it cannot be made.
+int ListenUnserved(const std::string& path, int backlog, sockaddr_un* addr) {
+    *addr = {};
+    addr->sun_family = AF_UNIX;
+    std::strncpy(addr->sun_path, path.c_str(), sizeof(addr->sun_path) - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(fd, reinterpret_cast<sockaddr*>(addr), sizeof(*addr)) != 0 ||
+        listen(fd, backlog) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A hand-over handler that keeps every text it was given.
+struct Received {
+    std::function<bool(const std::string&)> Handler(int busyMs = 0) {
+        return [this, busyMs](const std::string& text) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+            std::lock_guard<std::mutex> hold(lock);
+            texts.push_back(text);
+            return true;
+        };
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> hold(lock);
+        return texts;
+    }
+    std::mutex lock;
+    std::vector<std::string> texts;
+};
 }  // namespace
 
 TEST(SingleInstance, OnlyTheFirstStartClaimsAndTheSocketIsOwnerOnly) {
@@ -100,87 +145,169 @@ TEST(SingleInstance, NoArgumentsRaisesOnlyAndWritesNoFile) {
     SingleInstance first;
     ASSERT_TRUE(first.Claim());
     std::atomic<int> raised{0}, handed{0};
-    first.Listen({[&] { ++raised; }, [&] { ++handed; }});
+    first.Listen({[&] { ++raised; },
+                  [&](const std::string&) {
+                      ++handed;
+                      return true;
+                  }});
     SingleInstance later;
     EXPECT_EQ(later.HandOver(""), HandOverResult::kDone);
     EXPECT_EQ(raised.load(), 1);
     EXPECT_EQ(handed.load(), 0);
-    EXPECT_NE(access((dir.path + "/tempDat.dat").c_str(), F_OK), 0);
+    EXPECT_EQ(Names(dir.path), std::vector<std::string>{"vtn_voice.sock"});
 }
 
-TEST(SingleInstance, ArgumentsAreHandedOverByteForByteBeforeTheMessage) {
+// The text goes over the start's own connection: byte for byte, however long, and nothing is
+// left in the runtime folder.
+TEST(SingleInstance, ArgumentsAreHandedOverByteForByte) {
     RuntimeDir dir;
     SingleInstance first;
     ASSERT_TRUE(first.Claim());
-    const std::string file = dir.path + "/tempDat.dat";
-    EXPECT_EQ(first.HandOverPath(), file);
-    EXPECT_EQ(vtn::app::HandOverFilePath(), file);
-    std::string seen;
-    first.Listen({[] {}, [&] { EXPECT_TRUE(vtn::app::ReadHandOverFile(file, &seen)); }});
-    const std::string args = "\"/home/u/My Presets/a.PS2\" \"/tmp/b.PS\"";
-    SingleInstance later;
-    EXPECT_EQ(later.HandOver(args), HandOverResult::kDone);
-    EXPECT_EQ(seen, args);
-    EXPECT_EQ(ReadFile(file), args);
-    struct stat st {};
-    ASSERT_EQ(lstat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    Received received;
+    std::atomic<int> raised{0};
+    first.Listen({[&] { ++raised; }, received.Handler()});
+    std::string many;
+    for (int i = 0; many.size() < 600000; ++i)
+        many += (i > 0 ? " \"" : "\"") + std::string("/tmp/p") + std::to_string(i) + ".PS\"";
+    const std::string texts[] = {"\"/home/u/My Presets/a.PS2\" \"/tmp/b.PS\"", "x",
+                                 "\"/tmp/line\nend\\\".PS\"", many,
+                                 std::string(vtn::app::kMaxHandOverText, 'y')};
+    for (const std::string& args : texts) {
+        SingleInstance later;
+        EXPECT_EQ(later.HandOver(args), HandOverResult::kDone) << args.size();
+    }
+    EXPECT_EQ(raised.load(), 5);
+    const std::vector<std::string> seen = received.Texts();
+    ASSERT_EQ(seen.size(), std::size(texts));
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i] == texts[i]) << i;
+    EXPECT_EQ(Names(dir.path), std::vector<std::string>{"vtn_voice.sock"});
 }
 
-TEST(SingleInstance, AFileThatCannotBeWrittenSendsOnlyTheRaise) {
+// A text longer than the running copy takes still raises it, and the start learns that its files
+// were not opened.
+TEST(SingleInstance, ATextTooLongIsNotReportedAsOpened) {
     RuntimeDir dir;
     SingleInstance first;
     ASSERT_TRUE(first.Claim());
-    std::atomic<int> raised{0}, handed{0};
-    first.Listen({[&] { ++raised; }, [&] { ++handed; }});
-    mkdir((dir.path + "/tempDat.dat").c_str(), 0700);  // a folder stands in the way
+    Received received;
+    std::atomic<int> raised{0};
+    first.Listen({[&] { ++raised; }, received.Handler()});
     SingleInstance later;
-    EXPECT_EQ(later.HandOver("x.PS"), HandOverResult::kDone);
+    EXPECT_EQ(later.HandOver(std::string(vtn::app::kMaxHandOverText + 1, 'y')),
+              HandOverResult::kNotTaken);
     EXPECT_EQ(raised.load(), 1);
-    EXPECT_EQ(handed.load(), 0);
+    EXPECT_TRUE(received.Texts().empty());
 }
 
-TEST(SingleInstance, AHandOverNeverFollowsALinkPlantedInItsPlace) {
+// A running copy that could not read the text (its window is closing) says so, and the later
+// start does not report the files as opened.
+TEST(SingleInstance, ATextTheRunningCopyDidNotReadIsNotReportedAsOpened) {
     RuntimeDir dir;
-    const std::string victim = dir.path + "/victim";
-    std::ofstream(victim) << "keep me";
-    symlink(victim.c_str(), (dir.path + "/tempDat.dat").c_str());
     SingleInstance first;
     ASSERT_TRUE(first.Claim());
-    std::string seen;
-    first.Listen({[] {}, [&] { vtn::app::ReadHandOverFile(first.HandOverPath(), &seen); }});
+    first.Listen({[] {}, [](const std::string&) { return false; }});
     SingleInstance later;
-    EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kDone);
-    EXPECT_EQ(ReadFile(victim), "keep me");
-    EXPECT_EQ(seen, "\"a.PS\"");
+    EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kNotTaken);
 }
 
-TEST(SingleInstance, OnlyARegularFileOfTheUserIsReadAsHandOver) {
+// A file manager starts one process per selected file: each start's own text reaches the running
+// copy once, one after another, and only then does the start end well.
+TEST(SingleInstance, StartsAtTheSameMomentEachHandOverTheirOwnText) {
     RuntimeDir dir;
-    const std::string regular = dir.path + "/regular", link = dir.path + "/link",
-                      fifo = dir.path + "/fifo", folder = dir.path + "/folder",
-                      foreign = dir.path + "/foreign";
-    std::ofstream(regular) << "\"a.PS\"";
-    std::ofstream(foreign) << "\"b.PS\"";
-    symlink(regular.c_str(), link.c_str());
-    mkfifo(fifo.c_str(), 0600);
-    mkdir(folder.c_str(), 0700);
-    const bool canGiveAway = chown(foreign.c_str(), getuid() + 1, getgid()) == 0;
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim());
+    Received received;
+    std::atomic<int> busy{0}, most{0};
+    first.Listen({[] {},
+                  [&](const std::string& text) {
+                      most = std::max(most.load(), ++busy);
+                      const bool taken = received.Handler(150)(text);
+                      --busy;
+                      return taken;
+                  }});
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6; ++i) texts.push_back("\"/tmp/preset" + std::to_string(i) + ".PS2\"");
+    std::vector<std::future<HandOverResult>> starts;
+    for (const std::string& text : texts)
+        starts.push_back(std::async(std::launch::async, [text] {
+            SingleInstance later;
+            EXPECT_FALSE(later.Claim());
+            return later.HandOver(text);
+        }));
+    for (auto& start : starts) EXPECT_EQ(start.get(), HandOverResult::kDone);
+    std::vector<std::string> seen = received.Texts();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, texts);
+    EXPECT_EQ(most.load(), 1);
+}
+
+// Whatever lies in the runtime folder under the old hand-over file's name is neither read,
+// followed nor touched.
+TEST(SingleInstance, NothingPlantedInTheRuntimeFolderIsReadOrTouched) {
+    RuntimeDir dir;
+    const std::string victim = dir.path + "/victim", planted = dir.path + "/tempDat.dat";
+    std::ofstream(victim) << "keep me";
     struct Case {
-        std::string path;
-        bool read;
+        const char* name;
+        std::function<void()> plant;
     } cases[] = {
-        {regular, true}, {link, false}, {fifo, false}, {folder, false}, {dir.path + "/none", false},
-        {"", false}};
+        {"a file", [&] { std::ofstream(planted) << "\"planted.PS\""; }},
+        {"a link", [&] { symlink(victim.c_str(), planted.c_str()); }},
+        {"a fifo", [&] { mkfifo(planted.c_str(), 0600); }},
+        {"a folder", [&] { mkdir(planted.c_str(), 0700); }},
+    };
     for (const Case& c : cases) {
-        std::string text = "unchanged";
-        EXPECT_EQ(vtn::app::ReadHandOverFile(c.path, &text), c.read) << c.path;
-        EXPECT_EQ(text, c.read ? "\"a.PS\"" : "unchanged") << c.path;
+        std::system(("rm -rf " + planted).c_str());
+        c.plant();
+        struct stat before {};
+        ASSERT_EQ(lstat(planted.c_str(), &before), 0) << c.name;
+        SingleInstance first;
+        ASSERT_TRUE(first.Claim());
+        Received received;
+        first.Listen({[] {}, received.Handler()});
+        SingleInstance later;
+        EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kDone) << c.name;
+        EXPECT_EQ(received.Texts(), std::vector<std::string>{"\"a.PS\""}) << c.name;
+        struct stat after {};
+        ASSERT_EQ(lstat(planted.c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mtime, before.st_mtime) << c.name;
+        EXPECT_EQ(ReadFile(victim), "keep me") << c.name;
     }
-    if (canGiveAway) {
-        std::string text;
-        EXPECT_FALSE(vtn::app::ReadHandOverFile(foreign, &text));
+}
+
+// A live copy too busy to take a new connection (its queue full: connect says EAGAIN) is left
+// alone; only a refused connection means a socket left by a crash.
+TEST(SingleInstance, ABusyCopyWithAFullQueueIsLeftAlone) {
+    RuntimeDir dir;
+    SingleInstance probe;
+    sockaddr_un addr;
+    const int busy = ListenUnserved(probe.SocketPath(), 0, &addr);
+    ASSERT_GE(busy, 0);
+    std::vector<int> queued;
+    int error = 0;
+    while (error == 0 && queued.size() < 64) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) error = errno;
+        queued.push_back(fd);
     }
+    ASSERT_EQ(error, EAGAIN) << std::strerror(error);
+    struct stat before {};
+    ASSERT_EQ(stat(probe.SocketPath().c_str(), &before), 0);
+    SingleInstance later;
+    EXPECT_FALSE(later.Claim());
+    struct stat after {};
+    ASSERT_EQ(stat(probe.SocketPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the busy copy's socket was taken";
+    // Once it takes the waiting client, the busy copy hears the next one.
+    const int waiting = accept(busy, nullptr, nullptr);
+    EXPECT_GE(waiting, 0);
+    const int next = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    EXPECT_EQ(connect(next, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0)
+        << std::strerror(errno);
+    for (int fd : queued) close(fd);
+    for (int fd : {waiting, next, busy})
+        if (fd >= 0) close(fd);
 }
 
 // A peer that goes away before its answer used to end the running copy with SIGPIPE.
@@ -195,7 +322,7 @@ TEST(SingleInstance, AClientThatLeavesBeforeTheAnswerCannotEndTheProgram) {
                       // The answer is written only after the client has closed its end.
                       if (raised++ == 0) clientGone.wait_for(std::chrono::seconds(5));
                   },
-                  [] {}});
+                  [](const std::string&) { return true; }});
     const int fd = ConnectTo(first.SocketPath());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(send(fd, "R\n", 2, MSG_NOSIGNAL), 2);
@@ -213,7 +340,7 @@ TEST(SingleInstance, ASilentClientHoldsNobodyUpAndTheCloseDoesNotWaitForIt) {
     auto first = std::make_unique<SingleInstance>();
     ASSERT_TRUE(first->Claim());
     std::atomic<int> raised{0};
-    first->Listen({[&] { ++raised; }, [] {}});
+    first->Listen({[&] { ++raised; }, nullptr});
     const int silent = ConnectTo(first->SocketPath());
     ASSERT_GE(silent, 0);
     // The silent client gives up by itself after a while; nobody may wait for that.
@@ -238,7 +365,7 @@ TEST(SingleInstance, AClientThatSendsNothingIsDroppedAfterTwoSeconds) {
     RuntimeDir dir;
     SingleInstance first;
     ASSERT_TRUE(first.Claim());
-    first.Listen({[] {}, [] {}});
+    first.Listen({[] {}, nullptr});
     const int fd = ConnectTo(first.SocketPath());
     ASSERT_GE(fd, 0);
     const timeval limit{5, 0};
@@ -256,13 +383,19 @@ TEST(SingleInstance, AnOversizedOrUnknownRequestIsAnsweredAndDropped) {
     SingleInstance first;
     ASSERT_TRUE(first.Claim());
     std::atomic<int> raised{0}, handed{0};
-    first.Listen({[&] { ++raised; }, [&] { ++handed; }});
+    first.Listen({[&] { ++raised; },
+                  [&](const std::string&) {
+                      ++handed;
+                      return true;
+                  }});
     const std::string refused[] = {"X\n",
                                    "RR\n",
                                    "\n",
                                    std::string(100, 'R'),
                                    std::string(5000, 'H') + "\n",
-                                   std::string("H\0\n", 3)};
+                                   std::string("H\0\n", 3),
+                                   "H\n",
+                                   "H2\nabc"};
     for (const std::string& bytes : refused) EXPECT_EQ(Ask(first.SocketPath(), bytes), 'E');
     EXPECT_EQ(Ask(first.SocketPath(), "R"), '\0');  // cut short: dropped without an answer
     EXPECT_EQ(raised.load(), 0);
@@ -271,20 +404,44 @@ TEST(SingleInstance, AnOversizedOrUnknownRequestIsAnsweredAndDropped) {
     EXPECT_EQ(raised.load(), 1);
 }
 
-TEST(SingleInstance, RequestsAreOneLetterAndALineEnd) {
+TEST(SingleInstance, RequestsAreALetterALineEndAndTheText) {
     struct Case {
         std::string bytes;
         InstanceRequest request;
+        std::string text;
     } cases[] = {{"", InstanceRequest::kIncomplete},
                  {"R", InstanceRequest::kIncomplete},
                  {"R\n", InstanceRequest::kRaise},
-                 {"H\n", InstanceRequest::kHandOver},
                  {"h\n", InstanceRequest::kRefused},
                  {"R\nR\n", InstanceRequest::kRefused},
                  {std::string(15, 'R'), InstanceRequest::kIncomplete},
-                 {std::string(16, 'R'), InstanceRequest::kRefused}};
-    for (const Case& c : cases)
-        EXPECT_EQ(vtn::app::ParseInstanceRequest(c.bytes), c.request) << c.bytes;
+                 {std::string(16, 'R'), InstanceRequest::kRefused},
+                 {"H3\na\nb", InstanceRequest::kHandOver, "a\nb"},
+                 {"H3\nab", InstanceRequest::kIncomplete},
+                 {"H3\nabcd", InstanceRequest::kRefused},
+                 {"H4194304\n", InstanceRequest::kIncomplete},
+                 // No text, a length that is not one, or a text longer than any command line.
+                 {"H\n", InstanceRequest::kRefused},
+                 {"H0\n", InstanceRequest::kRefused},
+                 {"H03\nabc", InstanceRequest::kRefused},
+                 {"H-3\nabc", InstanceRequest::kRefused},
+                 {"H 3\nabc", InstanceRequest::kRefused},
+                 {"H3x\nabc", InstanceRequest::kRefused},
+                 {"H4194305\n", InstanceRequest::kRefused},
+                 {"H12345678\n", InstanceRequest::kRefused}};
+    for (const Case& c : cases) {
+        std::string text = "unchanged";
+        EXPECT_EQ(vtn::app::ParseInstanceRequest(c.bytes, &text), c.request) << c.bytes;
+        EXPECT_EQ(text, c.request == InstanceRequest::kHandOver ? c.text : "unchanged") << c.bytes;
+    }
+    // What a later start sends is what the running copy reads.
+    for (const std::string args : {"", "x", "\"/tmp/a b.PS\" \"c.PS2\""}) {
+        std::string text;
+        const std::string bytes = vtn::app::InstanceRequestBytes(args);
+        EXPECT_EQ(vtn::app::ParseInstanceRequest(bytes, &text),
+                  args.empty() ? InstanceRequest::kRaise : InstanceRequest::kHandOver);
+        EXPECT_EQ(text, args);
+    }
 }
 
 // A first copy busy for longer than a request may take to arrive still opens the files, and the
@@ -295,9 +452,10 @@ TEST(SingleInstance, ALaterStartWaitsForAFirstCopyBusyForSeconds) {
     ASSERT_TRUE(first.Claim());
     std::atomic<int> handed{0};
     first.Listen({[] {},
-                  [&] {
+                  [&](const std::string&) {
                       std::this_thread::sleep_for(std::chrono::seconds(3));
                       ++handed;
+                      return true;
                   }});
     SingleInstance later;
     EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kDone);
@@ -309,12 +467,9 @@ TEST(SingleInstance, ALaterStartWaitsForAFirstCopyBusyForSeconds) {
 TEST(SingleInstance, ALaterStartTellsAFirstCopyThatNeverAnswered) {
     RuntimeDir dir;
     SingleInstance probe;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, probe.SocketPath().c_str(), sizeof(addr.sun_path) - 1);
-    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    ASSERT_EQ(listen(silent, 8), 0);
+    sockaddr_un addr;
+    const int silent = ListenUnserved(probe.SocketPath(), 8, &addr);
+    ASSERT_GE(silent, 0);
     SingleInstance later;
     EXPECT_FALSE(later.Claim());
     auto result = std::async(std::launch::async, [&] { return later.HandOver("\"a.PS\""); });

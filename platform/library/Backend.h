@@ -5,14 +5,17 @@
 // stays for the life of the process, as the libraries it brings keep process-wide state. Any
 // thread.
 #include <string>
+#include <vector>
 
 namespace vtn::lib {
 
-// The backends' folder: "backends" beside the running executable.
-std::string BackendFolder();
+// Where backends are looked for, in order: "backends" beside the module this code is part of
+// (a reader module loaded by another program), then beside the running executable.
+std::vector<std::string> BackendFolders();
 
 // The address of an exported symbol of a backend file (for example "vtn_media.so"), loading the
-// backend first; null with *error saying why (a missing file, a missing library of its own).
+// backend from the first folder that holds it; null with *error saying why (a missing file, a
+// missing library of its own, a missing symbol).
 void* ResolveBackend(const char* file, const char* symbol, std::string* error);
 
 template <typename Fn>

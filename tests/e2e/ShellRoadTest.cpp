@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/GreenPreset.h"
 #include "tests/e2e/RoadFixture.h"
@@ -45,9 +48,10 @@ protected:
         return Appears({x, y, x + 120, y + 90}, 0.3, open);
     }
 
-    static bool IsGreen(const HueSummary& s) {
-        return s.hue >= 0 && HueDistance(s.hue, kGreenHue) <= 20 && s.colouredShare > 0.5;
+    static bool IsHue(const HueSummary& s, int hue) {
+        return s.hue >= 0 && HueDistance(s.hue, hue) <= 20 && s.colouredShare > 0.5;
     }
+    static bool IsGreen(const HueSummary& s) { return IsHue(s, kGreenHue); }
 
     void SecondStartShowsThePreset(int busyMs);
 };
@@ -142,6 +146,79 @@ TEST_F(ShellRoad, ASecondStartWithAPresetFileShowsItInTheRunningProgram) {
 // The second start waits for a running copy that answers late, and says nothing went wrong.
 TEST_F(ShellRoad, ASecondStartWaitsForARunningCopyBusyForThreeSeconds) {
     SecondStartShowsThePreset(3000);
+}
+
+// The preset files the program's trace says it opened, in order.
+std::vector<std::string> OpenedFiles(const std::string& log) {
+    std::vector<std::string> opened;
+    const std::string mark = "step: opened ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const size_t begin = at + mark.size();
+        const size_t end = log.find(" at ", begin);
+        if (end == std::string::npos) break;
+        opened.push_back(log.substr(begin, end - begin));
+    }
+    return opened;
+}
+
+// A file manager opening four selected presets starts the program once for each, all at the same
+// moment. The running copy, busy for a moment, finds them all waiting: it opens each preset once,
+// one after another, and each start ends well; the last one opened is the one shown.
+TEST_F(ShellRoad, FourSecondStartsAtOnceHaveEachTheirPresetOpened) {
+    struct Colour {
+        const char* name;
+        uint32_t rgb;
+        int hue;
+    } const colours[] = {{"red", 0xC80000, 0},
+                         {"green", 0x00C800, kGreenHue},
+                         {"blue", 0x0000C8, kBlueHue},
+                         {"magenta", 0xC800C8, 300}};
+    std::vector<std::string> paths;
+    for (const Colour& c : colours) {
+        paths.push_back(copy.Home() + "/" + c.name + ".PS2");
+        ASSERT_TRUE(WriteColourPreset(paths.back(), c.rgb));
+    }
+    std::vector<std::string> env = Env();
+    env.push_back("VTN_TRACE=1");
+    ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    FindMainWindow(false);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->Key(windowId, "space"));
+    SleepMs(1500);
+
+    ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    Process starts[std::size(colours)];
+    bool started = true;
+    for (size_t i = 0; i < std::size(colours); ++i)
+        started = starts[i].Start({copy.Program(), paths[i]}, Env(),
+                                  copy.Dir() + "/log-" + colours[i].name) &&
+                  started;
+    SleepMs(3000);
+    kill(program.Pid(), SIGCONT);
+    ASSERT_TRUE(started);
+    for (size_t i = 0; i < std::size(colours); ++i)
+        EXPECT_EQ(starts[i].WaitExit(30000), 0)
+            << "the start with " << colours[i].name << " did not end well; its output:\n"
+            << ReadFile(copy.Dir() + "/log-" + colours[i].name);
+
+    std::vector<std::string> opened = OpenedFiles(ReadFile(copy.Dir() + "/log"));
+    ASSERT_FALSE(opened.empty()) << Log();
+    const std::string last = opened.back();
+    std::sort(opened.begin(), opened.end());
+    std::vector<std::string> wanted = paths;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(opened, wanted) << Log();
+    int lastHue = -1;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (paths[i] == last) lastHue = colours[i].hue;
+    MovePointerOff();
+    HueSummary shown;
+    for (double end = NowMs() + 10000; NowMs() < end && !IsHue(shown, lastHue); SleepMs(250))
+        shown = SummariseHues(GrabPreview());
+    if (!IsHue(shown, lastHue)) WritePpm(server->Grab(window), copy.Dir() + "/four.ppm");
+    EXPECT_TRUE(IsHue(shown, lastHue)) << last << " is not shown: hue " << shown.hue
+                                       << ", coloured " << shown.colouredShare << Log();
+    EXPECT_TRUE(program.Running()) << Log();
 }
 
 // Share of the pixels light in every channel.
