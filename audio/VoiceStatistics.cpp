@@ -30,6 +30,11 @@ double OffsetFromRatio(double peak, double neighbour, int side) {
     return side * std::clamp((2.0 * r - 1.0) / (1.0 + r), -1.0, 1.0);
 }
 
+// A frame this far under the noise floor (3 dB) is quieter than the floor's own sound ever is;
+// that many such frames in a row (a second at 60 frames a second) renew the floor.
+constexpr double kFloorFallRatio = 0.5;
+constexpr int kFloorFallFrames = 60;
+
 }  // namespace
 
 void CVoiceStatistics::SetFormat(int fftSize, int sampleRate) {
@@ -84,6 +89,18 @@ int CVoiceStatistics::AccumulateVoiceStatistics() {
         m_noiseFloor += m_frameEnergy * 0.25;
         ++m_noiseFrames;
         return 0;
+    }
+    // Sound that stays well under the floor for a second shows that the floor was taken over
+    // louder sound (music playing at Start): the floor falls to the quietest of it, so that a
+    // quieter voice after it counts. The short pauses of speech leave the floor as it is.
+    if (m_frameEnergy < m_noiseFloor * kFloorFallRatio) {
+        m_quietLowest = m_quietFrames == 0 ? m_frameEnergy : std::min(m_quietLowest, m_frameEnergy);
+        if (++m_quietFrames >= kFloorFallFrames) {
+            m_noiseFloor = m_quietLowest;
+            m_quietFrames = 0;
+        }
+    } else {
+        m_quietFrames = 0;
     }
     if (m_frameEnergy < m_noiseFloor) return 0;
     m_currentPitch = 0.0;

@@ -54,7 +54,9 @@ private:
     double m_currentPitch{};
     double m_noiseFloor{};
     double m_frameEnergy{};
-    int32_t m_noiseFrames{};  // frames that went into the noise floor; never reset
+    int32_t m_noiseFrames{};  // frames that went into the first noise floor; never reset
+    int32_t m_quietFrames{};  // frames in a row well under the floor
+    double m_quietLowest{};   // the quietest of them
     std::array<double, kSpectrumSize> m_voiceSpectrum{};
     std::array<double, kSpectrumSize> m_harmonicSum{};
     std::array<double, kSpectrumSize> m_magnitudes{};  // the frame before the peaks are kept

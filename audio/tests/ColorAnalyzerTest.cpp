@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -254,6 +255,23 @@ TEST(WaveGenerator, LowTonesAreClampedTo50Hz) {
     fifty.AddTone(50.0f, 500);
     for (int i = 0; i < CWaveGenerator::kMaxSamples; ++i)
         ASSERT_EQ(low.samples()[i], fifty.samples()[i]) << i;
+}
+
+TEST(WaveGenerator, AChordWithADeeperTroughThanPeakKeepsItsRadiiAtOrAboveZero) {
+    CColorAnalyzer a;
+    CWaveGenerator w;
+    w.SetSineTable(&a.sineTable());
+    w.Init(100.0f);
+    w.AddTone(100.0f, 1000);
+    w.AddTone(220.0f, 500);
+    int32_t lowest = 0;
+    for (int i = 0; i < w.GetLength(); ++i) lowest = std::min(lowest, w.samples()[i]);
+    ASSERT_LT(lowest, -w.MaxSample()) << "the chord must reach deeper than its peak";
+    std::vector<double> out(882, -1.0);
+    w.Generate(out.data(), 2.0f, 1);
+    const auto [lo, hi] = std::minmax_element(out.begin(), out.begin() + w.GetLength());
+    EXPECT_DOUBLE_EQ(*hi, 2.0);
+    EXPECT_DOUBLE_EQ(*lo, 0.0);  // a ring point never passes through the centre
 }
 
 TEST(WaveGenerator, GenerateModes) {

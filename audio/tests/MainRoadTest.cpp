@@ -13,9 +13,12 @@
 
 #include "audio/AnalysisEngine.h"
 #include "audio/AudioStartup.h"
+#include "audio/MidiInput.h"
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EngineServices.h"
+#include "platform/midi/Backend.h"
+#include "platform/midi/FakeMidiIn.h"
 
 namespace {
 
@@ -111,6 +114,16 @@ TEST(AudioStartup, BindsTheRealModulesOfTheProgramFolder) {
     EXPECT_NE(g_currentAudioOut, nullptr);
     EXPECT_FALSE(g_audioOutSBufferModules.empty());
     EXPECT_EQ(g_midiPlayerLibrary.IsLoaded(), haveReaders);
+    if (started) {
+        // MIDI input mode hears the port chosen at start-up from the first Start on.
+        ASSERT_NE(g_midiInDevice, nullptr);
+        vtn::midi::SetBackendForTesting(vtn::midi::Backend::Null);
+        g_midiNoteTable.Clear();
+        EXPECT_TRUE(g_midiInDevice->Start());
+        vtn::midi::FakeMidiIn::Send(0, vtn::midi::PackShortMessage(0x90, 62, 100));
+        EXPECT_TRUE(vtn::midi::FakeMidiIn::Flush(0));
+        EXPECT_FLOAT_EQ(g_midiNoteTable.GetLevel(0, 62), 100.0f);
+    }
 
     // The MIDI file player library of the program folder binds all of its names.
     ASSERT_TRUE(g_midiPlayerLibrary.Load(vtn::audio::kMidiPlayerLibraryFile))
@@ -122,6 +135,7 @@ TEST(AudioStartup, BindsTheRealModulesOfTheProgramFolder) {
     EXPECT_EQ(g_currentAudioOut->getAudioOutSBuffer(), nullptr);  // the engine holds no binding
     vtn::audio::DestroyAudioModules();
     vtn::audio::SetModuleFolderForTesting({});
+    vtn::midi::SetBackendForTesting(std::nullopt);
     ::unsetenv("VTN_SOUND");
 }
 

@@ -116,6 +116,26 @@ TEST_F(MidiInDeviceTest, StartedPortFeedsTheNoteTable) {
     EXPECT_FALSE(vtn::midi::FakeMidiIn::IsOpen(0));
 }
 
+TEST_F(MidiInDeviceTest, APortChosenAtStartUpOpensWithTheFirstStart) {
+    auto table = std::make_unique<CMidiNoteTable>();
+    CMidiInDevice device(table.get());
+    device.OpenWhenStarted(0);
+    EXPECT_FALSE(vtn::midi::FakeMidiIn::IsOpen(0));  // nothing is loaded before Start
+    ASSERT_TRUE(device.Start());
+    EXPECT_TRUE(vtn::midi::FakeMidiIn::IsOpen(0));
+    vtn::midi::FakeMidiIn::Send(0, PackShortMessage(0x90, 67, 80));
+    ASSERT_TRUE(vtn::midi::FakeMidiIn::Flush(0));
+    EXPECT_FLOAT_EQ(table->GetLevel(0, 67), 80.0f);
+    // A second Start keeps the port it opened.
+    device.Stop();
+    ASSERT_TRUE(device.Start());
+    vtn::midi::FakeMidiIn::Send(0, PackShortMessage(0x90, 69, 70));
+    ASSERT_TRUE(vtn::midi::FakeMidiIn::Flush(0));
+    EXPECT_FLOAT_EQ(table->GetLevel(0, 69), 70.0f);
+    device.Close();
+    EXPECT_FALSE(vtn::midi::FakeMidiIn::IsOpen(0));
+}
+
 TEST_F(MidiInDeviceTest, StartWithoutAnOpenPortFailsVisibly) {
     CMidiInDevice device;
     device.EnumDevices();

@@ -34,6 +34,29 @@ TEST(PeakPicker, PeakMustStandAboveItsNeighboursByTheThreshold) {
     }
 }
 
+TEST(PeakPicker, BothShouldersMustLieUnderThePeakByTheThreshold) {
+    // A spike whose one shoulder stands within the threshold of it is the slope of something
+    // else, whichever side that shoulder is on and at whichever distance of the band.
+    struct Case {
+        int n;
+        int bin;
+        int shoulder;  // offset of the raised shoulder
+        int expected;
+    };
+    const Case cases[] = {{512, 20, -2, 0}, {512, 20, 2, 0},  {512, 40, -3, 0}, {512, 40, 3, 0},
+                          {512, 40, -2, 0}, {512, 100, 6, 0}, {512, 20, 0, 1}};
+    for (const Case c : cases) {
+        auto x = Flat(c.n);
+        x[c.bin] = 30.0;
+        if (c.shoulder != 0) x[c.bin + c.shoulder] = 29.5;
+        std::vector<PeakRecord> peaks;
+        const int count = PickAll(c.n, x, peaks);
+        int atBin = 0;
+        for (int i = 0; i < count; ++i) atBin += peaks[i].bin == c.bin;
+        EXPECT_EQ(atBin, c.expected) << c.bin << " shoulder " << c.shoulder;
+    }
+}
+
 TEST(PeakPicker, PlateauIsNoPeak) {
     auto x = Flat(512);
     x[20] = x[21] = 30.0;

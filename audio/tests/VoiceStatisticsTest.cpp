@@ -36,6 +36,16 @@ void Harmonics(CVoiceStatistics& v, int n, double f0, double level = 100.0) {
     v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
 }
 
+// The same frame `frames` times over; how many of them counted as voice.
+int Feed(CVoiceStatistics& v, int n, double f0, double level, int frames) {
+    int counted = 0;
+    for (int i = 0; i < frames; ++i) {
+        Harmonics(v, n, f0, level);
+        counted += v.AccumulateVoiceStatistics();
+    }
+    return counted;
+}
+
 TEST(VoiceStatistics, FirstFourFramesSetTheNoiseFloor) {
     CVoiceStatistics v;
     v.SetFormat(2048, 44100);
@@ -48,6 +58,41 @@ TEST(VoiceStatistics, FirstFourFramesSetTheNoiseFloor) {
     Harmonics(v, 2048, 250.0, 100.0);
     EXPECT_EQ(v.AccumulateVoiceStatistics(), 1);
     EXPECT_GT(v.currentPitch(), 0.0);
+}
+
+TEST(VoiceStatistics, AQuieterVoiceAfterLouderSoundAtStartReadsItsOwnPitch) {
+    // Music playing when Start is pressed, then a voice 10 dB quieter for two seconds.
+    CVoiceStatistics v;
+    v.SetFormat(2048, 44100);
+    Feed(v, 2048, 440.0, 100.0, 10);
+    const double loudFloor = v.noiseFloor();
+    const int counted = Feed(v, 2048, 330.0, 31.6, 120);
+    EXPECT_LT(v.noiseFloor(), loudFloor * 0.5);
+    EXPECT_GE(counted, 50);
+    EXPECT_NEAR(v.currentPitch(), 330.0, 3.3);
+}
+
+TEST(VoiceStatistics, OnlyASecondWellUnderTheFloorRenewsIt) {
+    // The quiet of a room moves a little from frame to frame, and speech pauses briefly: the
+    // floor holds through both.
+    struct Case {
+        double level;
+        int frames;
+        bool renewed;
+    };
+    const Case cases[] = {
+        {8.0, 120, false}, {5.5, 120, false}, {4.5, 59, false}, {4.5, 60, true}, {1.0, 60, true}};
+    for (const Case c : cases) {
+        CVoiceStatistics v;
+        v.SetFormat(1024, 44100);
+        Feed(v, 1024, 150.0, 10.0, 4);
+        const double floor = v.noiseFloor();
+        Feed(v, 1024, 150.0, c.level, c.frames);
+        if (c.renewed)
+            EXPECT_NEAR(v.noiseFloor(), v.frameEnergy(), 1e-9) << c.level;
+        else
+            EXPECT_EQ(v.noiseFloor(), floor) << c.level << " " << c.frames;
+    }
 }
 
 TEST(VoiceStatistics, QuietFrameKeepsTheLastPitch) {

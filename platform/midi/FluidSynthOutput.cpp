@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/sound/SoundSystem.h"
@@ -28,6 +29,11 @@ constexpr int kRenderBlock = 256;
 constexpr double kTailSeconds = 0.6;
 constexpr int kDriverPeriodFrames = 512;
 constexpr int kDriverPeriods = 8;
+// The synthesizer's PulseAudio driver asks the server for one period of sound queued ahead,
+// whatever the count of periods, and 512 frames kept only 11.6 ms queued. A note takes effect
+// at the next period's rendering, up to a period late, so the period stays at 46 ms: four
+// times the room for a busy desktop, and no note more than 46 ms late.
+constexpr int kPulsePeriodFrames = 2048;
 
 void LogToTrace(int level, const char* message, void*) {
     vtn::sys::DebugTrace("midi: fluidsynth(%d): %s\n", level, message);
@@ -191,6 +197,9 @@ void FluidSynthOutput::OpenAudioDriver() {
     // The first driver that opens; without one the synthesizer still plays, unheard.
     for (const char* driver : {"pulseaudio", "sdl2", "alsa"}) {
         fluid_settings_setstr(m_settings, "audio.driver", driver);
+        const bool pulse = std::string_view(driver) == "pulseaudio";
+        fluid_settings_setint(m_settings, "audio.period-size",
+                              pulse ? kPulsePeriodFrames : kDriverPeriodFrames);
         m_driver = new_fluid_audio_driver2(m_settings, &FluidSynthOutput::DriverCallback, this);
         if (m_driver) return;
     }

@@ -15,9 +15,14 @@ namespace {
 
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 constexpr int64_t kPeriodNs = 10000000;  // the clock backends move in 10 ms periods
-constexpr Uint16 kSdlSamples = 1024;
-// Captured sound reaches the analysis a whole device period late, so capture asks for half the
-// playback period (11.6 ms at 44100 Hz); playback keeps the longer one against underruns.
+// Playback asks the sound server for this much sound queued ahead (93 ms at 44100 Hz; on
+// PulseAudio the device period is the stream's target latency). A busy desktop holds a player's
+// thread back for up to a tenth of a second; with less queued the server runs dry and the song
+// drops out. The mix is made a period ahead as well, so a pause, a seek or a volume change is
+// heard within two periods (under 0.2 s).
+constexpr Uint16 kSdlSamples = 4096;
+// Captured sound reaches the analysis a whole device period late, so capture keeps a short
+// period (11.6 ms at 44100 Hz): its latency is what the picture lags the voice by.
 constexpr Uint16 kSdlCaptureSamples = 512;
 
 SDL_AudioSpec SpecFor(const PcmFormat& format, SDL_AudioCallback callback, void* self,

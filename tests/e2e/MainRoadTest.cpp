@@ -438,6 +438,27 @@ TEST_F(MainRoad, AnUnchangingPictureStaysOnScreenAndIsDrawnAgainWhenUncovered) {
     EXPECT_LE(off, 0.05) << "the idle picture was not drawn again after an expose";
 }
 
+TEST_F(MainRoad, TheVoiceTextFollowsAQuieterVoiceAfterLouderSoundAtStart) {
+    // Start pressed over a tone at half scale; six seconds on, a voice 10 dB quieter at 330 Hz.
+    std::string loud, quiet;
+    MakeWav("loud.wav", 1, {"synth", "6", "sine", "440", "gain", "-6"}, &loud);
+    MakeWav("quiet.wav", 1, {"synth", "24", "sine", "330", "gain", "-16"}, &quiet);
+    if (HasFatalFailure()) return;
+    wav = copy.Dir() + "/louder_then_quieter.wav";
+    ASSERT_EQ(RunTool({"sox", loud, quiet, wav}, {}, 20000), 0) << "sox cannot join the tones";
+    StartLive();
+    if (HasFatalFailure()) return;
+    // The swatch beside the voice lines is the colour of the average pitch they print.
+    const Rect swatch = Offset(Rect{17, 27, 36, 46}, preview.left + frameX, preview.top + frameY);
+    int pitch = -1, distance = 0;
+    for (const double end = NowMs() + 25000; NowMs() < end; SleepMs(250)) {
+        pitch = PitchOfColour(MeanColour(server->Grab(swatch)), 55, 1760, &distance);
+        if (distance <= 12 && std::abs(pitch - 330) <= 44100 / 2048) break;
+    }
+    EXPECT_LE(distance, 12) << "the swatch is no pitch's colour";
+    EXPECT_NEAR(pitch, 330, 44100.0 / 2048) << "the voice text kept the louder sound's pitch";
+}
+
 TEST_F(MainRoad, VoiceInformationIsDrawnAndHTogglesIt) {
     StartLive();
     if (HasFatalFailure()) return;

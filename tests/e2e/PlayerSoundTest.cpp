@@ -321,4 +321,93 @@ TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips
     EXPECT_FALSE(heard[0].clipped);
 }
 
+// A busy desktop: stress-ng's CPU, memory and disk workers beside the program, as a build, a
+// browser and a disk copy load it. It runs only with VTN_LOAD_TEST=1 (see the README): a light,
+// short load by default (a CPU worker a core, a 128 MB memory worker every four cores, one disk
+// worker, songs of 5 s); VTN_FULL_LOAD=1 gives the full one (two CPU workers and one 256 MB
+// memory worker a core, two disk workers) and songs of a minute.
+class SongsUnderLoad : public PlayerHeard {
+protected:
+    static bool Full() { return std::getenv("VTN_FULL_LOAD") != nullptr; }
+    void SetUp() override {
+        if (std::getenv("VTN_LOAD_TEST") == nullptr)
+            GTEST_SKIP() << "the sound under load runs with VTN_LOAD_TEST=1";
+        PlayerHeard::SetUp();
+    }
+
+    void TearDown() override {
+        m_load.Stop();
+        PlayerHeard::TearDown();
+    }
+    void StartLoad(int seconds) {
+        if (!Available("stress-ng")) GTEST_SKIP() << "needs stress-ng";
+        const int cores = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        const int cpu = Full() ? 2 * cores : cores, vm = Full() ? cores : std::max(1, cores / 4);
+        ASSERT_TRUE(
+            m_load.Start({"stress-ng", "--cpu", std::to_string(cpu), "--vm", std::to_string(vm),
+                          "--vm-bytes", Full() ? "256M" : "128M", "--hdd", Full() ? "2" : "1",
+                          "--temp-path", copy.Dir(), "--timeout", std::to_string(seconds) + "s"},
+                         {}, copy.Dir() + "/load.log"));
+    }
+
+    // The longest stretch of digital silence inside a song, in seconds, and where it ends from
+    // the song's start: where the sound path fell behind, the server had nothing to play.
+    static double LongestDropout(const std::vector<int16_t>& samples, const Song& song,
+                                 double* at) {
+        const size_t from = static_cast<size_t>(song.start * kRate);
+        const size_t to = std::min(static_cast<size_t>(song.end * kRate), samples.size() / 2);
+        size_t run = 0, longest = 0;
+        for (size_t f = from; f < to; ++f) {
+            run = std::abs(samples[2 * f]) <= 1 && std::abs(samples[2 * f + 1]) <= 1 ? run + 1 : 0;
+            if (run > longest) *at = double(f - from) / kRate;
+            longest = std::max(longest, run);
+        }
+        return double(longest) / kRate;
+    }
+
+    Process m_load;
+};
+
+TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
+    StartSink();
+    if (HasFatalFailure() || IsSkipped()) return;
+    const int seconds = Full() ? 60 : 5;
+    // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own (the melody repeated).
+    std::string a, c, e, ogg;
+    MakeWav("a.wav", 2, {"synth", std::to_string(seconds), "sine", "440", "gain", "-10.5"}, &a);
+    MakeWav("c.ogg", 2, {"synth", std::to_string(seconds), "sine", "523", "gain", "-10.5"}, &ogg);
+    MakeWav("e.wav", 2, {"synth", std::to_string(seconds), "sine", "659", "gain", "-10.5"}, &e);
+    if (HasFatalFailure()) return;
+    const std::string mp3 = copy.Dir() + "/e.mp3";
+    ASSERT_EQ(
+        RunTool({"ffmpeg", "-v", "error", "-y", "-i", e, "-c:a", "libmp3lame", "-b:a", "192k", mp3},
+                {}, 60000),
+        0)
+        << "ffmpeg cannot make an MP3";
+    const std::string melody = copy.Dir() + "/melody.mid";
+    MidiEvents events{{0, {0xC0, 0}}};
+    for (int bar = 0; bar < seconds / 4; ++bar)
+        for (int note : {60, 62, 64, 65, 67, 65, 64, 62}) {
+            events.push_back({0, {0x90, note, 100}});
+            events.push_back({480, {0x80, note, 0}});
+        }
+    WriteMidi(melody, events);
+    StartLoad(4 * seconds + 25);
+    if (HasFatalFailure() || IsSkipped()) return;
+    PlayList({a, ogg, mp3, melody});
+    if (HasFatalFailure()) return;
+    const std::vector<Song> heard = Heard({440, 523, 659, kMidi}, 4 * seconds * 1000 + 60000);
+    ASSERT_EQ(heard.size(), 4u) << Log();
+    const std::vector<int16_t> samples = Samples(Recording(), 0);
+    const char* names[] = {"WAV", "Ogg", "MP3", "MIDI"};
+    for (size_t i = 0; i < heard.size(); ++i) {
+        double at = 0;
+        const double dropout = LongestDropout(samples, heard[i], &at);
+        std::printf("%s: longest dropout %.1f ms, ending %.2f s into the song\n", names[i],
+                    dropout * 1000, at);
+        EXPECT_LT(dropout, 0.010) << names[i] << " dropped out";
+    }
+    ExpectEachSongFollowsWithinHalfASecond(heard, {names[0], names[1], names[2], names[3]});
+}
+
 }  // namespace

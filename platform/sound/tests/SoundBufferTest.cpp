@@ -298,36 +298,45 @@ TEST_F(SoundTest, FileBackendKeepsThePauseBetweenTwoSoundsAsSilence) {
     const std::string path = vtn::sound::testing::TestFolder() + "played.wav";
     ::setenv("VTN_PLAYBACK_FILE", path.c_str(), 1);
     SelectBackend(Backend::File);
-    WavData played;
-    std::string error;
-    const size_t before = ReadWav(path, played, error) ? played.samples.size() / 2 : 0;
-    // Past whatever an earlier test played into the file, on a clock of its own.
-    clock.advanceMs(20000);
-    Ref<PlaybackDevice> device{PlaybackDevice::Create()};
-    auto buffer = secondary(device.p, 400);  // 200 ms of 1, 2, 3 ...
-    void* p = nullptr;
-    uint32_t n = 0;
-    ASSERT_TRUE(buffer->lock(0, 0, &p, &n, nullptr, nullptr, true));
-    for (uint32_t i = 0; i < n / 2; ++i) static_cast<int16_t*>(p)[i] = static_cast<int16_t>(i + 1);
-    buffer->unlock(p, n, nullptr, 0);
-    buffer->play(true);
-    clock.advanceMs(100);
-    buffer->stop();
-    clock.advanceMs(250);  // nothing plays: a listener hears a quarter second of silence
-    buffer->play(true);
-    clock.advanceMs(100);
-    buffer->stop();
+    struct Case {
+        int pauseMs;
+        size_t silentSamples;  // 1000 Hz: a sample a millisecond
+    };
+    // A quarter second is heard as it is; a long pause is kept as ten seconds.
+    for (const Case c : {Case{250, 250}, Case{15000, 10000}}) {
+        WavData played;
+        std::string error;
+        const size_t before = ReadWav(path, played, error) ? played.samples.size() / 2 : 0;
+        // Past whatever an earlier test played into the file, on a clock of its own.
+        clock.advanceMs(20000);
+        Ref<PlaybackDevice> device{PlaybackDevice::Create()};
+        auto buffer = secondary(device.p, 400);  // 200 ms of 1, 2, 3 ...
+        void* p = nullptr;
+        uint32_t n = 0;
+        ASSERT_TRUE(buffer->lock(0, 0, &p, &n, nullptr, nullptr, true));
+        for (uint32_t i = 0; i < n / 2; ++i)
+            static_cast<int16_t*>(p)[i] = static_cast<int16_t>(i + 1);
+        buffer->unlock(p, n, nullptr, 0);
+        buffer->play(true);
+        clock.advanceMs(100);
+        buffer->stop();
+        clock.advanceMs(c.pauseMs);  // nothing plays: a listener hears silence
+        buffer->play(true);
+        clock.advanceMs(100);
+        buffer->stop();
 
-    ASSERT_TRUE(ReadWav(path, played, error)) << error;
-    const auto* s = reinterpret_cast<const int16_t*>(played.samples.data());
-    const size_t total = played.samples.size() / 2;
-    size_t first = before;
-    while (first < total && s[first] != 1) ++first;
-    ASSERT_EQ(total, first + 450) << "100 ms, the pause, 100 ms";
-    EXPECT_EQ(s[first + 99], 100);
-    for (size_t i = first + 100; i < first + 350; ++i) ASSERT_EQ(s[i], 0) << i - first;
-    EXPECT_EQ(s[first + 350], 101);  // on from where the first sound stopped
-    EXPECT_EQ(s[first + 449], 200);
+        ASSERT_TRUE(ReadWav(path, played, error)) << error;
+        const auto* s = reinterpret_cast<const int16_t*>(played.samples.data());
+        const size_t total = played.samples.size() / 2;
+        const size_t silent = c.silentSamples;
+        size_t first = before;
+        while (first < total && s[first] != 1) ++first;
+        ASSERT_EQ(total, first + 200 + silent) << "100 ms, the pause, 100 ms; " << c.pauseMs;
+        EXPECT_EQ(s[first + 99], 100);
+        for (size_t i = first + 100; i < first + 100 + silent; ++i) ASSERT_EQ(s[i], 0) << i - first;
+        EXPECT_EQ(s[first + 100 + silent], 101);  // on from where the first sound stopped
+        EXPECT_EQ(s[first + 199 + silent], 200);
+    }
 }
 
 TEST_F(SoundTest, ManualClockEndsTimedWaitsWhenItPassesTheDeadline) {

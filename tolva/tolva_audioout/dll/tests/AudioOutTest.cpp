@@ -342,6 +342,25 @@ TEST_F(AudioOutTest, AnEndBetweenThePumpsWakeupsIsPostedOnce) {
     }
 }
 
+TEST_F(AudioOutTest, TheEndIsToldWithinAFewFramesOfTheLastSample) {
+    // The next song starts when the end is told: a late end is a gap between two songs.
+    for (uint length : {1270u, 2530u, 4000u, 9270u}) {
+        CountingSource& source = makeSourceMs(length);
+        play(source);
+        int now = 0;
+        while (window.ends.load() == 0 && now < static_cast<int>(length) + 1000) {
+            run(10, 10);
+            now += 10;
+        }
+        EXPECT_EQ(window.ends.load(), 1) << length;
+        EXPECT_GE(now, static_cast<int>(length)) << "told before the last sample played";
+        EXPECT_LE(now, static_cast<int>(length) + 60) << length;
+        engine->stop();
+        window.ends = 0;
+        endsSeen = 0;
+    }
+}
+
 TEST_F(AudioOutTest, ASourceAtItsEndEndsTheSongWhateverSizeItReported) {
     for (uint length : {3u, 9u}) {
         CountingSource& source = makeSource(length);
