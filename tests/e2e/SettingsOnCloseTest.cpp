@@ -217,7 +217,8 @@ TEST_F(SettingsOnClose, EveryFileIsTheSameAfterACloseInEveryLanguage) {
             for (const auto& [name, content] : start) Put(name, content);
             Put("option.dat", v.options);
             std::vector<std::string> env = Env();
-            env.push_back("LANG=" + locale);
+            // The desktop's language alone decides; a runner's own LC_ALL would override it.
+            env.insert(env.end(), {"LC_ALL", "LC_NUMERIC", "LANG=" + locale});
             env.push_back(std::string("LOCPATH=") + VTN_TEST_LOCALE_DIR);
             ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
             int x = 0, y = 0;
