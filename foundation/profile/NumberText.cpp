@@ -13,7 +13,7 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c, bool hex) {
+bool IsMantissaDigit(char c, bool hex) {
     return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
@@ -23,7 +23,7 @@ bool TooLarge(const char* first, const char* last, bool hex) {
     long long place = 0;  // 1 for the units digit, 0 for the first after the point, -1 next
     bool point = false, nonzero = false;
     const char* p = first;
-    for (; p < last && (IsDigit(*p, hex) || *p == '.'); ++p) {
+    for (; p < last && (IsMantissaDigit(*p, hex) || *p == '.'); ++p) {
         if (*p == '.') {
             point = true;
         } else if (nonzero) {
@@ -62,7 +62,7 @@ std::string FormatFixed(double value, int decimals) {
 namespace {
 
 template <typename Number>
-Number Parse(const char* text, const char** end) {
+Number ParseAs(const char* text, const char** end) {
     if (end != nullptr) *end = text;
     if (text == nullptr) return 0;
     const char* p = text;
@@ -72,7 +72,7 @@ Number Parse(const char* text, const char** end) {
     if (*p == '-' || *p == '+') return 0;  // one sign only
     const char* last = p + std::strlen(p);
     const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-                     (IsDigit(p[2], true) || (p[2] == '.' && IsDigit(p[3], true)));
+                     (IsMantissaDigit(p[2], true) || (p[2] == '.' && IsMantissaDigit(p[3], true)));
     const char* first = hex ? p + 2 : p;
     Number value = 0;
     const auto [stop, error] = std::from_chars(
@@ -87,11 +87,11 @@ Number Parse(const char* text, const char** end) {
 }  // namespace
 
 double ParseDecimal(const char* text, const char** end) {
-    return Parse<double>(text, end);
+    return ParseAs<double>(text, end);
 }
 
 float ParseFloatDecimal(const char* text, const char** end) {
-    return Parse<float>(text, end);
+    return ParseAs<float>(text, end);
 }
 
 }  // namespace vtn::foundation
