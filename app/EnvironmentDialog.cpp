@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/profile/NumberText.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/Window.h"
 
@@ -72,98 +73,82 @@ QRect ToPixels(const QRect& units, const QSizeF& unit) {
     return {left, top, right - left, bottom - top};
 }
 
-struct RadioChoice {
-    int id;
-    const char* value;  // what the option map holds
-};
-
-// A radio group and the option key it stands for; check 0: stored whenever a button is chosen.
-struct RadioKey {
+// The controls of each option the dialog shows, by the option's kind: a radio group's buttons in
+// the order of the option's choices; a yes/no choice's one check box; the fields of a number, a
+// pair or a text. check 0: no check box, the option is stored whenever OK is pressed.
+struct OptionControls {
     const char* key;
     int check;
-    std::vector<RadioChoice> choices;
+    std::vector<int> ids;
 };
 
-const std::vector<RadioKey>& RadioKeys() {
-    static const std::vector<RadioKey> keys = {
-        {"PLAYMODE",
-         Dlg::kPlayModeCheck,
-         {{Dlg::kFile, "FILE"}, {Dlg::kLine, "LINE"}, {Dlg::kMic, "MIC"}, {Dlg::kMidi, "MIDI"}}},
-        {"REPEAT",
-         Dlg::kRepeatCheck,
-         {{Dlg::kRepeatOff, "OFF"}, {Dlg::kRepeatAll, "ALL"}, {Dlg::kRepeatOne, "1"}}},
-        {"FFT",
-         Dlg::kFftCheck,
-         {{Dlg::kFft512, "512"},
-          {Dlg::kFft1024, "1024"},
-          {Dlg::kFft2048, "2048"},
-          {Dlg::kFft4096, "4096"}}},
-        {"MODE",
-         Dlg::kCueCheck,
-         {{Dlg::kPreview, "PREVIEW"},
-          {Dlg::kVOut, "VOUT"},
-          {Dlg::kBoth, "BOTH"},
-          {Dlg::kFullScreen, "FULL"}}},
-        {"AUTOPLAY",
-         Dlg::kAutoPlayCheck,
-         {{Dlg::kSequence, "SEQUENCE"}, {Dlg::kRandom, "RANDOM"}, {Dlg::kBySong, "BYSONG"}}},
+const std::vector<OptionControls>& DialogOptions() {
+    static const std::vector<OptionControls> controls = {
+        {"AUTOPLAY", Dlg::kAutoPlayCheck, {Dlg::kSequence, Dlg::kRandom, Dlg::kBySong}},
+        {"BGINCLUDE", 0, {Dlg::kIncludeBg}},
+        {"BGTYPE", 0, {Dlg::kOriginalSize, Dlg::kExtended, Dlg::kTiled}},
+        {"BYTIME", Dlg::kByTimeCheck, {Dlg::kByTimeMinutes, Dlg::kByTimeSeconds}},
+        {"BYVOLUME", Dlg::kByVolumeCheck, {Dlg::kByVolumeValue}},
+        {"FFT", Dlg::kFftCheck, {Dlg::kFft512, Dlg::kFft1024, Dlg::kFft2048, Dlg::kFft4096}},
+        {"FPS", Dlg::kFpsCheck, {Dlg::kFpsValue}},
+        {"MIDIINPORT", 0, {Dlg::kMidiInPort}},
+        {"MODE", Dlg::kCueCheck, {Dlg::kPreview, Dlg::kVOut, Dlg::kBoth, Dlg::kFullScreen}},
+        {"PLAYLIST", Dlg::kPlayListCheck, {Dlg::kPlayListText}},
+        {"PLAYMODE", Dlg::kPlayModeCheck, {Dlg::kFile, Dlg::kLine, Dlg::kMic, Dlg::kMidi}},
         {"PRESET",
          Dlg::kPresetCheck,
-         {{Dlg::kPresetFull, "ALL"},
-          {Dlg::kPresetOnlyAdded, "ONLYADDED"},
-          {Dlg::kPresetByList, "BYLIST"}}},
-        {"BGTYPE",
-         0,
-         {{Dlg::kOriginalSize, "SAME"}, {Dlg::kExtended, "ENLARGED"}, {Dlg::kTiled, "MULTY"}}},
+         {Dlg::kPresetFull, Dlg::kPresetOnlyAdded, Dlg::kPresetByList}},
+        {"PRESETLIST", Dlg::kPresetListCheck, {Dlg::kPresetListText}},
+        {"QUITTIME", Dlg::kQuitTimeCheck, {Dlg::kQuitHour, Dlg::kQuitMinute}},
+        {"REPEAT", Dlg::kRepeatCheck, {Dlg::kRepeatOff, Dlg::kRepeatAll, Dlg::kRepeatOne}},
+        {"RES", Dlg::kResCheck, {Dlg::kResWidth, Dlg::kResHeight}},
+        {"SHAPEINCLUDE", 0, {Dlg::kIncludeShape}},
+        {"TRANSITION", Dlg::kTransitionCheck, {Dlg::kTransitionValue}},
+        {"VOLUME", Dlg::kVolumeCheck, {Dlg::kVolumeValue}},
     };
-    return keys;
+    return controls;
 }
 
-const RadioKey& Radio(const char* key) {
-    for (const RadioKey& r : RadioKeys())
-        if (std::string(r.key) == key) return r;
+const app::OptionSpec& Spec(const char* key) {
+    const app::OptionSpec* option = app::FindOption(key);
+    if (option == nullptr) std::abort();
+    return *option;
+}
+
+const OptionControls& ControlsOf(const char* key) {
+    for (const OptionControls& c : DialogOptions())
+        if (std::string(c.key) == key) return c;
     std::abort();
 }
 
-struct IntField {
-    int id;
-    std::optional<app::NumberRange> range;
-};
-// In the order the dialog reads them on OK.
-using Ranges = app::OptionRanges;
-const IntField kIntFields[] = {
-    {Dlg::kByTimeMinutes, {}},
-    {Dlg::kByTimeSeconds, {}},
-    {Dlg::kByVolumeValue, Ranges::kByVolume},
-    {Dlg::kFpsValue, Ranges::kFps},
-    {Dlg::kQuitHour, Ranges::kQuitHour},
-    {Dlg::kQuitMinute, Ranges::kQuitMinute},
-    {Dlg::kResWidth, {}},
-    {Dlg::kResHeight, {}},
-    {Dlg::kVolumeValue, Ranges::kVolume},
-    {Dlg::kMidiInPort, {}},
-};
-
-std::optional<long> ParseInt(const std::string& text) {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return v;
+// A choice shown as one check box: ticked for its first word.
+bool IsFlag(const app::OptionSpec& option, const OptionControls& controls) {
+    return option.kind == app::OptionKind::kChoice && controls.ids.size() == 1;
+}
+bool IsRadioGroup(const app::OptionSpec& option) {
+    return !option.choices.empty() && option.kind != app::OptionKind::kWhole;
 }
 
-std::optional<double> ParseReal(const std::string& text) {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(s, &end);
-    // The time is stored as a float: a larger number would be written as "inf".
-    if (end == s || !std::isfinite(static_cast<float>(v))) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return v;
+// The whole-number fields in the order OK reads them, each with its option and which number of
+// the option it holds.
+struct IntField {
+    int id;
+    const char* key;
+    int part;
+};
+const IntField kIntFields[] = {
+    {Dlg::kByTimeMinutes, "BYTIME", 0},   {Dlg::kByTimeSeconds, "BYTIME", 1},
+    {Dlg::kByVolumeValue, "BYVOLUME", 0}, {Dlg::kFpsValue, "FPS", 0},
+    {Dlg::kQuitHour, "QUITTIME", 0},      {Dlg::kQuitMinute, "QUITTIME", 1},
+    {Dlg::kResWidth, "RES", 0},           {Dlg::kResHeight, "RES", 1},
+    {Dlg::kVolumeValue, "VOLUME", 0},     {Dlg::kMidiInPort, "MIDIINPORT", 0},
+};
+
+// What the dialog takes in the field: the option's range of that number.
+std::optional<app::NumberRange> RangeOf(const IntField& f) {
+    const app::OptionSpec& option = Spec(f.key);
+    if (option.kind == app::OptionKind::kByTime) return std::nullopt;
+    return f.part == 0 ? option.range : option.secondRange;
 }
 
 std::string Format(const char* format, int a, int b) {
@@ -200,7 +185,7 @@ struct CEnvironmentDlg::Controls {
         Edit(id)->setText(QString::fromStdString(text));
     }
     void SetInt(int id, int v) const { Edit(id)->setText(QString::number(v)); }
-    int Int(int id) const { return static_cast<int>(ParseInt(Text(id)).value_or(0)); }
+    int Int(int id) const { return app::WholeNumber(Text(id)).value_or(0); }
     bool Ticked(int id) const { return Check(id)->isChecked(); }
     void Tick(int id, bool on) const { Check(id)->setChecked(on); }
 };
@@ -251,17 +236,16 @@ void CEnvironmentDlg::Build() {
     };
     auto radios = [&](const char* key, std::initializer_list<const char*> texts,
                       std::initializer_list<int> xs, int y, std::initializer_list<int> ws) {
-        const RadioKey& r = Radio(key);
         auto* buttons = new QButtonGroup(d);
         c.groups[key] = buttons;
         auto text = texts.begin();
         auto x = xs.begin();
         auto w = ws.begin();
-        for (const RadioChoice& choice : r.choices) {
+        for (int id : ControlsOf(key).ids) {
             auto* b = new QRadioButton(*text++, d);
             place(b, *x++, y, *w++, 10);
-            buttons->addButton(b, choice.id);
-            c.byId[choice.id] = b;
+            buttons->addButton(b, id);
+            c.byId[id] = b;
         }
     };
     auto edit = [&](int id, int x, int y, int w, int h) {
@@ -368,83 +352,60 @@ void CEnvironmentDlg::OnReset() {
 
 void CEnvironmentDlg::FillFromOptions() {
     Controls& c = *m_controls;
-    auto find = [this](const char* key) -> const std::string* {
-        const auto it = m_options.find(key);
-        return it == m_options.end() ? nullptr : &it->second;
-    };
-    for (const RadioKey& r : RadioKeys()) {
-        if (r.check == 0) continue;
-        const std::string* v = find(r.key);
-        if (v == nullptr) continue;
-        c.Tick(r.check, true);
-        for (const RadioChoice& choice : r.choices)
-            if (*v == choice.value) c.RadioButton(choice.id)->setChecked(true);
-    }
-    struct TextKey {
-        const char* key;
-        int check;
-        int field;
-    };
-    for (const TextKey& t : {TextKey{"PLAYLIST", kPlayListCheck, kPlayListText},
-                             TextKey{"PRESETLIST", kPresetListCheck, kPresetListText}})
-        if (const std::string* v = find(t.key)) {
-            c.Tick(t.check, true);
-            c.SetText(t.field, *v);
+    using Kind = app::OptionKind;
+    for (const OptionControls& controls : DialogOptions()) {
+        const auto found = m_options.find(controls.key);
+        if (found == m_options.end()) continue;
+        const std::string& v = found->second;
+        const app::OptionSpec& option = Spec(controls.key);
+        const std::vector<int>& ids = controls.ids;
+        if (IsFlag(option, controls)) {
+            c.Tick(ids[0], v == option.choices[0]);
+            continue;
         }
-    struct IntKey {
-        const char* key;
-        int check;
-        int field;
-    };
-    for (const IntKey& n :
-         {IntKey{"VOLUME", kVolumeCheck, kVolumeValue}, IntKey{"FPS", kFpsCheck, kFpsValue},
-          IntKey{"BYVOLUME", kByVolumeCheck, kByVolumeValue}})
-        if (const std::string* v = find(n.key)) {
-            c.Tick(n.check, true);
-            c.SetInt(n.field, app::LeadingInt(*v));
+        if (controls.check != 0) c.Tick(controls.check, true);
+        if (IsRadioGroup(option)) {
+            // A value the dialog does not know shows no button chosen.
+            QButtonGroup* group = c.groups.at(controls.key);
+            group->setExclusive(false);
+            for (size_t i = 0; i < ids.size(); ++i)
+                c.RadioButton(ids[i])->setChecked(v == option.choices[i]);
+            group->setExclusive(true);
+            continue;
         }
-    struct PairKey {
-        const char* key;
-        char separator;
-        int check;
-        int first;
-        int second;
-    };
-    // The numbers as saved: the start holds them to what its controls take, the dialog does not.
-    if (const std::string* v = find("BYTIME")) {
-        c.Tick(kByTimeCheck, true);
-        const app::ByTime t = app::ParseByTime(*v).value_or(app::ByTime{});
-        c.SetInt(kByTimeMinutes, t.minutes);
-        c.SetInt(kByTimeSeconds, t.seconds);
-    }
-    for (const PairKey& p : {PairKey{"RES", '*', kResCheck, kResWidth, kResHeight},
-                             PairKey{"QUITTIME", ':', kQuitTimeCheck, kQuitHour, kQuitMinute}})
-        if (const std::string* v = find(p.key)) {
-            c.Tick(p.check, true);
-            const app::IntPair pair = app::SplitIntPair(*v, p.separator);
-            c.SetInt(p.first, pair.first);
-            c.SetInt(p.second, pair.second);
+        // The numbers as saved: the start holds them to what its controls take, the dialog
+        // does not.
+        switch (option.kind) {
+            case Kind::kWhole:
+                c.SetInt(ids[0], app::LeadingInt(v));
+                break;
+            case Kind::kPair: {
+                const app::IntPair pair = app::SplitIntPair(v, option.separator);
+                c.SetInt(ids[0], pair.first);
+                c.SetInt(ids[1], pair.second);
+                break;
+            }
+            case Kind::kByTime: {
+                const app::ByTime t = app::ParseByTime(v).value_or(app::ByTime{});
+                c.SetInt(ids[0], t.minutes);
+                c.SetInt(ids[1], t.seconds);
+                break;
+            }
+            case Kind::kSeconds:
+                c.Edit(ids[0])->setText(
+                    QString::number(foundation::ParseDecimal(v.c_str()), 'g', 6));
+                break;
+            case Kind::kText:
+            case Kind::kChoice:
+                c.SetText(ids[0], v);
+                break;
         }
-    if (const std::string* v = find("TRANSITION")) {
-        c.Tick(kTransitionCheck, true);
-        c.Edit(kTransitionValue)
-            ->setText(QString::number(std::strtod(v->c_str(), nullptr), 'g', 6));
-    }
-    if (const std::string* v = find("BGINCLUDE")) c.Tick(kIncludeBg, *v == "TRUE");
-    if (const std::string* v = find("SHAPEINCLUDE")) c.Tick(kIncludeShape, *v == "TRUE");
-    if (const std::string* v = find("MIDIINPORT")) c.SetInt(kMidiInPort, app::LeadingInt(*v));
-    if (const std::string* v = find("BGTYPE")) {
-        // An unknown style shows no button chosen.
-        QButtonGroup* bg = c.groups.at("BGTYPE");
-        bg->setExclusive(false);
-        for (const RadioChoice& choice : Radio("BGTYPE").choices)
-            c.RadioButton(choice.id)->setChecked(*v == choice.value);
-        bg->setExclusive(true);
     }
 }
 
 bool CEnvironmentDlg::OnOK() {
     Controls& c = *m_controls;
+    using Kind = app::OptionKind;
     auto refuse = [&](int id, const std::string& text) {
         ui::MessageBox(nullptr, text, kCaption, ui::MB_ICONWARNING);
         c.Edit(id)->setFocus();
@@ -452,67 +413,64 @@ bool CEnvironmentDlg::OnOK() {
         return false;
     };
     for (const IntField& f : kIntFields) {
-        const std::optional<long> v = ParseInt(c.Text(f.id));
+        const std::optional<int> v = app::WholeNumber(c.Text(f.id));
         if (!v) return refuse(f.id, "Please enter an integer.");
-        if (f.range && (*v < f.range->low || *v > f.range->high))
-            return refuse(f.id, Format("Please enter an integer between %d and %d.", f.range->low,
-                                       f.range->high));
+        const std::optional<app::NumberRange> range = RangeOf(f);
+        if (range && (*v < range->low || *v > range->high))
+            return refuse(f.id, Format("Please enter an integer between %d and %d.", range->low,
+                                       range->high));
     }
-    const std::optional<double> transition = ParseReal(c.Text(kTransitionValue));
-    if (!transition) return refuse(kTransitionValue, "Please enter a number.");
+    // The time is stored as a float: a larger number would be written as "inf".
+    const std::optional<double> transition = app::ParseSeconds(c.Text(kTransitionValue));
+    if (!transition || !std::isfinite(static_cast<float>(*transition)))
+        return refuse(kTransitionValue, "Please enter a number.");
     // option.dat keeps one line for each value.
-    for (int id : {kPlayListText, kPresetListText})
-        if (app::HoldsLineBreak(c.Text(id)))
-            return refuse(id, "The text cannot hold a line break.");
+    for (const OptionControls& controls : DialogOptions())
+        if (Spec(controls.key).kind == Kind::kText && !IsRadioGroup(Spec(controls.key)) &&
+            app::HoldsLineBreak(c.Text(controls.ids[0])))
+            return refuse(controls.ids[0], "The text cannot hold a line break.");
 
     app::OptionMap out;
-    auto storeRadio = [&](const char* key) {
-        const RadioKey& r = Radio(key);
-        if (r.check != 0 && !c.Ticked(r.check)) return;
-        for (const RadioChoice& choice : r.choices)
-            if (c.RadioButton(choice.id)->isChecked()) {
-                out[key] = choice.value;
-                return;
-            }
-    };
-    auto storeText = [&](const char* key, int check, int field) {
-        if (c.Ticked(check) && !c.Text(field).empty()) out[key] = c.Text(field);
-    };
-    auto storePair = [&](const char* key, int check, const char* format, int a, int b) {
-        if (c.Ticked(check)) out[key] = Format(format, c.Int(a), c.Int(b));
-    };
-    storeRadio("PLAYMODE");
-    storeText("PLAYLIST", kPlayListCheck, kPlayListText);
-    storeRadio("REPEAT");
-    if (c.Ticked(kVolumeCheck)) out["VOLUME"] = std::to_string(c.Int(kVolumeValue));
-    storeRadio("FFT");
-    storePair("RES", kResCheck, "%d*%d", kResWidth, kResHeight);
-    if (c.Ticked(kFpsCheck)) out["FPS"] = std::to_string(c.Int(kFpsValue));
-    storeRadio("MODE");
-    storeRadio("AUTOPLAY");
-    storePair("BYTIME", kByTimeCheck, "%d:%d", kByTimeMinutes, kByTimeSeconds);
-    if (c.Ticked(kByVolumeCheck)) out["BYVOLUME"] = std::to_string(c.Int(kByVolumeValue));
-    storeRadio("BGTYPE");
-    storeRadio("PRESET");
-    storeText("PRESETLIST", kPresetListCheck, kPresetListText);
-    if (c.Ticked(kTransitionCheck)) {
-        char text[64];
-        std::snprintf(text, sizeof(text), "%f", static_cast<float>(*transition));
-        out["TRANSITION"] = text;
+    for (const OptionControls& controls : DialogOptions()) {
+        const app::OptionSpec& option = Spec(controls.key);
+        const std::vector<int>& ids = controls.ids;
+        if (IsFlag(option, controls)) {
+            out[controls.key] = option.choices[c.Ticked(ids[0]) ? 0 : 1];
+            continue;
+        }
+        if (controls.check != 0 && !c.Ticked(controls.check)) continue;
+        if (IsRadioGroup(option)) {
+            // The first chosen button; none chosen stores nothing.
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (c.RadioButton(ids[i])->isChecked()) {
+                    out[controls.key] = option.choices[i];
+                    break;
+                }
+            continue;
+        }
+        switch (option.kind) {
+            case Kind::kWhole:
+                out[controls.key] = std::to_string(c.Int(ids[0]));
+                break;
+            case Kind::kPair:
+            case Kind::kByTime:
+                out[controls.key] = app::FormatPair(option, c.Int(ids[0]), c.Int(ids[1]));
+                break;
+            case Kind::kSeconds:
+                out[controls.key] = app::FormatSeconds(static_cast<float>(*transition));
+                break;
+            case Kind::kText:
+            case Kind::kChoice:
+                if (!c.Text(ids[0]).empty()) out[controls.key] = c.Text(ids[0]);
+                break;
+        }
     }
-    storePair("QUITTIME", kQuitTimeCheck, "%d:%d", kQuitHour, kQuitMinute);
-    out["BGINCLUDE"] = c.Ticked(kIncludeBg) ? "TRUE" : "FALSE";
-    out["SHAPEINCLUDE"] = c.Ticked(kIncludeShape) ? "TRUE" : "FALSE";
-    out["MIDIINPORT"] = std::to_string(c.Int(kMidiInPort));
-    // Settings the dialog does not show (the information page, the web site) stay.
-    static const char* const kDialogKeys[] = {
-        "AUTOPLAY", "BGINCLUDE",    "BGTYPE",     "BYTIME",   "BYVOLUME",
-        "FFT",      "FPS",          "MIDIINPORT", "MODE",     "PLAYLIST",
-        "PLAYMODE", "PRESET",       "PRESETLIST", "QUITTIME", "REPEAT",
-        "RES",      "SHAPEINCLUDE", "TRANSITION", "VOLUME"};
-    for (const auto& [key, value] : m_options)
-        if (std::find(std::begin(kDialogKeys), std::end(kDialogKeys), key) == std::end(kDialogKeys))
-            out[key] = value;
+    // Settings the dialog does not show (the information page, the web site, keys of other
+    // versions) stay.
+    for (const auto& [key, value] : m_options) {
+        const app::OptionSpec* option = app::FindOption(key);
+        if (option == nullptr || !option->inDialog) out[key] = value;
+    }
     m_options = std::move(out);
     return true;
 }

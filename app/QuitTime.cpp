@@ -1,19 +1,12 @@
 #include "app/QuitTime.h"
 
-#include <cstdlib>
+#include "app/StartOptions.h"
 
 namespace vtn::app {
 
 QuitTime ParseQuitTime(const std::string& text) {
-    QuitTime q;
-    const auto colon = text.find(':');
-    if (colon == std::string::npos) {
-        q.minute = std::atoi(text.c_str());
-    } else {
-        q.hour = std::atoi(text.substr(0, colon).c_str());
-        q.minute = std::atoi(text.substr(colon + 1).c_str());
-    }
-    return q;
+    const IntPair pair = SplitIntPair(text, ':');
+    return {pair.first, pair.second};
 }
 
 long long QuitDelayMs(const QuitTime& quit, const std::tm& now) {

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/profile/NumberText.h"
+#include "panels/AutoPresetMode.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 
@@ -45,41 +47,51 @@ void ForEachOptionPair(const std::string& text, Take take) {
         take(CutAtLastCr(lines[i]), CutAtLastCr(lines[i + 1]), i + 1);
 }
 
-// A whole decimal integer (sign allowed, blanks around it), or nothing.
-std::optional<long long> WholeInt(const std::string& text) {
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The one reading of a whole number: blanks, a sign, decimal digits held at the ends of int.
+struct IntScan {
+    int value{};
+    bool digits{};  // at least one digit
+    bool whole{};   // digits, then nothing but blanks, and within int
+};
+
+IntScan ScanInt(const std::string& text) {
+    IntScan scan;
     const char* s = text.c_str();
-    while (*s == ' ' || *s == '\t') ++s;
-    if (*s == '\0') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return v;
+    while (IsBlank(*s)) ++s;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    long long v = 0;
+    bool beyond = false;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        scan.digits = true;
+        v = v * 10 + (*s - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            v = static_cast<long long>(INT_MAX) + 1;
+            beyond = true;
+        }
+    }
+    if (negative) v = -v;
+    beyond = beyond || v > INT_MAX;
+    scan.value = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    while (IsBlank(*s)) ++s;
+    scan.whole = scan.digits && *s == '\0' && !beyond;
+    return scan;
 }
 
-// A whole number that fits an int, as the dialog writes one.
-std::optional<int> WholeIntValue(const std::string& text) {
-    const std::optional<long long> v = WholeInt(text);
-    if (!v || *v < INT_MIN || *v > INT_MAX) return std::nullopt;
-    return static_cast<int>(*v);
-}
-
-std::string RefuseInt(const std::string& value) {
-    return WholeIntValue(value) ? std::string() : "not a whole number";
-}
-
-std::string RefuseInt(const std::string& value, NumberRange range) {
-    const std::optional<int> v = WholeIntValue(value);
+std::string RefuseInt(const std::string& value, std::optional<NumberRange> range = {}) {
+    const std::optional<int> v = WholeNumber(value);
     if (!v) return "not a whole number";
-    if (*v < range.low || *v > range.high)
-        return "out of the range " + std::to_string(range.low) + " to " +
-               std::to_string(range.high);
+    if (range && (*v < range->low || *v > range->high))
+        return "out of the range " + std::to_string(range->low) + " to " +
+               std::to_string(range->high);
     return {};
 }
 
-std::string RefuseChoice(const std::string& value, std::initializer_list<const char*> choices) {
+std::string RefuseChoice(const std::string& value, const std::vector<const char*>& choices) {
     for (const char* c : choices)
         if (value == c) return {};
     std::string list;
@@ -89,17 +101,94 @@ std::string RefuseChoice(const std::string& value, std::initializer_list<const c
 
 // Two whole numbers around `separator`, each in its range when one is given.
 std::string RefusePair(const std::string& value, char separator,
-                       std::optional<NumberRange> firstRange = {},
-                       std::optional<NumberRange> secondRange = {}) {
+                       std::optional<NumberRange> firstRange,
+                       std::optional<NumberRange> secondRange) {
     const auto at = value.find(separator);
     if (at == std::string::npos) return std::string("no \"") + separator + "\"";
-    const std::string first = value.substr(0, at), second = value.substr(at + 1);
-    const std::string firstWhy = firstRange ? RefuseInt(first, *firstRange) : RefuseInt(first);
+    const std::string firstWhy = RefuseInt(value.substr(0, at), firstRange);
     if (!firstWhy.empty()) return "first part " + firstWhy;
-    const std::string secondWhy = secondRange ? RefuseInt(second, *secondRange) : RefuseInt(second);
+    const std::string secondWhy = RefuseInt(value.substr(at + 1), secondRange);
     return secondWhy.empty() ? std::string() : "second part " + secondWhy;
 }
 }  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+    using K = OptionKind;
+    using R = OptionRanges;
+    static const std::vector<OptionSpec> table = {
+        {.name = "AUTOPLAY", .kind = K::kChoice, .choices = {"SEQUENCE", "RANDOM", "BYSONG"}},
+        {.name = "BGINCLUDE", .kind = K::kChoice, .choices = {"TRUE", "FALSE"}},
+        {.name = "BGTYPE", .kind = K::kChoice, .choices = {"SAME", "ENLARGED", "MULTY"}},
+        {.name = "BYTIME", .kind = K::kByTime, .separator = ':', .takesOff = true},
+        {.name = "BYVOLUME", .kind = K::kWhole, .range = R::kByVolume, .takesOff = true},
+        {.name = "FFT", .kind = K::kChoice, .choices = {"512", "1024", "2048", "4096"}},
+        {.name = "FPS", .kind = K::kWhole, .range = R::kFps},
+        {.name = "INFOPAGE", .kind = K::kText, .inDialog = false},
+        {.name = "MIDIINPORT", .kind = K::kWhole},
+        {.name = "MODE", .kind = K::kChoice, .choices = {"PREVIEW", "VOUT", "BOTH", "FULL"}},
+        {.name = "PLAYLIST", .kind = K::kText},
+        {.name = "PLAYMODE", .kind = K::kChoice, .choices = {"FILE", "LINE", "MIC", "MIDI"}},
+        // The dialog's words; the start also takes a bracketed list of preset numbers.
+        {.name = "PRESET", .kind = K::kText, .choices = {"ALL", "ONLYADDED", "BYLIST"}},
+        {.name = "PRESETLIST", .kind = K::kText},
+        // A quit time that is no clock time powers nothing off.
+        {.name = "QUITTIME",
+         .kind = K::kPair,
+         .separator = ':',
+         .range = R::kQuitHour,
+         .secondRange = R::kQuitMinute,
+         .startRefusesRange = true},
+        {.name = "REPEAT", .kind = K::kChoice, .choices = {"OFF", "ALL", "1"}},
+        {.name = "RES", .kind = K::kPair, .separator = '*'},
+        {.name = "SHAPEINCLUDE", .kind = K::kChoice, .choices = {"TRUE", "FALSE"}},
+        // Any finite time is cut to 0 to 9.9 when it is applied.
+        {.name = "TRANSITION", .kind = K::kSeconds},
+        {.name = "VOLUME", .kind = K::kWhole, .range = R::kVolume},
+        {.name = "WEBSITE", .kind = K::kText, .inDialog = false},
+    };
+    return table;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& o : OptionTable())
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+    const IntScan scan = ScanInt(text);
+    return scan.whole ? std::optional<int>(scan.value) : std::nullopt;
+}
+
+int LeadingInt(const std::string& text) {
+    return ScanInt(text).value;
+}
+
+std::optional<IntPair> ParsePair(const std::string& text, char separator) {
+    const auto at = text.find(separator);
+    if (at == std::string::npos) return std::nullopt;
+    const std::optional<int> first = WholeNumber(text.substr(0, at));
+    const std::optional<int> second = WholeNumber(text.substr(at + 1));
+    if (!first || !second) return std::nullopt;
+    return IntPair{*first, *second};
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+    const char* s = text.c_str();
+    const char* end = nullptr;
+    const double t = foundation::ParseDecimal(s, &end);
+    while (IsBlank(*end)) ++end;
+    if (end == s || *end != '\0' || !std::isfinite(t)) return std::nullopt;
+    return t;
+}
+
+std::string FormatPair(const OptionSpec& option, int first, int second) {
+    return std::to_string(first) + option.separator + std::to_string(second);
+}
+
+std::string FormatSeconds(float seconds) {
+    return foundation::FormatFixed(seconds, 6);
+}
 
 OptionMap ParseOptionText(const std::string& text) {
     OptionMap options;
@@ -122,31 +211,24 @@ OptionMap ParseCheckedOptionText(const std::string& text, std::vector<std::strin
 }
 
 std::string RefuseOptionValue(const std::string& key, const std::string& value) {
-    if (key == "AUTOPLAY") return RefuseChoice(value, {"SEQUENCE", "RANDOM", "BYSONG"});
-    if (key == "BGINCLUDE" || key == "SHAPEINCLUDE") return RefuseChoice(value, {"TRUE", "FALSE"});
-    if (key == "BGTYPE") return RefuseChoice(value, {"SAME", "ENLARGED", "MULTY"});
-    if (key == "BYTIME")
-        return value == "OFF" || ParseByTime(value) ? std::string() : "not minutes:seconds";
-    if (key == "BYVOLUME") return value == "OFF" ? std::string() : RefuseInt(value);
-    if (key == "FFT") return RefuseChoice(value, {"512", "1024", "2048", "4096"});
-    if (key == "FPS" || key == "MIDIINPORT" || key == "VOLUME") return RefuseInt(value);
-    if (key == "MODE") return RefuseChoice(value, {"PREVIEW", "VOUT", "BOTH", "FULL"});
-    if (key == "PLAYMODE") return RefuseChoice(value, {"FILE", "LINE", "MIC", "MIDI"});
-    if (key == "PLAYLIST" || key == "PRESET" || key == "PRESETLIST" || key == "INFOPAGE" ||
-        key == "WEBSITE")
-        return {};
-    // A quit time that is no clock time powers nothing off.
-    if (key == "QUITTIME")
-        return RefusePair(value, ':', OptionRanges::kQuitHour, OptionRanges::kQuitMinute);
-    if (key == "REPEAT") return RefuseChoice(value, {"OFF", "ALL", "1"});
-    if (key == "RES") return RefusePair(value, '*');
-    if (key == "TRANSITION") {
-        const char* s = value.c_str();
-        char* end = nullptr;
-        const double t = std::strtod(s, &end);
-        while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-        if (end == s || *end != '\0' || !std::isfinite(t)) return "not a number of seconds";
-        return {};  // any finite time is cut to 0 to 9.9 when it is applied
+    const OptionSpec* option = FindOption(key);
+    if (option == nullptr) return "not an option of this program";
+    if (option->takesOff && value == "OFF") return {};
+    const bool refuseRange = option->startRefusesRange;
+    switch (option->kind) {
+        case OptionKind::kChoice:
+            return RefuseChoice(value, option->choices);
+        case OptionKind::kWhole:
+            return RefuseInt(value, refuseRange ? option->range : std::nullopt);
+        case OptionKind::kPair:
+            return RefusePair(value, option->separator, refuseRange ? option->range : std::nullopt,
+                              refuseRange ? option->secondRange : std::nullopt);
+        case OptionKind::kByTime:
+            return ParseByTime(value) ? std::string() : "not minutes:seconds";
+        case OptionKind::kSeconds:
+            return ParseSeconds(value) ? std::string() : "not a number of seconds";
+        case OptionKind::kText:
+            return {};
     }
     return "not an option of this program";
 }
@@ -154,9 +236,9 @@ std::string RefuseOptionValue(const std::string& key, const std::string& value) 
 std::optional<ByTime> ParseByTime(const std::string& value) {
     const auto colon = value.find(':');
     const std::optional<int> minutes =
-        colon == std::string::npos ? std::optional<int>(0) : WholeIntValue(value.substr(0, colon));
+        colon == std::string::npos ? std::optional<int>(0) : WholeNumber(value.substr(0, colon));
     const std::optional<int> seconds =
-        WholeIntValue(colon == std::string::npos ? value : value.substr(colon + 1));
+        WholeNumber(colon == std::string::npos ? value : value.substr(colon + 1));
     if (!minutes || !seconds) return std::nullopt;
     return ByTime{*minutes, *seconds};
 }
@@ -167,7 +249,7 @@ int ByTime::SliderSeconds() const {
 }
 
 std::optional<int> ByVolumeOptionLevel(const std::string& value) {
-    const std::optional<int> v = WholeIntValue(value);
+    const std::optional<int> v = WholeNumber(value);
     if (!v) return std::nullopt;
     return std::clamp(*v, OptionRanges::kByVolume.low, OptionRanges::kByVolume.high);
 }
@@ -203,11 +285,6 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
     return result.Ok();
 }
 
-int LeadingInt(const std::string& text) {
-    const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
-
 IntPair SplitIntPair(const std::string& text, char separator) {
     const auto at = text.find(separator);
     if (at == std::string::npos) return {0, LeadingInt(text)};
@@ -223,7 +300,7 @@ int FftOptionAction(const std::string& value) {
 }
 
 int FpsOptionRow(const std::string& value) {
-    const int v = LeadingInt(value);
+    const int v = WholeNumber(value).value_or(0);
     return v > 60 ? 3 : v > 30 ? 2 : v > 15 ? 1 : 0;
 }
 
@@ -233,13 +310,13 @@ int FpsOfRow(int row) {
 }
 
 float TransitionOptionSeconds(const std::string& value) {
-    const float t = std::strtof(value.c_str(), nullptr);
-    // NaN would pass the clamp and reach every whole-number use of the time.
-    return std::isfinite(t) ? std::clamp(t, 0.0f, 9.9f) : 0.0f;
+    // Held in double, so a time beyond any float still ends at the top.
+    const double t = ParseSeconds(value).value_or(0.0);
+    return static_cast<float>(std::clamp(t, 0.0, double{OptionRanges::kMaxTransitionSeconds}));
 }
 
 int ChooseResolutionRow(const std::vector<Resolution>& items, const std::string& value) {
-    const IntPair wanted = SplitIntPair(value, '*');
+    const IntPair wanted = ParsePair(value, '*').value_or(IntPair{});
     const long long area = static_cast<long long>(wanted.first) * wanted.second;
     long long best = 10'000'000;
     int row = 0;
@@ -283,15 +360,15 @@ AutoPresetPlan PlanAutoPreset(const OptionMap& options) {
     bool present = false;
     if (const auto it = options.find("AUTOPLAY"); it != options.end()) {
         present = true;
-        if (it->second == "SEQUENCE") plan.mode = 3;
-        if (it->second == "RANDOM") plan.mode = 5;
-        if (it->second == "BYSONG") plan.mode = 9;
+        if (it->second == "SEQUENCE") plan.mode = kAutoBase | kAutoSequence;
+        if (it->second == "RANDOM") plan.mode = kAutoBase | kAutoRandom;
+        if (it->second == "BYSONG") plan.mode = kAutoBase | kAutoBySong;
     }
     if (const auto it = options.find("BYTIME"); it != options.end()) {
         present = true;
         const std::optional<ByTime> t = ParseByTime(it->second);
         if (it->second != "OFF" && t) {
-            plan.mode |= 16;
+            plan.mode |= kAutoByTime;
             plan.setByTime = true;
             plan.byTimeSeconds = t->SliderSeconds();
         }
@@ -300,7 +377,7 @@ AutoPresetPlan PlanAutoPreset(const OptionMap& options) {
         present = true;
         const std::optional<int> level = ByVolumeOptionLevel(it->second);
         if (it->second != "OFF" && level) {
-            plan.mode |= 32;
+            plan.mode |= kAutoByVolume;
             plan.setByVolume = true;
             plan.byVolumeLevel = *level;
         }

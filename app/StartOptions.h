@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "panels/AutoPresetMode.h"
+
 namespace vtn::app {
 
 using OptionMap = std::map<std::string, std::string>;
 
-// The ranges of the options' numbers, one table for the Environment dialog, which refuses a
-// field outside its range, and for the start, which applies a value outside it at the nearest
-// end where the program's own control stops there, and not at all where the value would be no
-// clock time.
+// The ranges of the options' numbers. The Environment dialog refuses a field outside its range;
+// the start applies a value outside it at the nearest end where the program's own control stops
+// there, and not at all where the value would be no clock time.
 struct NumberRange {
     int low;
     int high;
@@ -27,7 +28,36 @@ struct OptionRanges {
     static constexpr NumberRange kQuitHour{0, 23};
     static constexpr NumberRange kQuitMinute{0, 59};
     static constexpr NumberRange kByTimeSeconds{1, 600};  // the by-time slider's
+    static constexpr float kMaxTransitionSeconds = 9.9f;
 };
+
+// What an option's value is, and so how it is read, checked and written.
+enum class OptionKind {
+    kChoice,   // one of `choices`
+    kWhole,    // a whole number, "%d"
+    kPair,     // two whole numbers around `separator`, "%d*%d" or "%d:%d"
+    kByTime,   // minutes and seconds around ':', or seconds alone
+    kSeconds,  // a decimal number of seconds, "%f" (six decimals, a point in every locale)
+    kText,     // any text of one line; `choices`, when there are some, are what the dialog offers
+};
+
+// One option of option.dat: the one table the reader, the start, the dialog and its writer share.
+struct OptionSpec {
+    const char* name;
+    OptionKind kind;
+    std::vector<const char*> choices;  // in the order of the dialog's buttons
+    char separator{};                  // kPair
+    std::optional<NumberRange> range;  // kWhole, and a pair's first number: what the dialog takes
+    std::optional<NumberRange> secondRange;  // a pair's second number
+    bool takesOff{};                         // "OFF" is a value too: the feature stays off
+    bool startRefusesRange{};                // the start does not apply a number outside the ranges
+    bool inDialog{true};                     // the dialog shows it, and OK replaces it
+};
+
+// Every option this program knows, in the file's order (ascending byte order of the names).
+const std::vector<OptionSpec>& OptionTable();
+// The option of that name, or null.
+const OptionSpec* FindOption(const std::string& name);
 
 // The pairs of the file's text; every line is cut at its last CR, a last key line without its
 // value line is dropped, and a later pair with the same key wins.
@@ -60,15 +90,28 @@ OptionFileRead ReadOptionFile(const std::string& path, OptionMap* options);
 bool WriteFileReplacing(const std::string& path, const std::string& bytes,
                         std::string* error = nullptr);
 
-// Leading decimal digits (with sign) as an int, held at the ends of int; 0 when there are none.
+// The two readings of a whole number, over one scanner: blanks, a sign, decimal digits.
+// The start reads a value whole (blanks around it allowed) and within int, or not at all.
+std::optional<int> WholeNumber(const std::string& text);
+// What the dialog shows of a saved value: its leading digits (with sign) as an int, held at the
+// ends of int; 0 when there are none.
 int LeadingInt(const std::string& text);
-// The two integers around the first `separator` ("3:20", "800*600"); without it the first is 0
-// and the second the whole text.
 struct IntPair {
     int first{};
     int second{};
 };
+// The two whole numbers around the first `separator`, or nothing.
+std::optional<IntPair> ParsePair(const std::string& text, char separator);
+// The leading integers around the first `separator` ("3:20", "800*600"); without it the first
+// is 0 and the second the whole text.
 IntPair SplitIntPair(const std::string& text, char separator);
+// A decimal number of seconds, the whole text (blanks around it allowed), finite; read with a
+// point in every locale.
+std::optional<double> ParseSeconds(const std::string& text);
+
+// The value texts the dialog writes.
+std::string FormatPair(const OptionSpec& option, int first, int second);
+std::string FormatSeconds(float seconds);
 
 // "BYTIME": minutes and seconds ("%d:%d"; a value without ":" is seconds alone), each a whole
 // int. The one reader of the option's value; nothing when a part is not such a number.
@@ -88,7 +131,7 @@ std::optional<int> ByVolumeOptionLevel(const std::string& value);
 // "FPS": the frame-rate list's row (0: 15, 1: 30, 2: 60, 3: 120) for the value, and its rate.
 int FpsOptionRow(const std::string& value);
 int FpsOfRow(int row);
-// "TRANSITION": seconds, 0 to 9.9.
+// "TRANSITION": seconds, 0 to 9.9; 0 when not a number.
 float TransitionOptionSeconds(const std::string& value);
 
 struct Resolution {
@@ -109,7 +152,7 @@ PresetOptionPlan PlanPresetOption(const std::string& value, int listCount);
 // "AUTOPLAY", "BYTIME", "BYVOLUME": the automatic preset change's mode word and sliders.
 struct AutoPresetPlan {
     bool apply{};  // false: the saved mode stays as it is
-    uint32_t mode{1};
+    uint32_t mode{kAutoBase};
     bool setByTime{};
     int byTimeSeconds{};
     bool setByVolume{};

@@ -15,16 +15,7 @@
 #include "foundation/yui/YUIRegionWnd.h"
 #include "foundation/yui/YUISliderWnd.h"
 #include "foundation/yui/YUIWnd.h"
-
-// Bits of the automatic preset change's mode word.
-enum AutoPresetMode : int32_t {
-    kAutoBase = 1,
-    kAutoSequence = 2,
-    kAutoRandom = 4,
-    kAutoBySong = 8,
-    kAutoByTime = 0x10,
-    kAutoByVolume = 0x20,
-};
+#include "panels/AutoPresetMode.h"
 
 class UIPreferFrame : public YUIWnd {
 public:

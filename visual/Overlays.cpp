@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "audio/VoiceStatistics.h"
+#include "foundation/profile/NumberText.h"
 #include "visual/shapes/SafeMath.h"
 
 namespace vtn::visual {
@@ -20,6 +21,11 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     return buffer;
+}
+
+// A time with one decimal and a point in every locale.
+std::string Seconds(float seconds) {
+    return foundation::FormatFixed(seconds, 1) + " sec";
 }
 
 const char* OnOff(bool on, const char* yes, const char* no) {
@@ -82,7 +88,7 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
         case 18:
             return Format("Shape Opacity : %d%%", p.nFoStartValue);
         case 20:
-            return Format("Fade-out Time : %.1f sec", p.fFoTime);
+            return "Fade-out Time : " + Seconds(p.fFoTime);
         case 21:
             return Format("ZoomFlow Speed : %d%%", p.nFoSpeed);
         case 22:
@@ -118,7 +124,7 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
         case 37:
             return "Help Mode Off";
         case 38:
-            return Format("Transition Delay Time : %.1f sec", p.fTransitionTime);
+            return "Transition Delay Time : " + Seconds(p.fTransitionTime);
         case 39:
             return "Preset Change By Time Mode - On";
         case 40:
@@ -169,7 +175,7 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
                           v.videoMemoryFree / 1048576, v.videoMemoryNeeded / 1048576,
                           v.videoMemoryAtStart / 1048576);
         case 56:
-            return Format("Fade-in Time : %.1f sec", a.fFadeInTime);
+            return "Fade-in Time : " + Seconds(a.fFadeInTime);
         case 57:
             return Format("Scale-out: %d%%", static_cast<int>(static_cast<int8_t>(a.nScaleOut)));
         case 58:
@@ -213,9 +219,10 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
 }
 
 std::string FrequencyLabel(float f) {
-    if (f > 10000.0f) return Format("%.0fk", f / 1000.0f);
-    if (f > 1000.0f) return Format("%.1fk", f / 1000.0f);
-    return Format("%.0f", f);
+    using foundation::FormatFixed;
+    if (f > 10000.0f) return FormatFixed(f / 1000.0f, 0) + "k";
+    if (f > 1000.0f) return FormatFixed(f / 1000.0f, 1) + "k";
+    return FormatFixed(f, 0);
 }
 
 int FrequencyLabelX(const std::string& label) {

@@ -11,11 +11,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "app/EnvironmentDialog.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/tests/UiEnvironment.h"
+#include "tests/LocaleScope.h"
 
 using vtn::app::OptionMap;
 using Dlg = CEnvironmentDlg;
@@ -381,4 +383,46 @@ TEST(EnvironmentDialog, EveryCaptionIsWholeAtTheDefaultFont) {
             EXPECT_FALSE(used(a).intersects(used(b)))
                 << captionOf(a).toStdString() << " / " << captionOf(b).toStdString();
         }
+}
+
+// The transition delay is shown, typed and written with a decimal point on every desktop.
+TEST(EnvironmentDialog, TheTransitionDelayHasAPointInEveryLocale) {
+    for (const std::string& name : vtn::testsupport::TestLocales()) {
+        vtn::testsupport::LocaleScope locale(name);
+        ASSERT_TRUE(locale.Ok()) << name;
+        OptionMap options = {{"TRANSITION", "2.500000"}};
+        Dlg dlg(nullptr, options);
+        EXPECT_EQ(Text(dlg, Dlg::kTransitionValue), "2.5") << name;
+        ASSERT_TRUE(dlg.OnOK()) << name;
+        EXPECT_EQ(options.at("TRANSITION"), "2.500000") << name;
+        SetText(dlg, Dlg::kTransitionValue, "1.25");
+        ASSERT_TRUE(dlg.OnOK()) << name;
+        EXPECT_EQ(options.at("TRANSITION"), "1.250000") << name;
+        Warnings warnings;
+        SetText(dlg, Dlg::kTransitionValue, "1,75");
+        EXPECT_FALSE(dlg.OnOK()) << name;
+        EXPECT_EQ(warnings.texts, (std::vector<std::string>{"Please enter a number."})) << name;
+        EXPECT_EQ(options.at("TRANSITION"), "1.250000") << name;
+    }
+}
+
+// Every option of the table that the dialog shows comes back from it as it went in, and the
+// dialog keeps the rest.
+TEST(EnvironmentDialog, EveryOptionOfTheTableSurvivesTheDialog) {
+    OptionMap options = {{"LATER", "a key of a newer version"}};
+    const std::map<vtn::app::OptionKind, std::string> values = {
+        {vtn::app::OptionKind::kWhole, "42"},     {vtn::app::OptionKind::kPair, "7:30"},
+        {vtn::app::OptionKind::kByTime, "3:20"},  {vtn::app::OptionKind::kSeconds, "0.500000"},
+        {vtn::app::OptionKind::kText, "(2,5,7)"},
+    };
+    for (const vtn::app::OptionSpec& o : vtn::app::OptionTable()) {
+        std::string v = o.choices.empty() ? values.at(o.kind) : o.choices.back();
+        if (o.kind == vtn::app::OptionKind::kPair && o.separator == '*') v = "800*600";
+        options[o.name] = v;
+    }
+    const OptionMap before = options;
+    Dlg dlg(nullptr, options);
+    Warnings warnings;
+    ASSERT_TRUE(dlg.OnOK()) << warnings.texts.front();
+    EXPECT_EQ(options, before);
 }

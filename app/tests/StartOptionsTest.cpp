@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "app/StartOptions.h"
+#include "tests/LocaleScope.h"
 
 using namespace vtn::app;
 
@@ -315,4 +317,79 @@ TEST(StartOptions, DisplayModeOfTheModeOption) {
     EXPECT_EQ(PlanDisplayMode({{"MODE", "BOTH"}}), StartDisplayMode::kBoth);
     EXPECT_EQ(PlanDisplayMode({{"MODE", "FULL"}}), StartDisplayMode::kFullScreen);
     EXPECT_EQ(PlanDisplayMode({{"MODE", "full"}}), StartDisplayMode::kPreview);
+}
+
+// A value as the dialog writes it for the option.
+std::string WrittenValue(const OptionSpec& o) {
+    switch (o.kind) {
+        case OptionKind::kChoice:
+            return o.choices.back();
+        case OptionKind::kWhole:
+            return std::to_string(o.range ? o.range->high : -7);
+        case OptionKind::kPair:
+            return FormatPair(o, o.range ? o.range->high : 640,
+                              o.secondRange ? o.secondRange->low : 480);
+        case OptionKind::kByTime:
+            return FormatPair(o, 2, 5);
+        case OptionKind::kSeconds:
+            return FormatSeconds(2.5f);
+        case OptionKind::kText:
+            return o.choices.empty() ? "/home/u/a list.m3u" : o.choices.front();
+    }
+    return {};
+}
+
+TEST(OptionSchema, OneTableInTheFilesOrderReadsWhatItsWriterWrites) {
+    const std::vector<OptionSpec>& table = OptionTable();
+    for (size_t i = 1; i < table.size(); ++i)
+        EXPECT_LT(std::string(table[i - 1].name), std::string(table[i].name)) << table[i].name;
+    for (const OptionSpec& o : table) {
+        EXPECT_EQ(FindOption(o.name), &o);
+        EXPECT_EQ(RefuseOptionValue(o.name, WrittenValue(o)), "") << o.name;
+        EXPECT_EQ(
+            RefuseOptionValue(o.name, "OFF").empty(),
+            o.takesOff || o.kind == OptionKind::kText ||
+                (o.kind == OptionKind::kChoice && std::find(o.choices.begin(), o.choices.end(),
+                                                            std::string("OFF")) != o.choices.end()))
+            << o.name;
+    }
+    EXPECT_EQ(FindOption("LATER"), nullptr);
+    EXPECT_EQ(FindOption("fps"), nullptr);
+}
+
+// The start applies a value through the same reading that decided it can be applied.
+TEST(OptionSchema, TheStartReadsANumberAsTheCheckDoes) {
+    const struct {
+        const char* value;
+        bool applied;
+        int rate;
+    } cases[] = {
+        {"45", true, 60},     {" 45\t", true, 60},        {"+61", true, 120},
+        {"45abc", false, 15}, {"4 5", false, 15},         {"0x40", false, 15},
+        {"", false, 15},      {"99999999999", false, 15}, {"-5", true, 15},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RefuseOptionValue("FPS", c.value).empty(), c.applied) << c.value;
+        EXPECT_EQ(WholeNumber(c.value).has_value(), c.applied) << c.value;
+        EXPECT_EQ(FpsOfRow(FpsOptionRow(c.value)), c.rate) << c.value;
+    }
+    // What the dialog shows of a saved value is its leading number.
+    EXPECT_EQ(LeadingInt("45abc"), 45);
+    EXPECT_EQ(SplitIntPair("7:30pm", ':').second, 30);
+    EXPECT_FALSE(ParsePair("7:30pm", ':'));
+    EXPECT_EQ(ParsePair(" 7 : 30 ", ':')->second, 30);
+}
+
+// option.dat from any desktop reads the same on every other: a point, never a comma.
+TEST(OptionSchema, SecondsHaveAPointInEveryLocale) {
+    for (const std::string& name : vtn::testsupport::TestLocales()) {
+        vtn::testsupport::LocaleScope locale(name);
+        ASSERT_TRUE(locale.Ok()) << name;
+        EXPECT_EQ(TransitionOptionSeconds("2.500000"), 2.5f) << name;
+        EXPECT_EQ(TransitionOptionSeconds("1e300"), 9.9f) << name;
+        EXPECT_EQ(RefuseOptionValue("TRANSITION", "0.75 "), "") << name;
+        EXPECT_NE(RefuseOptionValue("TRANSITION", "2,5"), "") << name;
+        EXPECT_EQ(FormatSeconds(1.5f), "1.500000") << name;
+        EXPECT_EQ(ParseSeconds("1.25"), 1.25) << name;
+    }
 }

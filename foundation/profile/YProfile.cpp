@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/profile/NumberText.h"
 #include "platform/sys/SafeFile.h"
 
 namespace {
@@ -128,7 +129,7 @@ bool ParseNumber(const char* text, YValue& out) {
     }
     c.Skip();
     if (!c.TakeInteger()) return false;  // "5." has no fraction digits
-    const double value = std::strtod(text, nullptr);
+    const double value = vtn::foundation::ParseDecimal(text);
     if (c.Peek() == 'f') {
         out.SetFloat(static_cast<float>(value));
     } else {
@@ -186,9 +187,9 @@ std::string YProfile::FormatValueText(const YValue& value) {
         case YV_INT:
             return Format("%d", value.AsInt());
         case YV_FLOAT:
-            return Format("%lff", static_cast<double>(value.AsFloat()));
+            return vtn::foundation::FormatFixed(value.AsFloat(), 6) + "f";
         case YV_DOUBLE:
-            return Format("%lf", value.AsDouble());
+            return vtn::foundation::FormatFixed(value.AsDouble(), 6);
         case YV_PAIR: {
             const auto [a, b] = value.AsPair();
             return Format("(%d, %d)", a, b);

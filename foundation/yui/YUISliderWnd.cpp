@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/profile/NumberText.h"
 #include "foundation/thread/nTimer.h"
 
 using namespace vtn;
@@ -56,9 +57,8 @@ void YUISliderWnd::ValueFromX(int x) {
 }
 
 float YUISliderWnd::Round(float v) const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", std::max(0, m_decimals), static_cast<double>(v));
-    return std::strtof(text, nullptr);
+    const std::string text = vtn::foundation::FormatFixed(v, std::max(0, m_decimals));
+    return vtn::foundation::ParseFloatDecimal(text.c_str());
 }
 
 void YUISliderWnd::TakeTick(const Tick& t) {
@@ -275,8 +275,7 @@ std::string YUISliderWnd::ThumbText() const {
     }
     if (m_snap && !m_tickLabel.empty()) return m_tickLabel;
     const float shown = m_snap ? m_tickValue : m_value;
-    std::snprintf(text, sizeof text, "%.*f", std::max(0, m_decimals), static_cast<double>(shown));
-    return text;
+    return vtn::foundation::FormatFixed(shown, std::max(0, m_decimals));
 }
 
 bool YUISliderWnd::DrawContent(YDibDC* image, int left, int top, int right, int bottom) {

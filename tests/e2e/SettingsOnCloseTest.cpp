@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 
+#include "tests/LocaleScope.h"
 #include "tests/e2e/RoadFixture.h"
 
 using namespace vtn::e2e;
@@ -187,5 +188,54 @@ TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
                 << c.name << ": " << name << Log();
         }
         EXPECT_EQ(log.find("[Error]"), std::string::npos) << c.name << Log();
+    }
+}
+
+// The numbers in the settings files read and write the same whatever language the desktop
+// speaks: one start and close under a comma-decimal locale leaves every file as under C. The
+// transition delay comes once from config.ini and once from option.dat.
+TEST_F(SettingsOnClose, EveryFileIsTheSameAfterACloseInEveryLanguage) {
+    const struct Variant {
+        const char* what;
+        std::string options;
+        const char* delay;  // what config.ini must hold after the close
+    } variants[] = {
+        {"config.ini's delay", "FPS\r\n30\r\n", "\r\nTransitionDelay = 1.500000f\r\n"},
+        {"option.dat's delay", "FPS\r\n30\r\nTRANSITION\r\n2.500000\r\n",
+         "\r\nTransitionDelay = 2.500000f\r\n"},
+    };
+    std::map<std::string, Content> start = before;
+    start["userpresetlist.dat"] = Read(Dat("userpresetlist.dat"));
+    ASSERT_NE(start["config.ini"]->find(variants[0].delay), std::string::npos);
+    for (const Variant& v : variants) {
+        std::map<std::string, std::map<std::string, Content>> after;  // by locale, by file
+        for (const std::string& locale : vtn::testsupport::TestLocales()) {
+            {
+                vtn::testsupport::LocaleScope check(locale);
+                ASSERT_TRUE(check.Ok()) << locale << " cannot be set";
+            }
+            for (const auto& [name, content] : start) Put(name, content);
+            Put("option.dat", v.options);
+            std::vector<std::string> env = Env();
+            // The desktop's language alone decides; a runner's own LC_ALL would override it.
+            env.insert(env.end(), {"LC_ALL", "LC_NUMERIC", "LANG=" + locale});
+            env.push_back(std::string("LOCPATH=") + VTN_TEST_LOCALE_DIR);
+            ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+            int x = 0, y = 0;
+            ASSERT_TRUE(WaitForExitButton(&x, &y)) << locale << ": no window" << Log();
+            ASSERT_TRUE(server->Click(x, y));
+            ASSERT_EQ(program.WaitExit(20000), 0) << locale << ": no clean end" << Log();
+            for (const auto& [name, content] : start) after[locale][name] = Read(Dat(name));
+        }
+        const std::map<std::string, Content>& inC = after["C"];
+        ASSERT_TRUE(inC.at("config.ini").has_value());
+        EXPECT_NE(inC.at("config.ini")->find(v.delay), std::string::npos) << v.what << ":\n"
+                                                                          << *inC.at("config.ini");
+        for (const auto& [locale, files] : after)
+            for (const auto& [name, content] : files)
+                EXPECT_TRUE(content == inC.at(name))
+                    << v.what << ": " << name << " under " << locale << " differs from C:\n"
+                    << content.value_or("(missing)") << "\nagainst\n"
+                    << inC.at(name).value_or("(missing)");
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "foundation/profile/NumberText.h"
 #include "foundation/profile/YProfile.h"
 #include "tools/assetgen/Art.h"
 #include "tools/assetgen/ShapeArt.h"
@@ -251,7 +252,8 @@ void FillSourceSection(const PresetSource& preset, YProfile& source) {
                 source.SetInt(s, key.c_str(), std::atoi(value.c_str()));
                 break;
             case Kind::Float:
-                source.SetFloat(s, key.c_str(), static_cast<float>(std::atof(value.c_str())));
+                source.SetFloat(s, key.c_str(),
+                                static_cast<float>(foundation::ParseDecimal(value.c_str())));
                 break;
             case Kind::Text:
             case Kind::Flow:
@@ -305,7 +307,8 @@ void WriteAddonTable(const std::vector<PresetSource>& presets, YProfile& table) 
             const auto it = p.addon.find(key);
             const std::string v = it == p.addon.end() ? "0" : it->second;
             if (std::string(key) == "fFadeInTime")
-                table.SetFloat(p.name.c_str(), key, static_cast<float>(std::atof(v.c_str())));
+                table.SetFloat(p.name.c_str(), key,
+                               static_cast<float>(foundation::ParseDecimal(v.c_str())));
             else
                 table.SetInt(p.name.c_str(), key, std::atoi(v.c_str()));
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/VoiceStatistics.h"
+#include "tests/LocaleScope.h"
 #include "tintara/Tintara.h"
 #include "visual/Overlays.h"
 
@@ -183,4 +184,22 @@ TEST(Overlays, WildPresetValuesStillGiveTexts) {
     ResponseRangeBar bar;
     bar.Update(0.0f, 1e30f, 600, 0);  // a zero frequency has no place on the log axis
     EXPECT_GE(bar.minHandle.top, -2000000);
+}
+
+// What the picture says has a decimal point on every desktop, as the rest of its English texts.
+TEST(Overlays, DecimalsHaveAPointInEveryLocale) {
+    PresetRecord p;
+    p.fFoTime = 1.5f;
+    p.fTransitionTime = 2.25f;
+    AddonSettings a;
+    a.fFadeInTime = 0.75f;
+    StatusValues v;
+    for (const std::string& name : vtn::testsupport::TestLocales()) {
+        vtn::testsupport::LocaleScope locale(name);
+        ASSERT_TRUE(locale.Ok()) << name;
+        EXPECT_EQ(FrequencyLabel(2500), "2.5k") << name;
+        EXPECT_EQ(StatusText(20, p, a, v), "Fade-out Time : 1.5 sec") << name;
+        EXPECT_EQ(StatusText(38, p, a, v), "Transition Delay Time : 2.2 sec") << name;
+        EXPECT_EQ(StatusText(56, p, a, v), "Fade-in Time : 0.8 sec") << name;
+    }
 }

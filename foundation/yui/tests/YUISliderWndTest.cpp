@@ -2,6 +2,7 @@
 
 #include "foundation/yui/YUISliderWnd.h"
 #include "foundation/yui/tests/YUITestSupport.h"
+#include "tests/LocaleScope.h"
 
 using namespace vtn;
 using namespace yuitest;
@@ -216,6 +217,19 @@ TEST_F(YUISliderWndTest, TimeTextKeepsCountingMinutesPastTheHour) {
     f.slider.SetDecimals(1);
     f.slider.SetPos(12.25f, false, true);
     EXPECT_EQ(f.slider.ThumbText(), "12.2");
+}
+
+TEST_F(YUISliderWndTest, DecimalsShowAPointInEveryLocale) {
+    Panel panel;
+    Fixture f(panel, 110, 0, 100);
+    f.slider.SetDecimals(1);
+    for (const std::string& name : vtn::testsupport::TestLocales()) {
+        vtn::testsupport::LocaleScope locale(name);
+        ASSERT_TRUE(locale.Ok()) << name;
+        f.slider.SetPos(7.44f, false, true);
+        EXPECT_EQ(f.slider.Value(), 7.4f) << name;
+        EXPECT_EQ(f.slider.ThumbText(), "7.4") << name;
+    }
 }
 
 TEST_F(YUISliderWndTest, ASliderWithoutTravelStaysAtItsMinimum) {

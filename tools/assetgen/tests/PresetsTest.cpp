@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/profile/YProfile.h"
+#include "tests/LocaleScope.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/Presets.h"
 #include "tools/assetgen/ShapeArt.h"
@@ -138,5 +139,28 @@ TEST(Presets, BadSourcesAreRefusedWithAReason) {
         const std::string text = c.text;
         EXPECT_FALSE(LoadPresetSources(Bytes(text.begin(), text.end()), out, error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+// The tables are generated at build time, in whatever language the building desktop has.
+TEST(Presets, TablesAreTheSameInEveryLocale) {
+    const auto presets = BuiltIn();
+    auto tables = [&presets] {
+        YProfile records, addons;
+        WritePresetTable(presets, records);
+        WriteAddonTable(presets, addons);
+        Bytes bytes = ProfileBytes(records);
+        const Bytes more = ProfileBytes(addons);
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return bytes;
+    };
+    const Bytes inC = tables();
+    const std::string text(inC.begin(), inC.end());
+    EXPECT_NE(text.find("fFoTime = 1.500000f"), std::string::npos);
+    EXPECT_NE(text.find("fFadeInTime = 0.100000f"), std::string::npos);
+    for (const std::string& name : vtn::testsupport::TestLocales()) {
+        vtn::testsupport::LocaleScope locale(name);
+        ASSERT_TRUE(locale.Ok()) << name;
+        EXPECT_TRUE(tables() == inC) << name;
     }
 }
