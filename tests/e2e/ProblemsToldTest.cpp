@@ -154,3 +154,18 @@ TEST_F(ProblemsTold, ThePlayerSaysOnceWhichSongsItCannotPlay) {
     Press("Voice_Exit_Btn");
     EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
 }
+
+// An information page asked for in option.dat, without the backend that fetches web pages: the
+// help pages show as without a page, and a box says what is missing.
+TEST_F(ProblemsTold, AnInformationPageWithoutItsBackendSaysWhatIsMissing) {
+    ASSERT_EQ(unlink((copy.Dir() + "/bin/backends/vtn_http.so").c_str()), 0);
+    // No request goes out without the backend; the address would refuse one all the same.
+    { std::ofstream(Dat("option.dat"), std::ios::binary) << "INFOPAGE\r\nhttp://127.0.0.1:9/\r\n"; }
+    StartShowingBoxes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Information page", 30000)) << "nothing said" << Log();
+    FindWindowAndButtons();
+    if (HasFatalFailure()) return;
+    Press("Voice_Exit_Btn");
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+}
