@@ -9,6 +9,8 @@
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "app/StartOptions.h"
+#include "panels/UserPresetListFile.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
@@ -163,11 +165,25 @@ void CVTN::ReportUnsavedSettings(const std::vector<std::string>& files) {
                    "Error", ui::MB_ICONERROR);
 }
 
-void CVTN::NoteUnreadSettings(const std::string& name) {
+void CVTN::NoteUnreadSettings(const std::string& name, const std::string& why) {
     struct stat st {};
     if (lstat((g_datDir + "/" + name).c_str(), &st) != 0) return;  // a first start
-    m_unreadSettings.insert(name);
-    sys::DebugTrace("%s could not be read: it is left as it is at close\n", name.c_str());
+    m_unreadSettings[name] = why;
+    sys::DebugTrace("%s could not be read (%s): it is left as it is at close\n", name.c_str(),
+                    why.c_str());
+}
+
+void CVTN::ReportUnreadSettings() {
+    std::string lines;
+    for (const auto& [name, why] : m_unreadSettings)
+        lines += "\n" + name + ": " + (why.empty() ? "could not be read" : why) +
+                 ": left as it is; changes to it are not saved.";
+    if (m_setFrame.IsCreated())
+        if (const std::string& why = m_setFrame.PresetList().UnreadListReason(); !why.empty())
+            lines += std::string("\n") + panels::kUserPresetListFile + ": " + why + ".";
+    if (lines.empty()) return;
+    ui::MessageBox(nullptr, "Some settings files in " + g_datDir + " could not be read:" + lines,
+                   "Settings not read", ui::MB_ICONWARNING);
 }
 
 bool CVTN::KeepsUnreadSettings(const std::string& name) const {
@@ -179,7 +195,7 @@ bool CVTN::KeepsUnreadSettings(const std::string& name) const {
 bool CVTN::LoadMusicDirectories() {
     YTextFile file;
     if (file.ReadFile((g_datDir + "/musicdirectory.ini").c_str()) == 0)
-        NoteUnreadSettings("musicdirectory.ini");
+        NoteUnreadSettings("musicdirectory.ini", file.ReadError());
     for (int i = 0; i < file.GetLineCount(); ++i)
         m_musicFolders.push_back(CutAtLastCr(file.GetLine(i)));
     return true;
@@ -195,7 +211,7 @@ bool CVTN::SaveMusicDirectories() {
 bool CVTN::LoadDirectories() {
     YTextFile file;
     if (file.ReadFile((g_datDir + "/directory.dat").c_str()) == 0)
-        NoteUnreadSettings("directory.dat");
+        NoteUnreadSettings("directory.dat", file.ReadError());
     // A short file (cut by hand or by an old version) still gives the folders it holds; the
     // others keep their defaults, and the close writes all four back.
     std::string* const folders[] = {&m_lastPresetFolder, &m_lastShapeFolder,
@@ -215,8 +231,16 @@ bool CVTN::SaveDirectories() {
 }
 
 bool CVTN::LoadOptions() {
-    const app::OptionFileRead read = app::ReadOptionFile(g_datDir + "/option.dat", &m_options);
-    if (read == app::OptionFileRead::kUnreadable) NoteUnreadSettings("option.dat");
+    const std::string path = g_datDir + "/option.dat";
+    const app::OptionFileRead read = app::ReadOptionFile(path, &m_options);
+    if (read == app::OptionFileRead::kUnreadable) {
+        // Asked again only on this rare path, and the size limit holds the second look short.
+        const sys::ReadResult again =
+            sys::ReadFileSafely(path, {.maxBytes = app::kMaxOptionFileBytes});
+        NoteUnreadSettings("option.dat", again.failedStep == "too large"
+                                             ? "too large (more than 1 MB)"
+                                             : again.Describe());
+    }
     return read == app::OptionFileRead::kRead;
 }
 

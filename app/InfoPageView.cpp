@@ -5,6 +5,7 @@
 #include "app/InfoPage.h"
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "platform/library/Backend.h"
 #include "platform/net/Http.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
@@ -52,7 +53,21 @@ int CVTN::ProbeInfoPage() {
 }
 
 bool CVTN::ShowInfoPage() {
-    if (ProbeInfoPage() != 1) return false;
+    if (ProbeInfoPage() != 1) {
+        // An unreachable page is the network's business; a missing web backend is the
+        // program's, and the user who asked for the page is told, once the window is up.
+        std::string why;
+        if (!GetOption("INFOPAGE").empty() &&
+            lib::ResolveBackend(net::kHttpBackendFile, "vtn_net_send", &why) == nullptr)
+            ui::PostToUiThread([why] {
+                ui::MessageBox(nullptr,
+                               std::string("The information page cannot be fetched: the web "
+                                           "backend ") +
+                                   net::kHttpBackendFile + " could not be loaded (" + why + ").",
+                               "Information page", ui::MB_ICONWARNING);
+            });
+        return false;
+    }
     auto view = std::make_unique<CMyVw>();
     const ui::Rect rect = panels::ProfileRect(g_layoutConfig, "Main", "RenderSurface");
     if (!view->Create(m_mainFrame.Handle(), rect) || !view->Navigate(GetOption("INFOPAGE")))

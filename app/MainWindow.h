@@ -90,9 +90,11 @@ public:
     bool SaveMusicDirectories();
     bool LoadOptions();
     bool SaveOptions();
-    // A settings file that is there but could not be read at start is left as it is at close.
-    void NoteUnreadSettings(const std::string& name);
+    // A settings file that is there but could not be read at start is left as it is at close,
+    // and the user is told once, when the window is up, which files and why.
+    void NoteUnreadSettings(const std::string& name, const std::string& why);
     bool KeepsUnreadSettings(const std::string& name) const;
+    void ReportUnreadSettings();
     bool InitMixer();
     bool InitAudio();
     void ReleaseAudio();
@@ -327,7 +329,7 @@ public:
     std::string m_lastPlayListFolder;
     std::map<std::string, std::string> m_options;
     std::list<std::string> m_musicFolders;
-    std::set<std::string> m_unreadSettings;  // names in the data folder
+    std::map<std::string, std::string> m_unreadSettings;  // names in the data folder, and why
     int m_modeSwitching{};
     int m_helpShowing{};
     // The power-off time of the start options.

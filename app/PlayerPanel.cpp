@@ -3,8 +3,13 @@
 // and the preset sequencer's calls into it.
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "platform/library/Backend.h"
+#include "platform/media/MediaBackend.h"
+#include "platform/midi/Backend.h"
+#include "platform/midi/DeviceBackend.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Shell.h"
 #include "visual/shapes/Shape.h"
 
 using namespace vtn;
@@ -13,9 +18,25 @@ namespace {
 // Where the panel first appears, from the main window's top-left corner.
 constexpr int kPanelOffsetX = 40;
 constexpr int kPanelOffsetY = 60;
+
+// Songs of some kinds need a backend of the program folder: where one cannot be loaded, the
+// player says so when it first opens, instead of refusing those songs one by one without a word.
+void SayMissingSongBackends() {
+    std::string lines, why;
+    if (lib::ResolveBackend(media::kMediaBackendFile, media::kNewDecoder, &why) == nullptr)
+        lines += "\nMP3 and WMA songs and compressed WAV files: " + why;
+    why.clear();
+    if (midi::CurrentBackend() != midi::Backend::Null && midi::Devices(&why) == nullptr)
+        lines += "\nMIDI songs: " + why;
+    if (!lines.empty())
+        ui::MessageBox(nullptr,
+                       "These songs cannot be played, as a part of the program is missing:" + lines,
+                       "Player", ui::MB_ICONWARNING);
+}
 }  // namespace
 
 void CVTN::ShowPlayerPanel() {
+    bool built = false;
     if (m_pPlayerFrame == nullptr) {
         m_playerFrame.m_dataFolder = g_datDir;
         m_playerFrame.m_lastSongNumber = panels::ProfileInt(g_configIni, "Info", "LastSongNumber");
@@ -29,9 +50,11 @@ void CVTN::ShowPlayerPanel() {
         // The synthesizer takes a while to load: ready before the first MIDI song, that song
         // starts at once, and a start that never opens the player never loads it.
         midi::PrepareMidiOutput();
+        built = true;
     }
     ui::ShowWindow(m_playerFrame.Handle(), ui::SW_SHOW);
     ui::BringWindowToTop(m_playerFrame.Handle());
+    if (built) SayMissingSongBackends();
 }
 
 void CVTN::EndShapeTransitions() {

@@ -140,7 +140,8 @@ int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserP
     if (result == 0) {
         // One message for the whole batch; the trace names each refused file.
         for (const std::string& path : refused) sys::DebugTrace("not opened: %s\n", path.c_str());
-        ui::MessageBox(nullptr, UIListWnd::kFormatMessage, "", ui::MB_OK);
+        UIPresetListWnd::ShowMessage(
+            UIPresetListWnd::RefusedFilesMessage(refused, UIListWnd::kFormatMessage, false));
     }
     return result;
 }

@@ -99,6 +99,8 @@ int CVTN::OnCreate() {
     g_engineThread->Create();
     g_engineThread->SetPriority(-1);
     ApplyStartOptions();
+    // Once the window is up, so the box stands over it.
+    ui::PostToUiThread([this] { ReportUnreadSettings(); });
     ui::SetTimer(Handle(), TIMER_UPDATER, 10000);
     sys::TraceStartStep("creation done");
     return 0;

@@ -356,7 +356,15 @@ void UIMainFrame::Print() {
 }
 
 void UIMainFrame::PrintPicture() {
-    if (g_captureImage) g_captureImage->Print(2, true);
+    std::string missing;
+    if (g_captureImage && !g_captureImage->Print(2, true, &missing) && !missing.empty()) {
+        // Said once a run: the next press would only say it again.
+        static bool said = false;
+        if (!said)
+            ui::MessageBox(nullptr, "The picture cannot be printed: " + missing + ".", "Print",
+                           ui::MB_ICONWARNING);
+        said = true;
+    }
     ShowNormal(kPrint, 0);
 }
 

@@ -1,9 +1,13 @@
 #include "panels/UIPresetListWnd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "audio/engine/EnginePause.h"
@@ -45,13 +49,43 @@ bool PresetFileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void ShowListMessage(const std::string& text) {
+}  // namespace
+
+void UIPresetListWnd::ShowMessage(const std::string& text) {
     PanelHost* host = GetPanelHost();
     ui::MessageBox(nullptr, text, host ? ui::GetWindowText(host->MainWindowHandle()) : "",
                    ui::MB_OK);
 }
 
-}  // namespace
+std::string UIPresetListWnd::UnopenableReason(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "it does not exist"
+                               : std::string("it cannot be reached (") + std::strerror(errno) + ")";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    close(fd);
+    return {};
+}
+
+std::string UIPresetListWnd::RefusedFilesMessage(const std::vector<std::string>& refused,
+                                                 const std::string& formatMessage, bool nameEach) {
+    bool wrongFormat = false;
+    std::string names, others;
+    for (const std::string& path : refused) {
+        const std::string why = IsPresetFile(path) ? UnopenableReason(path) : std::string();
+        if (why.empty()) {
+            wrongFormat = true;
+            names += "\n" + path;
+        } else {
+            others += "\nCould not open " + path + " because " + why + ".";
+        }
+    }
+    std::string text = wrongFormat ? formatMessage + (nameEach ? names : std::string()) : "";
+    if (!others.empty()) text += text.empty() ? others.substr(1) : others;
+    return text;
+}
 
 AddonSettings GetPresetAddonBlock(const std::string& name) {
     return FindPresetAddonBlock(name);
@@ -182,11 +216,7 @@ int UIPresetListWnd::OpenDialog() {
         }
     }
     History().Commit(YUIListEditRecord::kInserted);
-    if (!ok) {
-        std::string text = kOpenFailedMessage;
-        for (const std::string& path : refused) text += "\n" + path;
-        ShowListMessage(text);
-    }
+    if (!ok) ShowMessage(RefusedFilesMessage(refused, kOpenFailedMessage, true));
     Redraw();
     return ok;
 }
@@ -337,7 +367,7 @@ bool UIPresetListWnd::SavePreset() {
     PanelHost* host = GetPanelHost();
     PresetFile* files = host != nullptr ? host->PresetFiles() : nullptr;
     if (files == nullptr || !PresetSave(*files).Resave(name, ThePresetSequencer().CurrentId())) {
-        ShowListMessage(PresetFile::kSaveFailedMessage);
+        ShowMessage(PresetFile::kSaveFailedMessage);
         return false;
     }
     return true;
@@ -388,8 +418,16 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
     PanelHost* host = GetPanelHost();
     const bool firstStart = host != nullptr && host->FirstStart();
     const std::string prefix = firstStart ? host->RootFolder() : std::string();
-    const auto names = panels::ReadUserPresetList(path, prefix);
+    std::string why;
+    const auto names = panels::ReadUserPresetList(path, prefix, &why);
     if (!names) {
+        struct stat st {};
+        if (!why.empty() && lstat(path.c_str(), &st) == 0)
+            m_unreadListReason =
+                why + (PresetFileExists(path) ? ": kept; should the list hold presets of yours at "
+                                                "close, they are saved and the old file becomes " +
+                                                    path.substr(path.rfind('/') + 1) + ".bak"
+                                              : ": left as it is; the list is not saved");
         // Whatever the file holds stays the user's: it is not overwritten at close.
         if (PresetFileExists(path)) {
             m_unreadListPath = path;

@@ -24,6 +24,16 @@ public:
     static constexpr const char* kOpenFailedMessage =
         "Failed to open the file because there is no a proper file format.";
 
+    // Why a preset file cannot be opened at all ("it does not exist", "it is not a regular
+    // file", "it cannot be read (...)"); empty when it can be read, so a refusal is its format.
+    static std::string UnopenableReason(const std::string& path);
+    // One message for refused files: `formatMessage` for those of a wrong format (or of a type
+    // the list does not take), a line with the real reason for each of the others.
+    static std::string RefusedFilesMessage(const std::vector<std::string>& refused,
+                                           const std::string& formatMessage, bool nameEach);
+    // The message box of the preset panels, titled as the main window.
+    static void ShowMessage(const std::string& text);
+
     UIPresetListWnd();
     ~UIPresetListWnd() override;
 
@@ -56,6 +66,9 @@ public:
     // 1 read, 0 not read. A file that is there but cannot be read as a list is kept: see
     // SaveUserPresetList.
     int LoadUserPresetList(const std::string& path);
+    // Why the list file that was there could not be read at start, and what becomes of it;
+    // empty when it was read or missing.
+    const std::string& UnreadListReason() const { return m_unreadListReason; }
     // False, with the cause, when the file could not be written; the old file is kept. A file
     // that could not be read at start is never replaced by the built-in presets alone; a list
     // with presets of the user's replaces it and the old file is kept as <path>.bak.
@@ -76,6 +89,7 @@ private:
     std::string MakeCopyName(const std::string& name);
 
     std::vector<std::unique_ptr<YDibDC>> m_activeCache;
+    std::string m_unreadListReason;
     std::string m_unreadListPath;  // a list file that was there but could not be read
     // Presets of the list file that could not be opened at start (a disk not plugged in, a file
     // moved for a while): written back at close so that they are there once the file is.

@@ -5,9 +5,19 @@
 namespace vtn::panels {
 
 std::optional<std::vector<std::string>> ReadUserPresetList(const std::string& path,
-                                                           const std::string& rootPrefix) {
-    const sys::ReadResult file = sys::ReadFileSafely(path);
-    if (!file) return std::nullopt;
+                                                           const std::string& rootPrefix,
+                                                           std::string* why) {
+    const sys::ReadResult file = sys::ReadFileSafely(path, {.maxBytes = kUserPresetListMaxBytes});
+    const auto refuse = [&](std::string reason) -> std::optional<std::vector<std::string>> {
+        if (why != nullptr) *why = std::move(reason);
+        return std::nullopt;
+    };
+    if (!file)
+        return refuse(file.failedStep == "too large"
+                          ? "too large (more than " +
+                                std::to_string(kUserPresetListMaxBytes >> 20) + " MB)"
+                          : file.Describe());
+    if (file.bytes.empty()) return refuse({});
     const std::string& text = file.bytes;
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -20,7 +30,8 @@ std::optional<std::vector<std::string>> ReadUserPresetList(const std::string& pa
         lines.push_back(std::move(line));
         start = end + 1;
     }
-    if (lines.empty() || lines.front() != kUserPresetListHeader) return std::nullopt;
+    if (lines.empty() || lines.front() != kUserPresetListHeader)
+        return refuse(std::string("its first line is not ") + kUserPresetListHeader);
     std::vector<std::string> names;
     for (std::size_t i = 1; i < lines.size(); ++i) names.push_back(rootPrefix + lines[i]);
     return names;

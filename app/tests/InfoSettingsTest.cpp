@@ -1,15 +1,18 @@
 // The automatic preset change in config.ini ("Status", "Time" and "Mute" of section "Info"):
 // read at start into the preference panel, written from it at close, so that what the user set
-// comes back after a restart; damaged or missing values give a working panel.
+// comes back after a restart; damaged or missing values give a working panel. And the other
+// settings files a start reads beside it: the folder lists, huge files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
@@ -17,6 +20,7 @@
 #include "foundation/yui/YUIWnd.h"
 #include "panels/PanelGlobals.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Shell.h"
 
 using namespace vtn;
 
@@ -200,5 +204,102 @@ TEST_F(InfoSettings, DamagedOrMissingValuesGiveAWorkingPanelAndAreWrittenSound) 
         EXPECT_EQ(InfoValue(m_data.ConfigIni(), "Status"), std::to_string(c.word));
         EXPECT_EQ(InfoValue(m_data.ConfigIni(), "Time"), std::to_string(int(c.seconds)));
         EXPECT_EQ(InfoValue(m_data.ConfigIni(), "Mute"), std::to_string(int(c.percent)));
+    }
+}
+
+// directory.dat holds the last folders of the open dialogs, one a line in the order presets,
+// shapes, backgrounds, play lists. What a start makes of its content, and what the close
+// writes back.
+TEST_F(InfoSettings, FolderListContentsGiveTheirFoldersAndTheCloseWritesFourLines) {
+    const std::string path = m_data.Path() + "/directory.dat";
+    const std::string longLine(YTextFile::kMaxLineLength + 1, 'x');
+    const struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> folders;  // as read
+        std::string written;               // the file after the close
+    } cases[] = {
+        {"four lines",
+         "/p\r\n/s\r\n/b\r\n/l\r\n",
+         {"/p", "/s", "/b", "/l"},
+         "/p\r\n/s\r\n/b\r\n/l\r\n"},
+        {"two lines: the others keep their defaults",
+         "/p\r\n/s\r\n",
+         {"/p", "/s", "", ""},
+         "/p\r\n/s\r\n\r\n\r\n"},
+        {"six lines: the first four count",
+         "/p\r\n/s\r\n/b\r\n/l\r\n/5\r\n/6\r\n",
+         {"/p", "/s", "/b", "/l"},
+         "/p\r\n/s\r\n/b\r\n/l\r\n"},
+        {"empty", "", {"", "", "", ""}, "\r\n\r\n\r\n\r\n"},
+        {"line feeds alone, no last ending",
+         "/p\n/s\n/b\n/l",
+         {"/p", "/s", "/b", "/l"},
+         "/p\r\n/s\r\n/b\r\n/l\r\n"},
+        {"a carriage return inside a line stays in its name",
+         "/a\rb\r\n/s\r\n/b\r\n/l\r\n",
+         {"/a\rb", "/s", "/b", "/l"},
+         "/a\rb\r\n/s\r\n/b\r\n/l\r\n"},
+        {"a NUL ends its line's text",
+         std::string("/p\0hidden\r\n/s\r\n/b\r\n/l\r\n", 23),
+         {"/p", "/s", "/b", "/l"},
+         "/p\r\n/s\r\n/b\r\n/l\r\n"},
+        {"spaces and non-ASCII names stay",
+         "/my presets\r\n/Формы\r\n/b \r\n/l\r\n",
+         {"/my presets", "/Формы", "/b ", "/l"},
+         "/my presets\r\n/Формы\r\n/b \r\n/l\r\n"},
+        // Unreadable: the lines before the long one count, and the file is left byte for byte.
+        {"a line longer than any folder", "/p\r\n" + longLine + "\r\n", {"/p", "", "", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        Start();
+        EXPECT_EQ(m_shell->m_lastPresetFolder, c.folders[0]);
+        EXPECT_EQ(m_shell->m_lastShapeFolder, c.folders[1]);
+        EXPECT_EQ(m_shell->m_lastBackgroundFolder, c.folders[2]);
+        EXPECT_EQ(m_shell->m_lastPlayListFolder, c.folders[3]);
+        m_shell->m_lastPlayListFolder = c.folders[3];  // a change the close would write
+        Close();
+        std::ifstream in(path, std::ios::binary);
+        const std::string after{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(after, c.written.empty() ? c.content : c.written);
+    }
+}
+
+// Settings files larger than any real one are refused unread, so they cannot hold the start;
+// they are left as they are at close, and the user is told once which and why.
+TEST_F(InfoSettings, HugeSettingsFilesAreLeftAsTheyAreAndTheUserIsTold) {
+    // Short lines, as a damaged or mistaken file may hold: today each would be read through.
+    std::string huge;
+    const size_t bytes = YTextFile::kMaxFileBytes + 1024;
+    huge.reserve(bytes);
+    while (huge.size() < bytes) huge += "Preset1\r\n";
+    const char* const names[] = {"directory.dat", "musicdirectory.ini", "option.dat"};
+    for (const char* name : names)
+        std::ofstream(m_data.Path() + "/" + name, std::ios::binary | std::ios::trunc) << huge;
+    std::vector<std::string> said;
+    ui::SetMessageBoxAnswerer([&](const std::string& text, const std::string& title, unsigned) {
+        said.push_back(title + ": " + text);
+        return ui::IDOK;
+    });
+    Start();
+    ASSERT_TRUE(m_shell->LoadOptions() == false);
+    EXPECT_TRUE(m_shell->m_musicFolders.empty());
+    EXPECT_EQ(m_shell->m_lastPresetFolder, "");
+    m_shell->ReportUnreadSettings();
+    ASSERT_EQ(said.size(), 1u);
+    for (const char* name : names)
+        EXPECT_NE(said[0].find(std::string(name) + ": too large"), std::string::npos)
+            << name << " not named: " << said[0];
+    EXPECT_EQ(said[0].rfind("Settings not read: ", 0), 0u) << said[0];
+    m_shell->m_lastPresetFolder = "/changed";
+    m_shell->m_musicFolders.push_back("/changed");
+    Close();
+    ui::SetMessageBoxAnswerer({});
+    for (const char* name : names) {
+        std::ifstream in(m_data.Path() + "/" + name, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == huge)
+            << name << " was written over";
     }
 }

@@ -75,7 +75,13 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
         return true;
     });
     ASSERT_TRUE(vtn::test::CreateMainWindow(folder, VTN_BIN_DIR));
-    ASSERT_TRUE(messages.empty()) << messages.front();
+    // The list file that holds no preset list is named once the window is up.
+    vtn::ui::PumpMessages(100);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("userpresetlist.dat: its first line is not #UserPresetList#: kept"),
+              std::string::npos)
+        << messages[0];
+    messages.clear();
 
     // Start options.
     EXPECT_EQ(g_mainWnd.m_options, options);

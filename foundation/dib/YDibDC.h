@@ -93,8 +93,9 @@ public:
                                                  vtn::dib::ColorRef tolerance) const;
 
     // Prints the image fitted to the page (orientation 2 landscape, else portrait; applied only
-    // without the dialog). False when nothing was printed.
-    bool Print(int orientation, bool showDialog) const;
+    // without the dialog). False when nothing was printed; `missing` then says what the program
+    // lacks to print, and stays empty when the user cancelled or the printer refused.
+    bool Print(int orientation, bool showDialog, std::string* missing = nullptr) const;
 
     // Device-context state and small drawing operations.
     vtn::dib::ColorRef SetTextColor(vtn::dib::ColorRef c);

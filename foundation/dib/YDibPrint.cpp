@@ -17,12 +17,15 @@ Rect FitToPage(int imageWidth, int imageHeight, Size page) {
 
 }  // namespace
 
-bool YDibDC::Print(int orientation, bool showDialog) const {
+bool YDibDC::Print(int orientation, bool showDialog, std::string* missing) const {
     if (!HasImage()) return false;
     vtn::ui::PrintJob job;
     const auto o = orientation == kLandscape ? vtn::ui::Orientation::Landscape
                                              : vtn::ui::Orientation::Portrait;
-    if (!job.Begin(showDialog, o, "Print")) return false;
+    if (!job.Begin(showDialog, o, "Print")) {
+        if (missing != nullptr) *missing = job.Error();
+        return false;
+    }
     const Size page = job.PageSize();
     if (page.cx <= 0 || page.cy <= 0) return false;
     job.FillPage(Rgb(255, 255, 255));

@@ -1,15 +1,19 @@
 #include "foundation/pack/nPackBuilder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/sys/SafeFile.h"
@@ -81,6 +85,46 @@ private:
     std::string m_temp;
     std::FILE* m_file{};
 };
+
+// A save takes moments; a temporary this old was left by a save that was killed.
+constexpr time_t kStaleSeconds = 60;
+constexpr size_t kTemporarySuffix = 6;  // the letters and digits mkstemp puts for its XXXXXX
+
+// Removes what earlier saves of this package left when they were killed midway: files named as
+// ReplacingFile names its temporaries, of this user, old, and empty or a package cut short. A
+// whole package under such a name may be the user's own copy, so it stays.
+void RemoveUnfinishedTemporaries(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTemporarySuffix || !name.starts_with(prefix)) continue;
+        const std::string_view suffix = name.substr(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        const std::string full = (slash == std::string::npos ? "" : folder) + std::string(name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            now - st.st_mtime <= kStaleSeconds)
+            continue;
+        bool unfinished = st.st_size == 0;
+        if (!unfinished) {
+            char magic[sizeof kPackMagic] = {};
+            std::ifstream in(full, std::ios::binary);
+            unfinished = in.read(magic, sizeof magic) &&
+                         std::memcmp(magic, kPackMagic, sizeof magic) == 0 &&
+                         !nPackFile().Open(full.c_str());
+        }
+        if (unfinished) ::unlink(full.c_str());
+    }
+    ::closedir(dir);
+}
 
 // Copies size bytes from a plain file or a package entry; false when it cannot deliver them.
 bool CopyFromPlainFile(const nPackPendingEntry& entry, std::FILE* out, std::string& error) {
@@ -239,6 +283,7 @@ bool nPackBuilder::Write(const char* path) {
         if (!ok) return Fail(std::string("package \"") + path + "\" not written: " + error);
     }
     if (!out.Commit()) return Fail(std::string("package \"") + path + "\" cannot be written");
+    RemoveUnfinishedTemporaries(path);
     m_error.clear();
     return true;
 }

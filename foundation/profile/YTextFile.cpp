@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -86,27 +87,51 @@ int YTextFile::ParseBuffer(const char* bytes, unsigned length) {
 }
 
 int YTextFile::ReadFile(const char* path) {
+    m_readError.clear();
     if (!path) return 0;
     // Binary mode, so a read-only file can be read; CR LF pairs become LF as in text mode.
-    FilePtr file(vtn::sys::OpenFileForReading(path));
-    if (!file) return 0;
+    std::string why;
+    FilePtr file(vtn::sys::OpenFileForReading(path, &why));
+    if (!file) {
+        m_readError = why;
+        return 0;
+    }
+    struct stat st {};
+    const auto tooLarge = [&] {
+        m_readError = "too large (more than " + std::to_string(kMaxFileBytes >> 20) + " MB)";
+        return 0;
+    };
+    // Refused before a byte is read, so a huge file holds nothing up.
+    if (::fstat(::fileno(file.get()), &st) == 0 &&
+        static_cast<unsigned long long>(st.st_size) > kMaxFileBytes)
+        return tooLarge();
     Clear();
     LineSplitter splitter(m_lines);
+    const auto lineTooLong = [&] {
+        m_readError = "a line is longer than " + std::to_string(kMaxLineLength) + " characters";
+        return 0;
+    };
     bool pendingCR = false;
+    size_t bytes = 0;
     for (int c; (c = std::fgetc(file.get())) != EOF;) {
+        // The file may grow while it is read.
+        if (++bytes > kMaxFileBytes) return tooLarge();
         splitter.Mark();
         if (pendingCR) {
             pendingCR = false;
-            if (c != kLF && !splitter.Put(kCR)) return 0;
+            if (c != kLF && !splitter.Put(kCR)) return lineTooLong();
         }
         if (c == kCR) {
             pendingCR = true;
             continue;
         }
-        if (!splitter.Put(static_cast<char>(c))) return 0;
+        if (!splitter.Put(static_cast<char>(c))) return lineTooLong();
     }
-    if (std::ferror(file.get())) return 0;
-    if (pendingCR && !splitter.Put(kCR)) return 0;
+    if (std::ferror(file.get())) {
+        m_readError = std::string("read: ") + std::strerror(errno);
+        return 0;
+    }
+    if (pendingCR && !splitter.Put(kCR)) return lineTooLong();
     splitter.Finish();
     return 1;
 }

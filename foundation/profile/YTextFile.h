@@ -8,6 +8,9 @@ class YTextFile {
 public:
     // A line holds at most this many characters before its CR LF.
     static constexpr size_t kMaxLineLength = 1021;
+    // A file larger than this is refused whole, unread: every text file the program keeps is
+    // far smaller, and reading a huge one would hold the start.
+    static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
     YTextFile() = default;
     virtual ~YTextFile() = default;
@@ -22,10 +25,14 @@ public:
     // (the lines before it stay) or the file cannot be opened (the lines stay as they were).
     virtual int ParseBuffer(const char* bytes, unsigned length);
     virtual int ReadFile(const char* path);
+    // Why the last ReadFile failed ("too large (more than 16 MB)", "open: Permission denied",
+    // "not a regular file", "a line is longer than 1021 characters"); empty after a success.
+    const std::string& ReadError() const { return m_readError; }
     // Writes every line with exactly one CR LF ending, replacing the file whole; 1 on success,
     // 0 on any failure, which leaves the old file as it was.
     virtual int WriteFile(const char* path);
 
 private:
     std::vector<std::string> m_lines;
+    std::string m_readError;
 };

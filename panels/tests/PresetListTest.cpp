@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -367,4 +370,47 @@ TEST_F(PresetList, AnOpenedPresetFileBecomesTheLivePreset) {
     EXPECT_EQ(Shown(), path);
     EXPECT_EQ(g_currentPreset.nBgType, 0);
     EXPECT_EQ(g_currentPreset.nBgGreen, 200);
+}
+
+// A preset that cannot be opened at all is refused with its real reason; only a file that was
+// read and is of a wrong format (or a type the list does not open) gets the format message.
+TEST(PresetRefusal, ARefusedPresetIsToldItsRealReason) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "folder.PS2");
+    ::mkfifo((dir / "fifo.PS2").c_str(), 0600);
+    WriteAll(dir / "damaged.PS2", "not a preset");
+    WriteAll(dir / "locked.PS2", "not a preset");
+    ::chmod((dir / "locked.PS2").c_str(), 0);
+    const bool root = ::geteuid() == 0;  // root reads a file of mode 000 all the same
+    const std::string format = "Wrong format.";
+    const struct Case {
+        std::vector<std::string> refused;
+        bool nameEach;
+        std::string said;
+    } cases[] = {
+        {{dir / "missing.PS2"},
+         false,
+         "Could not open " + (dir / "missing.PS2") + " because it does not exist."},
+        {{dir / "folder.PS2"},
+         false,
+         "Could not open " + (dir / "folder.PS2") + " because it is not a regular file."},
+        {{dir / "fifo.PS2"},
+         false,
+         "Could not open " + (dir / "fifo.PS2") + " because it is not a regular file."},
+        {{dir / "locked.PS2"},
+         false,
+         root ? format
+              : "Could not open " + (dir / "locked.PS2") +
+                    " because it cannot be read (Permission denied)."},
+        {{dir / "damaged.PS2"}, false, format},
+        {{dir / "list.PSL"}, false, format},  // a type the list does not open, there or not
+        {{dir / "damaged.PS2", dir / "missing.PS2"},
+         true,
+         format + "\n" + (dir / "damaged.PS2") + "\nCould not open " + (dir / "missing.PS2") +
+             " because it does not exist."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UIPresetListWnd::RefusedFilesMessage(c.refused, format, c.nameEach), c.said)
+            << c.refused.front();
+    ::chmod((dir / "locked.PS2").c_str(), 0600);
 }

@@ -35,7 +35,8 @@ std::string ConfigHome() {
 }
 
 std::string UserDir(const std::string& key, const std::string& fallbackName) {
-    const ReadResult file = ReadFileSafely(ConfigHome() + "/user-dirs.dirs");
+    // A few lines in any real one; a huge file is passed over like a missing one.
+    const ReadResult file = ReadFileSafely(ConfigHome() + "/user-dirs.dirs", {.maxBytes = 1 << 20});
     if (file) {
         std::string dir = ParseUserDirsEntry(file.bytes, key, Home());
         if (!dir.empty()) return dir;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -114,6 +115,25 @@ int OpenRegular(const std::string& path, const ReadRules& rules, struct stat* st
     return -1;
 }
 
+constexpr int kMaxLinkHops = 40;
+
+// Where the bytes of a write to path go: the file a symbolic link at path names (a chain of
+// links followed to its end), else path itself. Empty with errno set for a loop of links.
+std::string WriteTarget(const std::string& path) {
+    std::string target = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) return target;
+        link.resize(static_cast<size_t>(n));
+        target = link.starts_with('/') ? link : FolderOf(target) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
+
 }  // namespace
 
 std::string ReadResult::Describe() const {
@@ -184,6 +204,7 @@ std::FILE* OpenFileForReading(const std::string& path, std::string* why) {
 
 std::string WriteResult::Describe() const {
     if (Ok()) return {};
+    if (error == 0) return failedStep;
     return failedStep + ": " + std::strerror(error);
 }
 
@@ -197,24 +218,29 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
         return result;
     };
     if (path.empty()) return fail("create", ENOENT, -1, {});
+    // A link the user made stays a link; a FIFO, a device or a folder there is not ours to
+    // replace.
+    const std::string target = WriteTarget(path);
+    if (target.empty()) return fail("create", errno, -1, {});
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return fail("not a regular file", 0, -1, {});
 
     std::string temp;
-    const int fd = CreateTemporary(path, &temp);
+    const int fd = CreateTemporary(target, &temp);
     if (fd < 0) return fail("create", errno, -1, {});
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(fd, old.st_mode & 07777);
+    if (exists) (void)::fchmod(fd, old.st_mode & 07777);
     if (!WriteAll(fd, bytes)) return fail("write", errno, fd, temp);
     if (::fsync(fd) != 0) return fail("flush", errno, fd, temp);
     if (::close(fd) != 0) return fail("flush", errno, -1, temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", errno, -1, temp);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail("rename", errno, -1, temp);
     // The rename itself reaches the disk with the folder; a failure here loses nothing.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
-    RemoveStaleTemporaries(path);
+    RemoveStaleTemporaries(target);
     return result;
 }
 

@@ -15,8 +15,9 @@
 namespace vtn::sys {
 
 struct WriteResult {
-    // Empty when the file was replaced; else the step that failed ("create", "write", "flush",
-    // "rename") and the system's error number. The old file is then unchanged.
+    // Empty when the file was replaced; else the step that failed ("not a regular file",
+    // "create", "write", "flush", "rename") and the system's error number (0 when it gave none).
+    // The old file is then unchanged.
     std::string failedStep;
     int error{0};
 
@@ -27,7 +28,9 @@ struct WriteResult {
 };
 
 // Replaces (or creates) the file at path with exactly these bytes. A new file gets the mode
-// 0666 less the umask; an existing file keeps its mode.
+// 0666 less the umask; an existing file keeps its mode. A symbolic link at path stays and the
+// file it names is replaced; anything else that is not a regular file (a FIFO, a device, a
+// folder) is left alone, a failure at the step "not a regular file".
 WriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
 
 struct ReadResult {

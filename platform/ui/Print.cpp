@@ -37,6 +37,8 @@ bool PrintJob::Begin(bool showDialog, Orientation orientation, const std::string
             lib::ResolveBackendAs<NewPrintBackendFn>(kPrintBackendFile, "vtn_print_new", &error);
         if (!create) {
             sys::DebugTrace("print: %s\n", error.c_str());
+            m_error = std::string("the print backend ") + kPrintBackendFile +
+                      " could not be loaded (" + error + ")";
             return false;
         }
         m_backend.reset(create());

@@ -43,9 +43,13 @@ public:
     void FillPage(dib::ColorRef color);
     void DrawImage(const Rect& target, const dib::Surface& image);
     bool End();
+    // Why Begin could not print at all (the print backend missing); empty when it could, and
+    // after a cancelled dialog.
+    const std::string& Error() const { return m_error; }
 
 private:
     std::unique_ptr<PrintBackend> m_backend;
+    std::string m_error;
 };
 
 }  // namespace vtn::ui

@@ -151,18 +151,21 @@ TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
         const char* name;
         std::map<std::string, std::string> files;
         bool unreadableMode;
+        std::string why;  // as the message gives it
     } cases[] = {
         {"too long to be read",
          {{"directory.dat", "/old/presets\r\n" + longLine + "\r\n"},
           {"musicdirectory.ini", "/old/music\r\n" + longLine + "\r\n"},
           // Line feeds alone, which a close that wrote it would make CR LF.
           {"option.dat", "FPS\n30\nPRESETLIST\n" + std::string(2 << 20, '1') + "\n"}},
-         false},
+         false,
+         ""},
         {"mode 000",
          {{"directory.dat", "/old/presets\r\n/old/shapes\r\n/old/backgrounds\r\n/old/lists\r\n"},
           {"musicdirectory.ini", "/old/music\r\n"},
           {"option.dat", "FPS\r\n30\r\n"}},
-         true},
+         true,
+         "open: Permission denied"},
     };
     for (const Case& c : cases) {
         if (c.unreadableMode && geteuid() == 0) continue;  // root reads them all the same
@@ -188,6 +191,16 @@ TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
                 << c.name << ": " << name << Log();
         }
         EXPECT_EQ(log.find("[Error]"), std::string::npos) << c.name << Log();
+        // Told once at start, each file named with why.
+        const std::string said = "[Settings not read] ";
+        const size_t first = log.find(said);
+        ASSERT_NE(first, std::string::npos) << c.name << Log();
+        EXPECT_EQ(log.find(said, first + said.size()), std::string::npos) << "said twice" << Log();
+        const size_t end = log.find("[", first + said.size());
+        const std::string message = log.substr(first, end - first);
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_NE(message.find("\n" + name + ": " + c.why), std::string::npos)
+                << c.name << ": " << name << " not named: " << message;
     }
 }
 

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,4 +214,46 @@ TEST(nPackBuilder, NewPackageGetsTheUsualFileMode) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.Path("m.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// A save killed midway leaves its temporary file; the next save of that package removes it, and
+// nothing else: not a fresh one (a save going on), not a whole package or another file under a
+// name of that shape, not another package's.
+TEST(nPackBuilder, TemporariesOfAKilledSaveGoAtTheNextSaveOfThatPackage) {
+    TempFolder dir;
+    nPackBuilder whole(20);
+    ASSERT_TRUE(AddMemory(whole, "image.bmp", Bytes(std::string(4000, 'p').c_str())));
+    ASSERT_TRUE(whole.Write(dir.Path("whole.PS2").c_str()));
+    const std::string package = dir.Read("whole.PS2");
+    const std::string cut = package.substr(0, package.size() / 2);
+    const auto put = [&](const std::string& name, const std::string& bytes, bool old) {
+        dir.Write(name, bytes);
+        if (!old) return;
+        const std::time_t hourAgo = std::time(nullptr) - 3600;
+        const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(name).c_str(), times, 0), 0);
+    };
+    const struct Leftover {
+        const char* name;
+        std::string bytes;
+        bool old;
+        bool removed;
+    } leftovers[] = {
+        {"saved.PS2.YHZJGz", cut, true, true},
+        {"saved.PS2.a1B2c3", "", true, true},
+        {"saved.PS2.Qw34Er", cut, false, false},
+        {"saved.PS2.backup", package, true, false},
+        {"saved.PS2.notes1", "the user's own notes", true, false},
+        {"saved.PS2.toolong", cut, true, false},
+        {"other.PS2.YHZJGz", cut, true, false},
+    };
+    for (const Leftover& l : leftovers) put(l.name, l.bytes, l.old);
+    nPackBuilder builder(20);
+    ASSERT_TRUE(AddMemory(builder, "a", Bytes("new")));
+    ASSERT_TRUE(builder.Write(dir.Path("saved.PS2").c_str()));
+    for (const Leftover& l : leftovers)
+        EXPECT_EQ(!std::filesystem::exists(dir.Path(l.name)), l.removed) << l.name;
+    nPackFile saved;
+    ASSERT_TRUE(saved.Open(dir.Path("saved.PS2").c_str()));
+    EXPECT_EQ(ReadEntry(saved, "a"), "new");
 }

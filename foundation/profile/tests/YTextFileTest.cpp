@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -153,4 +154,39 @@ TEST(YTextFile, AWriteThatCannotFinishKeepsTheOldFile) {
     EXPECT_EQ(file.WriteFile(dir.Path("directory.dat").c_str()), 0);
     limit.Lift();
     EXPECT_EQ(dir.Read("directory.dat"), "C:/music\r\n");
+}
+
+// A file larger than any the program keeps is refused unread, whatever its lines; each refusal
+// says why, so the user can be told.
+TEST(YTextFile, AFileThatCannotBeReadSaysWhyAndAHugeOneIsRefusedUnread) {
+    TempFolder dir;
+    std::string shortLines;
+    while (shortLines.size() <= YTextFile::kMaxFileBytes) shortLines += "Preset1\r\n";
+    dir.Write("huge.dat", shortLines);
+    dir.Write("limit.dat", std::string(YTextFile::kMaxFileBytes - 2, 'x').insert(0, "\r\n"));
+    dir.Write("long.dat", std::string(YTextFile::kMaxLineLength + 1, 'x'));
+    ::mkfifo(dir.Path("fifo.dat").c_str(), 0600);
+    const struct Case {
+        const char* name;
+        const char* why;  // empty when read
+    } cases[] = {
+        {"huge.dat", "too large (more than 16 MB)"},
+        {"missing.dat", "open: No such file or directory"},
+        {"fifo.dat", "not a regular file"},
+        {"long.dat", "a line is longer than 1021 characters"},
+    };
+    for (const Case& c : cases) {
+        YTextFile file;
+        file.AddLine("kept");
+        EXPECT_EQ(file.ReadFile(dir.Path(c.name).c_str()), 0) << c.name;
+        EXPECT_EQ(file.ReadError(), c.why) << c.name;
+    }
+    // Exactly at the limit the size is no refusal: the line is what is too long there.
+    YTextFile atLimit;
+    EXPECT_EQ(atLimit.ReadFile(dir.Path("limit.dat").c_str()), 0);
+    EXPECT_EQ(atLimit.ReadError(), "a line is longer than 1021 characters");
+    YTextFile read;
+    dir.Write("fine.dat", "a\r\nb\r\n");
+    ASSERT_EQ(read.ReadFile(dir.Path("fine.dat").c_str()), 1);
+    EXPECT_EQ(read.ReadError(), "");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/sys/Folders.h"
 
@@ -26,4 +29,19 @@ TEST(Folders, PicturesFallsBackUnderHome) {
     setenv("XDG_CONFIG_HOME", "/tmp/vtn-home-test/none", 1);
     EXPECT_EQ(PicturesFolder(), "/tmp/vtn-home-test/Pictures");
     EXPECT_EQ(DocumentsFolder(), "/tmp/vtn-home-test/Documents");
+}
+
+// A user-dirs file far larger than any real one is passed over unread, like a missing one.
+TEST(Folders, AHugeUserDirsFileIsPassedOver) {
+    std::string folder = ::testing::TempDir() + "vtn_folders_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    const std::string entry = "XDG_PICTURES_DIR=\"/data/pics\"\n";
+    std::ofstream(folder + "/user-dirs.dirs", std::ios::binary) << entry;
+    EXPECT_EQ(PicturesFolder(), "/data/pics");
+    std::ofstream(folder + "/user-dirs.dirs", std::ios::binary)
+        << entry << std::string(2 << 20, '#') << "\n";
+    EXPECT_EQ(PicturesFolder(), folder + "/Pictures");
+    std::filesystem::remove_all(folder);
 }

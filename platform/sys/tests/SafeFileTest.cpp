@@ -136,12 +136,77 @@ TEST_F(SafeFileTest, AWriteThatFailsMidwayKeepsTheOldFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"directory.dat"});
 }
 
-TEST_F(SafeFileTest, AFolderInTheWayFailsAtTheRenameAndLeavesNoTemporaryFile) {
-    fs::create_directory(PathOf("playlist.dat"));
-    const WriteResult result = WriteFileSafely(PathOf("playlist.dat"), "list");
-    EXPECT_EQ(result.failedStep, "rename");
-    EXPECT_TRUE(fs::is_directory(PathOf("playlist.dat")));
-    EXPECT_EQ(Names(), std::vector<std::string>{"playlist.dat"});
+TEST_F(SafeFileTest, WhatIsNotARegularFileIsLeftAloneAndNoTemporaryFileStays) {
+    const struct Case {
+        const char* what;
+        void (*make)(const std::string& path, const std::string& folder);
+        bool (*stillThere)(const std::string& path);
+    } cases[] = {
+        {"folder", [](const std::string& p, const std::string&) { fs::create_directory(p); },
+         [](const std::string& p) { return fs::is_directory(fs::symlink_status(p)); }},
+        {"FIFO", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
+         [](const std::string& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+        {"link to a FIFO",
+         [](const std::string& p, const std::string& folder) {
+             ::mkfifo((folder + "/pipe").c_str(), 0600);
+             fs::create_symlink("pipe", p);
+         },
+         [](const std::string& p) {
+             return fs::is_symlink(fs::symlink_status(p)) && fs::is_fifo(fs::status(p));
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_folder);
+        fs::create_directory(m_folder);
+        c.make(PathOf("userpresetlist.dat"), m_folder);
+        const std::vector<std::string> before = Names();
+        const WriteResult result = WriteFileSafely(PathOf("userpresetlist.dat"), "list");
+        EXPECT_EQ(result.failedStep, "not a regular file") << c.what;
+        EXPECT_EQ(result.Describe(), "not a regular file") << c.what;
+        EXPECT_TRUE(c.stillThere(PathOf("userpresetlist.dat"))) << c.what;
+        EXPECT_EQ(Names(), before) << c.what;
+    }
+}
+
+TEST_F(SafeFileTest, AWriteThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+    fs::create_directory(PathOf("real"));
+    const struct Case {
+        const char* what;
+        std::string link;    // what the link holds
+        std::string target;  // the file that must receive the bytes
+        bool targetExists;
+    } cases[] = {
+        {"relative", "real/option.dat", PathOf("real/option.dat"), true},
+        {"absolute", PathOf("real/option.dat"), PathOf("real/option.dat"), true},
+        {"to a link", "second", PathOf("real/option.dat"), true},
+        {"dangling", "real/new.dat", PathOf("real/new.dat"), false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(PathOf("option.dat"));
+        fs::remove(PathOf("second"));
+        fs::remove(PathOf("real/new.dat"));
+        Put(PathOf("real/option.dat"), "old");
+        ::chmod(PathOf("real/option.dat").c_str(), 0640);
+        fs::create_symlink("real/option.dat", PathOf("second"));
+        fs::create_symlink(c.link, PathOf("option.dat"));
+        const WriteResult result = WriteFileSafely(PathOf("option.dat"), "new");
+        ASSERT_TRUE(result.Ok()) << c.what << ": " << result.Describe();
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(PathOf("option.dat")))) << c.what;
+        EXPECT_EQ(fs::read_symlink(PathOf("option.dat")).string(), c.link) << c.what;
+        EXPECT_EQ(Read(c.target), "new") << c.what;
+        if (c.targetExists) {
+            struct stat info {};
+            ASSERT_EQ(::stat(c.target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0640u) << c.what;
+        }
+        EXPECT_EQ(Names(), (std::vector<std::string>{"option.dat", "real", "second"})) << c.what;
+    }
+    // A loop of links names no file: nothing is written.
+    fs::remove(PathOf("option.dat"));
+    fs::create_symlink("option.dat", PathOf("option.dat"));
+    const WriteResult loop = WriteFileSafely(PathOf("option.dat"), "new");
+    EXPECT_EQ(loop.failedStep, "create");
+    EXPECT_EQ(loop.error, ELOOP);
 }
 
 TEST_F(SafeFileTest, AMissingFolderFailsAtCreate) {

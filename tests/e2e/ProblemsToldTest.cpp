@@ -1,0 +1,171 @@
+// What the program cannot do is said where the user looks: on a desktop with a window manager,
+// the program started from its own folder shows a box over its window, once, and loses nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/RoadFixture.h"
+
+using namespace vtn::e2e;
+
+namespace {
+
+class ProblemsTold : public RoadFixture {
+protected:
+    ProblemsTold()
+        : RoadFixture({.tools = {"Xvfb", "xdotool", "openbox"}, .windowManager = true}) {}
+
+    std::string Dat(const std::string& name) const {
+        return copy.Dir() + "/bin/Veltrane/dat/" + name;
+    }
+    // Message boxes shown on the screen, as a user meets them.
+    void StartShowingBoxes() {
+        wav = kBinDir + "/../fixtures/tone440.wav";
+        std::vector<std::string> env = Env();
+        env.push_back("VTN_MESSAGE_BOX=");
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    }
+    void FindWindowAndButtons() {
+        FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Print_Btn", "Voice_Exit_Btn"});
+    }
+    // A box of that title on the screen, its text drawn (dark strokes on a light ground), taken
+    // with Enter; false when none came.
+    bool TakeBox(const std::string& title, int timeoutMs) {
+        Rect box;
+        unsigned long id = 0;
+        if (!server->WaitForWindow(title, timeoutMs, &box, &id, 100, 50)) return false;
+        SleepMs(300);  // drawn
+        const Picture shot = server->Grab(box);
+        int dark = 0, light = 0;
+        for (const uint32_t px : shot.pixels) {
+            const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
+            dark += sum < 150;
+            light += sum > 500;
+        }
+        EXPECT_GT(dark, 100) << "the box shows no text";
+        EXPECT_GT(light, static_cast<int>(shot.pixels.size()) / 3) << "the box is not drawn";
+        Key(id, "Return");
+        for (double end = NowMs() + 5000; server->HasWindow(title) && NowMs() < end;) SleepMs(50);
+        EXPECT_FALSE(server->HasWindow(title)) << "Enter did not close the box";
+        return true;
+    }
+    std::string Read(const std::string& path) const { return ReadFile(path); }
+};
+
+}  // namespace
+
+// A folder list far larger than any real one and a link in place of option.dat: the start is
+// not held, the box names the file and why, the close leaves the huge file as it was and writes
+// the options through the link.
+TEST_F(ProblemsTold, AHugeSettingsFileIsNamedInABoxAndKeptAndALinkStaysALink) {
+    std::string huge;
+    while (huge.size() <= (size_t{16} << 20)) huge += "Preset1\r\n";
+    { std::ofstream(Dat("directory.dat"), std::ios::binary | std::ios::trunc) << huge; }
+    const std::string realOptions = copy.Dir() + "/home/my-options.dat";
+    { std::ofstream(realOptions, std::ios::binary) << "FPS\r\n30\r\n"; }
+    std::filesystem::remove(Dat("option.dat"));
+    std::filesystem::create_symlink(realOptions, Dat("option.dat"));
+
+    StartShowingBoxes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Settings not read", 30000)) << "no box named the huge file" << Log();
+    FindWindowAndButtons();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(TakeBox("Settings not read", 1000)) << "said twice";
+
+    Press("Voice_Exit_Btn");
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    EXPECT_TRUE(Read(Dat("directory.dat")) == huge) << "directory.dat was written over";
+    EXPECT_TRUE(std::filesystem::is_symlink(Dat("option.dat"))) << "the link was replaced";
+    EXPECT_NE(Read(realOptions).find("FPS\r\n"), std::string::npos) << Read(realOptions);
+}
+
+// Without its print backend the program still runs; Print says once what is missing.
+TEST_F(ProblemsTold, PrintWithoutItsBackendSaysOnceWhatIsMissing) {
+    ASSERT_EQ(unlink((copy.Dir() + "/bin/backends/vtn_print.so").c_str()), 0);
+    StartShowingBoxes();
+    if (HasFatalFailure()) return;
+    FindWindowAndButtons();
+    if (HasFatalFailure()) return;
+    Press("Voice_StartStop_Btn");
+    SleepMs(1500);
+    Press("Voice_StartStop_Btn");  // the picture stops: it can be printed
+    SleepMs(500);
+    Press("Voice_Print_Btn");
+    ASSERT_TRUE(TakeBox("Print", 10000)) << "Print said nothing" << Log();
+    Press("Voice_Print_Btn");
+    EXPECT_FALSE(TakeBox("Print", 1500)) << "said twice";
+    Press("Voice_Exit_Btn");
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+}
+
+// A preset handed over by a second start that is not there, or not a file, is refused with its
+// real reason; a file of another format keeps the format message.
+TEST_F(ProblemsTold, APresetThatCannotBeOpenedIsRefusedWithItsRealReason) {
+    wav = kBinDir + "/../fixtures/tone440.wav";
+    StartProgram();
+    if (HasFatalFailure()) return;
+    FindMainWindow(false, {"Voice_Exit_Btn"});
+    if (HasFatalFailure()) return;
+    const std::string folder = copy.Dir() + "/presets";
+    std::filesystem::create_directories(folder + "/folder.PS2");
+    { std::ofstream(folder + "/damaged.PS2", std::ios::binary) << "not a preset"; }
+    const struct Case {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {folder + "/missing.PS2",
+         "Could not open " + folder + "/missing.PS2 because it does not exist."},
+        {folder + "/folder.PS2",
+         "Could not open " + folder + "/folder.PS2 because it is not a regular file."},
+        {folder + "/damaged.PS2", "Could not open the file because it is not the proper format."},
+    };
+    for (const Case& c : cases) {
+        Process second;
+        ASSERT_TRUE(second.Start({copy.Program(), c.path}, Env(), copy.Dir() + "/log2"));
+        EXPECT_EQ(second.WaitExit(20000), 0) << ReadFile(copy.Dir() + "/log2");
+        bool found = false;
+        for (double end = NowMs() + 10000; !found && NowMs() < end; SleepMs(100))
+            found = ReadFile(copy.Dir() + "/log").find("[" + kTitle + "] " + c.said) !=
+                    std::string::npos;
+        EXPECT_TRUE(found) << c.path << Log();
+    }
+    Press("Voice_Exit_Btn");
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+}
+
+// Without the backends that decode songs and play MIDI, the player says so when it first opens.
+TEST_F(ProblemsTold, ThePlayerSaysOnceWhichSongsItCannotPlay) {
+    for (const char* backend : {"vtn_media.so", "vtn_midi.so"})
+        ASSERT_EQ(unlink((copy.Dir() + "/bin/backends/" + backend).c_str()), 0) << backend;
+    StartShowingBoxes();
+    if (HasFatalFailure()) return;
+    FindWindowAndButtons();
+    if (HasFatalFailure()) return;
+    Rect panel;
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Player", 10000)) << "the player said nothing" << Log();
+    EXPECT_FALSE(TakeBox("Player", 1500)) << "said twice";
+    Press("Voice_Exit_Btn");
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+}
+
+// An information page asked for in option.dat, without the backend that fetches web pages: the
+// help pages show as without a page, and a box says what is missing.
+TEST_F(ProblemsTold, AnInformationPageWithoutItsBackendSaysWhatIsMissing) {
+    ASSERT_EQ(unlink((copy.Dir() + "/bin/backends/vtn_http.so").c_str()), 0);
+    // No request goes out without the backend; the address would refuse one all the same.
+    { std::ofstream(Dat("option.dat"), std::ios::binary) << "INFOPAGE\r\nhttp://127.0.0.1:9/\r\n"; }
+    StartShowingBoxes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Information page", 30000)) << "nothing said" << Log();
+    FindWindowAndButtons();
+    if (HasFatalFailure()) return;
+    Press("Voice_Exit_Btn");
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+}
