@@ -281,11 +281,12 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
 }
 
 void UIPlayerFrame::CheckCdMedia() {
-    if (!m_cd.bound()) return;
-    if (m_cd.ReadToc() != 0) return;
-    const int32_t entries = m_cd.GetNumTocEntries();
-    int32_t status = 1;
-    if (m_cd.IsMediaLoaded(&status) != 0) return;
+    if (const std::optional<panels::DiscReading> disc = panels::ReadDisc(m_cd))
+        OnDiscReading(*disc);
+}
+
+void UIPlayerFrame::OnDiscReading(const panels::DiscReading& disc) {
+    const int32_t status = disc.status, entries = disc.entries;
     const std::string drive = CdDrive();
     if (m_cdPresent == 0) {
         if (status != 0 || entries == -1) return;

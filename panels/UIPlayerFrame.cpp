@@ -14,6 +14,7 @@
 #include "panels/MenuCommands.h"
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
+#include "panels/PlayerNotices.h"
 #include "panels/PlayerSettings.h"
 #include "panels/ProgramCursor.h"
 #include "panels/SongFiles.h"
@@ -129,7 +130,7 @@ void UIPosSlider::Seek() {
     if (m_owner.m_midiSong == 0) {
         tolva::uint length = 0;
         if (g_currentAudioOut != nullptr && g_currentAudioOut->getLength_Time(&length))
-            g_currentAudioOut->setPos_Time(static_cast<tolva::uint>(value * 0.01 * length));
+            m_owner.SeekTo(static_cast<tolva::uint>(value * 0.01 * length));
     } else if (MidiPlayerReady()) {
         int32_t length = 0;
         g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getTimeLength, &length);
@@ -152,10 +153,16 @@ void UIPosSlider::OnMouseMove(ui::WParam flags, Point p) {
 
 // ----------------------------------------------------------------------------- UIPlayerFrame
 
-UIPlayerFrame::UIPlayerFrame() : m_playList(*this), m_position(*this) {}
+UIPlayerFrame::UIPlayerFrame()
+    : m_playList(*this), m_position(*this), m_seek([this](bool moved, unsigned ms) {
+          ui::PostMessage(Handle(), WM_PLAYER_SEEK_DONE, moved ? 1 : 0,
+                          static_cast<ui::LParam>(ms));
+      }) {}
 
 UIPlayerFrame::~UIPlayerFrame() {
     Destroy();
+    m_discWatch.Stop();
+    m_seek.Wait();
     m_cd.Free();
 }
 
@@ -180,8 +187,16 @@ LResult UIPlayerFrame::OnCreate() {
     LoadStartList();
     if (showingLive) UpdateStatusText(LiveText(live));
     SetRepeatMode(g_repeatMode);
-    if (m_cd.Bind(audio::ModuleFolder() + "/CDRip.so"))
-        ui::SetTimer(Handle(), TIMER_CD_CHECK, kCdCheckMs);
+    if (m_cd.Bind(audio::ModuleFolder() + "/CDRip.so")) {
+        const ui::WindowHandle panel = Handle();
+        m_discWatch.Start([this] { return panels::ReadDisc(m_cd); },
+                          [panel](const panels::DiscReading& disc) {
+                              ui::PostMessage(panel, WM_PLAYER_DISC,
+                                              static_cast<ui::WParam>(disc.status),
+                                              static_cast<ui::LParam>(disc.entries));
+                          },
+                          std::chrono::milliseconds(kCdCheckMs));
+    }
     return 0;
 }
 
@@ -349,8 +364,9 @@ void UIPlayerFrame::LoadStartList() {
 }
 
 void UIPlayerFrame::OnDestroy() {
+    m_discWatch.Stop();
+    m_seek.Wait();
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
-    ui::KillTimer(Handle(), TIMER_CD_CHECK);
     ui::KillTimer(Handle(), TIMER_MIDI_END);
     std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
     if (m_keepListFile && entries.empty()) return;
@@ -407,6 +423,12 @@ LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LPara
             break;
         case tolva::WM_AUDIOOUT_END:
             return OnPlayEnd();
+        case WM_PLAYER_SEEK_DONE:
+            OnSeekDone(w != 0, static_cast<unsigned>(l));
+            return 0;
+        case WM_PLAYER_DISC:
+            OnDiscReading({static_cast<int32_t>(w), static_cast<int32_t>(l)});
+            return 0;
         case ui::WM_COMMAND: {
             const unsigned id = static_cast<unsigned>(w) & 0xFFFF;
             if (id >= kCmdMidiChannel1 && id < kCmdMidiChannel1 + CMidiNoteTable::kChannels) {
@@ -829,6 +851,9 @@ int UIPlayerFrame::PlayCurrent() {
     if (!m_songShown && state != kSourceLineIn && state != kSourceMicIn && state != kSourceMidiIn)
         return 0;
     if (state == kSourceMidiIn && g_midiInDevice != nullptr) g_midiInDevice->Stop();
+    // The reader a seek under way uses is the one another song may open.
+    m_seek.Wait();
+    ++m_songsStarted;
     if (m_midiSong == 0) {
         if (g_currentAudioIn != nullptr && !g_currentAudioIn->stop()) return 0;
         if (g_currentAudioOut != nullptr && !g_currentAudioOut->stop()) return 0;
@@ -844,6 +869,8 @@ int UIPlayerFrame::PlayCurrent() {
     std::string path, songKey;
     bool started = false;
     const YUIComboItem* remembered = m_playList.Current();
+    // Told once, after the run, however many files in a row would not play.
+    std::vector<std::string> unplayed;
     for (int tries = 0; tries < std::max(n, 1) && !started; ++tries) {
         const YUIComboItem* entry = n == 0 ? remembered : m_playList.Item(index);
         if (entry == nullptr) break;
@@ -882,13 +909,17 @@ int UIPlayerFrame::PlayCurrent() {
                 if (!g_currentAudioOut->init(false) || !g_currentAudioOut->start()) return 0;
                 started = true;
             } else {
-                Message("This file could not be played: " + path);
+                unplayed.push_back(path);
             }
         }
         if (!started) {
             if (n == 0) break;
             index = (index + 1) % n;
         }
+    }
+    if (!unplayed.empty()) {
+        // After the start, so that the panel already shows what plays while the box is up.
+        ui::PostToUiThread([text = panels::UnplayedSongsText(unplayed)] { Message(text); });
     }
     if (!started) return 0;
     UpdateStatusText(0);
@@ -976,11 +1007,21 @@ unsigned UIPlayerFrame::SongLengthMs() {
     return static_cast<unsigned>(std::max(0, length));
 }
 
-void UIPlayerFrame::OnTimer(std::uintptr_t id) {
-    if (id == TIMER_CD_CHECK) {
-        CheckCdMedia();
+void UIPlayerFrame::SeekTo(unsigned ms) {
+    m_seekSong = m_songsStarted;
+    m_seek.Request(g_currentAudioOut, ms);
+}
+
+void UIPlayerFrame::OnSeekDone(bool moved, unsigned ms) {
+    // A song started since then waited for the seek: its outcome is the old song's.
+    if (moved || m_seekSong != m_songsStarted || g_audioSourceState.load() == kSourceStopped)
         return;
-    }
+    // The output engine has stopped the song, whose place is lost: the panel follows and says why.
+    Stop();
+    Message(panels::SeekFailedText(ms));
+}
+
+void UIPlayerFrame::OnTimer(std::uintptr_t id) {
     if (id == TIMER_MIDI_END) {
         if (!m_midiWasPlaying && IsCreated()) ui::KillTimer(Handle(), TIMER_MIDI_END);
         if (MidiSongEnded()) OnSongFinished();

@@ -17,15 +17,20 @@
 #include "foundation/yui/YUISliderWnd.h"
 #include "foundation/yui/YUIToolTipWnd.h"
 #include "panels/CdAccess.h"
+#include "panels/DiscWatch.h"
+#include "panels/SongSeek.h"
 #include "panels/UIPlayList.h"
 
 struct CSourceModuleSet;
 
 constexpr std::uintptr_t TIMER_PLAYER_TICK = 1;
-constexpr std::uintptr_t TIMER_CD_CHECK = 2;
 // While a MIDI song plays: its end is looked for far more often than the tick comes, so the
 // next song follows at once.
 constexpr std::uintptr_t TIMER_MIDI_END = 3;
+// From the panel's own threads: a seek has ended (wParam 1 when the song got there, lParam the
+// place in ms); the CD drive read differently (wParam its status, lParam its entry count).
+constexpr std::uint32_t WM_PLAYER_SEEK_DONE = vtn::ui::WM_USER + 3101;
+constexpr std::uint32_t WM_PLAYER_DISC = vtn::ui::WM_USER + 3102;
 
 // The three pointers into the MIDI file player's event array of the last opened MIDI file.
 struct MidiEventCursor {
@@ -88,12 +93,18 @@ public:
     int OnPlay();
     int Stop();
     int ShowPlayList(int show);
+    // An audio song moves on the seek's own thread; the outcome comes back as a message.
+    void SeekTo(unsigned ms);
+    bool Seeking() const { return m_seek.Busy(); }
     // A closed dialog gives the focus back to the panel, and the window manager may raise the
     // panel over the list that drops under it: the showing list goes back on top.
     void KeepListOnTop();
     void OnTimer(std::uintptr_t id);
     int OnPlayEnd();
+    // Reads the CD drive here and now (the watch's thread does it every 500 ms).
     void CheckCdMedia();
+    // A disc arriving or leaving by what the drive read.
+    void OnDiscReading(const vtn::panels::DiscReading& disc);
     void OnCdInserted(const std::string& drive);
     void OnCdRemoved(const std::string& /*drive*/) {}
     void OnFilesAdded(int added, int index);
@@ -168,6 +179,7 @@ private:
     void CloseAllDropDowns();
     // The song box's time and the position slider at the playing song's place.
     void ShowSongPosition();
+    void OnSeekDone(bool moved, unsigned ms);
     // True once, when the MIDI song playing has stopped on its own.
     bool MidiSongEnded();
     int StopFileSource();
@@ -220,4 +232,8 @@ private:
     std::vector<vtn::panels::PlayListEntry> m_userList;
     // The MIDI file player's length of the song playing; its end is the end of the song.
     bool m_midiWasPlaying{};
+    vtn::panels::SongSeek m_seek;
+    unsigned m_songsStarted{};  // PlayCurrent's starts, to tell a seek's song from a later one
+    unsigned m_seekSong{};
+    vtn::panels::DiscWatch m_discWatch;
 };

@@ -211,6 +211,15 @@ TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKe
     EXPECT_EQ(saved[0].title, "mine");
 }
 
+// The drive is watched from its own thread: the disc shows up while the window just serves its
+// messages.
+TEST_F(PlayerFilesTest, TheWatchFindsTheDiscWhileTheWindowServesItsMessages) {
+    for (int waited = 0; panel->playList().Count() == 0 && waited < 5000; waited += 10)
+        ui::PumpMessages(10);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Track01", "Track02"}));
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+}
+
 TEST_F(PlayerFilesTest, SongAndListDialogsShareTheKeptFolderElseTheMusicFolder) {
     paneltest::TestHost host;
     const std::string home = folder.File("home"), music = home + "/Music";

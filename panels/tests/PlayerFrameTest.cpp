@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -309,6 +312,7 @@ TEST_F(PlayerTest, SeekMovesThePlayingPosition) {
     ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     panel->positionSlider().SetPos(50, false, true);
     panel->positionSlider().Seek();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Seeking(); }, 5000));
     tolva::uint position = 0;
     ASSERT_TRUE(g_currentAudioOut->getPos_Time(&position));
     EXPECT_GE(position, 9000u);
@@ -567,8 +571,142 @@ TEST_F(PlayerTest, MissingOrUnplayableFilesAreSkippedAndStayInTheList) {
     EXPECT_EQ(panel->playList().Count(), 3);
     EXPECT_EQ(Current(), 2);
     EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    ASSERT_TRUE(PumpUntil([] { return !g_messages.empty(); }, 2000));
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("bad_source.wav"), std::string::npos);
+}
+
+// A run of songs that do not play is told once, after the song that plays has started; a list
+// where none plays is told once too, and the player stops.
+TEST_F(PlayerTest, ThreeSongsInARowThatDoNotPlayGiveOneMessage) {
+    for (const bool oneGood : {true, false}) {
+        SCOPED_TRACE(oneGood ? "a good song after them" : "no good song");
+        g_messages.clear();
+        panel->playList().RemoveAll();
+        std::vector<std::string> bad;
+        for (const char* name : {"bad1.wav", "bad2.wav", "bad3.wav"}) {
+            bad.push_back(Wav(name, 1));
+            ASSERT_EQ(panel->AddFile(bad.back(), ""), 1);
+            std::ofstream(bad.back(), std::ios::binary) << "no sound in here";
+        }
+        if (oneGood) ASSERT_EQ(panel->AddFile(Wav("good.wav", 3), ""), 1);
+        panel->OnFilesAdded(1, 0);
+        ASSERT_TRUE(PumpUntil([] { return !g_messages.empty(); }, 2000));
+        ui::PumpMessages(200);
+        ASSERT_EQ(g_messages.size(), 1u);
+        for (const std::string& path : bad) EXPECT_NE(g_messages[0].find(path), std::string::npos);
+        EXPECT_EQ(g_audioSourceState.load(), oneGood ? kSourceFilePlaying : kSourceStopped);
+        if (oneGood) EXPECT_EQ(Current(), 3);
+        panel->Stop();
+    }
+}
+
+namespace {
+
+// A song of the test's own for the output engine: 20 s of silence whose seek waits until the
+// test lets it go (5 s at most, as a reader reading its way through a long song), then gets
+// there or not.
+class GatedSong final : public vorn::IManageFile {
+public:
+    static constexpr tolva::uint kBytes = 20 * 176400;
+    explicit GatedSong(bool reaches) : m_reaches(reaches) {}
+    void LetGo() { m_letGo.set_value(); }
+    std::atomic<bool> seeking{false}, entered{false};
+
+    bool close() override { return true; }
+    bool reset() override { return seek(0); }
+    bool seek(tolva::uint bytes) override {
+        if (bytes > 0) {
+            entered = seeking = true;
+            m_released.wait_for(std::chrono::seconds(5));
+            seeking = false;
+            if (!m_reaches) return false;
+        }
+        m_position = m_seek = std::min(bytes, kBytes);
+        return true;
+    }
+    bool getSeek(tolva::uint* bytes) override {
+        if (bytes) *bytes = m_seek;
+        return true;
+    }
+    bool read(void* destination, tolva::uint bytes, tolva::uint* delivered) override {
+        const tolva::uint count = std::min(bytes, kBytes - m_position);
+        std::memset(destination, 0, count);
+        m_position += count;
+        if (delivered) *delivered = count;
+        return true;
+    }
+    bool getFormat(tolva::WAVEFORMATEX** format) override {
+        if (format) *format = &m_format;
+        return true;
+    }
+    bool getDataSize(tolva::uint* bytes) override {
+        if (bytes) *bytes = kBytes;
+        return true;
+    }
+    bool isEof() override { return m_position >= kBytes; }
+    bool isValid() override { return true; }
+    bool openFile(const char*) override { return false; }
+    bool openBuffer(const void*, tolva::uint) override { return false; }
+
+private:
+    bool m_reaches;
+    std::promise<void> m_letGo;
+    std::shared_future<void> m_released{m_letGo.get_future().share()};
+    tolva::uint m_position{}, m_seek{};
+    tolva::WAVEFORMATEX m_format{1, 2, 44100, 176400, 4, 16, 0};
+};
+
+}  // namespace
+
+// The song plays from the panel's slider; the seek to its middle runs while the window goes on
+// answering and the position shows where it goes. Then it gets there and plays on, or it fails and
+// the panel stops and says why.
+TEST_F(PlayerTest, TheWindowAnswersDuringASeekOfSecondsAndAFailedSeekIsTold) {
+    for (const bool reaches : {true, false}) {
+        SCOPED_TRACE(reaches ? "the seek gets there" : "the seek fails");
+        g_messages.clear();
+        GatedSong song(reaches);
+        g_currentAudioOut->setDataBuffer(&song);
+        ASSERT_TRUE(g_currentAudioOut->init(false));
+        ASSERT_TRUE(g_currentAudioOut->start());
+        panel->SetPlayState(kSourceFilePlaying, 1);
+        panel->positionSlider().SetPos(50, false, true);
+        panel->positionSlider().Seek();
+        ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+        // Another thread's message to the panel is answered, and the tick shows the new place.
+        std::atomic<bool> answered{false};
+        std::thread asker([&] {
+            ui::SendMessage(panel->Handle(), ui::WM_USER + 77);
+            answered = true;
+        });
+        const bool answeredInTime = PumpUntil([&] { return answered.load(); }, 2000);
+        panel->OnTimer(TIMER_PLAYER_TICK);
+        tolva::uint shown = 0;
+        EXPECT_TRUE(g_currentAudioOut->getPos_Time(&shown));
+        const bool stillSeeking = song.seeking.load();
+        song.LetGo();
+        asker.join();
+        EXPECT_TRUE(answeredInTime);
+        EXPECT_TRUE(stillSeeking) << "the window waited for the seek";
+        EXPECT_EQ(shown, 10000u);
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Seeking(); }, 5000));
+        ui::PumpMessages(100);
+        if (reaches) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+            tolva::uint position = 0;
+            ASSERT_TRUE(g_currentAudioOut->getPos_Time(&position));
+            EXPECT_GE(position, 10000u);
+            EXPECT_TRUE(g_messages.empty());
+        } else {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+            ASSERT_EQ(g_messages.size(), 1u);
+            EXPECT_NE(g_messages[0].find("could not be moved to 0:10"), std::string::npos)
+                << g_messages[0];
+        }
+        panel->Stop();
+        g_currentAudioOut->setDataBuffer(nullptr);
+    }
 }
 
 TEST_F(PlayerTest, PlayListSurvivesARestartThroughPlaylistDat) {

@@ -33,6 +33,8 @@ public:
     void Arm(std::chrono::milliseconds limit);
     // Whether the last step was ended by the limit or the cancel flag.
     bool Stopped() const { return m_stopped; }
+    // For reads the context's own I/O makes: true (and the step stopped) once the time is up.
+    bool Expired() { return Interrupt(this) != 0; }
     // The error text for a step that failed with code.
     std::string Describe(int code) const;
 

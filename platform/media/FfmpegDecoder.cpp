@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/library/Backend.h"
@@ -45,6 +50,9 @@ public:
     SampleResult NextSample(std::vector<uint8_t>& pcm, int64_t* time100ns,
                             int64_t* duration100ns) override;
     bool SetRange(int64_t start100ns) override;
+    void SetSeekLimit(int milliseconds) override {
+        m_seekLimit = std::chrono::milliseconds(milliseconds);
+    }
     double DurationSeconds() const override;
     bool HasAudio() const override;
     bool HasVideo() const override;
@@ -57,11 +65,14 @@ private:
     std::unique_ptr<State> m_state;
     std::string m_error;
     std::string m_containers;
+    std::chrono::milliseconds m_seekLimit{kSeekStepLimit};
 };
 
 struct FfmpegDecoder::State {
     std::vector<uint8_t> memory;
     size_t memoryPos{};
+    // The song file, opened once and read through its descriptor (-1 for a memory block).
+    int fd{-1};
     AVIOContext* avio{};
     BoundedReads reads;
     AVFormatContext* format{};
@@ -81,6 +92,8 @@ struct FfmpegDecoder::State {
     bool exactStamps{false};  // time stamps fine enough to place a single sample
     bool demuxEnded{false};
     bool drained{false};
+    // A seek failed half-way: the place is lost until the next seek.
+    bool lost{false};
 
     ~State() {
         av_frame_free(&frame);
@@ -93,6 +106,29 @@ struct FfmpegDecoder::State {
             av_freep(&avio->buffer);
             avio_context_free(&avio);
         }
+        if (fd >= 0) ::close(fd);
+    }
+
+    static int ReadFile(void* opaque, uint8_t* buf, int size) {
+        auto* s = static_cast<State*>(opaque);
+        // FFmpeg checks the time limit only in reads of its own.
+        if (s->reads.Expired()) return AVERROR_EXIT;
+        for (;;) {
+            const ssize_t n = ::read(s->fd, buf, static_cast<size_t>(size));
+            if (n > 0) return static_cast<int>(n);
+            if (n == 0) return AVERROR_EOF;
+            if (errno != EINTR) return AVERROR(errno);
+        }
+    }
+
+    static int64_t SeekFile(void* opaque, int64_t offset, int whence) {
+        auto* s = static_cast<State*>(opaque);
+        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+            struct stat st {};
+            return ::fstat(s->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+        }
+        const off_t pos = ::lseek(s->fd, offset, whence & ~AVSEEK_FORCE);
+        return pos < 0 ? AVERROR(errno) : static_cast<int64_t>(pos);
     }
 
     static int ReadMemory(void* opaque, uint8_t* buf, int size) {
@@ -245,6 +281,10 @@ bool FfmpegDecoder::OpenMemory(const void* data, size_t bytes, PcmFormat output,
         return false;
     }
     state->format = avformat_alloc_context();
+    if (!state->format) {
+        m_error = "out of memory";
+        return false;
+    }
     state->format->pb = state->avio;
     return Open(std::move(state), "", output);
 }
@@ -257,15 +297,34 @@ bool FfmpegDecoder::OpenFile(const std::string& path, PcmFormat output,
         m_error = "no file name";
         return false;
     }
-    // The decoder opens the path itself; a folder, FIFO or device there is refused first.
+    // Opened once, as a regular file (a folder, FIFO or device is refused), and read through that
+    // descriptor: whatever takes the path's place afterwards is never opened.
     std::string why;
-    if (std::FILE* file = sys::OpenFileForReading(path, &why)) {
-        std::fclose(file);
-    } else {
+    std::FILE* file = sys::OpenFileForReading(path, &why);
+    if (!file) {
         m_error = "cannot open: " + why;
         return false;
     }
-    return Open(std::make_unique<State>(), path, output);
+    auto state = std::make_unique<State>();
+    state->fd = ::dup(::fileno(file));
+    std::fclose(file);
+    if (state->fd < 0) {
+        m_error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferSize));
+    state->avio = buffer ? avio_alloc_context(buffer, kAvioBufferSize, 0, state.get(),
+                                              &State::ReadFile, nullptr, &State::SeekFile)
+                         : nullptr;
+    state->format = state->avio ? avformat_alloc_context() : nullptr;
+    if (!state->format) {
+        if (!state->avio) av_free(buffer);
+        m_error = "out of memory";
+        return false;
+    }
+    state->format->pb = state->avio;
+    // The name still helps the format probe, by its extension; it is not opened again.
+    return Open(std::move(state), path, output);
 }
 
 bool FfmpegDecoder::Open(std::unique_ptr<State> state, const std::string& path, PcmFormat output) {
@@ -273,7 +332,7 @@ bool FfmpegDecoder::Open(std::unique_ptr<State> state, const std::string& path, 
     state->output = output;
     AVDictionary* options = nullptr;
     if (!m_containers.empty()) av_dict_set(&options, "format_whitelist", m_containers.c_str(), 0);
-    int r = state->reads.Open(&state->format, state->avio ? "" : path, &options);
+    int r = state->reads.Open(&state->format, path, &options);
     av_dict_free(&options);
     if (r < 0) {
         m_error = (state->format ? "cannot read stream information: " : "cannot open: ") +
@@ -332,6 +391,7 @@ SampleResult FfmpegDecoder::NextSample(std::vector<uint8_t>& pcm, int64_t* time1
     const int64_t align = s.output.BlockAlign();
     // Nothing the demuxer can sync to (zeros to the end of a huge file) ends the song here.
     s.reads.Arm();
+    if (s.lost) return SampleResult::Error;  // m_error says why the seek failed
     for (;;) {
         if (s.drained) return SampleResult::NoMoreSamples;
         int r = avcodec_receive_frame(s.decoder, s.frame);
@@ -398,7 +458,7 @@ bool FfmpegDecoder::SetRange(int64_t start100ns) {
     State& s = *m_state;
     if (start100ns < 0) start100ns = 0;
     const int64_t target = av_rescale(start100ns, s.output.sampleRate, kHundredNsPerSecond);
-    s.reads.Arm(kSeekStepLimit);
+    s.reads.Arm(m_seekLimit);
     // Demuxer seeks by time can land far from the target, so go back to the start and skip
     // whole packets (cheap: no decoding) up to shortly before the target, then decode forward.
     int r = avformat_seek_file(s.format, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BACKWARD);
@@ -408,7 +468,12 @@ bool FfmpegDecoder::SetRange(int64_t start100ns) {
         return false;
     }
     avcodec_flush_buffers(s.decoder);
-    if (!s.ResetResampler()) return false;
+    s.lost = true;  // until the new place is reached
+    if (!s.ResetResampler()) {
+        m_error = "seek failed: cannot convert the audio stream";
+        return false;
+    }
+    s.lost = false;
     s.demuxEnded = false;
     s.drained = false;
     s.skipUntil = target;
@@ -422,7 +487,14 @@ bool FfmpegDecoder::SetRange(int64_t start100ns) {
     const int64_t streamStart = a->start_time == AV_NOPTS_VALUE ? 0 : a->start_time;
     for (;;) {
         int rr = av_read_frame(s.format, s.packet);
-        if (rr < 0) {
+        if (rr < 0 && (s.reads.Stopped() || rr != AVERROR_EOF)) {
+            // Time ran out, or the file could not be read, before the target: the place is lost,
+            // and the song is not taken for ended.
+            m_error = "seek failed: " + s.reads.Describe(rr);
+            s.lost = true;
+            return false;
+        }
+        if (rr < 0) {  // the target lies past the end
             s.demuxEnded = true;
             avcodec_send_packet(s.decoder, nullptr);
             break;

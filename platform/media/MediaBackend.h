@@ -25,6 +25,7 @@ public:
     virtual SampleResult NextSample(std::vector<uint8_t>& pcm, int64_t* time100ns,
                                     int64_t* duration100ns) = 0;
     virtual bool SetRange(int64_t start100ns) = 0;
+    virtual void SetSeekLimit(int milliseconds) = 0;
     virtual double DurationSeconds() const = 0;
     virtual bool HasAudio() const = 0;
     virtual bool HasVideo() const = 0;

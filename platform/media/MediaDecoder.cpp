@@ -49,6 +49,10 @@ bool MediaDecoder::SetRange(int64_t start100ns) {
     return m_backend && m_backend->SetRange(start100ns);
 }
 
+void MediaDecoder::SetSeekLimitForTesting(int milliseconds) {
+    if (m_backend) m_backend->SetSeekLimit(milliseconds);
+}
+
 double MediaDecoder::DurationSeconds() const {
     return m_backend ? m_backend->DurationSeconds() : 0.0;
 }

@@ -43,8 +43,12 @@ public:
 
     // The next decoded chunk, with its start time and length in 100-nanosecond units.
     SampleResult NextSample(std::vector<uint8_t>& pcm, int64_t* time100ns, int64_t* duration100ns);
-    // Restarts decoding at a time; the next chunk starts exactly there.
+    // Restarts decoding at a time; the next chunk starts exactly there. False when the place
+    // could not be reached (error() says why): the next chunk is then an Error until a seek
+    // succeeds, never a silent end of the song.
     bool SetRange(int64_t start100ns);
+    // For tests: how long a seek may read before it fails (5 s unless set); needs an open stream.
+    void SetSeekLimitForTesting(int milliseconds);
 
     double DurationSeconds() const;  // the container's duration; 0 when unknown
     bool HasAudio() const;

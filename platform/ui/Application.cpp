@@ -17,6 +17,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/sys/Event.h"
 #include "platform/ui/Input.h"
@@ -113,8 +115,12 @@ void RunCrossThreadWork() {
     }
 }
 
-void AnswerAllSends() {
+std::function<void()> g_beforeSendQueued;
+
+void AnswerAllSends(bool closing = false) {
     std::lock_guard lock(g_sendMutex);
+    // Under the lock that queues sends: no send can slip in after the answers and wait forever.
+    if (closing) g_running = false;
     for (auto& s : g_sends) s->done = true;
     g_sends.clear();
     g_sendDone.notify_all();
@@ -198,20 +204,30 @@ int g_argc = 1;
 char g_arg0[] = "vtn";
 char* g_argv[] = {g_arg0, nullptr};
 
-// The QApplication, started on the platform ChoosePlatform picks. The choice is ours alone: the
-// environment goes back to what the user gave once Qt has read it, for the programs we start.
+// The QApplication, started on the platform ChoosePlatform picks. The choice travels as Qt's
+// "-platform" argument, never through the environment: changing the environment once Qt runs
+// would race its threads, and the programs we start keep what the user gave.
 QApplication* StartToolkit(int& argc, char** argv) {
-    const char* user = std::getenv("QT_QPA_PLATFORM");
-    const bool userSet = user != nullptr;
-    const std::string chosen =
-        ChoosePlatform(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), user);
+    const std::string chosen = ChoosePlatform(
+        std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
     if (chosen.empty()) return new QApplication(argc, argv);
-    setenv("QT_QPA_PLATFORM", chosen.c_str(), 1);
-    auto* app = new QApplication(argc, argv);
-    if (userSet)
-        setenv("QT_QPA_PLATFORM", "", 1);  // the user gave it empty, which chooses nothing
-    else
-        unsetenv("QT_QPA_PLATFORM");
+    // Qt keeps the count and the list for its life.
+    static std::string platform;
+    static std::vector<char*> args;
+    static int count = 0;
+    platform = chosen;
+    static char option[] = "-platform";
+    args.assign(argv, argv + argc);
+    args.push_back(option);
+    args.push_back(platform.data());
+    args.push_back(nullptr);
+    count = static_cast<int>(args.size()) - 1;
+    auto* app = new QApplication(count, args.data());
+    // What Qt left of the list is the caller's command line without Qt's own options.
+    argc = 0;
+    for (int i = 0; i < count; ++i)
+        if (args[i] != option && args[i] != platform.data()) argv[argc++] = args[i];
+    argv[argc] = nullptr;
     return app;
 }
 
@@ -244,8 +260,7 @@ void EnsureApplication() {
 
 void ShutdownApplication() {
     if (!g_dispatcher) return;
-    g_running = false;
-    AnswerAllSends();
+    AnswerAllSends(true);
     sys::SetThreadWaitPump(nullptr);
     qApp->removeEventFilter(g_dispatcher);
     delete g_wakeNotifier;
@@ -316,9 +331,12 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam
         return target ? WindowAccess::Deliver(target, message, w, l) : 0;
     }
     if (!g_running || !WindowAccess::Lookup(window)) return 0;
+    if (g_beforeSendQueued) g_beforeSendQueued();
     auto s = std::make_shared<PendingSend>(PendingSend{window, message, w, l});
     {
+        // Checked again where the close checks it: a close after the first look answers 0.
         std::lock_guard lock(g_sendMutex);
+        if (!g_running) return 0;
         g_sends.push_back(s);
     }
     {
@@ -328,6 +346,10 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w, LParam
     std::unique_lock lock(g_sendMutex);
     g_sendDone.wait(lock, [&] { return s->done; });
     return s->result;
+}
+
+void SetBeforeSendQueuedForTesting(std::function<void()> hook) {
+    g_beforeSendQueued = std::move(hook);
 }
 
 void PostToUiThread(std::function<void()> work) {

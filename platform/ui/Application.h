@@ -36,4 +36,8 @@ LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LP
 // Runs work on the UI thread after what is already queued (any thread).
 void PostToUiThread(std::function<void()> work);
 
+// For tests: runs on a sending worker after its first look at the window, before its send is
+// queued (set it while no send runs).
+void SetBeforeSendQueuedForTesting(std::function<void()> hook);
+
 }  // namespace vtn::ui

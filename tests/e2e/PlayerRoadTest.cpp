@@ -827,4 +827,39 @@ TEST_F(PlayerRoad, DraggingThePanelsAndTheListsEdgesShowsTheirOutlinesAndGrowsTh
     program.Stop();
 }
 
+// Three songs in a row that do not play (they hold no sound) are passed over and told once, the
+// song after them plays, and the window goes on showing its tone.
+TEST_F(PlayerOnADesktop, ThreeSongsThatDoNotPlayAreToldOnceAndTheNextPlays) {
+    std::string tone;
+    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    std::ofstream list(DataFile("playlist.dat"), std::ios::binary);
+    list << "#EXTM3U\r\n";
+    std::vector<std::string> bad;
+    for (const char* name : {"bad1.wav", "bad2.wav", "bad3.wav"}) {
+        bad.push_back(copy.Dir() + "/" + name);
+        std::ofstream(bad.back(), std::ios::binary) << "no sound in here";
+        list << "#EXTINF:3," << name << "\r\n" << bad.back() << "\r\n";
+    }
+    list << "#EXTINF:30,a\r\n" << tone << "\r\n";
+    list.close();
+
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    Click("PLAY_Btn", panel);
+    EXPECT_TRUE(WaitForHz(440, 15000)) << "the song after them did not play" << Log();
+    const int aHue = ToneHue(440.0);
+    EXPECT_LE(HueDistance(WaitForHue(aHue, 15000).hue, aHue), 20) << Log();
+    // A message box of the program's goes to its log in this run.
+    const std::string log = ReadFile(copy.Dir() + "/log");
+    size_t told = 0;
+    for (size_t at = log.find("could not be played"); at != std::string::npos;
+         at = log.find("could not be played", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << Log();
+    for (const std::string& path : bad) EXPECT_NE(log.find(path), std::string::npos) << path;
+    program.Stop();
+}
+
 }  // namespace

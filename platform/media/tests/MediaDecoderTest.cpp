@@ -80,6 +80,25 @@ TEST(MediaDecoder, SeekIsSampleExact) {
     }
 }
 
+// A seek whose reading runs out of time before its target fails and says why; the song is not
+// taken for ended, and a later seek that succeeds plays from its own place.
+TEST(MediaDecoder, ASeekThatRunsOutOfTimeFailsAndALaterSeekRecovers) {
+    MediaDecoder d;
+    ASSERT_TRUE(d.OpenFile(kFixtures + "/sweep.mp3", PcmFormat{}));
+    d.SetSeekLimitForTesting(0);
+    EXPECT_FALSE(d.SetRange(35'000'000));  // 3.5 s, past what the first read holds
+    EXPECT_NE(d.error().find("took longer"), std::string::npos) << d.error();
+    std::vector<uint8_t> chunk;
+    int64_t t = 0, dur = 0;
+    EXPECT_EQ(d.NextSample(chunk, &t, &dur), SampleResult::Error);
+    EXPECT_TRUE(chunk.empty());
+
+    d.SetSeekLimitForTesting(5000);
+    ASSERT_TRUE(d.SetRange(10'000'000)) << d.error();
+    ASSERT_EQ(d.NextSample(chunk, &t, &dur), SampleResult::Ok);
+    EXPECT_NEAR(double(t), 10'000'000.0, 1000.0);
+}
+
 TEST(MediaDecoder, MemoryBlockDecodesLikeTheFile) {
     MediaDecoder fromFile, fromMemory;
     ASSERT_TRUE(fromFile.OpenFile(kFixtures + "/sweep.mp3", PcmFormat{}));

@@ -80,7 +80,9 @@ bool audioout_manage::init(bool use3D) {
     tolva::WAVEFORMATEX* format = nullptr;
     {
         lockGuard guard(m_stateLock);
+        if (m_seeking) return false;
         if (!m_source->getFormat(&format) || !format || format->nAvgBytesPerSec == 0) return false;
+        m_format = format;
         const uint perSecond = format->nAvgBytesPerSec;
         m_bytesPerSecond = perSecond;
         m_ringSize = kRingSeconds * perSecond;
@@ -105,12 +107,20 @@ bool audioout_manage::init(bool use3D) {
 bool audioout_manage::getFormat(tolva::WAVEFORMATEX** format) {
     if (!m_initialised || !format || !m_source) return false;
     lockGuard guard(m_stateLock);
+    if (m_seeking) {
+        *format = m_format;
+        return m_format != nullptr;
+    }
     return m_source->getFormat(format);
 }
 
 bool audioout_manage::updatePosition(uint* position) {
     if (!m_initialised || !m_source || !m_buffer) return false;
     lockGuard guard(m_stateLock);
+    if (m_seeking) {  // the source is busy getting there; the place is where it goes
+        if (position) *position = m_seekTarget;
+        return true;
+    }
     if (m_state.state() == manageEvent::Stopped) return false;
     uint play = 0, write = 0;
     if (!m_buffer->getPos(&play, &write)) return false;
@@ -179,6 +189,7 @@ bool audioout_manage::getPlayInfo(tolva::PlayInfo* info) {
     uint position = 0, size = 0, play = 0, write = 0;
     if (!updatePosition(&position)) return false;
     lockGuard guard(m_stateLock);
+    if (m_seeking) return false;
     tolva::WAVEFORMATEX* format = nullptr;
     if (!m_source->getDataSize(&size) || !m_buffer->getPos(&play, &write) ||
         !m_source->getFormat(&format) || !format) {
@@ -198,7 +209,7 @@ bool audioout_manage::getPlayInfo(tolva::PlayInfo* info) {
 bool audioout_manage::getLength_Byte(uint* bytes) {
     if (!m_initialised || !m_source) return false;
     lockGuard guard(m_stateLock);
-    return m_source->getDataSize(bytes);
+    return sourceSize(bytes);
 }
 
 bool audioout_manage::getLength_Time(uint* milliseconds) {
@@ -206,7 +217,7 @@ bool audioout_manage::getLength_Time(uint* milliseconds) {
     uint size = 0;
     {
         lockGuard guard(m_stateLock);
-        if (!m_source->getDataSize(&size)) return false;
+        if (!sourceSize(&size)) return false;
     }
     if (milliseconds) *milliseconds = MulDivU(size, 1000, m_bytesPerSecond);
     return true;
@@ -220,13 +231,20 @@ bool audioout_manage::getPos_Time(uint* milliseconds) {
     return true;
 }
 
+bool audioout_manage::sourceSize(uint* bytes) {  // with the state lock held
+    if (!m_seeking) return m_source->getDataSize(bytes);
+    if (bytes) *bytes = m_seekSize;
+    return true;
+}
+
 bool audioout_manage::setPos_Byte(uint bytes) {
     if (!m_initialised || !m_source || !m_buffer) return false;
     m_buffer->stop();
     m_wake.wake();
-    bool pumpEnding = false;
+    const unsigned stops = m_stops.load();
     {
         lockGuard guard(m_stateLock);
+        if (m_seeking) return false;  // one seek at a time
         uint size = 0, play = 0, write = 0;
         if (!m_source->getDataSize(&size)) return false;
         bytes = std::min(bytes, size);
@@ -235,7 +253,25 @@ bool audioout_manage::setPos_Byte(uint bytes) {
         m_wrapped = false;
         m_played = 0;
         m_lastPlay = play;
-        if (!m_source->seek(bytes)) return false;
+        // A reader may read for seconds to get there: no lock is held meanwhile, and the
+        // position, the frame copy and the pump keep off the source until it is done.
+        m_seeking = true;
+        m_seekTarget = bytes;
+        m_seekSize = size;
+        ++m_seeks;
+    }
+    const bool moved = m_source->seek(bytes);
+    bool pumpEnding = false;
+    {
+        lockGuard guard(m_stateLock);
+        m_seeking = false;
+        if (!moved) {
+            // The source lost its place: playback ends here and the caller is told.
+            m_buffer->stop();
+            m_state.setState(manageEvent::Stopped);
+            return false;
+        }
+        if (m_stops.load() != stops) return true;  // stopped meanwhile: it stays stopped
         pumpEnding = m_state.state() == manageEvent::Stopped;
         m_state.setState(manageEvent::Refilling);
     }
@@ -262,7 +298,7 @@ bool audioout_manage::getFrameEx(void* destination, uint bytes, uint* bytesDeliv
     if (!updatePosition(&position)) return false;
     {
         lockGuard guard(m_stateLock);
-        if (!m_source->getDataSize(&size)) return false;
+        if (m_seeking || !m_source->getDataSize(&size)) return false;
     }
     if (!m_buffer->getPos(&play, &write)) return false;
     const uint ring = m_ringSize;
@@ -309,6 +345,7 @@ bool audioout_manage::start() {
     m_wake.wake();
     endThread();
     lockGuard guard(m_stateLock);
+    if (m_seeking) return false;
     m_played = 0;
     m_lastPlay = 0;
     m_wrapped = false;
@@ -356,6 +393,7 @@ bool audioout_manage::resume() {
 
 bool audioout_manage::stop() {
     if (!m_buffer) return false;
+    ++m_stops;
     m_buffer->stop();
     m_wake.wake();
     m_state.setState(manageEvent::Stopped);
@@ -386,8 +424,20 @@ bool audioout_manage::step() {
     const uint ring = m_ringSize;
     uint size = 0, play = 0, write = 0, buffered = 0, writeOffset = 0;
     bool sourceEnded = false;
+    unsigned seeks = 0;
+    bool seeking = false;
     {
         lockGuard guard(m_stateLock);
+        seeking = m_seeking;
+        seeks = m_seeks;
+    }
+    if (seeking) {
+        waitWake(kSeekWaitMs);
+        return true;
+    }
+    {
+        lockGuard guard(m_stateLock);
+        if (m_seeking) return true;
         if (m_state.state() == manageEvent::Refilling && !m_paused &&
             (m_source->isEof() || m_buffered >= m_leadTarget)) {
             m_buffer->resume(true);
@@ -457,6 +507,10 @@ bool audioout_manage::step() {
     }
     {
         lockGuard guard(m_stateLock);
+        if (m_seeking || m_seeks != seeks) {  // planned for the place before a seek
+            m_buffer->unlock(data1, bytes1, data2, bytes2);
+            return true;
+        }
         auto* region1 = static_cast<uint8_t*>(data1);
         uint got1 = 0;
         if (!m_source->read(region1, data1Bytes, &got1)) {

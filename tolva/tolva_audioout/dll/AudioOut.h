@@ -4,8 +4,9 @@
 // short underruns, posts the end message once, and hands out the sound just played.
 // Threads: the caller's user-interface thread (create, init, start, stop, pause, resume, setPos,
 // getters), its analysis thread (getFrame, getFormat, isStart) and the pump (step). The state
-// lock guards the ring counters, the play state and every call into the source; the frame lock
-// serialises a frame copy with the prefill, and is only ever taken inside the state lock or
+// lock guards the ring counters, the play state and every call into the source but a seek's,
+// which may read for seconds and runs without it while the others keep off the source; the frame
+// lock serialises a frame copy with the prefill, and is only ever taken inside the state lock or
 // alone.
 #include <atomic>
 
@@ -28,7 +29,8 @@ public:
     static constexpr uint kUnderrunLimitSeconds = 5;
     static constexpr int kIdleWaitMs = 500;
     static constexpr int kLongestWaitMs = 1000;
-    static constexpr int kVolume = -1400;  // hundredths of a decibel
+    static constexpr int kSeekWaitMs = 10;  // the pump's look while a seek runs
+    static constexpr int kVolume = -1400;   // hundredths of a decibel
 
     audioout_manage() = default;
     ~audioout_manage() override;
@@ -65,6 +67,7 @@ public:
 
 private:
     bool updatePosition(uint* position);
+    bool sourceSize(uint* bytes);
     bool prefill();
     void waitWake(int milliseconds);
     uint8_t silence() const;
@@ -85,6 +88,14 @@ private:
     tolva::manageWakeEvent m_wake;
     std::atomic<bool> m_initialised{false};
     tolva::manageEvent m_state;
+    // While the source seeks (no lock held), the source is left alone: the position is the
+    // target, the size and format are the ones seen before.
+    bool m_seeking{};
+    uint m_seekTarget{};
+    uint m_seekSize{};
+    unsigned m_seeks{};  // seeks begun, for a pump write planned before one
+    tolva::WAVEFORMATEX* m_format{};
+    std::atomic<unsigned> m_stops{0};
 };
 
 class AudioOut final : public tolva::ModuleObjectHeader<tolva::IAudioOut> {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/Clock.h"
@@ -31,6 +35,8 @@ public:
     uint size() const { return static_cast<uint>(m_data.size()); }
     // Reports more data than it delivers, as a reader that gets its size wrong would.
     void overstateSizeBy(uint bytes) { m_overstated = bytes; }
+    // Runs first in every seek, which fails when it answers false.
+    std::function<bool()> beforeSeek;
 
     bool close() override { return true; }
     bool reset() override {
@@ -39,6 +45,7 @@ public:
         return true;
     }
     bool seek(uint bytes) override {
+        if (beforeSeek && !beforeSeek()) return false;
         bytes -= bytes % 4;
         m_position = m_seek = std::min(bytes, size());
         m_eof = false;
@@ -409,6 +416,57 @@ TEST_F(AudioOutTest, ASeekAfterTheEndPlaysAgain) {
     EXPECT_GT(position(), kRate / 2);
     run(1500);
     EXPECT_EQ(window.ends.load(), 2);
+}
+
+// A reader that reads for seconds to reach a far place holds no lock the others wait for: the
+// position, the length, the format and the frame copy answer while it seeks, and the song goes on
+// from the new place, or, when the reader lost its place, has stopped without an end message.
+TEST_F(AudioOutTest, ASlowSeekHoldsNobodyAndAFailedOneStopsTheSong) {
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "the seek gets there" : "the seek fails");
+        CountingSource& source = makeSource(30);
+        std::promise<void> entered, letGo;
+        std::shared_future<void> released = letGo.get_future().share();
+        std::atomic<bool> seeking{false};
+        source.beforeSeek = [&, released] {
+            seeking = true;
+            entered.set_value();
+            released.wait_for(std::chrono::seconds(5));  // a reader's longest seek
+            seeking = false;
+            return reached;
+        };
+        play(source);
+        run(1000);
+        std::atomic<bool> moved{false};
+        std::thread seeker([&] { moved = engine->setPos_Byte(20 * kRate); });
+        entered.get_future().wait();
+        uint bytes = 0, ms = 0;
+        EXPECT_TRUE(engine->getPos(&bytes));
+        EXPECT_EQ(bytes, 20 * kRate);
+        EXPECT_TRUE(engine->getLength_Time(&ms));
+        EXPECT_EQ(ms, 30000u);
+        tolva::WAVEFORMATEX* format = nullptr;
+        EXPECT_TRUE(engine->getFormat(&format));
+        std::vector<uint8_t> frame(4096);
+        uint delivered = 0;
+        engine->getFrame(frame.data(), 4096, &delivered);
+        EXPECT_TRUE(seeking.load()) << "a call waited for the seek";
+        letGo.set_value();
+        seeker.join();
+        EXPECT_EQ(moved.load(), reached);
+        run(1000);
+        if (reached) {
+            EXPECT_TRUE(engine->isStart());
+            EXPECT_GE(position(), 20 * kRate);
+            expectFrameEndsAtPosition(source);
+        } else {
+            EXPECT_FALSE(engine->isStart());
+            EXPECT_FALSE(engine->getPos(&bytes));
+        }
+        EXPECT_EQ(window.ends.load(), 0);
+        engine->stop();
+        source.beforeSeek = nullptr;
+    }
 }
 
 TEST_F(AudioOutTest, PauseAndResumeAroundASeek) {

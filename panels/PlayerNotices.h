@@ -1,0 +1,13 @@
+#pragma once
+// The texts the player shows when songs do not play as asked.
+#include <string>
+#include <vector>
+
+namespace vtn::panels {
+
+// One message for a run of songs that could not be played, in the order they were tried.
+std::string UnplayedSongsText(const std::vector<std::string>& paths);
+// A seek that could not reach the place `ms` into the song, which has stopped.
+std::string SeekFailedText(unsigned ms);
+
+}  // namespace vtn::panels
