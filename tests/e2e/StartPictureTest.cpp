@@ -15,7 +15,9 @@ namespace {
 
 class StartPicture : public RoadFixture {
 protected:
-    StartPicture() : RoadFixture({.tools = {"Xvfb", "taskset"}}) {}
+    explicit StartPicture(bool windowManager = false)
+        : RoadFixture({.tools = {"Xvfb", "taskset"}, .windowManager = windowManager}) {}
+    void WatchTheStart();
 
     // The last core this test may run on: the program and the busy loop share it.
     static std::string SharedCore() {
@@ -29,7 +31,21 @@ protected:
     }
 };
 
+// On a desktop: the window manager maps the window a little after the program shows it.
+class StartPictureOnADesktop : public StartPicture {
+protected:
+    StartPictureOnADesktop() : StartPicture(true) {}
+};
+
 TEST_F(StartPicture, TheFrameComesAtOnceAndTheMoviePlaysUntilTheHelpPage) {
+    WatchTheStart();
+}
+
+TEST_F(StartPictureOnADesktop, TheFrameComesAtOnceAndTheMoviePlaysUntilTheHelpPage) {
+    WatchTheStart();
+}
+
+void StartPicture::WatchTheStart() {
     Picture back, help;
     int bits = 0;
     std::string error;
