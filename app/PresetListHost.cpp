@@ -101,42 +101,11 @@ int CVTN::OpenStartCommandLine(bool* namedPreset) {
 // own, but only once one of them was added, so a refused file never leaves an empty list.
 int CVTN::OpenFileByType(const std::vector<std::string>& paths, int replaceUserPresets) {
     if (!m_setFrame.IsCreated()) return 0;
-    UIPresetListWnd& list = m_setFrame.PresetList();
-    int result = 1;
-    std::vector<int> indexes;
-    std::vector<std::string> addedNames;
     std::vector<std::string> refused;
-    for (const std::string& path : paths) {
-        const std::string ext = UpperExtension(path);
-        if (ext != "PS" && ext != "PS2" && ext != "PSL") continue;
-        if (list.AddFile(path) == 1) {
-            // A file the list held already keeps its place: the item shown is the one that
-            // holds it, not the list's last.
-            indexes.push_back(list.IndexOfItemNamed(path).value_or(list.Count() - 1));
-            addedNames.push_back(path);
-        } else {
-            result = 0;
-            refused.push_back(path);
-        }
-    }
-    if (!addedNames.empty() && replaceUserPresets != 0) {
-        list.ReplaceUserPresets(addedNames);
-        TheSongPresetMap().Clear();
-        indexes.clear();
-        for (const std::string& name : addedNames)
-            if (const std::optional<int> i = list.IndexOfItemNamed(name)) indexes.push_back(*i);
-    }
-    // A tool outside can tell which files were opened, and when.
-    for (const std::string& name : addedNames) sys::TraceStep(("opened " + name).c_str());
-    if (!indexes.empty()) {
-        list.ClearSelection();
-        for (int index : indexes) list.SelectItem(index, true, YUIListWnd::kSelect);
-        list.ApplyItem(indexes.front());
-        m_setFrame.SelectTab(UISetFrame::SETTAB_PRESET);
-        list.History().Commit(YUIListEditRecord::kInserted);
-        list.LastPage();
-        m_setFrame.UpdatePageButtons();
-    }
+    bool replaced = false;
+    const int result =
+        m_setFrame.OpenPresetFiles(paths, replaceUserPresets != 0, &refused, &replaced);
+    if (replaced) TheSongPresetMap().Clear();
     if (result == 0) {
         // One message for the whole batch; the trace names each refused file.
         for (const std::string& path : refused) sys::DebugTrace("not opened: %s\n", path.c_str());

@@ -15,6 +15,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NativePresenter.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
 #include "visual/shapes/ShapeKinds.h"
@@ -53,6 +54,8 @@ int CVTN::OnCreate() {
     sys::TraceStartStep("renderer loading begun");
     if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
     LoadOptions();
+    // The intro movie plays from the window's placement on: its codecs load meanwhile.
+    if (GetOption("MODE") != "FULL") CMciAviPlayer::LoadCodecsAhead(YUIIntroWnd::MoviePath());
     sys::TraceStartStep("environment and options read");
     if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;
     InstallControlHooks();
@@ -149,6 +152,9 @@ void CVTN::PlaceMainWindow() {
     ui::ShowWindow(Handle(), ui::SW_SHOW);
     ui::InvalidateRect(Handle(), nullptr, true);
     ui::UpdateWindow(Handle());
+    // The window system shows the window only once the event loop runs, after the whole start:
+    // the skinned frame goes on the screen now instead, as far as its parts exist.
+    if (ui::PaintNow(Handle(), 1000)) sys::TraceStartStep("skinned frame on screen");
 }
 
 bool CVTN::BuildSkinItems() {

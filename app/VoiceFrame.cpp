@@ -114,12 +114,20 @@ LResult UIMainFrame::OnCreate() {
 }
 
 int32_t UIMainFrame::OnControlEvent(void* args, const YUIEventId* event) {
-    if (event != &YUIEVT_BTNDOWN || g_pMainWnd == nullptr) return 1;
+    if (g_pMainWnd == nullptr) return 1;
+    // Any press on a control closes the preference panel's open list, before its action.
+    if (event == &YUIEVT_LBUTTONDOWN) g_pMainWnd->CloseDropDowns();
+    if (event != &YUIEVT_BTNDOWN) return 1;
     UIMainFrame& frame = g_pMainWnd->m_mainFrame;
     const YUIWnd* sender = static_cast<YUIPointEventArgs*>(args)->sender;
     for (int b = 0; b < kButtonCount; ++b)
         if (sender == &frame.m_buttons[b]) frame.OnPress(static_cast<Button>(b));
     return 1;
+}
+
+void UIMainFrame::OnLButtonDown(ui::WParam flags, Point p) {
+    if (g_pMainWnd != nullptr) g_pMainWnd->CloseDropDowns();
+    YUIWnd::OnLButtonDown(flags, p);
 }
 
 void UIMainFrame::ShowNormal(Button b, int index) {

@@ -64,6 +64,8 @@ public:
 
 protected:
     vtn::ui::LResult OnCreate() override;
+    // A press on the background closes the preference panel's open list, then drags.
+    void OnLButtonDown(vtn::ui::WParam flags, Point p) override;
 
 private:
     void OnPress(Button b);

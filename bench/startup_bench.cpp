@@ -1,8 +1,9 @@
 // The program as a user starts it, timed from outside on a private X server (llvmpipe): from
-// process start to the window on screen and to its first drawn frame, from Start to the first
-// coloured picture, then CPU, resident memory and how often the picture changes while the voice
-// capture runs steadily at the configured frame rate, the time the close takes, and the latency
-// from a sound's onset to its colour on the screen. Prints figures; never fails a run for them.
+// process start to the window on screen, to its skinned frame on screen and to the ready window
+// (the help page shown), from Start to the first coloured picture, then CPU, resident memory and
+// how often the picture changes while the voice capture runs steadily at the configured frame rate,
+// the time the close takes, and the latency from a sound's onset to its colour on the screen.
+// Prints figures; never fails a run for them.
 //   bench_startup [seconds of steady capture, default 10]
 //   bench_startup latency      (the sound-to-picture latency alone)
 //   bench_startup start [runs] [program folder...]
@@ -335,10 +336,11 @@ int MeasureRendererThreads(std::vector<std::string> kinds) {
     return 0;
 }
 
-// The start of one run: process start to the window and to its first drawn frame, then Start to
-// the first coloured picture. Leaves the program running; false when a step never came.
+// The start of one run: process start to the window, to its skinned frame and to the help page,
+// then Start to the first coloured picture. Leaves the program running; false when a step never
+// came.
 struct StartTimes {
-    double window = -1, drawn = -1, picture = -1;
+    double window = -1, drawn = -1, ready = -1, picture = -1;
     int mapped = -1;  // shared objects mapped at the first drawn frame
     // What the looking itself costs: the click tool's run (the looking goes on meanwhile) and
     // the looks at the preview until the coloured one (each a grab and its hue summary).
@@ -374,6 +376,24 @@ bool MeasureStart(const ProgramCopy& copy, XServer& server, const std::vector<st
     }
     times->drawn = NowMs() - t0;
     times->mapped = static_cast<int>(MappedLibraries(program.Pid()).size());
+    // Ready: the help page in the picture area, which the start shows last. Start is pressed
+    // only then, so that its figure is not the rest of the start.
+    Picture help;
+    int bits = 0;
+    std::string error;
+    if (!DecodeBmp(copy.SkinEntry("Voice_info01.bmp"), &help, &bits, &error)) {
+        std::fprintf(stderr, "startup: no help page in the skin (%s)\n", error.c_str());
+        return false;
+    }
+    while (NowMs() - t0 < 30000)
+        if (DifferingShare(server.Grab(Offset(preview, fx, fy)), help, 8) < 0.02) {
+            times->ready = NowMs() - t0;
+            break;
+        }
+    if (times->ready < 0) {
+        std::fprintf(stderr, "startup: the help page never showed\n");
+        return false;
+    }
 
     // The click, and the pointer moved off at once, by one tool run on another thread: the
     // screen is looked at from the moment the tool starts, so that its run (most of it after the
@@ -414,9 +434,8 @@ void PrintSteps(const std::string& log, const StartTimes& t) {
             std::printf("    %s\n", line.c_str());
         }
     }
-    std::printf(
-        "    %-28s %7.1f ms (click tool %.1f ms, %d looks of %.1f ms)\n",
-        "coloured picture seen", t.picture, t.clickMs, t.looks, t.lookMs);
+    std::printf("    %-28s %7.1f ms (click tool %.1f ms, %d looks of %.1f ms)\n",
+                "coloured picture seen", t.picture, t.clickMs, t.looks, t.lookMs);
 }
 
 double Median(std::vector<double> v) {
@@ -432,7 +451,7 @@ int MeasureStarts(int runs, const std::vector<std::string>& folders, bool steps)
     XServer server(kScreenW, kScreenH);
     if (!server.Ok()) return 1;
     struct Figures {
-        std::vector<double> windows, drawns, pictures, mapped;
+        std::vector<double> windows, drawns, readies, pictures, mapped;
     };
     std::vector<Figures> figures(folders.size());
     std::printf("start-up, %d runs (llvmpipe on Xvfb, %dx%d, looped 440 Hz voice), load %s", runs,
@@ -453,24 +472,25 @@ int MeasureStarts(int runs, const std::vector<std::string>& folders, bool steps)
             if (!MeasureStart(copy, server, env, program, &t)) return 1;
             program.Stop();
             std::printf(
-                "  %s run %2d: window %5.0f ms, first drawn frame %5.0f ms (%3d shared objects "
-                "mapped), Start -> coloured %4.0f ms\n",
+                "  %s run %2d: window %5.0f ms, skinned frame %5.0f ms (%3d shared objects "
+                "mapped), ready %5.0f ms, Start -> coloured %4.0f ms\n",
                 folders.size() > 1 ? folders[f].c_str() : "", i + 1, t.window, t.drawn, t.mapped,
-                t.picture);
+                t.ready, t.picture);
             if (steps) PrintSteps(ReadFile(copy.Dir() + "/log"), t);
             std::fflush(stdout);
             figures[f].windows.push_back(t.window);
             figures[f].drawns.push_back(t.drawn);
+            figures[f].readies.push_back(t.ready);
             figures[f].pictures.push_back(t.picture);
             figures[f].mapped.push_back(t.mapped);
         }
     for (size_t f = 0; f < folders.size(); ++f)
         std::printf(
-            "  median%s%s: window %5.0f ms, first drawn frame %5.0f ms (%3.0f shared objects "
-            "mapped), Start -> coloured %4.0f ms\n",
+            "  median%s%s: window %5.0f ms, skinned frame %5.0f ms (%3.0f shared objects "
+            "mapped), ready %5.0f ms, Start -> coloured %4.0f ms\n",
             folders.size() > 1 ? " of " : "", folders.size() > 1 ? folders[f].c_str() : "",
             Median(figures[f].windows), Median(figures[f].drawns), Median(figures[f].mapped),
-            Median(figures[f].pictures));
+            Median(figures[f].readies), Median(figures[f].pictures));
     std::printf("  load at the end %s", ReadFile("/proc/loadavg").c_str());
     return 0;
 }
@@ -561,8 +581,9 @@ int main(int argc, char** argv) {
                 wav.substr(wav.rfind('/') + 1).c_str());
     std::printf("  process start -> main window mapped     %8.0f ms (%dx%d)\n", tWindow,
                 start.windowRect.Width(), start.windowRect.Height());
-    std::printf("  process start -> first drawn frame      %8.0f ms (%d shared objects mapped)\n",
+    std::printf("  process start -> skinned frame on screen %7.0f ms (%d shared objects mapped)\n",
                 tDrawn, start.mapped);
+    std::printf("  process start -> ready (help page shown) %7.0f ms\n", start.ready);
     if (tPicture >= 0)
         std::printf("  Start pressed -> first coloured picture %8.0f ms\n", tPicture);
     else

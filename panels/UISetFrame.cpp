@@ -9,8 +9,10 @@
 #include "panels/PanelHost.h"
 #include "panels/PanelSkin.h"
 #include "panels/ProgramCursor.h"
+#include "panels/SongFiles.h"
 #include "panels/UIControlFrame.h"
 #include "panels/UserPresetListFile.h"
+#include "platform/sys/Trace.h"
 #include "platform/ui/ToolTip.h"
 #include "visual/SceneComposer.h"
 #include "visual/preset/PresetTable.h"
@@ -452,4 +454,45 @@ void UISetFrame::NextPreset() {
         ThePresetSequencer().PlayNext();
     }
     UpdatePageButtons();
+}
+
+int UISetFrame::OpenPresetFiles(const std::vector<std::string>& paths, bool replaceUserPresets,
+                                std::vector<std::string>* refused, bool* replaced) {
+    if (replaced != nullptr) *replaced = false;
+    UIPresetListWnd& list = PresetList();
+    int result = 1;
+    std::vector<int> indexes;
+    std::vector<std::string> addedNames;
+    for (const std::string& path : paths) {
+        const std::string ext = panels::UpperExtension(path);
+        if (ext != "PS" && ext != "PS2" && ext != "PSL") continue;
+        if (list.AddFile(path) == 1) {
+            // A file the list held already keeps its place: the item shown is the one that
+            // holds it, not the list's last.
+            indexes.push_back(list.IndexOfItemNamed(path).value_or(list.Count() - 1));
+            addedNames.push_back(path);
+        } else {
+            result = 0;
+            if (refused != nullptr) refused->push_back(path);
+        }
+    }
+    if (!addedNames.empty() && replaceUserPresets) {
+        list.ReplaceUserPresets(addedNames);
+        if (replaced != nullptr) *replaced = true;
+        indexes.clear();
+        for (const std::string& name : addedNames)
+            if (const std::optional<int> i = list.IndexOfItemNamed(name)) indexes.push_back(*i);
+    }
+    // A tool outside can tell which files were opened, and when.
+    for (const std::string& name : addedNames) sys::TraceStep(("opened " + name).c_str());
+    if (!indexes.empty()) {
+        list.ClearSelection();
+        for (int index : indexes) list.SelectItem(index, true, YUIListWnd::kSelect);
+        list.ApplyItem(indexes.front());
+        SelectTab(SETTAB_PRESET);
+        list.History().Commit(YUIListEditRecord::kInserted);
+        list.LastPage();
+        UpdatePageButtons();
+    }
+    return result;
 }

@@ -44,6 +44,14 @@ public:
     int ShowTopPage();
     int ShowNextPage();
     int OnAddPreset();
+    // Opens the preset files among `paths` (.PS, .PS2; a .PSL list is refused, other types are
+    // passed over) into the preset list: each added (or found) item selected, the first applied,
+    // the preset tab shown on the list's last page. With replaceUserPresets (a second start's
+    // hand-over) the added presets take the place of the user's own, but only once one was added.
+    // 1 when none was refused, else 0 with the refused ones in `refused`; `replaced` tells
+    // whether the user's presets were replaced.
+    int OpenPresetFiles(const std::vector<std::string>& paths, bool replaceUserPresets,
+                        std::vector<std::string>* refused, bool* replaced = nullptr);
     int OnOpen();
     int OnDelete();
     void EnableDeleteButton(bool enable);

@@ -24,6 +24,21 @@ using Dlg = CEnvironmentDlg;
 
 namespace {
 
+// A box that no test expects fails its test at once, instead of waiting for a user who never
+// comes until the test's time-out.
+void FailOnAnyBox() {
+    vtn::ui::SetMessageBoxAnswerer([](const std::string& text, const std::string&, unsigned) {
+        ADD_FAILURE() << "unexpected message box: " << text;
+        return vtn::ui::IDOK;
+    });
+}
+struct NoUnexpectedBoxes : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { FailOnAnyBox(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { vtn::ui::SetMessageBoxAnswerer({}); }
+};
+const bool g_noUnexpectedBoxes =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new NoUnexpectedBoxes), true);
+
 // Records the warnings in place of the user.
 struct Warnings {
     std::vector<std::string> texts;
@@ -34,7 +49,7 @@ struct Warnings {
                 return vtn::ui::IDOK;
             });
     }
-    ~Warnings() { vtn::ui::SetMessageBoxAnswerer({}); }
+    ~Warnings() { FailOnAnyBox(); }
 };
 
 bool Checked(const Dlg& d, int id) {

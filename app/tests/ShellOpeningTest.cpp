@@ -20,6 +20,7 @@
 #include "audio/AudioStartup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/TestInput.h"
 #include "visual/sequencer/PresetSequencer.h"
 
 namespace {
@@ -107,6 +108,59 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     }
     EXPECT_EQ(sizes.CurrentIndex(), nearest);
     EXPECT_EQ(g_screenResolution, nearest);
+
+    // A press anywhere on the voice-mode frame closes an open list of the preference panel:
+    // through the frame's own handler for each button and its background, then one click.
+    {
+        using vtn::ui::test::Click;
+        UIMainFrame& frame = g_mainWnd.m_mainFrame;
+        UIPreferFrame& prefer = g_mainWnd.m_preferFrame;
+        auto press = [](vtn::ui::WindowHandle window) {
+            vtn::ui::SendMessage(window, vtn::ui::WM_LBUTTONDOWN, vtn::ui::MK_LBUTTON,
+                                 vtn::ui::MakeLParam(1, 1));
+            vtn::ui::SendMessage(window, vtn::ui::WM_LBUTTONUP, 0, vtn::ui::MakeLParam(1, 1));
+        };
+        for (YUIComboBtnWnd* combo : {&prefer.m_resolutionCombo, &prefer.m_fpsCombo}) {
+            for (int b = 0; b < UIMainFrame::kButtonCount; ++b) {
+                press(combo->Handle());
+                ASSERT_TRUE(combo->IsOpen());
+                YUIEventArgs args{&frame.button(static_cast<UIMainFrame::Button>(b))};
+                EXPECT_EQ(UIMainFrame::OnControlEvent(&args, &YUIEVT_LBUTTONDOWN), 1);
+                EXPECT_FALSE(combo->IsOpen()) << "button " << b;
+                if (combo->IsOpen()) combo->Popup().Close();
+            }
+            press(combo->Handle());
+            ASSERT_TRUE(combo->IsOpen());
+            press(frame.Handle());
+            EXPECT_FALSE(combo->IsOpen()) << "the frame's background";
+            if (combo->IsOpen()) combo->Popup().Close();
+        }
+        // One click of the user's on the Help button (the help pictures toggle with it), and one
+        // on the frame's background, found where no child of it lies.
+        const vtn::ui::Rect help =
+            vtn::ui::GetWindowRect(frame.button(UIMainFrame::kHelp).Handle());
+        vtn::ui::Point background{-1, -1};
+        const vtn::ui::Rect whole = vtn::ui::GetWindowRect(frame.Handle());
+        for (int y = whole.top + 2; y < whole.bottom && background.x < 0; y += 3)
+            for (int x = whole.left + 2; x < whole.right && background.x < 0; x += 3)
+                if (vtn::ui::WindowFromPoint({x, y}) == frame.Handle()) background = {x, y};
+        ASSERT_GE(background.x, 0) << "no background of the frame to click";
+        const int helpShown = frame.m_helpShown;
+        for (const vtn::ui::Point at :
+             {vtn::ui::Point{(help.left + help.right) / 2, (help.top + help.bottom) / 2},
+              background}) {
+            press(prefer.m_resolutionCombo.Handle());
+            ASSERT_TRUE(prefer.m_resolutionCombo.IsOpen());
+            const vtn::ui::WindowHandle hit = vtn::ui::WindowFromPoint(at);
+            ASSERT_TRUE(hit == frame.Handle() || hit == frame.button(UIMainFrame::kHelp).Handle());
+            ASSERT_TRUE(Click(at));
+            vtn::ui::PumpMessages(50);
+            EXPECT_FALSE(prefer.m_resolutionCombo.IsOpen()) << at.x << "," << at.y;
+            if (prefer.m_resolutionCombo.IsOpen()) prefer.m_resolutionCombo.Popup().Close();
+        }
+        if (frame.m_helpShown != helpShown) frame.ToggleHelp();
+        EXPECT_EQ(frame.m_helpShown, helpShown);
+    }
 
     // Info window: created on first use, Next four times comes round, Prev from the first page
     // goes to the last with its link, which minimises the main window and opens the web site.

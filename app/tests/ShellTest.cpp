@@ -16,6 +16,7 @@
 #include "app/tests/XSession.h"
 #include "audio/AudioStartup.h"
 #include "audio/ModuleDiscovery.h"
+#include "platform/gfx/Direct3D.h"
 #include "platform/mixer/FakeMixer.h"
 #include "platform/sound/WavFile.h"
 #include "platform/ui/Application.h"
@@ -64,6 +65,9 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     FakeMixer::State().inputs = {{"mic", "Mic", LineType::Microphone, true},
                                  {"speakers.monitor", "Speakers", LineType::Monitor, false, true}};
     const std::string dat = folder.Bin() + "/Veltrane/dat";
+    // A device that renders only into X8R8G8B8: the targets take the format chosen at start,
+    // which is then not the one they would have without it.
+    vtn::gfx::SetRenderTargetFormats({vtn::gfx::Format::X8R8G8B8});
     ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
     const vtn::ui::Rect placed = vtn::ui::GetWindowRect(g_mainWnd.Handle());
     EXPECT_EQ(placed.Width(), 1124);
@@ -71,7 +75,10 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_appStarted, 1);
     // The picture's targets are of the format chosen at start; the texture cache's figure of
     // free video memory is asked for afresh, not the one read at start.
-    EXPECT_EQ(g_scene.views[0].currentTarget.Get()->GetFormat(), g_renderTargetFormat);
+    EXPECT_EQ(g_renderTargetFormat, vtn::gfx::Format::X8R8G8B8);
+    for (const YDXTexture* target :
+         {&g_scene.views[0].currentTarget, &g_scene.views[0].previousTarget})
+        EXPECT_EQ(target->Get()->GetFormat(), g_renderTargetFormat);
     g_freeVideoMemory = 0;
     uint64_t freeBytes = 0, neededBytes = 0;
     g_mainWnd.QueryVideoMemory(&freeBytes, &neededBytes);

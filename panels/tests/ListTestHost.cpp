@@ -128,25 +128,10 @@ bool FakeMainWindow::BuildPanels() {
     return library.CreateControls() && set.CreateControls();
 }
 
-int FakeMainWindow::OpenFileByType(const std::vector<std::string>& paths, int) {
+int FakeMainWindow::OpenFileByType(const std::vector<std::string>& paths, int replace) {
     opened.push_back(paths);
-    int result = 1;
-    std::vector<int> added;
-    for (const std::string& path : paths) {
-        const std::string ext = path.substr(path.find_last_of('.') + 1);
-        if (ext != "PS2" && ext != "PS" && ext != "ps2" && ext != "PSL") continue;
-        if (set.PresetList().AddFile(path) == 1)
-            added.push_back(set.PresetList().Count() - 1);
-        else
-            result = 0;
-    }
-    if (!added.empty()) {
-        set.PresetList().ClearSelection();
-        for (int i : added) set.PresetList().SelectItem(i, true, YUIListWnd::kSelect);
-        set.PresetList().ApplyItem(added.front());
-        set.PresetList().History().Commit(YUIListEditRecord::kInserted);
-    }
-    return result;
+    // The program's own opening, as the main window does it.
+    return set.OpenPresetFiles(paths, replace != 0, nullptr);
 }
 
 int FakeMainWindow::OpenStartCommandLine(bool* namedPreset) {

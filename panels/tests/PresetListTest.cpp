@@ -414,3 +414,31 @@ TEST(PresetRefusal, ARefusedPresetIsToldItsRealReason) {
             << c.refused.front();
     ::chmod((dir / "locked.PS2").c_str(), 0600);
 }
+
+// A second start's presets take the place of the user's own and show on the list's last page,
+// whatever page the user was looking at, the handed-over preset selected and live.
+TEST_F(PresetList, AHandOverShowsItsPresetsOnTheListsLastPage) {
+    TempFolder dir;
+    FakeMainWindow main(dir);
+    ASSERT_TRUE(main.BuildPanels());
+    UIPresetListWnd& list = main.set.PresetList();
+    PresetEntry entry;
+    entry.strEqualizer = "Original";
+    entry.nBgType = 0;
+    std::vector<std::string> own;
+    for (int i = 0; i < 3; ++i)
+        own.push_back(WritePresetEntry(dir, "own" + std::to_string(i) + ".PS2", 0x00000080, entry));
+    ASSERT_EQ(main.OpenFileByType(own, 0), 1);
+    ASSERT_GT(list.LastPageIndex(), 0);
+    list.SetPage(0, true);
+    ASSERT_EQ(list.CurrentPage(), 0);
+    const std::string handed = WritePresetEntry(dir, "handed.PS2", 0x0000C800, entry);
+    EXPECT_EQ(main.OpenFileByType({handed}, 1), 1);
+    EXPECT_EQ(list.Count(), UIPresetListWnd::kBuiltInCount + 1);
+    for (const std::string& path : own) EXPECT_FALSE(list.HasItemNamed(path)) << path;
+    EXPECT_EQ(list.CurrentPage(), list.LastPageIndex());
+    EXPECT_GT(list.CurrentPage(), 0);
+    ASSERT_EQ(list.Selection().size(), 1u);
+    EXPECT_EQ(list.GetItemName(*list.Selection().begin()), handed);
+    EXPECT_EQ(Shown(), handed);
+}

@@ -43,6 +43,16 @@ void SetScreens(std::vector<Screen> screens) {
     g_screensSet = true;
 }
 
+namespace {
+std::mutex g_targetFormatLock;
+std::vector<Format> g_targetFormats;
+}  // namespace
+
+void SetRenderTargetFormats(std::vector<Format> formats) {
+    std::lock_guard<std::mutex> g(g_targetFormatLock);
+    g_targetFormats = std::move(formats);
+}
+
 std::vector<Screen> GetScreens() {
     std::lock_guard<std::mutex> g(g_screenLock);
     if (!g_screensSet) return {Screen{"default", 0, 0, 1280, 1024, 60, {}}};
@@ -129,8 +139,15 @@ Result Direct3D::CheckDeviceFormat(uint32_t adapter, DeviceType type, Format, ui
                 format == Format::D32)
                    ? kOk
                    : kNotAvailable;
-    if (usage & kUsageRenderTarget)
+    if (usage & kUsageRenderTarget) {
+        std::lock_guard<std::mutex> g(g_targetFormatLock);
+        if (!g_targetFormats.empty())
+            return std::find(g_targetFormats.begin(), g_targetFormats.end(), format) !=
+                           g_targetFormats.end()
+                       ? kOk
+                       : kNotAvailable;
         return (format == Format::A8R8G8B8 || format == Format::X8R8G8B8) ? kOk : kNotAvailable;
+    }
     return detail::GlFormatOf(format).internal ? kOk : kNotAvailable;
 }
 

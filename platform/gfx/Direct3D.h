@@ -27,6 +27,9 @@ struct Screen {
 // The window layer (or a test) says which screens exist; without a call one 1280 x 1024 screen.
 void SetScreens(std::vector<Screen> screens);
 std::vector<Screen> GetScreens();
+// Tests: the render-target formats the device takes, as a driver would answer; empty (the
+// default) takes A8R8G8B8 and X8R8G8B8.
+void SetRenderTargetFormats(std::vector<Format> formats);
 
 // Where a device shows its picture. Implemented by the render windows over the window layer.
 class PresentWindow {

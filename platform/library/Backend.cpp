@@ -20,8 +20,9 @@ struct Loaded {
 
 std::mutex g_lock;
 std::map<std::string, Loaded>& Backends() {
-    static std::map<std::string, Loaded> backends;
-    return backends;
+    // Never destroyed: a thread still loading a backend at exit finds it there.
+    static auto* backends = new std::map<std::string, Loaded>;
+    return *backends;
 }
 
 std::string FolderOf(const std::string& path) {

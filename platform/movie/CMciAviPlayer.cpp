@@ -14,6 +14,7 @@
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NativePresenter.h"
 #include "platform/ui/Window.h"
 
 using namespace vtn;
@@ -50,7 +51,8 @@ struct CMciAviPlayer::Shared {
     std::mutex lock;
     std::condition_variable wake;
     int playRequests{};  // under lock: Play calls so far
-    bool uiServed{};     // under lock: the UI thread has served its queue since the player began
+    std::atomic<bool> opened{false};
+    std::atomic<int> framesPresented{0};  // pictures the movie's thread put on the window itself
     Impl* owner{};
 };
 
@@ -61,19 +63,24 @@ struct CMciAviPlayer::Impl {
     ui::Rect place;
     dib::Surface frame;
     std::unique_ptr<MovieView> window;
+    std::thread thread;
     bool playing{};
     int framesShown{};
 
-    // On the UI thread: the file opened.
-    void Opened() {
+    // The movie's window, made at once so that the movie's thread can draw into it while the UI
+    // thread is busy: a native window of its own where the window system has them.
+    void MakeWindow() {
         if (!frame.Create(place.Width(), place.Height(), 32)) return;
         window = std::make_unique<MovieView>(&frame);
         if (!window->Create({.className = "AVIVideo",
                              .name = path,
                              .style = ui::WS_CHILD | ui::WS_VISIBLE,
                              .rect = place,
-                             .parent = parent}))
+                             .parent = parent,
+                             .native = ui::HasNativeWindows()}))
             window.reset();
+        // Its map reaches the X server now, not when the UI thread next waits for events.
+        if (window) ui::FlushWindowSystem();
     }
 
     // On the UI thread: a picture of the movie.
@@ -101,8 +108,14 @@ CMciAviPlayer::CMciAviPlayer(int x, int y, int width, int height, const std::str
     m.path = moviePath;
     m.place = {x, y, x + std::max(1, width), y + std::max(1, height)};
     m.shared->owner = &m;
-    std::thread(&CMciAviPlayer::Run, m.shared, moviePath, m.place.Width(), m.place.Height())
-        .detach();
+    // No file, no window and no thread.
+    std::FILE* file = sys::OpenFileForReading(moviePath);
+    if (file == nullptr) return;
+    std::fclose(file);
+    m.MakeWindow();
+    if (!m.window) return;
+    m.thread = std::thread(&CMciAviPlayer::Run, m.shared, moviePath, m.place.Width(),
+                           m.place.Height(), ui::NativeWindowId(m.window->Handle()));
 }
 
 CMciAviPlayer::~CMciAviPlayer() {
@@ -114,6 +127,27 @@ CMciAviPlayer::~CMciAviPlayer() {
         shared.cancel = true;
     }
     shared.wake.notify_all();
+    // The opening and each picture end at the cancel flag; once joined, nothing draws into the
+    // window any more and it can go.
+    if (m_impl->thread.joinable()) m_impl->thread.join();
+}
+
+void CMciAviPlayer::LoadCodecsAhead(const std::string& moviePath) {
+    // Joined at exit, so the process never ends under a library being loaded.
+    static struct Loader {
+        std::thread thread;
+        ~Loader() {
+            if (thread.joinable()) thread.join();
+        }
+    } loader;
+    if (loader.thread.joinable()) return;
+    std::FILE* file = sys::OpenFileForReading(moviePath);
+    if (file == nullptr) return;
+    std::fclose(file);
+    loader.thread = std::thread([] {
+        lib::ResolveBackend(media::kMediaBackendFile, media::kNewMovie, nullptr);
+        sys::TraceStartStep("movie codecs loaded ahead");
+    });
 }
 
 int CMciAviPlayer::Play() {
@@ -128,51 +162,36 @@ int CMciAviPlayer::Play() {
 }
 
 bool CMciAviPlayer::IsOpen() const {
-    return m_impl->window != nullptr;
+    return m_impl->window != nullptr && m_impl->shared->opened;
 }
 
 bool CMciAviPlayer::IsPlaying() const {
-    return m_impl->playing && m_impl->window != nullptr;
+    return m_impl->playing && IsOpen();
 }
 
 int CMciAviPlayer::FramesShown() const {
-    return m_impl->framesShown;
+    return m_impl->framesShown + m_impl->shared->framesPresented;
 }
 
 ui::WindowHandle CMciAviPlayer::MovieWindow() const {
     return m_impl->window ? m_impl->window->Handle() : nullptr;
 }
 
-// The movie's thread: loads the backend, opens the file, then plays each time Play asks.
-void CMciAviPlayer::Run(std::shared_ptr<Shared> shared, std::string path, int width, int height) {
+// The movie's thread: loads the backend, opens the file, then plays each time Play asks. With a
+// native window it puts each picture there itself; otherwise the UI thread shows it.
+void CMciAviPlayer::Run(std::shared_ptr<Shared> shared, std::string path, int width, int height,
+                        std::uintptr_t nativeWindow) {
     // Work for the UI thread, done only while the player is still there.
     const auto onUiThread = [&shared](std::function<void(Impl&)> work) {
         ui::PostToUiThread([shared, work = std::move(work)] {
             if (shared->owner) work(*shared->owner);
         });
     };
-    // No file, no codecs: the backend is loaded only for a file there is.
-    std::FILE* file = sys::OpenFileForReading(path);
-    if (file == nullptr) return;
-    std::fclose(file);
-    // The codecs load once the UI thread serves its queue, after the start: while they load
-    // they hold the dynamic loader, for which the start's own library loads and new threads
-    // would wait. A player let go before then loads nothing.
-    ui::PostToUiThread([shared] {
-        {
-            std::lock_guard<std::mutex> guard(shared->lock);
-            shared->uiServed = true;
-        }
-        shared->wake.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(shared->lock);
-        shared->wake.wait(lock, [&shared] { return shared->uiServed || shared->cancel; });
-        if (shared->cancel) return;
-    }
     std::string error;
     const auto create = lib::ResolveBackendAs<media::NewMovieFn>(media::kMediaBackendFile,
                                                                  media::kNewMovie, &error);
+    if (shared->cancel) return;
+    sys::TraceStartStep("movie codecs loaded");
     std::unique_ptr<media::MovieBackend> movie(create ? create() : nullptr);
     if (!movie || !movie->Open(path, width, height, &shared->cancel)) {
         if (!shared->cancel)
@@ -180,7 +199,10 @@ void CMciAviPlayer::Run(std::shared_ptr<Shared> shared, std::string path, int wi
                             error.empty() ? "" : ": ", error.c_str());
         return;
     }
-    onUiThread([](Impl& m) { m.Opened(); });
+    shared->opened = true;
+    sys::TraceStartStep("movie opened");
+    ui::NativePresenter presenter;
+    bool onScreen = false;
     const auto period = std::chrono::milliseconds(movie->PeriodMs());
     int played = 0;
     bool atEnd = true;
@@ -200,7 +222,13 @@ void CMciAviPlayer::Run(std::shared_ptr<Shared> shared, std::string path, int wi
         lock.unlock();
         std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
         if (movie->NextPicture(pixels.data(), width * 4)) {
-            onUiThread([pixels = std::move(pixels)](Impl& m) { m.Show(pixels); });
+            // Until the window is on screen a picture would be lost: wait for it first.
+            if (nativeWindow != 0 && !onScreen)
+                onScreen = presenter.WaitViewable(nativeWindow, 2000, &shared->cancel);
+            if (onScreen && presenter.Put(nativeWindow, pixels.data(), width, height, width * 4)) {
+                if (++shared->framesPresented == 1) sys::TraceStartStep("first movie picture");
+            } else if (nativeWindow == 0)
+                onUiThread([pixels = std::move(pixels)](Impl& m) { m.Show(pixels); });
         } else {
             atEnd = true;
             onUiThread([](Impl& m) { m.Ended(); });

@@ -1,9 +1,12 @@
 #pragma once
 // CMciAviPlayer: plays a movie file inside a window, in a child window of its own at the given
 // place. The movie's own thread loads the media backend, opens the file (bounded in time, so a
-// damaged file costs the window nothing) and decodes; the window shows what it hands over. A file
-// that cannot be opened is no error: the player then shows nothing and Play does nothing. When
-// the movie ends, the parent receives MM_MCINOTIFY with MCI_NOTIFY_SUCCESSFUL. UI thread only.
+// damaged file costs the window nothing), decodes and, where windows are native, puts each
+// picture on the window itself at the movie's rate, whatever the UI thread is doing; elsewhere
+// the window shows what the thread hands over. A file that cannot be opened is no error: the
+// player then shows nothing and Play does nothing. When the movie ends, the parent receives
+// MM_MCINOTIFY with MCI_NOTIFY_SUCCESSFUL. The destructor waits for the movie's thread.
+// UI thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +24,10 @@ public:
     CMciAviPlayer& operator=(const CMciAviPlayer&) = delete;
     ~CMciAviPlayer();
 
+    // Loads the media backend on a thread of its own when the movie file is there, so that a
+    // player made a little later finds its codecs loaded. Once a process.
+    static void LoadCodecsAhead(const std::string& moviePath);
+
     // Plays from the start (once the file is open); always 1.
     int Play();
 
@@ -34,6 +41,7 @@ public:
 private:
     struct Impl;
     struct Shared;
-    static void Run(std::shared_ptr<Shared> shared, std::string path, int width, int height);
+    static void Run(std::shared_ptr<Shared> shared, std::string path, int width, int height,
+                    std::uintptr_t nativeWindow);
     std::unique_ptr<Impl> m_impl;
 };

@@ -307,6 +307,32 @@ TEST_F(Composer, TargetsTakeTheFormatTheDeviceRendersInto) {
     }
 }
 
+// The back buffer is cleared unless the picture covers it both ways: a view wider but shorter
+// than the buffer, or narrower but taller, leaves a band that an earlier frame would show.
+TEST_F(Composer, TheBackBufferIsClearedWhereThePictureDoesNotReach) {
+    ASSERT_TRUE(device);
+    live.nBgRed = 0x20;
+    current.SetPresetRecord(&live);
+    const struct {
+        float width, height;
+        int x, y;  // a pixel the picture does not reach
+    } cases[] = {{2 * kSize, kSize / 2, kSize / 2, kSize * 3 / 4},
+                 {kSize / 2, 2 * kSize, kSize * 3 / 4, kSize / 2}};
+    for (const auto& c : cases) {
+        scene.viewWindowWidth[0] = c.width;
+        scene.viewWindowHeight[0] = c.height;
+        ASSERT_TRUE(
+            gfx::Succeeded(device->Clear(0, nullptr, gfx::kClearTarget, 0xFF00FF00, 1.0f, 0)));
+        CSceneComposer composer(scene);
+        EXPECT_EQ(composer.RenderIdleFrame(), 1);
+        const std::vector<uint32_t> pixels = gfx::test::ReadBack(*device);
+        EXPECT_TRUE(gfx::test::ColourNear(pixels[c.y * kSize + c.x], 0xFF000000))
+            << c.width << " x " << c.height << ": " << std::hex << pixels[c.y * kSize + c.x];
+        EXPECT_TRUE(gfx::test::ColourNear(pixels[1 * kSize + 1], 0xFF200000))
+            << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(Composer, IdleFrameDrawsBackgroundsOnly) {
     ASSERT_TRUE(device);
     CSceneComposer composer(scene);

@@ -155,6 +155,11 @@ TEST_F(RenderFixture, FlowModeShiftsThePictureAndLeavesBlackBehind) {
                  {kFlowRight, 6, 6, 0},
                  {kFlowUp, 6, 0, -6},
                  {kFlowDown, 6, 0, 6},
+                 // The slowest flow: a one-pixel band each tick.
+                 {kFlowLeft, 1, -1, 0},
+                 {kFlowRight, 1, 1, 0},
+                 {kFlowUp, 1, 0, -1},
+                 {kFlowDown, 1, 0, 1},
                  // A preset file may hold a negative speed: the picture moves the other way.
                  {kFlowRight, -6, -6, 0},
                  {kFlowDown, -6, 0, -6}};
