@@ -288,18 +288,23 @@ protected:
             return false;
         }
         SetupView(d);
-        // Only the pixels over the pictures' figures can change.
+        // Only the pixels over the pictures' figures can change. Quads that cannot show a
+        // picture smaller than it is read its first level alone, unless the sampler reads more.
+        const bool shrink = MayShrink(n, group.texture);
+        uint32_t mips = 1;
+        d.GetSamplerState(0, gfx::SamplerState::MipFilter, &mips);
+        const bool firstLevel = !shrink && mips == uint32_t(gfx::TextureFilter::None);
         gfx::Rect figure;
         bool none = false;
         const bool narrowed =
             group.texture &&
-            QuadsPixelBounds(d, m_staging.data(), n, PictureBounds(group.texture), &figure, &none);
+            QuadsPixelBounds(d, m_staging.data(), n, PictureBounds(group.texture, firstLevel),
+                             &figure, &none);
         if (narrowed) {
             d.SetScissorRect(none ? gfx::Rect{} : figure);
             d.SetRenderState(gfx::RenderState::ScissorTestEnable, 1u);
         }
-        const bool drawn = DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity,
-                                            MayShrink(n, group.texture));
+        const bool drawn = DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity, shrink);
         if (narrowed) d.SetRenderState(gfx::RenderState::ScissorTestEnable, 0u);
         return drawn;
     }

@@ -18,7 +18,8 @@ constexpr float kPixelMargin = 2.0f;
 
 struct CachedBounds {
     std::weak_ptr<gfx::Texture> texture;
-    UvBounds bounds;
+    UvBounds bounds[2];  // every level, the first level alone
+    bool known[2]{};
 };
 
 std::mutex g_cacheLock;
@@ -33,11 +34,11 @@ void WrapAxis(float& lo, float& hi) {
     }
 }
 
-UvBounds Compute(gfx::Texture& texture) {
+UvBounds Compute(gfx::Texture& texture, uint32_t levels) {
     UvBounds whole;
     if (texture.GetFormat() != gfx::Format::A8R8G8B8) return whole;
     UvBounds b{1.0f, 1.0f, 0.0f, 0.0f, true};
-    for (uint32_t level = 0; level < texture.GetLevelCount(); ++level) {
+    for (uint32_t level = 0; level < std::min(levels, texture.GetLevelCount()); ++level) {
         gfx::SurfaceDesc desc;
         std::shared_ptr<gfx::Surface> surface;
         if (gfx::Failed(texture.GetLevelDesc(level, &desc)) ||
@@ -78,18 +79,25 @@ UvBounds Compute(gfx::Texture& texture) {
 
 }  // namespace
 
-UvBounds PictureBounds(const std::shared_ptr<gfx::Texture>& texture) {
+UvBounds PictureBounds(const std::shared_ptr<gfx::Texture>& texture, bool firstLevelOnly) {
     if (!texture) return {};
+    const int which = firstLevelOnly ? 1 : 0;
     std::lock_guard<std::mutex> lock(g_cacheLock);
-    const auto found = g_cache.find(texture.get());
-    if (found != g_cache.end() && found->second.texture.lock() == texture)
-        return found->second.bounds;
-    // Forget the textures that are gone before the cache grows.
-    for (auto it = g_cache.begin(); it != g_cache.end();)
-        it = it->second.texture.expired() ? g_cache.erase(it) : std::next(it);
-    const UvBounds b = Compute(*texture);
-    g_cache[texture.get()] = {texture, b};
-    return b;
+    auto found = g_cache.find(texture.get());
+    if (found == g_cache.end() || found->second.texture.lock() != texture) {
+        // Forget the textures that are gone before the cache grows.
+        for (auto it = g_cache.begin(); it != g_cache.end();)
+            it = it->second.texture.expired() ? g_cache.erase(it) : std::next(it);
+        CachedBounds fresh;
+        fresh.texture = texture;
+        found = g_cache.insert_or_assign(texture.get(), fresh).first;
+    }
+    CachedBounds& cached = found->second;
+    if (!cached.known[which]) {
+        cached.bounds[which] = Compute(*texture, firstLevelOnly ? 1u : texture->GetLevelCount());
+        cached.known[which] = true;
+    }
+    return cached.bounds[which];
 }
 
 bool QuadsPixelBounds(const gfx::Device& device, const ElementVertex* quads, int count,

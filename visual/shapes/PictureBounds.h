@@ -17,8 +17,9 @@ struct UvBounds {
 };
 
 // Computed from the texels once per texture and kept while the texture lives; the whole picture
-// for a format it does not read or a texture it cannot lock.
-UvBounds PictureBounds(const std::shared_ptr<gfx::Texture>& texture);
+// for a format it does not read or a texture it cannot lock. `firstLevelOnly` when the sampler
+// reads no smaller level: those, down to a texel for the whole picture, cover more.
+UvBounds PictureBounds(const std::shared_ptr<gfx::Texture>& texture, bool firstLevelOnly);
 
 // The target pixels that `count` quads of four vertices each (texture corners 0,0 1,0 0,1 1,1)
 // can change through the device's transforms and viewport when they show a picture of those

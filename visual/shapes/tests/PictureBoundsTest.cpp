@@ -49,14 +49,14 @@ TEST(PictureBoundsTest, FigureTexelsBoundThePictureAndEdgesWrap) {
         {"nothing", [](int, int) { return false; }, false, false, true},
     };
     for (const Case& c : cases) {
-        const UvBounds b = PictureBounds(LitPicture(*device, c.lit));
+        const UvBounds b = PictureBounds(LitPicture(*device, c.lit), false);
         EXPECT_EQ(b.empty, c.empty) << c.name;
         if (c.empty) continue;
         EXPECT_EQ(b.u0 > 0.0f && b.u1 < 1.0f, c.narrowU) << c.name;
         EXPECT_EQ(b.v0 > 0.0f && b.v1 < 1.0f, c.narrowV) << c.name;
     }
     // The middle block's texels 6..9 with two texels' margin each side.
-    const UvBounds middle = PictureBounds(LitPicture(*device, cases[0].lit));
+    const UvBounds middle = PictureBounds(LitPicture(*device, cases[0].lit), false);
     EXPECT_FLOAT_EQ(middle.u0, 4.0f / kPictureSide);
     EXPECT_FLOAT_EQ(middle.u1, 12.0f / kPictureSide);
     EXPECT_FLOAT_EQ(middle.v0, 3.0f / kPictureSide);
@@ -84,7 +84,12 @@ TEST(PictureBoundsTest, SmallerLevelsWidenTheBounds) {
         lit[level == 0 ? 8 : 6] = 0xFFFFFFFFu;
         t->UnlockRect(level);
     }
-    const UvBounds b = PictureBounds(t);
+    const UvBounds first = PictureBounds(t, true);
+    ASSERT_FALSE(first.empty);
+    // Level 0's texel 8 alone, with two texels' margin.
+    EXPECT_FLOAT_EQ(first.u0, 6.0f / kPictureSide);
+    EXPECT_FLOAT_EQ(first.u1, 11.0f / kPictureSide);
+    const UvBounds b = PictureBounds(t, false);
     ASSERT_FALSE(b.empty);
     // Level 1's texel 6 (of 8) with two of its texels' margin ends at 9/8: the axis wraps.
     EXPECT_FLOAT_EQ(b.u0, 0.0f);
@@ -97,9 +102,10 @@ struct NarrowCase {
     const char* name;
     bool linear;
     bool additive;
-    float turn;  // radians of the view
-    float size;  // half the quad's side, in target halves
-    float x, y;  // the quad's centre
+    float turn;             // radians of the view
+    float size;             // half the quad's side, in target halves
+    float x, y;             // the quad's centre
+    bool firstLevel{true};  // the picture has one level, which the sampler reads alone
 };
 
 // The target after one element pass of the picture's quad, with the element passes' states.
@@ -160,7 +166,8 @@ std::vector<uint32_t> DrawPictureQuad(gfx::Device& d, const std::shared_ptr<gfx:
     d.SetIndices(ib);
     gfx::Rect rect;
     bool none = false;
-    *narrowed = narrow && QuadsPixelBounds(d, quad.data(), 1, PictureBounds(picture), &rect, &none);
+    *narrowed = narrow && QuadsPixelBounds(d, quad.data(), 1, PictureBounds(picture, c.firstLevel),
+                                           &rect, &none);
     if (*narrowed) {
         d.SetScissorRect(none ? gfx::Rect{} : rect);
         d.SetRenderState(RenderState::ScissorTestEnable, 1u);
