@@ -39,11 +39,67 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kRate = 44100;
 constexpr int kSamplesPerFrame = kRate / 60;
 
+// Where --dump writes each row's frames; empty when frames are not kept.
+std::string g_dumpDir;
+
+// Keeps the frame the composer presented when frames are dumped.
 class BenchWindow : public gfx::PresentWindow {
 public:
     uint32_t ClientWidth() const override { return kWidth; }
     uint32_t ClientHeight() const override { return kHeight; }
-    void ShowImage(const uint32_t*, uint32_t, uint32_t) override {}
+    void ShowImage(const uint32_t* pixels, uint32_t width, uint32_t height) override {
+        if (g_dumpDir.empty()) return;
+        shown.assign(pixels, pixels + size_t(width) * height);
+        shownWidth = width;
+        shownHeight = height;
+    }
+    std::vector<uint32_t> shown;
+    uint32_t shownWidth{}, shownHeight{};
+};
+
+// One row's frames for comparing two builds byte for byte: a hash of every frame drawn, one a
+// line, and the last frame as a picture.
+class FrameDump {
+public:
+    explicit FrameDump(const std::string& row) {
+        if (g_dumpDir.empty()) return;
+        std::string name = row;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        m_base = g_dumpDir + "/" + name;
+        m_hashes = std::fopen((m_base + ".hashes").c_str(), "w");
+    }
+    ~FrameDump() {
+        if (m_hashes != nullptr) std::fclose(m_hashes);
+    }
+    FrameDump(const FrameDump&) = delete;
+    FrameDump& operator=(const FrameDump&) = delete;
+
+    void Add(const BenchWindow& window) {
+        if (m_hashes == nullptr) return;
+        uint64_t h = 1469598103934665603ull;  // FNV-1a over the frame's bytes
+        const auto* bytes = reinterpret_cast<const unsigned char*>(window.shown.data());
+        for (size_t i = 0; i < window.shown.size() * 4; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+        std::fprintf(m_hashes, "%016llx\n", static_cast<unsigned long long>(h));
+        m_last = &window;
+    }
+    void WriteLast() const {
+        if (m_last == nullptr || m_last->shown.empty()) return;
+        FILE* f = std::fopen((m_base + ".ppm").c_str(), "wb");
+        if (f == nullptr) return;
+        std::fprintf(f, "P6\n%u %u\n255\n", m_last->shownWidth, m_last->shownHeight);
+        for (uint32_t p : m_last->shown) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                          static_cast<unsigned char>(p >> 8),
+                                          static_cast<unsigned char>(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
+
+private:
+    std::string m_base;
+    FILE* m_hashes{};
+    const BenchWindow* m_last{};
 };
 
 // Two seconds of a sung phrase, looped: a fundamental stepping through a few notes with its
@@ -256,16 +312,22 @@ void PrintSteadyRow(const std::string& label, Scene& scene, const LoopedVoice& v
         std::printf("%-22s no device\n", label.c_str());
         return;
     }
-    for (int i = 0; i < warmFrames; ++i) scene.Frame(voice);
+    FrameDump dump(label);
+    for (int i = 0; i < warmFrames; ++i) {
+        scene.Frame(voice);
+        dump.Add(scene.window);
+    }
     std::vector<double> ours, theirs;
     uint64_t draws = 0;
     for (int i = 0; i < timedFrames; ++i) {
         ours.push_back(TimeMs([&] { draws += scene.Frame(voice); }));
+        dump.Add(scene.window);
         if (peer) {
             const auto samples = voice.PeerSamples(i);
             theirs.push_back(TimeMs([&] { peer->Frame(samples.data(), kSamplesPerFrame); }));
         }
     }
+    dump.WriteLast();
     const double oursMs = Median(ours);
     const double draw = double(draws) / timedFrames;
     if (peer) {
@@ -338,8 +400,8 @@ void BM_Update(benchmark::State& st) {
 
 BENCHMARK(BM_Update)->DenseRange(0, 7);
 
-// bench_shapes [--steady-only] [--kind NAME] [warm frames] [timed frames], then Google
-// Benchmark's flags.
+// bench_shapes [--steady-only] [--kind NAME] [--dump DIR] [warm frames] [timed frames], then
+// Google Benchmark's flags. --dump writes each row's frame hashes and last frame into DIR.
 int main(int argc, char** argv) {
     bool steadyOnly = false;
     std::string only;
@@ -351,6 +413,8 @@ int main(int argc, char** argv) {
             steadyOnly = true;
         } else if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
+            g_dumpDir = argv[++i];
         } else if (argv[i][0] != '-' && numbers < 2) {
             (numbers++ == 0 ? warm : timed) = std::max(1, std::atoi(argv[i]));
         } else {

@@ -518,6 +518,24 @@ Result Device::GetViewport(Viewport* out) const {
     return kOk;
 }
 
+Result Device::SetScissorRect(const Rect& rect) {
+    if (rect.right < rect.left || rect.bottom < rect.top) return kInvalidCall;
+    ContextScope scope;
+    if (m_recording) {
+        m_recorded.scissor = rect;
+        m_recordMask.scissor = true;
+        return kOk;
+    }
+    m_state.scissor = rect;
+    return kOk;
+}
+
+Result Device::GetScissorRect(Rect* out) const {
+    if (!out) return kInvalidCall;
+    *out = m_state.scissor;
+    return kOk;
+}
+
 // States -------------------------------------------------------------------------------------
 
 Result Device::SetRenderState(RenderState state, uint32_t value) {
@@ -811,10 +829,32 @@ Result Device::PrepareDraw(PrimitiveType type) {
     else
         glDisable(GL_LINE_SMOOTH);
     glDisable(GL_DITHER);
-    glDisable(GL_SCISSOR_TEST);
+    if (R(RenderState::ScissorTestEnable)) {
+        // Target rows are top first in GL as well.
+        const Rect& sc = s.scissor;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(sc.left, sc.top, sc.right - sc.left, sc.bottom - sc.top);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glPolygonMode(GL_FRONT_AND_BACK,
                   R(RenderState::FillMode) == uint32_t(FillMode::Wireframe) ? GL_LINE : GL_FILL);
     return kOk;
+}
+
+bool Device::BlendKeepsTarget() const {
+    const auto& rs = m_state.renderStates;
+    auto R = [&rs](RenderState st) { return rs[uint32_t(st)]; };
+    if (R(RenderState::ZEnable) && R(RenderState::ZWriteEnable) && m_depthSurface) return false;
+    if (R(RenderState::ColorWriteEnable) == 0) return true;
+    if (!R(RenderState::AlphaBlendEnable) || R(RenderState::BlendOp) != 1) return false;
+    // Source times zero plus the target times one, with a constant factor of zero counted in.
+    const bool noFactor = R(RenderState::BlendFactor) == 0;
+    const auto src = Blend(R(RenderState::SrcBlend));
+    const auto dest = Blend(R(RenderState::DestBlend));
+    const bool srcZero = src == Blend::Zero || (src == Blend::BlendFactor && noFactor);
+    const bool destOne = dest == Blend::One || (dest == Blend::InvBlendFactor && noFactor);
+    return srcZero && destOne;
 }
 
 Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
@@ -827,6 +867,7 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t 
     const uint64_t end =
         uint64_t(m_state.streamOffset) + uint64_t(startVertex + count) * m_state.streamStride;
     if (end > m_state.stream->GetDesc().size) return kInvalidCall;
+    if (BlendKeepsTarget()) return kOk;
     glDrawArrays(detail::GlPrimitive(type), GLint(startVertex), GLsizei(count));
     m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
@@ -845,6 +886,7 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     const auto desc = m_state.indices->GetDesc();
     const uint32_t size = desc.format == Format::Index32 ? 4 : 2;
     if (uint64_t(startIndex + count) * size > desc.size) return kInvalidCall;
+    if (BlendKeepsTarget()) return kOk;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_state.indices->Prepare(GL_ELEMENT_ARRAY_BUFFER));
     glEnable(GL_PRIMITIVE_RESTART);
     glPrimitiveRestartIndex(size == 4 ? 0xFFFFFFFFu : 0xFFFFu);

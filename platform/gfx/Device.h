@@ -50,6 +50,9 @@ public:
                  uint32_t stencil);
     Result SetViewport(const Viewport& vp);
     Result GetViewport(Viewport* out) const;
+    // Target pixels a draw may write while ScissorTestEnable is on.
+    Result SetScissorRect(const Rect& rect);
+    Result GetScissorRect(Rect* out) const;
 
     // States.
     Result SetRenderState(RenderState state, uint32_t value);
@@ -124,6 +127,8 @@ private:
     void ResetState();
     void CreateBackBuffer();
     Result PrepareDraw(PrimitiveType type);
+    // Whether the blend keeps every pixel of the target as it is, so a draw changes nothing.
+    bool BlendKeepsTarget() const;
     void BindTarget();
     // The back buffer scaled to width x height, top row first, as 32-bit BGRA.
     void ReadBackBuffer(uint32_t width, uint32_t height, uint32_t* out);

@@ -333,6 +333,7 @@ void CopyMasked(DeviceState& to, const DeviceState& from, const StateMask& m) {
     if (m.view) to.view = from.view;
     if (m.projection) to.projection = from.projection;
     if (m.viewport) to.viewport = from.viewport;
+    if (m.scissor) to.scissor = from.scissor;
 }
 
 Result StateBlock::Capture() {

@@ -129,6 +129,7 @@ struct DeviceState {
     std::shared_ptr<IndexBuffer> indices;
     Matrix world{MatrixIdentity()}, view{MatrixIdentity()}, projection{MatrixIdentity()};
     Viewport viewport;
+    Rect scissor;  // target pixels, read while ScissorTestEnable is on
 };
 
 // Which parts of a DeviceState a state block holds.
@@ -137,7 +138,7 @@ struct StateMask {
     std::array<std::bitset<kTextureStageStateCount>, kStageCount> stageStates;
     std::bitset<kSamplerStateCount> samplerStates;
     std::array<bool, kStageCount> textures{};
-    bool fvf{}, stream{}, indices{}, world{}, view{}, projection{}, viewport{};
+    bool fvf{}, stream{}, indices{}, world{}, view{}, projection{}, viewport{}, scissor{};
     void SetAll();
 };
 

@@ -125,6 +125,7 @@ enum class RenderState : uint32_t {
     IndexedVertexBlendEnable = 167,
     ColorWriteEnable = 168,
     BlendOp = 171,
+    ScissorTestEnable = 174,
     AntialiasedLineEnable = 176,
     BlendFactor = 193,
 };

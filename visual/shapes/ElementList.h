@@ -10,6 +10,7 @@
 #include <list>
 #include <vector>
 
+#include "visual/shapes/PictureBounds.h"
 #include "visual/shapes/SafeMath.h"
 #include "visual/shapes/Shape.h"
 #include "visual/shapes/ShapeColor.h"
@@ -287,8 +288,25 @@ protected:
             return false;
         }
         SetupView(d);
-        return DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity,
-                                MayShrink(n, group.texture));
+        // Only the pixels over the pictures' figures can change. Quads that cannot show a
+        // picture smaller than it is read its first level alone, unless the sampler reads more.
+        const bool shrink = MayShrink(n, group.texture);
+        uint32_t mips = 1;
+        d.GetSamplerState(0, gfx::SamplerState::MipFilter, &mips);
+        const bool firstLevel = !shrink && mips == uint32_t(gfx::TextureFilter::None);
+        gfx::Rect figure;
+        bool none = false;
+        const bool narrowed =
+            group.texture &&
+            QuadsPixelBounds(d, m_staging.data(), n, PictureBounds(group.texture, firstLevel),
+                             &figure, &none);
+        if (narrowed) {
+            d.SetScissorRect(none ? gfx::Rect{} : figure);
+            d.SetRenderState(gfx::RenderState::ScissorTestEnable, 1u);
+        }
+        const bool drawn = DrawElementQuads(d, m_quadVB, m_quadIB, group.texture, opacity, shrink);
+        if (narrowed) d.SetRenderState(gfx::RenderState::ScissorTestEnable, 0u);
+        return drawn;
     }
 
     // Whether one of the n staged quads may show the texture smaller than it is. A quad at least

@@ -39,6 +39,18 @@ protected:
         ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), kOk);
     }
 
+    // Blending the diffuse colour of the quads drawn next into the target.
+    void SetDiffuseBlend(Blend src, Blend dst, uint32_t factor) {
+        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device->SetRenderState(RenderState::SrcBlend, src);
+        device->SetRenderState(RenderState::DestBlend, dst);
+        device->SetRenderState(RenderState::BlendFactor, factor);
+        device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+        device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+        device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+        device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    }
+
     std::shared_ptr<Device> device;
 };
 
@@ -313,17 +325,70 @@ TEST_F(DevicePixels, BlendModes) {
     };
     for (const auto& c : cases) {
         device->Clear(0, nullptr, kClearTarget, c.dest, 1.0f, 0);
-        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
-        device->SetRenderState(RenderState::SrcBlend, c.src);
-        device->SetRenderState(RenderState::DestBlend, c.dst);
-        device->SetRenderState(RenderState::BlendFactor, c.factor);
-        device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
-        device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
-        device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
-        device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+        SetDiffuseBlend(c.src, c.dst, c.factor);
         DrawQuad(0, 0, 16, 16, c.source);
         EXPECT_TRUE(ColourNear(At(ReadBack(*device), 8, 8) | 0xFF000000, c.expected)) << c.name;
     }
+}
+
+// A blend that keeps the target is not handed to the renderer; one that changes any channel by
+// any amount, or a depth write, still is.
+TEST_F(DevicePixels, DrawsThatKeepTheTargetAreLeftOut) {
+    struct Case {
+        const char* name;
+        Blend src, dst;
+        uint32_t factor;
+        bool depthWrite;
+        bool drawn;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"zero/one", Blend::Zero, Blend::One, 0xFFFFFFFF, false, false, 0xFF402010},
+        {"constant factor 0", Blend::BlendFactor, Blend::InvBlendFactor, 0, false, false,
+         0xFF402010},
+        {"constant factor 1", Blend::BlendFactor, Blend::InvBlendFactor, 0x01010101, false, true,
+         0xFF412111},
+        {"alpha of the factor alone", Blend::BlendFactor, Blend::InvBlendFactor, 0x01000000, false,
+         true, 0xFF402010},
+        {"zero/one writing depth", Blend::Zero, Blend::One, 0, true, true, 0xFF402010},
+    };
+    auto depth = std::shared_ptr<Surface>();
+    ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, Format::D16, &depth), kOk);
+    for (const auto& c : cases) {
+        device->SetDepthStencilSurface(c.depthWrite ? depth : nullptr);
+        device->Clear(0, nullptr, kClearTarget, 0xFF402010, 1.0f, 0);
+        device->SetRenderState(RenderState::ZEnable, c.depthWrite ? 1u : 0u);
+        device->SetRenderState(RenderState::ZWriteEnable, 1u);
+        SetDiffuseBlend(c.src, c.dst, c.factor);
+        const uint64_t before = device->DrawCalls();
+        DrawQuad(0, 0, 16, 16, kWhite);
+        EXPECT_EQ(device->DrawCalls() - before, c.drawn ? 1u : 0u) << c.name;
+        EXPECT_EQ(At(ReadBack(*device), 8, 8) | 0xFF000000, c.expected) << c.name;
+    }
+    device->SetDepthStencilSurface(nullptr);
+    device->SetRenderState(RenderState::ZEnable, 0u);
+}
+
+// The scissor rectangle bounds what a draw writes, in rows from the top.
+TEST_F(DevicePixels, ScissorRectBoundsTheDraw) {
+    device->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0);
+    device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    ASSERT_EQ(device->SetScissorRect({3, 2, 9, 5}), kOk);
+    EXPECT_EQ(device->SetScissorRect({9, 2, 3, 5}), kInvalidCall);
+    device->SetRenderState(RenderState::ScissorTestEnable, 1u);
+    DrawQuad(0, 0, 16, 16, kRed);
+    device->SetRenderState(RenderState::ScissorTestEnable, 0u);
+    DrawQuad(0, 12, 16, 16, kBlue);
+    const auto px = ReadBack(*device);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 3 && x < 9 && y >= 2 && y < 5;
+            EXPECT_EQ(At(px, x, y) | 0xFF000000, inside ? kRed : kBlack) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(At(px, 0, 13) | 0xFF000000, kBlue);
 }
 
 TEST_F(DevicePixels, TextureStageOperations) {
