@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/sys/Trace.h"
@@ -184,9 +185,15 @@ bool SingleInstance::Claim() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return true;
-        const mode_t old = umask(0077);
-        const int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        umask(old);
+        int rc;
+        {
+            // The umask is the process's: two threads binding at once would leave it at 0077.
+            static std::mutex umaskLock;
+            const std::lock_guard<std::mutex> hold(umaskLock);
+            const mode_t old = umask(0077);
+            rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+            umask(old);
+        }
         if (rc == 0 && listen(fd, 8) == 0) {
             m_listen = fd;
             return true;
