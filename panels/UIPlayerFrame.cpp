@@ -337,7 +337,7 @@ void UIPlayerFrame::LoadStartList() {
     // an empty list at close.
     m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());
     if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
-    for (const auto& e : entries) m_playList.Append(e);
+    AppendEntries(entries);
     if (read == panels::PlayListRead::Read && m_playList.Count() > 0) {
         int index = m_lastSongNumber;
         if (index < 0 || index >= m_playList.Count()) index = 0;
@@ -352,6 +352,9 @@ void UIPlayerFrame::OnDestroy() {
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
     ui::KillTimer(Handle(), TIMER_CD_CHECK);
     ui::KillTimer(Handle(), TIMER_MIDI_END);
+    ui::KillTimer(Handle(), TIMER_MEASURED);
+    TakeRestOfList();
+    m_measurer.reset();
     std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
     if (m_keepListFile && entries.empty()) return;
     if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());
@@ -979,6 +982,10 @@ unsigned UIPlayerFrame::SongLengthMs() {
 void UIPlayerFrame::OnTimer(std::uintptr_t id) {
     if (id == TIMER_CD_CHECK) {
         CheckCdMedia();
+        return;
+    }
+    if (id == TIMER_MEASURED) {
+        TakeMeasured();
         return;
     }
     if (id == TIMER_MIDI_END) {

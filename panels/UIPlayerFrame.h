@@ -6,7 +6,10 @@
 // the play list between runs in playlist.dat.
 // Thread: the user-interface thread only.
 #include <array>
+#include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "foundation/yui/YUISliderWnd.h"
 #include "foundation/yui/YUIToolTipWnd.h"
 #include "panels/CdAccess.h"
+#include "panels/SongMeasurer.h"
 #include "panels/UIPlayList.h"
 
 struct CSourceModuleSet;
@@ -26,6 +30,8 @@ constexpr std::uintptr_t TIMER_CD_CHECK = 2;
 // While a MIDI song plays: its end is looked for far more often than the tick comes, so the
 // next song follows at once.
 constexpr std::uintptr_t TIMER_MIDI_END = 3;
+// While songs are measured off the window's thread: their durations are filled in.
+constexpr std::uintptr_t TIMER_MEASURED = 4;
 
 // The three pointers into the MIDI file player's event array of the last opened MIDI file.
 struct MidiEventCursor {
@@ -109,6 +115,11 @@ public:
     int LoadPlayListDialog();
     // Replaces the list with a play list file (or one song) once it was read; 1 when it was.
     int LoadPlayList(const std::string& path);
+    // Songs are being measured off this thread; their rows wait for their durations.
+    bool Measuring() const {
+        return m_listReading.valid() || !m_rowsToAppend.empty() ||
+               (m_measurer && m_measurer->Busy());
+    }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
     void ToggleMidiChannel(int channel);
@@ -189,6 +200,21 @@ private:
     vtn::panels::PlayListRead ReadListSongs(const std::string& path,
                                             std::vector<vtn::panels::PlayListEntry>& out);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
+    // Appends entries; those without a duration wait in the list while they are measured off
+    // this thread. The number appended.
+    int AppendEntries(const std::vector<vtn::panels::PlayListEntry>& entries, std::size_t from = 0,
+                      std::size_t count = SIZE_MAX);
+    // A song of a folder or of the open dialog: listed at once when a reader may take it, and
+    // measured off this thread; 1 when it was listed.
+    int AddSongLater(const std::string& path);
+    // Fills in what was measured (TIMER_MEASURED).
+    void TakeMeasured();
+    // At the close: the long list being read and its rows still to come join the list at once.
+    void TakeRestOfList();
+    // Replaces the list with the songs read from a play list file; 1 when it gave any.
+    int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries);
+    // Tells the user that a play list gave no song.
+    void ListNotRead(const std::string& path);
     static std::string CdDrive();
     void LoadStartList();
 
@@ -220,4 +246,21 @@ private:
     std::vector<vtn::panels::PlayListEntry> m_userList;
     // The MIDI file player's length of the song playing; its end is the end of the song.
     bool m_midiWasPlaying{};
+    std::unique_ptr<vtn::panels::SongMeasurer> m_measurer;
+    // A list shown before any of its songs was measured: the list before it comes back when
+    // none of them turns out to be a song.
+    struct ListLoad {
+        std::vector<vtn::panels::PlayListEntry> before;
+        int current{};
+        std::string path;
+    };
+    std::optional<ListLoad> m_listLoad;
+    // A long play list being read off this thread, and the rows of one still to append.
+    struct ListRead {
+        std::string path;
+        std::vector<vtn::panels::PlayListEntry> entries;
+    };
+    std::future<ListRead> m_listReading;
+    std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
+    std::size_t m_nextRow{};
 };
