@@ -289,6 +289,21 @@ void UIPlayerFrame::TakeRestOfList() {
     m_rowsToAppend.clear();
 }
 
+void UIPlayerFrame::LetMeasuringGo() {
+    if (!m_measurer) return;
+    m_measurer->StopSoon();
+    if (g_measureLock.try_lock()) {
+        g_measureLock.unlock();
+        m_measurer.reset();
+        return;
+    }
+    // A song is being measured, which a damaged file can make take seconds: the close does not
+    // wait for it. The measurer and the measuring readers stay with its thread until the
+    // process ends.
+    static_cast<void>(m_measurer.release());
+    static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
+}
+
 void UIPlayerFrame::ListNotRead(const std::string& path) {
     sys::DebugTrace("%s: no song could be read from it\n", path.c_str());
     // Told in a box: the picture's status line lies under the player panel.
@@ -384,7 +399,10 @@ int UIPlayerFrame::OpenFilesDialog() {
     if (dialog.DoModal() == 1) {
         for (std::size_t position = dialog.GetStartPosition(); position != 0;) {
             const std::string path = dialog.GetNextPathName(position);
-            if (AddSongLater(path) == 1 && !any) {
+            // Until one was taken each is measured here: the first song taken starts playing,
+            // so a file that is no song never reaches the player; the rest are measured off
+            // this thread.
+            if ((any ? AddSongLater(path) : AddFile(path, "")) == 1 && !any) {
                 any = true;
                 SetDialogFolder(SongFolderOf(path));
             }

@@ -7,13 +7,17 @@ namespace vtn::panels {
 SongMeasurer::SongMeasurer(Measure measure) : m_measure(std::move(measure)) {}
 
 SongMeasurer::~SongMeasurer() {
+    StopSoon();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void SongMeasurer::StopSoon() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
         m_queue.clear();
     }
     m_wake.notify_all();
-    if (m_thread.joinable()) m_thread.join();
 }
 
 void SongMeasurer::Add(const std::vector<std::string>& paths) {

@@ -37,6 +37,8 @@ public:
     bool TakeDone();
     // What a path turned out to be (the pointed optional empty: no song); null when not known.
     const std::optional<std::string>* Known(std::string_view path) const;
+    // Drops what is queued and lets the thread end after the song in hand, without waiting.
+    void StopSoon();
     // Paths queued or measured and not taken yet.
     bool Busy() const;
     // Forgets what is known (once the list took it all, a file measured later may have changed).

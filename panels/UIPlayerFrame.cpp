@@ -354,7 +354,7 @@ void UIPlayerFrame::OnDestroy() {
     ui::KillTimer(Handle(), TIMER_MIDI_END);
     ui::KillTimer(Handle(), TIMER_MEASURED);
     TakeRestOfList();
-    m_measurer.reset();
+    LetMeasuringGo();
     std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
     if (m_keepListFile && entries.empty()) return;
     if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());

@@ -213,6 +213,8 @@ private:
     void TakeRestOfList();
     // Replaces the list with the songs read from a play list file; 1 when it gave any.
     int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries);
+    // At the close: the measuring ends without holding the close.
+    void LetMeasuringGo();
     // Tells the user that a play list gave no song.
     void ListNotRead(const std::string& path);
     static std::string CdDrive();

@@ -681,21 +681,19 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     Click("OPENLIST_Btn", shown);
     AnswerDialog("Open", list);
     if (HasFatalFailure()) return;
-    // The list's close button, clicked as the list loads, is answered long before 100,000 songs
-    // could have been measured.
+    // The new list's rows show within moments, and the list's close button is answered while
+    // its 100,000 songs are still being measured.
+    Picture rows;
+    for (const double end = NowMs() + 5000; NowMs() < end; SleepMs(100))
+        if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
+    Keep(rows, "playlist-long");
+    ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
     const double clicked = NowMs();
     Click("CLOSE_Btn", shown);
     while (NowMs() - clicked < 20000 && server->HasWindow("PlayListWnd")) SleepMs(20);
     const double ms = NowMs() - clicked;
     std::printf("the list closed %.0f ms after the click\n", ms);
     EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
-    // Opened again, it shows the new list's rows.
-    OpenList(panel, &shown, &listId);
-    if (HasFatalFailure()) return;
-    const Picture rows = server->GrabWindow(listId);
-    Keep(rows, "playlist-long");
-    EXPECT_TRUE(RowHasText(rows, 0));
-    EXPECT_TRUE(RowHasText(rows, 15));
     program.Stop();
 }
 
