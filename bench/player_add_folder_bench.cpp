@@ -1,7 +1,8 @@
 // Prints how fast the player adds a folder of 1,000 songs of mixed types (WAV, MP3, Ogg, WMA,
-// MIDI; 30 seconds each) with their durations, the longest time the user-interface thread went
-// without serving its events meanwhile, and what measuring one song costs against decoding it
-// whole. The songs are made with sox, ffmpeg and oggenc in a temporary folder.
+// MIDI; 30 seconds each) with their durations, and loads a play list of 100,000 lines naming
+// them, with the longest time the user-interface thread went without serving its events
+// meanwhile, and what measuring one song costs against decoding it whole. The songs are made with
+// sox, ffmpeg and oggenc in a temporary folder.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,8 @@ int main(int argc, char** argv) {
     }
     panel.playList().RemoveAll();
 
-    // The user-interface thread's heartbeat: the longest gap between its timer ticks.
+    // The user-interface thread's heartbeat: the longest gap between its timer ticks, from the
+    // call until every duration is in the list.
     QTimer heartbeat;
     Clock::time_point last = Clock::now();
     double longestGap = 0;
@@ -131,16 +134,45 @@ int main(int argc, char** argv) {
         last = now;
     });
     heartbeat.start(5);
-    vtn::ui::PumpMessages(50);
-    last = Clock::now();
-    const auto start = Clock::now();
-    const int added = panel.AddFolder(songs);
-    const double seconds = Ms(Clock::now() - start) / 1000;
-    vtn::ui::PumpMessages(50);
+    // Runs `add`: when the call returned, when the last duration was in the list, and the rows
+    // then listed.
+    const auto timed = [&](const char* what, const std::function<void()>& add) {
+        panel.playList().RemoveAll();
+        vtn::ui::PumpMessages(50);
+        longestGap = 0;
+        last = Clock::now();
+        const auto start = Clock::now();
+        add();
+        const double returnedMs = Ms(Clock::now() - start);
+        while (panel.Measuring()) vtn::ui::PumpMessages(5);
+        const double seconds = Ms(Clock::now() - start) / 1000;
+        vtn::ui::PumpMessages(50);
+        const int rows = panel.playList().Count();
+        std::printf(
+            "%s: returned in %.0f ms, %d rows with their durations in %.2f s (%.0f rows/s); "
+            "longest user-interface hold %.0f ms\n",
+            what, returnedMs, rows, seconds, rows / seconds, longestGap);
+    };
+    timed(("folder of " + std::to_string(count) + " songs").c_str(),
+          [&] { panel.AddFolder(songs); });
+
+    // A play list of 100,000 lines naming the folder's songs by path alone, again and again.
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(songs))
+        if (entry.is_regular_file()) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    constexpr int kListLines = 100000;
+    std::string list = "#EXTM3U\n";
+    for (int i = 0; i < kListLines; ++i)
+        list += paths[static_cast<std::size_t>(i) % paths.size()] + "\n";
+    const std::string listPath = dir + "/long.m3u";
+    if (FILE* f = std::fopen(listPath.c_str(), "wb")) {
+        std::fwrite(list.data(), 1, list.size(), f);
+        std::fclose(f);
+    }
+    timed("play list of 100,000 lines",
+          [&] { return panel.LoadPlayList(listPath) == 1 ? panel.playList().Count() : 0; });
     heartbeat.stop();
-    std::printf(
-        "added %d of %d files in %.2f s: %.0f files/s; longest user-interface stall %.0f ms\n",
-        added, count, seconds, added / seconds, longestGap);
 
     panel.Destroy();
     vtn::audio::DestroyAudioModules();

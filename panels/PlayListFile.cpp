@@ -124,8 +124,11 @@ std::string PlayListText(const std::vector<PlayListEntry>& entries) {
     std::string text = std::string(kHeader) + kLineEnd;
     for (const PlayListEntry& e : entries) {
         if (!e.songKey.empty()) continue;
-        text += std::string(kInfoTag) + ":" + std::to_string(DurationTextSeconds(e.duration)) +
-                "," + e.title + kLineEnd;
+        // A song not measured yet has no seconds to write: its path alone has it measured when
+        // the list is read again.
+        if (!e.duration.empty())
+            text += std::string(kInfoTag) + ":" + std::to_string(DurationTextSeconds(e.duration)) +
+                    "," + e.title + kLineEnd;
         text += e.path + kLineEnd;
     }
     return text;

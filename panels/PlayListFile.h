@@ -21,7 +21,8 @@ std::string MidiDurationText(int seconds);
 // The same with the first number padded to two places (files measured by a reader).
 std::string ModuleDurationText(int seconds);
 
-// The whole file text of a list; entries with a song key are left out.
+// The whole file text of a list; entries with a song key are left out, and an entry without
+// a duration is written as its path alone.
 std::string PlayListText(const std::vector<PlayListEntry>& entries);
 // Writes through a temporary file in the same folder and a rename, so a failure keeps the old
 // file; false with the reason in error.

@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EnginePause.h"
@@ -17,7 +21,6 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Shell.h"
-#include "visual/Overlays.h"
 
 using namespace vtn;
 
@@ -31,8 +34,8 @@ constexpr const char* kListFilter = "PlayList File (*.M3U)|*.M3U|";
 constexpr const char* kLoadListFilter =
     "All Supported types|*.m3u|PlayList File (*.M3U)|*.M3U|All Files (*.*)|*.*|";
 
-// Long enough to read the status text that says a play list gave no song.
-constexpr unsigned kListNotReadStatusMs = 4000;
+// How often measured durations are filled into the list while songs are measured.
+constexpr unsigned kMeasuredMs = 40;
 
 // Whether the CD access layer is there: tested once a process.
 int g_cdLayerPresent = -1;
@@ -72,6 +75,67 @@ void SetDialogFolder(const std::string& folder) {
     if (PanelHost* host = GetPanelHost()) host->PlayListFolder() = folder;
 }
 
+// The measuring readers and the MIDI file player serve one song at a time, on whichever thread
+// measures.
+std::timed_mutex g_measureLock;
+// How long the close waits for a song in hand to be measured: longer than any sound file takes,
+// far shorter than a damaged one can.
+constexpr std::chrono::milliseconds kMeasureWaitAtClose{500};
+
+// The duration text of a song file, nullopt when nothing takes it as a song.
+std::optional<std::string> MeasureSong(const std::string& path) {
+    std::lock_guard<std::timed_mutex> lock(g_measureLock);
+    if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
+        if (*midi <= 0) return std::nullopt;
+        return panels::MidiDurationText(*midi);
+    }
+    std::optional<int> seconds;
+    if (CManageFileModule* file = panels::FindReader(g_listSources.fileModules, path))
+        seconds = panels::MeasureWithReader(*file, path);
+    else if (CManageCDModule* cd = panels::FindReader(g_listSources.cdModules, path))
+        seconds = panels::MeasureWithReader(*cd, path);
+    if (!seconds) return std::nullopt;
+    return panels::ModuleDurationText(*seconds);
+}
+
+// A play list file larger than this is read off the window's thread (some 4,000 lines).
+constexpr off_t kReadAtOnceBytes = 256 * 1024;
+// Rows a tick of the measuring timer appends of a list read off the window's thread.
+constexpr std::size_t kRowsATick = 2500;
+
+// The songs of a play list file, on any thread: those with a duration, and those named by an
+// absolute path alone (to be measured, as added files). A list named inside a list is not
+// followed, and a relative path that names no file beside the list is not looked for elsewhere.
+// NotAList also when it named songs and none could be taken.
+panels::PlayListRead ReadListEntries(const std::string& path,
+                                     std::vector<panels::PlayListEntry>& out) {
+    std::vector<panels::PlayListEntry> listed;
+    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed);
+    std::size_t taken = 0;
+    for (panels::PlayListEntry& e : listed) {
+        if (!e.duration.empty() || (e.path[0] == '/' && panels::UpperExtension(e.path) != "M3U")) {
+            out.push_back(std::move(e));
+            ++taken;
+        } else {
+            sys::DebugTrace("%s: %s was not taken into the list\n", path.c_str(), e.path.c_str());
+        }
+    }
+    if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
+    return read;
+}
+
+off_t FileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Whether a file may be a song: a reader takes its type, or it is a MIDI file.
+bool MaybeSong(const std::string& path) {
+    return panels::FindReader(g_listSources.fileModules, path) != nullptr ||
+           panels::FindReader(g_listSources.cdModules, path) != nullptr ||
+           panels::LooksLikeMidi(path);
+}
+
 }  // namespace
 
 int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& songKey,
@@ -96,54 +160,159 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
         ReadListSongs(path, out);
         return out.size() > before ? 1 : 0;
     }
-    if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
-        if (*midi <= 0) return 0;
-        out.push_back({title, panels::MidiDurationText(*midi), path, songKey});
-        return 1;
-    }
-    std::optional<int> seconds;
-    if (CManageFileModule* file = panels::FindReader(g_listSources.fileModules, path))
-        seconds = panels::MeasureWithReader(*file, path);
-    else if (CManageCDModule* cd = panels::FindReader(g_listSources.cdModules, path))
-        seconds = panels::MeasureWithReader(*cd, path);
-    if (!seconds) return 0;
-    out.push_back({title, panels::ModuleDurationText(*seconds), path, songKey});
+    std::optional<std::string> duration = MeasureSong(path);
+    if (!duration) return 0;
+    out.push_back({title, std::move(*duration), path, songKey});
     return 1;
 }
 
 panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
                                                   std::vector<panels::PlayListEntry>& out) {
     std::vector<panels::PlayListEntry> listed;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed);
+    panels::PlayListRead read = ReadListEntries(path, listed);
     std::size_t taken = 0;
-    for (const panels::PlayListEntry& e : listed) {
-        if (!e.duration.empty()) {
-            out.push_back(e);
+    for (panels::PlayListEntry& e : listed) {
+        // Songs named by their path alone wait in the list while they are measured; a disc
+        // track is measured at once, as added.
+        if (!e.duration.empty() || panels::UpperExtension(e.path) != "CDA") {
+            out.push_back(std::move(e));
             ++taken;
-        } else if (e.path[0] == '/' && panels::UpperExtension(e.path) != "M3U" &&
-                   MeasureEntry(e.path, "", out) == 1) {
-            // A song named by its path alone is measured as a file the user adds. A list named
-            // inside a list is not followed, and a relative path that names no file beside the
-            // list is not looked for elsewhere.
+        } else if (MeasureEntry(e.path, "", out) == 1) {
             ++taken;
-        } else {
-            sys::DebugTrace("%s: %s was not taken into the list\n", path.c_str(), e.path.c_str());
         }
     }
-    if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
+    if (taken == 0 && !listed.empty()) read = panels::PlayListRead::NotAList;
     return read;
 }
 
 int UIPlayerFrame::AddFile(const std::string& path, const std::string& songKey) {
     std::vector<panels::PlayListEntry> entries;
     const int result = MeasureEntry(path, songKey, entries);
-    for (const auto& e : entries) {
-        m_playList.Append(e);
+    if (AppendEntries(entries) > 0) m_playList.Redraw();
+    return m_playList.Count() == 0 ? 0 : result;
+}
+
+int UIPlayerFrame::AppendEntries(const std::vector<panels::PlayListEntry>& entries,
+                                 std::size_t from, std::size_t count) {
+    std::vector<std::string> later;
+    int appended = 0;
+    const std::size_t to = std::min(entries.size(), from + std::min(count, entries.size()));
+    for (std::size_t i = from; i < to; ++i) {
+        const panels::PlayListEntry& e = entries[i];
+        if (!e.duration.empty()) {
+            m_playList.Append(e);
+        } else {
+            if (!m_measurer) m_measurer = std::make_unique<panels::SongMeasurer>(&MeasureSong);
+            const std::optional<std::string>* known = m_measurer->Known(e.path);
+            if (known != nullptr && !*known) continue;  // measured already: no song
+            if (known != nullptr) {
+                m_playList.Append({e.title, **known, e.path, e.songKey});
+            } else {
+                later.push_back(e.path);
+                m_playList.Append(e);
+            }
+        }
         // What the user adds while a disc's tracks are shown still belongs to the user's list.
         if (m_discList) m_userList.push_back(e);
+        ++appended;
     }
-    if (!entries.empty()) m_playList.Redraw();
-    return m_playList.Count() == 0 ? 0 : result;
+    if (!later.empty()) {
+        m_measurer->Add(later);
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+    }
+    return appended;
+}
+
+int UIPlayerFrame::AddSongLater(const std::string& path) {
+    const std::string extension = panels::UpperExtension(path);
+    // Play lists and disc tracks are taken as they are added.
+    if (extension == "M3U" || extension == "CDA") return AddFile(path, "");
+    if (!MaybeSong(path)) return 0;
+    return AppendEntries({{panels::SongTitle(path), "", path, ""}}) > 0 ? 1 : 0;
+}
+
+void UIPlayerFrame::TakeMeasured() {
+    if (m_listReading.valid() &&
+        m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        ListRead read = m_listReading.get();
+        if (read.entries.empty())
+            ListNotRead(read.path);
+        else
+            ReplaceList(read.path, std::move(read.entries));
+    }
+    if (!m_rowsToAppend.empty()) {
+        AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
+        m_nextRow += kRowsATick;
+        if (m_nextRow >= m_rowsToAppend.size()) m_rowsToAppend.clear();
+        m_playList.Redraw();
+    }
+    if (m_listReading.valid() || !m_rowsToAppend.empty()) return;
+    if (!m_measurer) {
+        if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+        return;
+    }
+    if (m_measurer->TakeDone()) {
+        const YUIComboItem* shown = m_playList.Current();
+        const std::string before = shown != nullptr ? shown->secondText : std::string();
+        const int current = m_playList.CurrentIndex();
+        m_playList.TakeMeasured([this](std::string_view path) { return m_measurer->Known(path); });
+        const bool stopped = g_audioSourceState.load() == kSourceStopped;
+        if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
+            // The song chosen was no song: the list's first one takes its place.
+            m_playList.MakeCurrent(0);
+            UpdateStatusText(0);
+        } else if (shown != nullptr && before.empty() && !shown->secondText.empty() &&
+                   m_songShown && stopped) {
+            UpdateStatusText(0);
+        }
+    }
+    if (m_measurer->Busy()) return;
+    if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+    m_measurer->Forget();
+    if (!m_listLoad) return;
+    ListLoad load = std::move(*m_listLoad);
+    m_listLoad.reset();
+    if (m_playList.Count() > 0) return;
+    // None of the new list's songs could be read: the list before it comes back.
+    for (const auto& e : load.before) m_playList.Append(e);
+    if (load.current >= 0 && load.current < m_playList.Count()) {
+        m_playList.MakeCurrent(load.current);
+        UpdateStatusText(0);
+    }
+    m_playList.Redraw();
+    ListNotRead(load.path);
+}
+
+void UIPlayerFrame::TakeRestOfList() {
+    if (m_listReading.valid()) {
+        ListRead read = m_listReading.get();
+        if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries));
+    }
+    if (!m_rowsToAppend.empty()) AppendEntries(m_rowsToAppend, m_nextRow);
+    m_rowsToAppend.clear();
+}
+
+void UIPlayerFrame::LetMeasuringGo() {
+    if (!m_measurer) return;
+    m_measurer->StopSoon();
+    if (g_measureLock.try_lock_for(kMeasureWaitAtClose)) {
+        g_measureLock.unlock();
+        m_measurer.reset();
+        return;
+    }
+    // A song is still being measured, which a damaged file can make take seconds: the close
+    // does not wait for it. The measurer and the measuring readers stay with its thread until the
+    // process ends.
+    static_cast<void>(m_measurer.release());
+    static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
+}
+
+void UIPlayerFrame::ListNotRead(const std::string& path) {
+    sys::DebugTrace("%s: no song could be read from it\n", path.c_str());
+    // Told in a box: the picture's status line lies under the player panel.
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
+                   "No song could be read from the play list.\n" + path, "Play list", ui::MB_OK);
 }
 
 int UIPlayerFrame::AddFolderTree(const std::string& folder, const std::string& root, int depth) {
@@ -163,11 +332,11 @@ int UIPlayerFrame::AddFolderTree(const std::string& folder, const std::string& r
             struct stat target {};
             if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) continue;
             if (!IsInside(RealPath(path), root)) continue;
-            added += AddFile(path, "") == 1 ? 1 : 0;
+            added += AddSongLater(path);
         } else if (S_ISDIR(st.st_mode)) {
             added += AddFolderTree(path, root, depth + 1);
         } else if (S_ISREG(st.st_mode)) {
-            added += AddFile(path, "") == 1 ? 1 : 0;
+            added += AddSongLater(path);
         }
     }
     ::closedir(dir);
@@ -177,7 +346,9 @@ int UIPlayerFrame::AddFolderTree(const std::string& folder, const std::string& r
 int UIPlayerFrame::AddFolder(const std::string& folder) {
     const std::string root = RealPath(folder);
     if (root.empty()) return 0;
-    return AddFolderTree(folder, root, 0);
+    const int added = AddFolderTree(folder, root, 0);
+    m_playList.Redraw();
+    return added;
 }
 
 int UIPlayerFrame::WritePlayList(const std::string& path) {
@@ -195,7 +366,7 @@ int UIPlayerFrame::WritePlayList(const std::string& path) {
 int UIPlayerFrame::ReadPlayList(const std::string& path) {
     std::vector<panels::PlayListEntry> entries;
     const panels::PlayListRead read = ReadListSongs(path, entries);
-    for (const auto& e : entries) m_playList.Append(e);
+    AppendEntries(entries);
     m_playList.Redraw();
     return read == panels::PlayListRead::Read ? 1 : 0;
 }
@@ -231,12 +402,16 @@ int UIPlayerFrame::OpenFilesDialog() {
     if (dialog.DoModal() == 1) {
         for (std::size_t position = dialog.GetStartPosition(); position != 0;) {
             const std::string path = dialog.GetNextPathName(position);
-            if (AddFile(path, "") == 1 && !any) {
+            // Until one was taken each is measured here: the first song taken starts playing,
+            // so a file that is no song never reaches the player; the rest are measured off
+            // this thread.
+            if ((any ? AddSongLater(path) : AddFile(path, "")) == 1 && !any) {
                 any = true;
                 SetDialogFolder(SongFolderOf(path));
             }
         }
     }
+    m_playList.Redraw();
     OnFilesAdded(any ? 1 : 0, before);
     KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
@@ -259,19 +434,49 @@ int UIPlayerFrame::LoadPlayListDialog() {
 }
 
 int UIPlayerFrame::LoadPlayList(const std::string& path) {
+    if (panels::UpperExtension(path) == "M3U" && FileBytes(path) > kReadAtOnceBytes) {
+        // A long list is read off this thread and then replaces the list (or, giving no song,
+        // leaves it and says so); its rows come a few thousand a tick.
+        m_listReading = std::async(std::launch::async, [path] {
+            ListRead read{path, {}};
+            ReadListEntries(path, read.entries);
+            return read;
+        });
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+        return 1;
+    }
     // The old list goes only once the new one was read.
     std::vector<panels::PlayListEntry> entries;
     if (MeasureEntry(path, "", entries) != 1 || entries.empty()) {
-        sys::DebugTrace("%s: no song could be read from it\n", path.c_str());
-        if (PanelHost* host = GetPanelHost())
-            host->SetStatusCodeFor(visual::kPlayListNotReadStatus, kListNotReadStatusMs);
+        ListNotRead(path);
         return 0;
     }
+    return ReplaceList(path, std::move(entries));
+}
+
+int UIPlayerFrame::ReplaceList(const std::string& path,
+                               std::vector<panels::PlayListEntry> entries) {
+    // The list shows at once; songs named by their path alone are measured meanwhile, and when
+    // none of them is a song the list before comes back.
+    const bool measuredAny = std::any_of(entries.begin(), entries.end(),
+                                         [](const auto& e) { return !e.duration.empty(); });
+    ListLoad load{m_playList.Entries(), m_playList.CurrentIndex(), path};
     m_playList.RemoveAll();
     m_discList = false;
     m_userList.clear();
     Stop();
-    for (const auto& e : entries) m_playList.Append(e);
+    AppendEntries(entries, 0, kRowsATick);
+    if (entries.size() > kRowsATick) {
+        m_rowsToAppend = std::move(entries);
+        m_nextRow = kRowsATick;
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+    }
+    if (m_listLoad && measuredAny) m_listLoad.reset();
+    if (!measuredAny && !m_listLoad) m_listLoad = std::move(load);
+    if (m_playList.Count() == 0) {
+        TakeMeasured();
+        return 0;
+    }
     SetDialogFolder(SongFolderOf(path));
     m_playList.MakeCurrent(0);
     UpdateStatusText(0);

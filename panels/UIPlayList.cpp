@@ -1,6 +1,7 @@
 #include "panels/UIPlayList.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
@@ -149,6 +150,34 @@ std::vector<panels::PlayListEntry> UIPlayList::Entries() const {
 
 void UIPlayList::Append(const panels::PlayListEntry& e) {
     AddItem(e.title, e.duration, YValue(e.path.c_str()), YValue(e.songKey.c_str()));
+}
+
+bool UIPlayList::TakeMeasured(
+    const std::function<const std::optional<std::string>*(std::string_view)>& known) {
+    const auto measured = [&](const YUIComboItem& item) -> const std::optional<std::string>* {
+        const char* path = item.value.AsText();
+        return item.secondText.empty() && path != nullptr ? known(std::string_view(path)) : nullptr;
+    };
+    bool filled = false;
+    std::unordered_set<const YUIComboItem*> noSongs;
+    for (auto& item : m_items) {
+        const std::optional<std::string>* duration = item ? measured(*item) : nullptr;
+        if (duration == nullptr) continue;
+        if (*duration) {
+            item->secondText = **duration;
+            filled = true;
+        } else {
+            noSongs.insert(item.get());
+        }
+    }
+    if (m_hasCurrent) {
+        if (const std::optional<std::string>* duration = measured(m_current); duration && *duration)
+            m_current.secondText = **duration;
+    }
+    const bool removed = !noSongs.empty() &&
+                         RemoveIf([&](const YUIComboItem& item) { return noSongs.count(&item); });
+    if (filled && !removed) Redraw();
+    return filled || removed;
 }
 
 void UIPlayList::MakeCurrent(int k) {

@@ -2,7 +2,11 @@
 // The player panel's drop-down play list: one row a song (title and duration), multi-selection,
 // Delete and Ctrl+A, a context menu with the list commands, and a size grip at the bottom right.
 // The player panel owns it. UI thread only.
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "foundation/yui/YUIComboListWnd.h"
 #include "panels/EdgeResize.h"
@@ -27,6 +31,10 @@ public:
     // The entries in list order, and appending one.
     std::vector<vtn::panels::PlayListEntry> Entries() const;
     void Append(const vtn::panels::PlayListEntry& entry);
+    // Rows waiting for their measure (no duration yet) take what `known` says of their path:
+    // its duration, or the row goes when the file is no song. True when a row changed.
+    bool TakeMeasured(
+        const std::function<const std::optional<std::string>*(std::string_view)>& known);
     // Makes entry k the current one and copies it as the current entry.
     void MakeCurrent(int k);
     const YUIComboItem* Current() const;

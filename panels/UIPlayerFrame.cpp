@@ -352,7 +352,7 @@ void UIPlayerFrame::LoadStartList() {
     // an empty list at close.
     m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());
     if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
-    for (const auto& e : entries) m_playList.Append(e);
+    AppendEntries(entries);
     if (read == panels::PlayListRead::Read && m_playList.Count() > 0) {
         int index = m_lastSongNumber;
         if (index < 0 || index >= m_playList.Count()) index = 0;
@@ -368,6 +368,9 @@ void UIPlayerFrame::OnDestroy() {
     m_seek.Wait();
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
     ui::KillTimer(Handle(), TIMER_MIDI_END);
+    ui::KillTimer(Handle(), TIMER_MEASURED);
+    TakeRestOfList();
+    LetMeasuringGo();
     std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
     if (m_keepListFile && entries.empty()) return;
     if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());
@@ -1022,6 +1025,10 @@ void UIPlayerFrame::OnSeekDone(bool moved, unsigned ms) {
 }
 
 void UIPlayerFrame::OnTimer(std::uintptr_t id) {
+    if (id == TIMER_MEASURED) {
+        TakeMeasured();
+        return;
+    }
     if (id == TIMER_MIDI_END) {
         if (!m_midiWasPlaying && IsCreated()) ui::KillTimer(Handle(), TIMER_MIDI_END);
         if (MidiSongEnded()) OnSongFinished();

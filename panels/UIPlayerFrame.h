@@ -6,7 +6,10 @@
 // the play list between runs in playlist.dat.
 // Thread: the user-interface thread only.
 #include <array>
+#include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "foundation/yui/YUIToolTipWnd.h"
 #include "panels/CdAccess.h"
 #include "panels/DiscWatch.h"
+#include "panels/SongMeasurer.h"
 #include "panels/SongSeek.h"
 #include "panels/UIPlayList.h"
 
@@ -31,6 +35,8 @@ constexpr std::uintptr_t TIMER_MIDI_END = 3;
 // place in ms); the CD drive read differently (wParam its status, lParam its entry count).
 constexpr std::uint32_t WM_PLAYER_SEEK_DONE = vtn::ui::WM_USER + 3101;
 constexpr std::uint32_t WM_PLAYER_DISC = vtn::ui::WM_USER + 3102;
+// While songs are measured off the window's thread: their durations are filled in.
+constexpr std::uintptr_t TIMER_MEASURED = 4;
 
 // The three pointers into the MIDI file player's event array of the last opened MIDI file.
 struct MidiEventCursor {
@@ -120,6 +126,11 @@ public:
     int LoadPlayListDialog();
     // Replaces the list with a play list file (or one song) once it was read; 1 when it was.
     int LoadPlayList(const std::string& path);
+    // Songs are being measured off this thread; their rows wait for their durations.
+    bool Measuring() const {
+        return m_listReading.valid() || !m_rowsToAppend.empty() ||
+               (m_measurer && m_measurer->Busy());
+    }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
     void ToggleMidiChannel(int channel);
@@ -201,6 +212,23 @@ private:
     vtn::panels::PlayListRead ReadListSongs(const std::string& path,
                                             std::vector<vtn::panels::PlayListEntry>& out);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
+    // Appends entries; those without a duration wait in the list while they are measured off
+    // this thread. The number appended.
+    int AppendEntries(const std::vector<vtn::panels::PlayListEntry>& entries, std::size_t from = 0,
+                      std::size_t count = SIZE_MAX);
+    // A song of a folder or of the open dialog: listed at once when a reader may take it, and
+    // measured off this thread; 1 when it was listed.
+    int AddSongLater(const std::string& path);
+    // Fills in what was measured (TIMER_MEASURED).
+    void TakeMeasured();
+    // At the close: the long list being read and its rows still to come join the list at once.
+    void TakeRestOfList();
+    // Replaces the list with the songs read from a play list file; 1 when it gave any.
+    int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries);
+    // At the close: the measuring ends without holding the close.
+    void LetMeasuringGo();
+    // Tells the user that a play list gave no song.
+    void ListNotRead(const std::string& path);
     static std::string CdDrive();
     void LoadStartList();
 
@@ -236,4 +264,21 @@ private:
     unsigned m_songsStarted{};  // PlayCurrent's starts, to tell a seek's song from a later one
     unsigned m_seekSong{};
     vtn::panels::DiscWatch m_discWatch;
+    std::unique_ptr<vtn::panels::SongMeasurer> m_measurer;
+    // A list shown before any of its songs was measured: the list before it comes back when
+    // none of them turns out to be a song.
+    struct ListLoad {
+        std::vector<vtn::panels::PlayListEntry> before;
+        int current{};
+        std::string path;
+    };
+    std::optional<ListLoad> m_listLoad;
+    // A long play list being read off this thread, and the rows of one still to append.
+    struct ListRead {
+        std::string path;
+        std::vector<vtn::panels::PlayListEntry> entries;
+    };
+    std::future<ListRead> m_listReading;
+    std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
+    std::size_t m_nextRow{};
 };

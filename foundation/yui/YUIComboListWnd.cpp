@@ -198,6 +198,39 @@ void YUIComboListWnd::DeleteSelected() {
     Redraw();
 }
 
+bool YUIComboListWnd::RemoveIf(const std::function<bool(const YUIComboItem&)>& remove) {
+    std::vector<int> moved(m_items.size(), -1);
+    int kept = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const YUIComboItem* item = m_items[static_cast<std::size_t>(i)].get();
+        if (item != nullptr && remove(*item))
+            FreeItem(i);
+        else
+            moved[static_cast<std::size_t>(i)] = kept++;
+    }
+    if (kept == Count()) return false;
+    const auto to = [&](int i) {
+        return i >= 0 && i < static_cast<int>(moved.size()) ? moved[static_cast<std::size_t>(i)]
+                                                            : -1;
+    };
+    int top = 0;
+    for (int i = 0; i < m_topIndex && i < static_cast<int>(moved.size()); ++i)
+        top += moved[static_cast<std::size_t>(i)] >= 0;
+    m_currentIndex = to(m_currentIndex);
+    m_cursor = to(m_cursor);
+    m_anchor = to(m_anchor);
+    std::set<int> selection;
+    for (int index : m_selection)
+        if (const int now = to(index); now >= 0) selection.insert(now);
+    m_selection = std::move(selection);
+    m_topIndex = top;
+    std::erase_if(m_items, [](const auto& item) { return !item; });
+    ClampTop();
+    UpdateScrollPosition();
+    Redraw();
+    return true;
+}
+
 bool YUIComboListWnd::OnKeyDown(int key) {
     if (key != ui::VK_DOWN && key != ui::VK_UP) return false;
     const int next = m_cursor + (key == ui::VK_DOWN ? 1 : -1);

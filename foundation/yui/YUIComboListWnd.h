@@ -3,6 +3,7 @@
 // click, a skinned scroll bar and drag-to-reorder (the play list derives from it). It owns its
 // items and its 13 skin pieces. UI thread only.
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     void SelectAll();
     void RemoveAll();
     void DeleteSelected();
+    // Removes the items `remove` picks (each through FreeItem); the current item, the
+    // selection, the cursor and the first row shown stay with the items that stay. True when any
+    // went.
+    bool RemoveIf(const std::function<bool(const YUIComboItem&)>& remove);
     YUIComboItem GetCurrentItem() const { return m_currentItem; }
     // Deletes the item and leaves its slot empty.
     virtual void FreeItem(int index);

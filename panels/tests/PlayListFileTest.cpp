@@ -50,10 +50,13 @@ TEST(PlayListFile, EntriesAreWrittenAsInfoAndPathLines) {
         {"Long", "1:02:03", "/music/long.ogg", ""},
         {"Short", "0:30", "/music/short.wav", ""},
         {"Linked", "1:00", "/music/linked.wav", "preset group"},
+        // Still being measured: no seconds to write, so the path alone.
+        {"Later", "", "/music/later.mp3", ""},
     };
     EXPECT_EQ(PlayListText(entries),
               "#EXTM3U\r\n#EXTINF:225,Song\r\nC:\\Music\\Song.mp3\r\n"
-              "#EXTINF:3723,Long\r\n/music/long.ogg\r\n#EXTINF:30,Short\r\n/music/short.wav\r\n");
+              "#EXTINF:3723,Long\r\n/music/long.ogg\r\n#EXTINF:30,Short\r\n/music/short.wav\r\n"
+              "/music/later.mp3\r\n");
 }
 
 TEST(PlayListFile, RoundTripKeepsTitlesDurationsAndPaths) {

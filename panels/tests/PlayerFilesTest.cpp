@@ -182,6 +182,47 @@ TEST_F(PlayerFilesTest, FolderTreeAddsEveryFileOnceAndFollowsNoLinkOutOrAround) 
     EXPECT_EQ(titles, (std::vector<std::string>{"again", "one", "two"}));
 }
 
+TEST_F(PlayerFilesTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWindowsThread) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav");
+    WriteSineWav(a, 2, 440, 0.5, 8000, 1);
+    WriteSineWav(b, 3, 440, 0.5, 8000, 1);
+    // Songs named by their paths alone, and one that is not there, again and again.
+    const std::string names[] = {a, b, "/no/such/song.wav"};
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < 3000; ++i) text += names[i % 3] + "\n";
+    const std::string list = folder.File("long.m3u");
+    std::ofstream(list, std::ios::binary) << text;
+    ASSERT_EQ(panel->LoadPlayList(list), 1);
+    // Listed as it was read (the first rows at once), titles from the paths, while the
+    // measuring runs.
+    ASSERT_GE(panel->playList().Count(), 5);
+    EXPECT_EQ(Entry(4).name, "b");
+    EXPECT_EQ(Entry(4).secondText, "");
+    EXPECT_TRUE(panel->Measuring());
+    // The user picks a song meanwhile; it stays picked as the missing songs leave the list.
+    panel->playList().MakeCurrent(4);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+    ASSERT_EQ(panel->playList().Count(), 2000);
+    for (int i = 0; i < 2000; i += 397) {
+        EXPECT_EQ(Entry(i).name, i % 2 == 0 ? "a" : "b") << i;
+        EXPECT_EQ(Entry(i).secondText, i % 2 == 0 ? " 0:02" : " 0:03") << i;
+    }
+    EXPECT_EQ(panel->playList().CurrentIndex(), 3);
+    EXPECT_EQ(panel->playList().Current()->secondText, " 0:03");
+}
+
+TEST_F(PlayerFilesTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
+    const std::string root = folder.File("songs");
+    ::mkdir(root.c_str(), 0755);
+    WriteSineWav(root + "/one.wav", 2, 440, 0.5, 8000, 1);
+    std::ofstream(root + "/fake.wav") << "a text file named as a song";
+    EXPECT_EQ(panel->AddFolder(root), 2);
+    EXPECT_TRUE(panel->Measuring());
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"one"});
+    EXPECT_EQ(Entry(0).secondText, " 0:02");
+}
+
 TEST_F(PlayerFilesTest, DeepFoldersStopAtDepth32) {
     std::string path = folder.File("deep");
     for (int depth = 0; depth <= 40; ++depth) {

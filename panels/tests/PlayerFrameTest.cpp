@@ -74,17 +74,6 @@ double PeakAfter(long offset) {
     return peak / 32768.0;
 }
 
-// Serves the window messages until the condition holds or the time is up.
-template <class Condition>
-bool PumpUntil(Condition condition, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ui::PumpMessages(10);
-    }
-    return true;
-}
-
 class PlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -739,8 +728,9 @@ TEST_F(PlayerTest, ADamagedLineOfPlaylistDatLosesOnlyItsOwnTitle) {
     again->m_dataFolder = folder.path();
     ASSERT_TRUE(again->Create(nullptr, {0, 0}));
     ASSERT_EQ(again->playList().Count(), 3);
-    // The song under the damaged line is measured as an added file.
+    // The song under the damaged line is measured as an added file, off the window's thread.
     EXPECT_EQ(again->playList().Item(1)->name, "damaged");
+    ASSERT_TRUE(PumpUntil([&] { return !again->Measuring(); }, 10000));
     EXPECT_EQ(again->playList().Item(1)->secondText, " 0:01");
     EXPECT_EQ(again->playList().Item(2)->name, "two");
     again->Destroy();
@@ -773,31 +763,41 @@ TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
     panel->AddFile(Wav("kept.wav", 1), "");
     panel->playList().MakeCurrent(0);
     panel->UpdateStatusText(0);
-    // Lists that give no song: the list and the song box stay, the picture says why.
+    // Lists that give no song: the list and the song box stay, and a box says which list gave
+    // none (the picture's status line lies under the player panel). A list of songs that must
+    // be measured first shows until they turn out to be no songs.
     const struct {
         const char* name;
         std::string text;
+        int loaded;
     } unreadable[] = {
-        {"not a list", std::string("\xFF\xFB\x90\x00\x01\n", 6)},
-        {"empty", ""},
-        {"header only", "#EXTM3U\r\n"},
-        {"songs that are not there", "#EXTM3U\r\n/no/such/a.wav\r\nmissing.mp3\r\n"},
-        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n"},
-        {"a list inside the list", "#EXTM3U\r\n" + folder.File("broken.m3u") + "\r\n"},
+        {"not a list", std::string("\xFF\xFB\x90\x00\x01\n", 6), 0},
+        {"empty", "", 0},
+        {"header only", "#EXTM3U\r\n", 0},
+        {"songs that are not there", "#EXTM3U\r\n/no/such/a.wav\r\nmissing.mp3\r\n", 1},
+        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n", 1},
+        {"a list inside the list", "#EXTM3U\r\n" + folder.File("broken.m3u") + "\r\n", 0},
+        {"a damaged song", "#EXTM3U\r\n" + Fixture("garbage.mp3") + "\r\n", 1},
     };
     std::ofstream(folder.File("notes.txt")) << "not a song";
+    const std::string broken = folder.File("broken.m3u");
     for (const auto& c : unreadable) {
         host.statusCodes.clear();
-        const std::string broken = folder.File("broken.m3u");
+        g_messages.clear();
         std::ofstream(broken, std::ios::binary | std::ios::trunc) << c.text;
-        EXPECT_EQ(panel->LoadPlayList(broken), 0) << c.name;
+        EXPECT_EQ(panel->LoadPlayList(broken), c.loaded) << c.name;
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000)) << c.name;
+        ui::PumpMessages(100);
         ASSERT_EQ(panel->playList().Count(), 1) << c.name;
         EXPECT_EQ(panel->playList().Item(0)->name, "kept") << c.name;
         EXPECT_EQ(panel->songBox().Name(), "kept") << c.name;
-        EXPECT_EQ(host.statusCodes, std::vector<int>{visual::kPlayListNotReadStatus}) << c.name;
+        ASSERT_EQ(g_messages.size(), 1u) << c.name;
+        EXPECT_EQ(g_messages[0], "No song could be read from the play list.\n" + broken) << c.name;
     }
+    g_messages.clear();
     EXPECT_EQ(panel->LoadPlayList(folder.File("absent.m3u")), 0);
     EXPECT_EQ(panel->playList().Count(), 1);
+    EXPECT_EQ(g_messages.size(), 1u);
     const std::string list = folder.File("list.m3u");
     panels::WritePlayListFile(
         list, {{"x", "0:01", Wav("x.wav", 1), ""}, {"y", "0:01", Wav("y.wav", 1), ""}}, nullptr);
@@ -812,6 +812,9 @@ TEST_F(PlayerTest, AListOfPlainPathsGivesMeasuredSongsThatPlay) {
     // As other programs write it: no info lines, a relative path, a song that is gone.
     std::ofstream(list, std::ios::binary) << "#EXTM3U\n" << a << "\nb.wav\n/no/such/song.wav\n";
     ASSERT_EQ(panel->LoadPlayList(list), 1);
+    // Listed at once; measured off the window's thread, and what is no song leaves the list.
+    EXPECT_EQ(panel->playList().Count(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
     ASSERT_EQ(panel->playList().Count(), 2);
     EXPECT_EQ(panel->playList().Item(0)->name, "plain a");
     EXPECT_EQ(panel->playList().Item(0)->secondText, " 0:02");

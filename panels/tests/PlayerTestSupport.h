@@ -3,6 +3,7 @@
 // WAV, a one-note MIDI file) and the generated fixtures of the build.
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +15,21 @@
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "platform/mixer/FakeMixer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 
 namespace playertest {
+
+// Serves the window messages until the condition holds or the time is up.
+template <class Condition>
+bool PumpUntil(Condition condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        vtn::ui::PumpMessages(10);
+    }
+    return true;
+}
 
 // The texts of the message boxes the code under test showed; none of them waits for a user.
 inline std::vector<std::string> g_messages;

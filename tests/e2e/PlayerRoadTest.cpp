@@ -59,12 +59,14 @@ protected:
         return live;
     }
 
-    // The program started hearing silence (only the player makes sound), Start pressed so the
-    // picture shows, and the player opened.
-    void OpenPlayerOnSilence(Rect* panel) {
+    // The program started hearing silence (only the player makes sound) with `moreEnv` in its
+    // environment, Start pressed so the picture shows, and the player opened.
+    void OpenPlayerOnSilence(Rect* panel, const std::vector<std::string>& moreEnv = {}) {
         MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
         if (HasFatalFailure()) return;
-        StartProgram();
+        std::vector<std::string> env = Env();
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
         if (HasFatalFailure()) return;
         FindMainWindow(false, {"Voice_StartStop_Btn"});
         if (HasFatalFailure()) return;
@@ -541,7 +543,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
 }
 
 // A play list as other programs write it (paths only) loads and plays; one with nothing to read
-// leaves the list as it was. The panel and its list show a whole frame and no light boxes.
+// leaves the list as it was and says so in a box on top of the window, where the user looks (the
+// picture's status line lies under the player panel). The panel and its list show a whole frame
+// and no light boxes.
 TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
     std::string a, c;
     MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &a);
@@ -554,17 +558,33 @@ TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
                                                               << c << "\r\n";
 
     Rect panel, list;
-    OpenPlayerOnSilence(&panel);
+    // Boxes shown as a user meets them (the other roads have them written to the log).
+    OpenPlayerOnSilence(&panel, {"VTN_MESSAGE_BOX="});
     if (HasFatalFailure()) return;
     unsigned long panelId = 0, listId = 0;
     ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
     OpenList(panel, &list, &listId);
     if (HasFatalFailure()) return;
 
-    // Nothing to read: the list keeps its song.
+    // Nothing to read: a box says so, uncovered, with its text on its face; the list keeps its
+    // song.
     Click("OPENLIST_Btn", list);
     AnswerDialog("Open", junk);
     if (HasFatalFailure()) return;
+    Rect box;
+    unsigned long boxId = 0;
+    ASSERT_TRUE(server->WaitForWindow("Play list", 10000, &box, &boxId)) << "no box" << Log();
+    SleepMs(800);
+    const Picture seen = server->Grab(box);
+    Keep(seen, "playlist-not-read-box");
+    EXPECT_LT(DifferingShare(server->GrabWindow(boxId), seen, 8), 0.02) << "the box is covered";
+    long dark = 0;
+    for (uint32_t p : seen.pixels) dark += (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60;
+    EXPECT_GT(dark, 100) << "no text in the box";
+    ASSERT_TRUE(server->Key(boxId, "Return"));
+    for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow("Play list");)
+        SleepMs(100);
+    EXPECT_FALSE(server->HasWindow("Play list")) << "the box stayed";
     // (The windows a closed dialog leaves may cover the list for a moment on a busy machine.)
     const auto listOnceShowing = [&](int row) {
         Picture p;
@@ -629,6 +649,51 @@ TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
     for (int y = kRowTop + 1; y < kRowTop + 4; ++y)
         EXPECT_EQ(shown.At(middle, y), shown.At(middle, kRowTop + 8)) << "row 0 is cut at " << y;
 
+    program.Stop();
+}
+
+// A play list of 100,000 lines, each naming a song of its own by its path alone: the list shows
+// at once, and the window answers a click while the songs are measured.
+TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    const std::string ogg = copy.Dir() + "/tone.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", ogg, tone}, {}, 30000), 0);
+    const std::string songs = copy.Dir() + "/songs";
+    ASSERT_EQ(::mkdir(songs.c_str(), 0700), 0);
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string link = songs + "/" + std::to_string(i) + ".ogg";
+        ASSERT_EQ(::symlink(ogg.c_str(), link.c_str()), 0);
+        text += link + "\n";
+    }
+    const std::string list = copy.Dir() + "/long.m3u";
+    std::ofstream(list, std::ios::binary) << text;
+
+    Rect panel, shown;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0, listId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    OpenList(panel, &shown, &listId);
+    if (HasFatalFailure()) return;
+    Click("OPENLIST_Btn", shown);
+    AnswerDialog("Open", list);
+    if (HasFatalFailure()) return;
+    // The new list's rows show within moments, and the list's close button is answered while
+    // its 100,000 songs are still being measured.
+    Picture rows;
+    for (const double end = NowMs() + 5000; NowMs() < end; SleepMs(100))
+        if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
+    Keep(rows, "playlist-long");
+    ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
+    const double clicked = NowMs();
+    Click("CLOSE_Btn", shown);
+    while (NowMs() - clicked < 20000 && server->HasWindow("PlayListWnd")) SleepMs(20);
+    const double ms = NowMs() - clicked;
+    std::printf("the list closed %.0f ms after the click\n", ms);
+    EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
     program.Stop();
 }
 

@@ -293,6 +293,29 @@ TEST_F(SongsFollow, InThePlaybackFileEachSongFollowsTheLastWithinHalfASecond) {
     Run();
 }
 
+// An MP3 whose two seconds of sound run into a gigabyte of zeros (sparse, so the folder stays
+// small; more than the decoder scans for its next frame in the time a read may take)
+// plays those two seconds, and the next song follows as after any song.
+TEST_F(PlayerHeard, InThePlaybackFileADamagedMp3PlaysWhatItHoldsAndTheNextSongFollows) {
+    if (!Available("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+    std::string a, c;
+    MakeWav("a.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &a);
+    MakeWav("c.wav", 2, {"synth", "2", "sine", "523", "gain", "-10.5"}, &c);
+    if (HasFatalFailure()) return;
+    const std::string damaged = copy.Dir() + "/damaged.mp3";
+    ASSERT_EQ(RunTool({"ffmpeg", "-loglevel", "error", "-y", "-i", a, "-c:a", "libmp3lame", "-b:a",
+                       "128k", damaged},
+                      {}, 30000),
+              0);
+    ASSERT_EQ(::truncate(damaged.c_str(), 1L << 30), 0);
+    PlayList({damaged, c});
+    if (HasFatalFailure()) return;
+    const std::vector<Song> heard = Heard({440, 523}, 40000);
+    ASSERT_EQ(heard.size(), 2u) << "the damaged song or the next one was not heard" << Log();
+    EXPECT_NEAR(heard[0].end - heard[0].start, 2.0, 0.3) << "the damaged song's sound";
+    ExpectEachSongFollowsWithinHalfASecond(heard, {"damaged MP3", "WAV"});
+}
+
 TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips) {
     StartSink();
     if (HasFatalFailure() || IsSkipped()) return;

@@ -311,6 +311,28 @@ TEST_F(YUIComboTest, DeletingSelectedRowsKeepsTheCurrentItem) {
     EXPECT_EQ(l.list.Count(), 0);
 }
 
+TEST_F(YUIComboTest, RemovingPickedRowsKeepsTheCurrentItemTheSelectionAndTheView) {
+    Panel panel;
+    ComboList l(panel, 30);
+    l.list.SetCurrentIndex(14);
+    l.Wheel(-120);  // three rows down: rows 3 to 12 show
+    ASSERT_EQ(l.list.TopIndex(), 3);
+    l.Click(5);                  // Song8
+    l.Click(8, ui::MK_CONTROL);  // Song11
+    // Every third song goes: Song0, Song3, ..., Song27.
+    EXPECT_TRUE(
+        l.list.RemoveIf([](const YUIComboItem& item) { return item.value.AsInt() % 3 == 0; }));
+    ASSERT_EQ(l.list.Count(), 20);
+    EXPECT_EQ(l.list.Item(l.list.CurrentIndex())->name, "Song14");
+    std::vector<std::string> selected;
+    for (int index : l.list.Selection()) selected.push_back(l.list.Item(index)->name);
+    EXPECT_EQ(selected, (std::vector<std::string>{"Song8", "Song11"}));
+    EXPECT_EQ(l.list.Item(l.list.TopIndex())->name, "Song4");  // Song3 went: its next shows
+    EXPECT_FALSE(l.list.RemoveIf([](const YUIComboItem&) { return false; }));
+    EXPECT_TRUE(l.list.RemoveIf([](const YUIComboItem& item) { return item.name == "Song14"; }));
+    EXPECT_EQ(l.list.CurrentIndex(), -1);
+}
+
 TEST_F(YUIComboTest, TheScrollBarButtonsAndThumb) {
     Panel panel;
     ComboList l(panel, 30);

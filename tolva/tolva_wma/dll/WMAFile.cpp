@@ -159,9 +159,11 @@ bool WmaReader::read(void* destination, uint bytes, uint* delivered) {
             break;
         }
         if (r != vtn::media::SampleResult::Ok) {
+            // Damage in the file: what decoded before it plays, and the song ends there.
             DebugTrace("GetNextSample failed 2 = (%x), %d, %d (%d, %f)\n", 1u, n, bytes,
                        static_cast<int>(m_lastSampleTime / 10000), m_durationSeconds);
-            return false;
+            m_eof = true;
+            break;
         }
         m_lastSampleTime = time;
         // A stream that starts late starts with silence.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -58,6 +59,31 @@ TEST_F(WmaReader, ShortDecodeIsPaddedWithSilenceToTheDataSize) {
     EXPECT_EQ(all.size(), size);
     EXPECT_TRUE(m.isEof(object));
     EXPECT_EQ(all.back(), 0);
+}
+
+TEST_F(WmaReader, ADamagedMp3DeliversWhatDecodedAndThenEnds) {
+    // The whole four-second sweep, then a gigabyte of zeros (sparse): more than the decoder
+    // scans for its next frame in the time a read may take, on any machine.
+    const std::string path = vtn::testsupport::ProcessTempFolder() + "/damaged.mp3";
+    std::ofstream(path, std::ios::binary)
+        << std::ifstream(kFixtures + "/sweep.mp3", std::ios::binary).rdbuf();
+    ASSERT_EQ(::truncate(path.c_str(), 1L << 30), 0);
+    ASSERT_TRUE(m.openFile(object, path.c_str()));
+    // One read as large as a player's first fill: the sweep comes whole, and the song ends.
+    constexpr uint kSecond = 176400;
+    std::vector<uint8_t> buffer(10 * kSecond);
+    uint got = 0;
+    ASSERT_TRUE(m.read(object, buffer.data(), static_cast<uint>(buffer.size()), &got));
+    EXPECT_GE(got, 39 * kSecond / 10);
+    EXPECT_LE(got, 5 * kSecond);
+    EXPECT_TRUE(m.isEof(object));
+    EXPECT_NE(static_cast<uint>(std::count(buffer.begin(), buffer.begin() + got, 0)), got)
+        << "only silence";
+    // Read again from the start in small requests: the same sound, then the end.
+    ASSERT_TRUE(m.openFile(object, path.c_str()));
+    const std::vector<uint8_t> small = m.ReadAll(object, 8192);
+    EXPECT_EQ(small.size(), got);
+    EXPECT_TRUE(m.isEof(object));
 }
 
 TEST_F(WmaReader, SeekRestartsThePositionAtTheOffset) {

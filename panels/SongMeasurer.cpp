@@ -1,0 +1,76 @@
+#include "panels/SongMeasurer.h"
+
+#include "platform/sys/Thread.h"
+
+namespace vtn::panels {
+
+SongMeasurer::SongMeasurer(Measure measure) : m_measure(std::move(measure)) {}
+
+SongMeasurer::~SongMeasurer() {
+    StopSoon();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void SongMeasurer::StopSoon() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+}
+
+void SongMeasurer::Add(const std::vector<std::string>& paths) {
+    std::vector<std::string> fresh;
+    for (const std::string& path : paths)
+        if (!m_known.count(path) && m_queued.emplace(path, true).second) fresh.push_back(path);
+    if (fresh.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::string& path : fresh) m_queue.push_back(std::move(path));
+    }
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+    m_wake.notify_one();
+}
+
+bool SongMeasurer::TakeDone() {
+    std::vector<std::pair<std::string, std::optional<std::string>>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        done.swap(m_done);
+    }
+    for (auto& [path, duration] : done) {
+        m_queued.erase(path);
+        m_known[path] = std::move(duration);
+    }
+    return !done.empty();
+}
+
+const std::optional<std::string>* SongMeasurer::Known(std::string_view path) const {
+    const auto found = m_known.find(path);
+    return found == m_known.end() ? nullptr : &found->second;
+}
+
+bool SongMeasurer::Busy() const {
+    if (!m_queued.empty()) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_done.empty();
+}
+
+void SongMeasurer::Run() {
+    // Below the window's thread, which must answer the user while the songs are measured.
+    sys::SetCurrentThreadPriority(sys::ThreadPriority::BelowNormal);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop) return;
+        std::string path = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        std::optional<std::string> duration = m_measure(path);
+        lock.lock();
+        m_done.emplace_back(std::move(path), std::move(duration));
+    }
+}
+
+}  // namespace vtn::panels
