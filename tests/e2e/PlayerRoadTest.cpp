@@ -694,6 +694,71 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     const double ms = NowMs() - clicked;
     std::printf("the list closed %.0f ms after the click\n", ms);
     EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
+}
+
+// The list drops over the player's lower part. A file dialog of the list gives the focus back
+// to the player when it closes; the list's first rows must stay over the player, not under it,
+// whichever way the dialog ended.
+TEST_F(PlayerOnADesktop, TheListStaysOverThePlayerAfterItsFileDialogs) {
+    Rect panel, list;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    MovePointerOff();
+    SleepMs(300);
+    const Picture playerAlone = server->Grab(panel);
+    unsigned long listId = 0;
+    OpenList(panel, &list, &listId);
+    if (HasFatalFailure()) return;
+    // Where the list covers the player, and what the player alone shows there.
+    const Rect overlap{std::max(list.left, panel.left), std::max(list.top, panel.top),
+                       std::min(list.right, panel.right), std::min(list.bottom, panel.bottom)};
+    ASSERT_GT(overlap.Width(), 0) << "the list does not lie over the player";
+    ASSERT_GT(overlap.Height(), 0) << "the list does not lie over the player";
+    const Picture under = Crop(playerAlone, Offset(overlap, -panel.left, -panel.top));
+    const auto listShows = [&](const std::string& when) {
+        const Picture shown = server->Grab(overlap);
+        Keep(shown, "list-over-player-" + when);
+        return DifferingShare(under, shown, 8);
+    };
+    ASSERT_GT(listShows("opened"), 0.5) << "the opened list does not show over the player";
+
+    std::string song;
+    MakeWav("a.wav", 2, {"synth", "3", "sine", "440", "vol", "0.5"}, &song);
+    if (HasFatalFailure()) return;
+    // The panel's song dialog, cancelled and taken, and the list's own two.
+    struct Case {
+        const char* button;
+        bool onList;
+        const char* title;
+        std::string answer;  // none: cancelled
+    };
+    const Case cases[] = {
+        {"OPEN_Btn", false, "Open", {}},
+        {"OPENLIST_Btn", true, "Open", {}},
+        {"OPEN_Btn", false, "Open", song},
+        {"SAVELIST_Btn", true, "Save As", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.answer.empty() ? " cancelled" : " taken"));
+        Click(c.button, c.onList ? list : panel);
+        if (c.answer.empty()) {
+            Rect dialog;
+            unsigned long dialogId = 0;
+            ASSERT_TRUE(server->WaitForWindow(c.title, 10000, &dialog, &dialogId)) << Log();
+            SleepMs(300);
+            ASSERT_TRUE(server->Key(dialogId, "Escape"));
+            for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(c.title);)
+                SleepMs(100);
+        } else {
+            AnswerDialog(c.title, c.answer);
+            if (HasFatalFailure()) return;
+        }
+        SleepMs(800);
+        const double share = listShows(std::string(c.button) + (c.answer.empty() ? "-no" : "-yes"));
+        std::printf("%s %s: %.2f\n", c.button, c.answer.empty() ? "cancelled" : "taken", share);
+        EXPECT_GT(share, 0.5) << "the player covers the list's first rows after the dialog"
+                              << Log();
+    }
     program.Stop();
 }
 
