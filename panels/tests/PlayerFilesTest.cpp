@@ -1,5 +1,6 @@
 // Filling the play list: single files with their titles and durations, folder trees, the open
 // dialog's filter, and the tracks of a disc (a BIN/CUE image named by VTN_CDROM).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,35 @@ protected:
 
     TempFolder folder;
     std::unique_ptr<UIPlayerFrame> panel;
+};
+
+// The drive stays empty here: the disc watch would put the disc's tracks in place of a list
+// whose songs are still being measured.
+class PlayerFilesNoDiscTest : public PlayerFilesTest {
+protected:
+    void SetUp() override {
+        m_drive = std::getenv("VTN_CDROM");
+        ChooseDrive(folder.File("no-disc.cue"));
+        PlayerFilesTest::SetUp();
+    }
+    void TearDown() override {
+        PlayerFilesTest::TearDown();
+        ChooseDrive(m_drive);
+    }
+
+private:
+    // The CD library keeps its drive open until it is let go, so it is let go here to take the
+    // drive named now.
+    static void ChooseDrive(const std::string& drive) {
+        ::setenv("VTN_CDROM", drive.c_str(), 1);
+        void* cd = ::dlopen((audio::ModuleFolder() + "/CDRip.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (cd == nullptr) return;
+        if (auto deInit = reinterpret_cast<int32_t (*)()>(::dlsym(cd, "CR_DeInit"))) deInit();
+        if (auto init = reinterpret_cast<int32_t (*)(const char*)>(::dlsym(cd, "CR_Init")))
+            init("");
+        ::dlclose(cd);
+    }
+    std::string m_drive;
 };
 
 class FakeFilter final : public vorn::IFilterString {
@@ -182,7 +212,7 @@ TEST_F(PlayerFilesTest, FolderTreeAddsEveryFileOnceAndFollowsNoLinkOutOrAround) 
     EXPECT_EQ(titles, (std::vector<std::string>{"again", "one", "two"}));
 }
 
-TEST_F(PlayerFilesTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWindowsThread) {
+TEST_F(PlayerFilesNoDiscTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWindowsThread) {
     const std::string a = folder.File("a.wav"), b = folder.File("b.wav");
     WriteSineWav(a, 2, 440, 0.5, 8000, 1);
     WriteSineWav(b, 3, 440, 0.5, 8000, 1);
@@ -211,7 +241,7 @@ TEST_F(PlayerFilesTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWindowsTh
     EXPECT_EQ(panel->playList().Current()->secondText, " 0:03");
 }
 
-TEST_F(PlayerFilesTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
+TEST_F(PlayerFilesNoDiscTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
     const std::string root = folder.File("songs");
     ::mkdir(root.c_str(), 0755);
     WriteSineWav(root + "/one.wav", 2, 440, 0.5, 8000, 1);
