@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sound/Clock.h"
+#include "platform/sound/PulseStream.h"
 #include "platform/sound/SoundSystemInternal.h"
 #include "platform/sys/Trace.h"
 
@@ -21,6 +22,10 @@ constexpr int64_t kPeriodNs = 10000000;  // the clock backends move in 10 ms per
 // drops out. The mix is made a period ahead as well, so a pause, a seek or a volume change is
 // heard within two periods (under 0.2 s).
 constexpr Uint16 kSdlSamples = 4096;
+// A playback stream of the program's own asks the server for this much queued: on a desktop as
+// busy as a build beside a browser the server needs some 0.4 s to never run dry. A pause, a seek
+// or a volume change drops the queue with the stream, so it is heard at once all the same.
+constexpr int64_t kPulseQueueNs = 400000000;
 // Captured sound reaches the analysis a whole device period late, so capture keeps a short
 // period (11.6 ms at 44100 Hz): its latency is what the picture lags the voice by.
 constexpr Uint16 kSdlCaptureSamples = 512;
@@ -94,7 +99,13 @@ bool InsideRing(const std::vector<uint8_t>& ring, const void* data, uint32_t byt
 
 PlaybackDevice* PlaybackDevice::Create(std::string* error) {
     Backend backend = ActiveBackend();
-    if (backend == Backend::Sdl) {
+    bool pulse = false;
+    if (backend == Backend::Sdl && PulsePlaybackPreferred()) {
+        std::string reason;
+        pulse = detail::PulseServerAnswers(reason);
+        if (!pulse) sys::DebugTrace("sound: %s; playing through SDL\n", reason.c_str());
+    }
+    if (backend == Backend::Sdl && !pulse) {
         std::string reason;
         if (!detail::EnsureSdlAudio(reason)) {
             detail::FallBackToNull(reason);
@@ -102,7 +113,7 @@ PlaybackDevice* PlaybackDevice::Create(std::string* error) {
             backend = Backend::Null;
         }
     }
-    return new PlaybackDevice(backend);
+    return new PlaybackDevice(backend, pulse);
 }
 
 SoundObject* PlaybackDevice::createBuffer(uint32_t flags, uint32_t bytes, const PcmFormat* format) {
@@ -146,16 +157,24 @@ SecondaryBuffer::SecondaryBuffer(PlaybackDevice* device, uint32_t flags, uint32_
       m_format(format),
       m_data(bytes - bytes % format.blockAlign(), format.silenceByte()) {
     m_device->addRef();
+    // With a stream of its own the write cursor still runs only this far ahead of the play
+    // cursor: the queue on the server is dropped on a stop, so what lies past it may be rewritten.
     m_lead = std::min<uint32_t>(size(), format.bytesForNs(kPeriodNs));
+    m_usePulse = device->pulse();
 }
 
 SecondaryBuffer::~SecondaryBuffer() {
     if (m_sdl) SDL_CloseAudioDevice(m_sdl);  // waits for a running callback
+    if (m_usePulse) {
+        detail::LoopLock loop(true);
+        m_stream.reset();
+    }
     m_device->release();
 }
 
 bool SecondaryBuffer::lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1,
                            void** data2, uint32_t* bytes2, bool entire) {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     return LockRing(m_data, offset, bytes, entire, data1, bytes1, data2, bytes2);
@@ -167,7 +186,8 @@ bool SecondaryBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t
 }
 
 bool SecondaryBuffer::play(bool loop) {
-    bool openDevice = false;
+    detail::LoopLock loopLock(m_usePulse);
+    bool openDevice = false, openPulse = false;
     {
         std::lock_guard lock(m_mutex);
         advanceLocked();
@@ -177,9 +197,11 @@ bool SecondaryBuffer::play(bool loop) {
             m_startNs = CurrentClock().nowNs();
             m_advanced = 0;
         }
-        openDevice =
-            m_device->backend() == Backend::Sdl && ActiveBackend() == Backend::Sdl && !m_sdl;
+        openPulse = m_usePulse && !m_stream;
+        openDevice = !m_usePulse && m_device->backend() == Backend::Sdl &&
+                     ActiveBackend() == Backend::Sdl && !m_sdl;
     }
+    if (openPulse) openStream();
     if (openDevice) {
         SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this, kSdlSamples);
         SDL_AudioSpec have{};
@@ -199,27 +221,38 @@ bool SecondaryBuffer::play(bool loop) {
 }
 
 bool SecondaryBuffer::stop() {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     m_playing = false;
+    m_stream.reset();  // what the server has queued is not heard
     return true;
 }
 
 bool SecondaryBuffer::isPlaying() {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     return m_playing;
 }
 
 bool SecondaryBuffer::setCurrentPosition(uint32_t offset) {
-    std::lock_guard lock(m_mutex);
-    if (offset >= size()) return false;
-    advanceLocked();
-    m_play = offset - offset % m_format.blockAlign();
+    detail::LoopLock loop(m_usePulse);
+    bool restart = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (offset >= size()) return false;
+        advanceLocked();
+        m_play = offset - offset % m_format.blockAlign();
+        restart = m_stream != nullptr;
+        m_stream.reset();
+    }
+    if (restart) openStream();  // the queued sound was from the old position
     return true;
 }
 
 bool SecondaryBuffer::getCurrentPosition(uint32_t* play, uint32_t* write) {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     if (play) *play = m_play;
@@ -230,12 +263,82 @@ bool SecondaryBuffer::getCurrentPosition(uint32_t* play, uint32_t* write) {
 bool SecondaryBuffer::setVolume(int hundredthsOfDecibel) {
     if (!(m_flags & BufferFlags::CtrlVolume)) return false;
     if (hundredthsOfDecibel < kVolumeMin || hundredthsOfDecibel > kVolumeMax) return false;
-    m_volume.store(hundredthsOfDecibel);
+    if (m_volume.exchange(hundredthsOfDecibel) == hundredthsOfDecibel || !m_usePulse) return true;
+    // The server's queue holds sound at the old volume: it is played again at the new one.
+    detail::LoopLock loop(true);
+    bool restart = false;
+    {
+        std::lock_guard lock(m_mutex);
+        advanceLocked();
+        restart = m_stream != nullptr;
+        m_stream.reset();
+    }
+    if (restart) openStream();
     return true;
 }
 
+bool SecondaryBuffer::openStream() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_runStart = m_feed = m_play;
+        m_fed = 0;
+        m_feedEnded = false;
+    }
+    std::string error;
+    auto stream = detail::PulseStream::Open(m_format, kPulseQueueNs, &PulseFeed, this, error);
+    std::lock_guard lock(m_mutex);
+    if (!stream) {
+        // Paced by the clock from here on, as a device that would not open is.
+        detail::NoteDeviceProblem("no playback stream: " + error);
+        m_usePulse = false;
+        m_startNs = CurrentClock().nowNs();
+        m_advanced = 0;
+        return false;
+    }
+    // Stopped while the server answered: the stream goes unheard.
+    if (m_playing) m_stream = std::move(stream);
+    return true;
+}
+
+size_t SecondaryBuffer::PulseFeed(void* self, uint8_t* out, size_t bytes) {
+    auto* buffer = static_cast<SecondaryBuffer*>(self);
+    std::lock_guard lock(buffer->m_mutex);
+    size_t done = 0;
+    while (done < bytes && buffer->m_playing && !buffer->m_feedEnded) {
+        const size_t chunk = std::min<size_t>(bytes - done, buffer->size() - buffer->m_feed);
+        std::memcpy(out + done, buffer->m_data.data() + buffer->m_feed, chunk);
+        detail::ApplyVolume(out + done, chunk, buffer->m_format, buffer->m_volume.load());
+        buffer->m_feed += static_cast<uint32_t>(chunk);
+        buffer->m_fed += chunk;
+        done += chunk;
+        if (buffer->m_feed >= buffer->size()) {
+            buffer->m_feed = 0;
+            if (!buffer->m_looping) buffer->m_feedEnded = true;
+        }
+    }
+    return done;
+}
+
+void SecondaryBuffer::followStreamLocked() {
+    // Only what the server played counts as played; the rest of what it was handed is dropped
+    // when the stream ends.
+    const uint64_t heard = std::min(m_stream->heardBytes(), m_fed);
+    if (m_feedEnded && m_stream->drained()) {
+        m_play = 0;
+        m_playing = false;
+        m_stream.reset();
+        return;
+    }
+    m_play = static_cast<uint32_t>((m_runStart + heard) % size());
+}
+
 void SecondaryBuffer::advanceLocked() {
-    if (!m_playing || m_sdl) return;
+    if (!m_playing) return;
+    if (m_usePulse) {
+        if (m_stream) followStreamLocked();
+        return;
+    }
+    if (m_sdl) return;
     const uint64_t due = m_format.bytesForNs(CurrentClock().nowNs() - m_startNs);
     if (due <= m_advanced) return;
     const uint64_t bytes = due - m_advanced;

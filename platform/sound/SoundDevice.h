@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@
 #include "platform/sound/SoundSystem.h"
 
 namespace vtn::sound {
+
+namespace detail {
+class PulseStream;
+}
 
 class SoundObject {
 public:
@@ -87,6 +92,8 @@ public:
     static PlaybackDevice* Create(std::string* error = nullptr);
 
     Backend backend() const { return m_backend; }
+    // Its buffers play through PulseAudio streams of their own rather than SDL.
+    bool pulse() const { return m_pulse; }
     // A primary buffer (PrimaryBuffer flag) or a secondary buffer; null when refused.
     SoundObject* createBuffer(uint32_t flags, uint32_t bytes, const PcmFormat* format);
 
@@ -96,9 +103,11 @@ public:
     void commitDeferred();
 
 private:
-    explicit PlaybackDevice(Backend backend) : SoundObject(kKind), m_backend(backend) {}
+    PlaybackDevice(Backend backend, bool pulse)
+        : SoundObject(kKind), m_backend(backend), m_pulse(pulse) {}
 
     Backend m_backend;
+    bool m_pulse;
     std::mutex m_mutex;
     std::vector<Buffer3D*> m_buffers3D;
 };
@@ -151,6 +160,13 @@ private:
     // file, where they begin at `atNs` on the sound clock.
     void consumeLocked(uint64_t bytes, uint8_t* out, int64_t atNs = 0);
     static void SdlCallback(void* self, Uint8* stream, int length);
+    // The PulseAudio stream of a run of playback: the play cursor is what the server played,
+    // the feed cursor what it was handed. Opened and closed with the loop lock held and the
+    // buffer's own lock free.
+    bool openStream();
+    void closeStream();
+    void followStreamLocked();
+    static size_t PulseFeed(void* self, uint8_t* out, size_t bytes);
 
     PlaybackDevice* m_device;
     uint32_t m_flags;
@@ -165,6 +181,12 @@ private:
     int64_t m_startNs{};
     uint64_t m_advanced{};
     SDL_AudioDeviceID m_sdl{};
+    std::atomic<bool> m_usePulse{};
+    std::unique_ptr<detail::PulseStream> m_stream;
+    uint32_t m_runStart{};  // where the stream's run began in the ring
+    uint32_t m_feed{};      // the next byte to hand the stream
+    uint64_t m_fed{};       // bytes handed the stream in this run
+    bool m_feedEnded{};     // a buffer that does not loop was handed whole
 };
 
 class CaptureDevice final : public SoundObject {

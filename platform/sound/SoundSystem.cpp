@@ -24,6 +24,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::optional<Backend> backend;
+    bool pulsePlayback{false};
     std::string notice;
     bool sdlStarted{false};
     WavWriter playback;
@@ -51,6 +52,7 @@ Backend ResolveLocked(State& s) {
         const std::string name = EnvText("VTN_SOUND");
         if (name.empty() || name == "sdl") {
             s.backend = Backend::Sdl;
+            s.pulsePlayback = name.empty();
         } else if (name == "null") {
             s.backend = Backend::Null;
         } else if (name == "file") {
@@ -84,11 +86,18 @@ Backend ActiveBackend() {
     return ResolveLocked(s);
 }
 
-void SelectBackend(Backend backend) {
+void SelectBackend(Backend backend, bool pulsePlayback) {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
     s.backend = backend;
+    s.pulsePlayback = pulsePlayback;
     s.notice.clear();
+}
+
+bool PulsePlaybackPreferred() {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return ResolveLocked(s) == Backend::Sdl && s.pulsePlayback;
 }
 
 std::string BackendNotice() {

@@ -1,6 +1,8 @@
 #pragma once
 // The sound service's process-wide choices: which backend moves the cursors (VTN_SOUND=sdl, the
-// default, or null or file), and why the real device was not used when it could not open.
+// default, or null or file), and why the real device was not used when it could not open. Left
+// unset, the desktop backend plays through a PulseAudio stream of the program's own where a
+// server answers (capture stays with SDL); VTN_SOUND=sdl plays through SDL too.
 #include <string>
 
 namespace vtn::sound {
@@ -15,7 +17,10 @@ const char* BackendName(Backend backend);
 
 // The backend in use: VTN_SOUND read once, or what a test selected.
 Backend ActiveBackend();
-void SelectBackend(Backend backend);
+// `pulsePlayback`: playback on the Sdl backend goes to a PulseAudio stream of its own where a
+// server answers.
+void SelectBackend(Backend backend, bool pulsePlayback = false);
+bool PulsePlaybackPreferred();
 // Why the sound service carries on with null instead of the real device; empty when it did not.
 std::string BackendNotice();
 
