@@ -154,7 +154,8 @@ bool OggReader::setUpFormat() {
     // so its size is that stream's: what the size says is what the reads deliver.
     vorbis_info* info = ov_info(&m_vorbis, 0);
     ogg_int64_t total = ov_pcm_total(&m_vorbis, 0);
-    if (!info || info->channels < 1 || total < 0) {
+    // A file cut before its first whole page of sound has none to give: no song.
+    if (!info || info->channels < 1 || total <= 0) {
         close();
         return false;
     }

@@ -107,3 +107,64 @@ TEST_F(OggReader, BadInputIsRefused) {
     EXPECT_FALSE(m.getDataSize(object, &size));
     EXPECT_FALSE(m.seek(object, 0));
 }
+
+namespace {
+
+// Where each page of an Ogg file ends, and the sample count its granule position gives.
+struct OggPage {
+    std::size_t end;
+    int64_t granule;
+};
+
+std::vector<OggPage> Pages(const std::vector<char>& bytes) {
+    std::vector<OggPage> pages;
+    std::size_t at = 0;
+    while (at + 27 <= bytes.size() && std::string(bytes.data() + at, 4) == "OggS") {
+        int64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = granule << 8 | static_cast<uint8_t>(bytes[at + 6 + i]);
+        const std::size_t segments = static_cast<uint8_t>(bytes[at + 26]);
+        std::size_t size = 27 + segments;
+        for (std::size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
+            size += static_cast<uint8_t>(bytes[at + 27 + i]);
+        at += size;
+        pages.push_back({at, granule});
+    }
+    return pages;
+}
+
+}  // namespace
+
+// A file cut short plays the sound it holds up to its last whole page; one cut before any sound
+// is refused at once instead of playing as a song of no length.
+TEST_F(OggReader, AFileCutShortPlaysWhatItHoldsOrIsRefusedWithoutSound) {
+    std::ifstream in(kFixtures + "/sweep.ogg", std::ios::binary);
+    const std::vector<char> whole{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<OggPage> pages = Pages(whole);
+    ASSERT_GT(pages.size(), 4u);
+    std::size_t firstSound = 0;
+    while (firstSound < pages.size() && pages[firstSound].granule <= 0) ++firstSound;
+    ASSERT_LT(firstSound + 2, pages.size());
+    const struct Case {
+        std::size_t cut;
+        int64_t samples;  // 0: refused
+    } cases[] = {
+        {pages[firstSound].end - 10, 0},
+        {pages[firstSound + 2].end + 10, pages[firstSound + 2].granule},
+    };
+    for (const Case& c : cases) {
+        const std::string path = ::testing::TempDir() + "/cut.ogg";
+        std::ofstream(path, std::ios::binary)
+            .write(whole.data(), static_cast<std::streamsize>(c.cut));
+        if (c.samples == 0) {
+            EXPECT_FALSE(m.openFile(object, path.c_str())) << c.cut;
+            continue;
+        }
+        ASSERT_TRUE(m.openFile(object, path.c_str())) << c.cut;
+        uint size = 0;
+        ASSERT_TRUE(m.getDataSize(object, &size));
+        EXPECT_EQ(size, c.samples * 4) << c.cut;
+        EXPECT_EQ(m.ReadAll(object, 8192).size(), size) << c.cut;
+        EXPECT_TRUE(m.isEof(object));
+    }
+}
