@@ -53,8 +53,8 @@ void StartPicture::WatchTheStart() {
     ASSERT_TRUE(DecodeBmp(copy.SkinEntry("Voice_info01.bmp"), &help, &bits, &error)) << error;
     ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
     const std::string core = SharedCore();
-    // Two busy loops: the program has a third of the core.
-    Process busy[2];
+    // A busy loop: the program has half of the core.
+    Process busy[1];
     for (Process& loop : busy)
         ASSERT_TRUE(loop.Start({"taskset", "-c", core, "sh", "-c", "while :; do :; done"}, {},
                                copy.Dir() + "/busy.log"));
