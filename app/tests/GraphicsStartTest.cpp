@@ -25,7 +25,8 @@ TEST(GraphicsStart, NoRenderTargetFormatFailsTheStartWithItsCode) {
             return vtn::ui::IDOK;
         });
     vtn::gfx::SetRenderTargetFormats({vtn::gfx::Format::R5G6B5});
-    EXPECT_FALSE(vtn::test::CreateMainWindow(folder));
+    // The modules of the build's own folder, beside the libraries this test is linked with.
+    EXPECT_FALSE(vtn::test::CreateMainWindow(folder, VTN_BIN_DIR));
     EXPECT_EQ(messages, std::vector<std::string>{
                             "Error: Your graphic card Spec. is lower than what it is required. VTN "
                             "could not be open.. (-6) "});

@@ -4,7 +4,8 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <map>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/sys/Folders.h"
@@ -18,12 +19,18 @@ struct Loaded {
     std::string error;
 };
 
+// What each backend's load gave. Plain storage that is never destroyed and holds no heap: a
+// thread still loading a backend at exit finds it there, and a module that is unloaded leaves
+// nothing behind.
+struct Kept {
+    char file[64];
+    void* handle;
+    char error[512];
+};
+constexpr std::size_t kMostBackends = 16;
 std::mutex g_lock;
-std::map<std::string, Loaded>& Backends() {
-    // Never destroyed: a thread still loading a backend at exit finds it there.
-    static auto* backends = new std::map<std::string, Loaded>;
-    return *backends;
-}
+Kept g_kept[kMostBackends];
+std::size_t g_keptCount = 0;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -68,18 +75,37 @@ std::vector<std::string> BackendFolders() {
     return folders;
 }
 
-void* ResolveBackend(const char* file, const char* symbol, std::string* error) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto [at, added] = Backends().try_emplace(file);
-    Loaded& backend = at->second;
-    if (added) backend = Load(file);
-    if (!backend.handle) {
-        if (error) *error = backend.error;
+namespace {
+
+void* Symbol(void* handle, const char* loadError, const char* file, const char* symbol,
+             std::string* error) {
+    if (!handle) {
+        if (error) *error = loadError;
         return nullptr;
     }
-    void* address = ::dlsym(backend.handle, symbol);
+    void* address = ::dlsym(handle, symbol);
     if (!address && error) *error = std::string(file) + " has no " + symbol;
     return address;
+}
+
+}  // namespace
+
+void* ResolveBackend(const char* file, const char* symbol, std::string* error) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    Kept* kept = nullptr;
+    for (std::size_t i = 0; i < g_keptCount && kept == nullptr; ++i)
+        if (std::strcmp(g_kept[i].file, file) == 0) kept = &g_kept[i];
+    if (kept == nullptr) {
+        const Loaded loaded = Load(file);
+        // A name too long to keep, or more backends than the table holds, is loaded each time.
+        if (g_keptCount == kMostBackends || std::strlen(file) >= sizeof(Kept::file))
+            return Symbol(loaded.handle, loaded.error.c_str(), file, symbol, error);
+        kept = &g_kept[g_keptCount++];
+        std::snprintf(kept->file, sizeof kept->file, "%s", file);
+        kept->handle = loaded.handle;
+        std::snprintf(kept->error, sizeof kept->error, "%s", loaded.error.c_str());
+    }
+    return Symbol(kept->handle, kept->error, file, symbol, error);
 }
 
 }  // namespace vtn::lib

@@ -458,6 +458,10 @@ TEST_F(AudioOutTest, ASlowSeekHoldsNobodyAndAFailedOneStopsTheSong) {
         if (reached) {
             EXPECT_TRUE(engine->isStart());
             EXPECT_GE(position(), 20 * kRate);
+            // On a busy machine the refill can take most of that second: a frame's worth must
+            // have played since the seek before the frame holds only the new place's sound.
+            for (int i = 0; i < 50 && engine->isStart() && position() < 20 * kRate + 4096; ++i)
+                run(100);
             expectFrameEndsAtPosition(source);
         } else {
             EXPECT_FALSE(engine->isStart());
