@@ -53,8 +53,8 @@ void StartPicture::WatchTheStart() {
     ASSERT_TRUE(DecodeBmp(copy.SkinEntry("Voice_info01.bmp"), &help, &bits, &error)) << error;
     ASSERT_TRUE(copy.LayoutRect("Main", "RenderSurface", &preview));
     const std::string core = SharedCore();
-    // A busy loop: the program has half of the core.
-    Process busy[1];
+    // Two busy loops: the program has a third of the core.
+    Process busy[2];
     for (Process& loop : busy)
         ASSERT_TRUE(loop.Start({"taskset", "-c", core, "sh", "-c", "while :; do :; done"}, {},
                                copy.Dir() + "/busy.log"));
@@ -70,7 +70,7 @@ void StartPicture::WatchTheStart() {
             frameAt = NowMs() - started;
     ASSERT_GE(frameAt, 0) << "the skinned frame never showed" << Log();
     // Then the picture area until the help page: the movie's pictures are coloured, each other
-    // than the one before.
+    // than the one before. The movie comes up from black, its first lights a few pixels only.
     const Rect area = Offset(preview, window.left + frameX, window.top + frameY);
     std::vector<Picture> movie;
     double helpAt = -1;
@@ -80,7 +80,7 @@ void StartPicture::WatchTheStart() {
         ++looks;
         if (DifferingShare(seen, help, 8) < 0.02) {
             helpAt = NowMs() - started;
-        } else if (SummariseHues(seen).colouredShare >= 0.01 &&
+        } else if (SummariseHues(seen).colouredShare >= 0.001 &&
                    (movie.empty() || DifferingShare(seen, movie.back(), 8) >= 0.002)) {
             movie.push_back(std::move(seen));
         }
