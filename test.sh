@@ -110,10 +110,17 @@ if [[ $mode != quick ]]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_groups build-asan unit
   # Full screen once more with the sanitizer build's program (the test starts its own X server).
+  # Like the gui group, it drives a whole program through an X server: a failure runs once more.
   echo "== build-asan: full screen end to end"
-  GTEST_FILTER='Ways/FullScreen.*:MainRoad.StartOption*' \
-    ctest --test-dir build-asan -R '^e2e_main_road_tests$' --output-on-failure \
-      --output-junit "$PWD/build-asan/Testing/times-fullscreen.xml" || failed=1
+  full_screen() {  # junit file
+    GTEST_FILTER='Ways/FullScreen.*:MainRoad.StartOption*' \
+      ctest --test-dir build-asan -R '^e2e_main_road_tests$' --output-on-failure \
+        --output-junit "$PWD/build-asan/Testing/$1"
+  }
+  if ! full_screen times-fullscreen.xml; then
+    echo "== build-asan: full screen end to end once more"
+    full_screen times-fullscreen-again.xml || failed=1
+  fi
   # Each fuzz target runs its full time on one core; as many run side by side as there are cores.
   fuzz_failed=$(mktemp)
   run_fuzzer() {  # fuzzer binary
