@@ -9,6 +9,7 @@
 #include "platform/midi/DeviceBackend.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "visual/shapes/Shape.h"
 
@@ -21,11 +22,10 @@ constexpr int kPanelOffsetY = 60;
 
 // Songs of some kinds need a backend of the program folder: where one cannot be loaded, the
 // player says so when it first opens, instead of refusing those songs one by one without a word.
-void SayMissingSongBackends() {
+// `mediaError` is why the decoders' backend could not be loaded, empty when it was.
+void SayMissingSongBackends(const std::string& mediaError) {
     std::string lines, why;
-    if (lib::ResolveBackend(media::kMediaBackendFile, media::kNewDecoder, &why) == nullptr)
-        lines += "\nMP3 and WMA songs and compressed WAV files: " + why;
-    why.clear();
+    if (!mediaError.empty()) lines += "\nMP3 and WMA songs and compressed WAV files: " + mediaError;
     if (midi::CurrentBackend() != midi::Backend::Null && midi::Devices(&why) == nullptr)
         lines += "\nMIDI songs: " + why;
     if (!lines.empty())
@@ -54,7 +54,14 @@ void CVTN::ShowPlayerPanel() {
     }
     ui::ShowWindow(m_playerFrame.Handle(), ui::SW_SHOW);
     ui::BringWindowToTop(m_playerFrame.Handle());
-    if (built) SayMissingSongBackends();
+    // The decoders' backend loads FFmpeg, which takes a while on a busy desktop: it loads off the
+    // window's thread, so the panel answers meanwhile and the first MP3 or WMA song starts as
+    // soon as the song before it ends.
+    if (built)
+        lib::LoadBackendAhead(media::kMediaBackendFile, media::kNewDecoder,
+                              [](const std::string& error) {
+                                  ui::PostToUiThread([error] { SayMissingSongBackends(error); });
+                              });
 }
 
 void CVTN::EndShapeTransitions() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/sys/Folders.h"
 
@@ -88,6 +89,17 @@ void* Symbol(void* handle, const char* loadError, const char* file, const char* 
     return address;
 }
 
+// The threads of LoadBackendAhead, joined at exit.
+struct AheadLoads {
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    ~AheadLoads() {
+        std::lock_guard<std::mutex> guard(lock);
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+};
+
 }  // namespace
 
 void* ResolveBackend(const char* file, const char* symbol, std::string* error) {
@@ -106,6 +118,18 @@ void* ResolveBackend(const char* file, const char* symbol, std::string* error) {
         std::snprintf(kept->error, sizeof kept->error, "%s", loaded.error.c_str());
     }
     return Symbol(kept->handle, kept->error, file, symbol, error);
+}
+
+void LoadBackendAhead(const char* file, const char* symbol,
+                      std::function<void(const std::string& error)> then) {
+    static AheadLoads loads;
+    std::lock_guard<std::mutex> guard(loads.lock);
+    loads.threads.emplace_back(
+        [file = std::string(file), symbol = std::string(symbol), then = std::move(then)] {
+            std::string error;
+            if (ResolveBackend(file.c_str(), symbol.c_str(), &error) != nullptr) error.clear();
+            if (then) then(error);
+        });
 }
 
 }  // namespace vtn::lib

@@ -4,6 +4,7 @@
 // the first time they are used, so the start maps none of those libraries. A backend once loaded
 // stays for the life of the process, as the libraries it brings keep process-wide state. Any
 // thread.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ std::vector<std::string> BackendFolders();
 // backend from the first folder that holds it; null with *error saying why (a missing file, a
 // missing library of its own, a missing symbol).
 void* ResolveBackend(const char* file, const char* symbol, std::string* error);
+
+// Loads a backend on a thread of its own, so that the caller goes on meanwhile; `then`, when given,
+// runs on that thread once it is loaded (with an empty error) or could not be (saying why). Such
+// threads are joined at exit: the process never ends under a library being loaded.
+void LoadBackendAhead(const char* file, const char* symbol,
+                      std::function<void(const std::string& error)> then = {});
 
 template <typename Fn>
 Fn ResolveBackendAs(const char* file, const char* symbol, std::string* error) {

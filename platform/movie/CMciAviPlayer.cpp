@@ -133,19 +133,13 @@ CMciAviPlayer::~CMciAviPlayer() {
 }
 
 void CMciAviPlayer::LoadCodecsAhead(const std::string& moviePath) {
-    // Joined at exit, so the process never ends under a library being loaded.
-    static struct Loader {
-        std::thread thread;
-        ~Loader() {
-            if (thread.joinable()) thread.join();
-        }
-    } loader;
-    if (loader.thread.joinable()) return;
+    static bool asked = false;
+    if (asked) return;
     std::FILE* file = sys::OpenFileForReading(moviePath);
     if (file == nullptr) return;
     std::fclose(file);
-    loader.thread = std::thread([] {
-        lib::ResolveBackend(media::kMediaBackendFile, media::kNewMovie, nullptr);
+    asked = true;
+    lib::LoadBackendAhead(media::kMediaBackendFile, media::kNewMovie, [](const std::string&) {
         sys::TraceStartStep("movie codecs loaded ahead");
     });
 }

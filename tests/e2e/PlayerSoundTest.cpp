@@ -5,11 +5,13 @@
 // backend's playback file: a MIDI song is about as loud as a WAV of usual loudness and never
 // clips, and each song follows the last within half a second.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -290,6 +292,64 @@ TEST_F(SongsFollow, OnTheDesktopsSoundServerEachSongFollowsTheLastWithinHalfASec
 }
 
 TEST_F(SongsFollow, InThePlaybackFileEachSongFollowsTheLastWithinHalfASecond) {
+    Run();
+}
+
+// An Ogg, then the first MP3 of the run, with no intro movie (whose codecs would load FFmpeg at
+// the start): the decoders' backend, and FFmpeg with it, is loaded while the Ogg plays, well
+// before the MP3 is reached, and the MP3 follows the Ogg within half a second.
+class FirstMp3 : public PlayerHeard {
+protected:
+    void Run() {
+        if (!Available("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+        ASSERT_EQ(std::remove((copy.Dir() + "/bin/intro_com.dll").c_str()), 0);
+        std::string ogg, e;
+        MakeWav("c.ogg", 2, {"synth", "4", "sine", "523", "gain", "-10.5"}, &ogg);
+        MakeWav("e.wav", 2, {"synth", "2", "sine", "659", "gain", "-10.5"}, &e);
+        if (HasFatalFailure()) return;
+        const std::string mp3 = copy.Dir() + "/e.mp3";
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", e, "-c:a", "libmp3lame", "-b:a",
+                           "192k", mp3},
+                          {}, 30000),
+                  0);
+        PlayList({ogg, mp3});
+        if (HasFatalFailure()) return;
+        // The seconds of sound recorded once FFmpeg is seen loaded, on the recording's clock.
+        double loadedAt = -1;
+        for (const double end = NowMs() + 15000; NowMs() < end && loadedAt < 0; SleepMs(100))
+            if (FfmpegLoaded()) loadedAt = RecordedSeconds();
+        const std::vector<Song> heard = Heard({523, 659}, 30000);
+        ASSERT_EQ(heard.size(), 2u) << Log();
+        ASSERT_GE(loadedAt, 0) << "FFmpeg was never loaded" << Log();
+        std::printf("FFmpeg loaded by %.2f s, the MP3 heard from %.2f s\n", loadedAt,
+                    heard[1].start);
+        EXPECT_LT(loadedAt, heard[1].start - 1.0) << "FFmpeg was loaded only for the MP3";
+        ExpectEachSongFollowsWithinHalfASecond(heard, {"Ogg", "MP3"});
+    }
+
+    bool FfmpegLoaded() {
+        bool backend = false, codecs = false;
+        for (const std::string& path : MappedLibraries(program.Pid())) {
+            backend = backend || path.find("vtn_media.so") != std::string::npos;
+            codecs = codecs || path.find("libavcodec") != std::string::npos;
+        }
+        return backend && codecs;
+    }
+    double RecordedSeconds() const {
+        struct stat file {};
+        if (::stat((Desktop() ? Recording() : Playback()).c_str(), &file) != 0) return 0;
+        const off_t header = Desktop() ? 0 : 44;
+        return file.st_size > header ? double(file.st_size - header) / 4 / kRate : 0;
+    }
+};
+
+TEST_F(FirstMp3, OnTheDesktopsSoundServerFfmpegIsReadyBeforeTheFirstMp3AndItFollowsAtOnce) {
+    StartSink();
+    if (HasFatalFailure() || IsSkipped()) return;
+    Run();
+}
+
+TEST_F(FirstMp3, InThePlaybackFileFfmpegIsReadyBeforeTheFirstMp3AndItFollowsAtOnce) {
     Run();
 }
 

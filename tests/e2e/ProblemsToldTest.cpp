@@ -54,6 +54,22 @@ protected:
         return true;
     }
     std::string Read(const std::string& path) const { return ReadFile(path); }
+    // The backends taken from the program folder, then the player opened: one box says so.
+    void ThePlayerSaysOnceWithout(std::initializer_list<const char*> backends) {
+        for (const char* backend : backends)
+            ASSERT_EQ(unlink((copy.Dir() + "/bin/backends/" + backend).c_str()), 0) << backend;
+        StartShowingBoxes();
+        if (HasFatalFailure()) return;
+        FindWindowAndButtons();
+        if (HasFatalFailure()) return;
+        Rect panel;
+        OpenPlayer(&panel);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(TakeBox("Player", 10000)) << "the player said nothing" << Log();
+        EXPECT_FALSE(TakeBox("Player", 1500)) << "said twice";
+        Press("Voice_Exit_Btn");
+        EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    }
 };
 
 }  // namespace
@@ -140,19 +156,13 @@ TEST_F(ProblemsTold, APresetThatCannotBeOpenedIsRefusedWithItsRealReason) {
 
 // Without the backends that decode songs and play MIDI, the player says so when it first opens.
 TEST_F(ProblemsTold, ThePlayerSaysOnceWhichSongsItCannotPlay) {
-    for (const char* backend : {"vtn_media.so", "vtn_midi.so"})
-        ASSERT_EQ(unlink((copy.Dir() + "/bin/backends/" + backend).c_str()), 0) << backend;
-    StartShowingBoxes();
-    if (HasFatalFailure()) return;
-    FindWindowAndButtons();
-    if (HasFatalFailure()) return;
-    Rect panel;
-    OpenPlayer(&panel);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(TakeBox("Player", 10000)) << "the player said nothing" << Log();
-    EXPECT_FALSE(TakeBox("Player", 1500)) << "said twice";
-    Press("Voice_Exit_Btn");
-    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    ThePlayerSaysOnceWithout({"vtn_media.so", "vtn_midi.so"});
+}
+
+// The songs' decoders load off the window's thread: without their backend alone the player
+// still says so, once.
+TEST_F(ProblemsTold, ThePlayerSaysOnceWhenItCannotDecodeMp3Songs) {
+    ThePlayerSaysOnceWithout({"vtn_media.so"});
 }
 
 // An information page asked for in option.dat, without the backend that fetches web pages: the

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/library/Backend.h"
 #include "platform/library/Library.h"
@@ -25,6 +27,19 @@ TEST(Backend, AMissingBackendSaysWhereItWasLookedFor) {
         EXPECT_NE(error.find("vtn_no_such_backend.so"), std::string::npos) << error;
         EXPECT_NE(error.find(vtn::sys::ProgramFolder() + "/backends"), std::string::npos) << error;
     }
+}
+
+// A load ahead leaves the caller at once and tells, from its own thread, why it failed.
+TEST(Backend, ALoadAheadTellsFromItsOwnThreadWhyItFailed) {
+    std::promise<std::pair<std::thread::id, std::string>> told;
+    vtn::lib::LoadBackendAhead("vtn_not_there.so", "entry", [&told](const std::string& error) {
+        told.set_value({std::this_thread::get_id(), error});
+    });
+    std::future<std::pair<std::thread::id, std::string>> answer = told.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto [thread, error] = answer.get();
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_NE(error.find("vtn_not_there.so"), std::string::npos) << error;
 }
 
 // A module loaded by a program elsewhere finds the backends beside itself, and says why one
