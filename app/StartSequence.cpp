@@ -170,9 +170,14 @@ void CVTN::WarmUpRenderer() {
         shape.SetViewParams(g_scene.viewWindowWidth[v], g_scene.viewWindowHeight[v],
                             static_cast<float>(view.currentTarget.GetWidth()),
                             static_cast<float>(view.currentTarget.GetHeight()));
+        // A view without its spare would be drawn for real: no trial then.
         if (!shape.CreateDeviceObjects(device)) {
-            spare[v].reset();
-            continue;
+            for (int w = 0; w <= v; ++w) {
+                if (w < v) g_scene.currentShapes[w] = kept[w];
+                if (spare[w]) spare[w]->ReleaseDeviceObjects();
+                spare[w].reset();
+            }
+            break;
         }
         shape.SetFormat(2, 44100);
         shape.SetSpectrum(silence.data(), silence.data());
@@ -180,21 +185,34 @@ void CVTN::WarmUpRenderer() {
         shape.SetColorAnalysis(&analyzer);
         kept[v] = g_scene.currentShapes[v];
         g_scene.currentShapes[v] = &shape;
-        device->BeginTrial();
     }
+    bool ready = true;
+    for (int v = 0; v < views; ++v)
+        ready = ready && (spare[v] != nullptr || g_scene.views[v].device == nullptr ||
+                          g_scene.views[v].device->GetDevice() == nullptr);
     PresetRecord* keptPreset = g_scene.currentPreset;
     g_scene.currentPreset = &record;
-    // Two frames: the second meets the states the first left, as the frames after Start do.
-    for (int frame = 0; frame < 2; ++frame) {
-        for (auto& shape : spare)
-            if (shape) shape->Update();
-        g_compositor->RenderFrame();
+    // The frames after Start meet the states that the start left, or those an idle frame left;
+    // each analysed frame the states the one before it left. Each trial begins from the states
+    // the start left, and the last frame drawn is an analysed one, so the next idle frame is
+    // drawn for real.
+    for (const bool idleFirst : {true, false}) {
+        if (!ready) break;
+        for (int v = 0; v < views; ++v)
+            if (spare[v]) g_scene.views[v].device->GetDevice()->BeginTrial();
+        if (idleFirst) g_compositor->RenderIdleFrame();
+        for (int frame = 0; frame < 2; ++frame) {
+            for (auto& shape : spare)
+                if (shape) shape->Update();
+            g_compositor->RenderFrame();
+        }
+        for (int v = 0; v < views; ++v)
+            if (spare[v]) g_scene.views[v].device->GetDevice()->EndTrial();
     }
     g_scene.currentPreset = keptPreset;
-    for (int v = 0; v < views; ++v) {
+    for (int v = 0; v < views && ready; ++v) {
         if (!spare[v]) continue;
         g_scene.currentShapes[v] = kept[v];
-        g_scene.views[v].device->GetDevice()->EndTrial();
         spare[v]->ReleaseDeviceObjects();
     }
     // Start brings the image back with the background.

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Shader.h"
@@ -36,9 +37,11 @@ struct DeviceGl {
     GLuint scaledFbo{};
     GLuint scaledColour{};
     uint32_t scaledWidth{}, scaledHeight{};
-    // What trial draws go to instead of the device's targets, by format.
-    std::map<uint32_t, std::shared_ptr<Surface>> trialTargets;
-    std::map<uint32_t, std::shared_ptr<Surface>> trialDepths;
+    // What trial draws go to instead of the device's targets, by format and size: the renderer
+    // builds a draw's code only when some of it lands inside the target.
+    using TrialKey = std::tuple<uint32_t, uint32_t, uint32_t>;
+    std::map<TrialKey, std::shared_ptr<Surface>> trialTargets;
+    std::map<TrialKey, std::shared_ptr<Surface>> trialDepths;
 };
 
 namespace {
@@ -993,10 +996,12 @@ void Device::EndTrial() {
 
 Surface* Device::DrawTarget() {
     if (!m_trial) return m_renderTarget.get();
-    const Format format = m_renderTarget->GetDesc().format;
-    auto& t = m_gl->trialTargets[uint32_t(format)];
+    const SurfaceDesc desc = m_renderTarget->GetDesc();
+    const Format format = desc.format;
+    auto& t = m_gl->trialTargets[{uint32_t(format), desc.width, desc.height}];
     if (!t) {
-        auto texture = Texture::Make(2, 2, 1, kUsageRenderTarget, format, Pool::Default);
+        auto texture =
+            Texture::Make(desc.width, desc.height, 1, kUsageRenderTarget, format, Pool::Default);
         if (texture) texture->GetSurfaceLevel(0, &t);
         if (!t) return nullptr;
     }
@@ -1005,9 +1010,11 @@ Surface* Device::DrawTarget() {
 
 Surface* Device::DrawDepth() {
     if (!m_trial || !m_depthSurface) return m_depthSurface.get();
-    const Format format = m_depthSurface->GetDesc().format;
-    auto& d = m_gl->trialDepths[uint32_t(format)];
-    if (!d && Failed(CreateDepthStencilSurface(2, 2, format, &d))) return nullptr;
+    const SurfaceDesc desc = m_depthSurface->GetDesc();
+    const Format format = desc.format;
+    auto& d = m_gl->trialDepths[{uint32_t(format), desc.width, desc.height}];
+    if (!d && Failed(CreateDepthStencilSurface(desc.width, desc.height, format, &d)))
+        return nullptr;
     return d.get();
 }
 

@@ -104,8 +104,8 @@ public:
     DrawVariant CurrentVariant(PrimitiveType type) const;
     // Brings a texture's copy in the renderer up to date now rather than at its first draw.
     Result Upload(const std::shared_ptr<Texture>& texture);
-    // Between these, draws go to small scratch targets of the formats of the targets set, clears
-    // and presents do nothing: trial frames build the renderer's code for their variants and
+    // Between these, draws go to scratch targets of the formats and sizes of the targets set,
+    // clears and presents do nothing: trial frames build the renderer's code for their variants and
     // leave every picture as it was. The end brings back the states and targets of the begin.
     void BeginTrial();
     void EndTrial();
