@@ -95,7 +95,7 @@ public:
     uint64_t DrawCalls() const { return m_drawCalls.load(std::memory_order_relaxed); }
 
     // Variants the renderer had to build code for: combinations first drawn since the program
-    // started, by any device of the one context (the warm-up's scratch draws count too).
+    // started, by any device of the one context (trial draws count too).
     static uint64_t FirstDrawnVariants();
     // The variants drawn so far.
     static std::vector<DrawVariant> DrawnVariants();
