@@ -109,6 +109,7 @@ public:
     bool CreateProgramFrames();
     // The intro movie over the picture area while the start sequence builds the rest.
     bool CreateIntroWindow();
+    void WarmUpRenderer();
     bool DestroyIntroWindow();
     // The third press on the help pictures gives the picture area back; false while the help
     // must stay (before the first Start).

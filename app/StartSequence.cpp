@@ -1,5 +1,6 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
+#include <array>
 #include <cstdlib>
 
 #include "app/MainWindow.h"
@@ -89,6 +90,8 @@ int CVTN::OnCreate() {
     sys::TraceStartStep("engine and composer made");
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
     sys::TraceStartStep("controls and presets made");
+    WarmUpRenderer();
+    sys::TraceStartStep("renderer warmed up");
     DestroyIntroWindow();
     if (!ShowInfoPage() && m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
@@ -126,6 +129,95 @@ bool CVTN::HandHelpBack() {
     else if (g_voiceStarted != 0 && g_previewSurface != nullptr)
         ui::ShowWindow(g_previewSurface->Handle(), ui::SW_SHOW);
     return true;
+}
+
+void CVTN::WarmUpRenderer() {
+    // The first coloured frame after Start would have the renderer build its code for each
+    // combination of states it draws, several ms each on a software renderer. A trial frame
+    // builds them now, while the intro plays: a spare shape of the current preset's kind on the
+    // voice background, fed one tone, drawn by the composer into scratch targets; the devices
+    // keep the states and targets they had.
+    const int kind = visual::ShapeKindIndex(g_currentPreset.strEqualizer);
+    if (g_compositor == nullptr || g_engineThread == nullptr || kind < 0) return;
+    PresetRecord record = g_currentPreset;
+    const bool voiceBackground = UIMainFrame::AddVoiceBackgroundImage();
+    if (voiceBackground) {
+        record.nBgType = 1;
+        record.nBgCnt = 1;
+        record.nBgIndex = 0;
+        record.aStrBg[0] = UIMainFrame::kVoiceBackground;
+    }
+    const int n = audio::ValidFftSize(g_fftSize.load());
+    const PeakPanRecord tone{static_cast<int32_t>(440.0 * n / 44100 + 0.5), 80.0f, 0.0f};
+    CColorAnalyzer analyzer;
+    g_engineThread->ColourPeaks(analyzer, &tone, 1, n);
+    static const std::array<double, CAnalysisEngine::kMaxFftSize> silence{};
+
+    const int views = std::clamp(g_outputCount.load(), 0, 2);
+    std::unique_ptr<visual::CShape> spare[2];
+    visual::CShape* kept[2]{};
+    for (int v = 0; v < views; ++v) {
+        auto& view = g_scene.views[v];
+        gfx::Device* device = view.device != nullptr ? view.device->GetDevice() : nullptr;
+        if (device == nullptr) continue;
+        g_textureCache.GetTexture(record.aStrBg[0], TextureCache::kBackgroundFilter, device, v, 1,
+                                  0);
+        spare[v] = visual::CreateShapeKind(kind);
+        visual::CShape& shape = *spare[v];
+        shape.SetPresetRecord(&record);
+        shape.SetAddonSettings(&g_currentAddonSettings);
+        shape.SetViewIndex(v);
+        shape.SetViewParams(g_scene.viewWindowWidth[v], g_scene.viewWindowHeight[v],
+                            static_cast<float>(view.currentTarget.GetWidth()),
+                            static_cast<float>(view.currentTarget.GetHeight()));
+        // A view without its spare would be drawn for real: no trial then.
+        if (!shape.CreateDeviceObjects(device)) {
+            for (int w = 0; w <= v; ++w) {
+                if (w < v) g_scene.currentShapes[w] = kept[w];
+                if (spare[w]) spare[w]->ReleaseDeviceObjects();
+                spare[w].reset();
+            }
+            break;
+        }
+        shape.SetFormat(2, 44100);
+        shape.SetSpectrum(silence.data(), silence.data());
+        shape.SetFftSize(n);
+        shape.SetColorAnalysis(&analyzer);
+        kept[v] = g_scene.currentShapes[v];
+        g_scene.currentShapes[v] = &shape;
+    }
+    bool ready = true;
+    for (int v = 0; v < views; ++v)
+        ready = ready && (spare[v] != nullptr || g_scene.views[v].device == nullptr ||
+                          g_scene.views[v].device->GetDevice() == nullptr);
+    PresetRecord* keptPreset = g_scene.currentPreset;
+    g_scene.currentPreset = &record;
+    // The frames after Start meet the states that the start left, or those an idle frame left;
+    // each analysed frame the states the one before it left. Each trial begins from the states
+    // the start left, and the last frame drawn is an analysed one, so the next idle frame is
+    // drawn for real.
+    for (const bool idleFirst : {true, false}) {
+        if (!ready) break;
+        for (int v = 0; v < views; ++v)
+            if (spare[v]) g_scene.views[v].device->GetDevice()->BeginTrial();
+        if (idleFirst) g_compositor->RenderIdleFrame();
+        for (int frame = 0; frame < 2; ++frame) {
+            for (auto& shape : spare)
+                if (shape) shape->Update();
+            g_compositor->RenderFrame();
+        }
+        for (int v = 0; v < views; ++v)
+            if (spare[v]) g_scene.views[v].device->GetDevice()->EndTrial();
+    }
+    g_scene.currentPreset = keptPreset;
+    for (int v = 0; v < views && ready; ++v) {
+        if (!spare[v]) continue;
+        g_scene.currentShapes[v] = kept[v];
+        spare[v]->ReleaseDeviceObjects();
+    }
+    // Start brings the image back with the background.
+    if (voiceBackground)
+        g_textureCache.Remove(g_textureCache.CurrentFolder(), UIMainFrame::kVoiceBackground);
 }
 
 bool CVTN::CreateIntroWindow() {

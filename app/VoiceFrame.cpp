@@ -27,7 +27,6 @@ using ui::LResult;
 
 namespace {
 constexpr int kCaptureNoticeStatus = 53;
-const char* const kVoiceBackground = "Voice-BG43.bmp";
 
 struct VoiceButtonSpec {
     const char* name;
@@ -419,14 +418,18 @@ void UIMainFrame::ToggleHelp() {
     }
 }
 
-void UIMainFrame::ApplyVoiceBackground() {
-    CVTN& main = *g_pMainWnd;
-    auto block = panels::ReadPackEntry(main.m_skinPack, kVoiceBackground);
-    if (!block) return;
-    EnginePause pause;
+bool UIMainFrame::AddVoiceBackgroundImage() {
+    auto block = panels::ReadPackEntry(g_pMainWnd->m_skinPack, kVoiceBackground);
+    if (!block) return false;
     const std::string folder = g_textureCache.CurrentFolder();
     g_textureCache.Remove(folder, kVoiceBackground);
-    g_textureCache.AddFile(folder, kVoiceBackground, std::move(block), 74, 54);
+    return g_textureCache.AddFile(folder, kVoiceBackground, std::move(block), 74, 54);
+}
+
+void UIMainFrame::ApplyVoiceBackground() {
+    CVTN& main = *g_pMainWnd;
+    EnginePause pause;
+    if (!AddVoiceBackgroundImage()) return;
     // The box list is bounded: a full list keeps its last slot for the voice background.
     if (g_currentPreset.nBgBoxCnt < kPresetNameSlots) {
         g_currentPreset.aStrBgBox[g_currentPreset.nBgBoxCnt] = kVoiceBackground;
@@ -443,6 +446,11 @@ void UIMainFrame::ApplyVoiceBackground() {
     g_currentPreset.aStrBg[0] = kVoiceBackground;
     g_currentPreset.nBgBoxIndex = 0;
     main.ReloadSceneTextures();
+    // Up to the renderer now, while the capture fills its first window, not in the first frame.
+    for (int v = 0; v < std::clamp(g_outputCount.load(), 0, 2); ++v)
+        if (gfx::Device* device = g_renderOutputs[v].GetDevice())
+            if (YDXTexture* texture = g_textureCache.GetViewTexture(kVoiceBackground, v))
+                device->Upload(texture->Get());
 }
 
 void UIMainFrame::ClearVoiceBackground() {

@@ -40,6 +40,10 @@ public:
     void Print();
     void ApplyVoiceBackground();
     void ClearVoiceBackground();
+    // The voice background's image, read from the skin into the current folder of the texture
+    // cache; false when the skin has none.
+    static bool AddVoiceBackgroundImage();
+    static constexpr const char* kVoiceBackground = "Voice-BG43.bmp";
     void Capture();
     void PrintPicture();
     bool FreezePicture();

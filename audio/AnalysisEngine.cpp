@@ -364,9 +364,23 @@ int CAnalysisEngine::BuildMidiRecords() {
     return count;
 }
 
+void CAnalysisEngine::ColourPeaks(CColorAnalyzer& analyzer, const PeakPanRecord* peaks, int count,
+                                  int n) {
+    const vtn::audio::PresetAnalysisSettings current =
+        m_scene ? m_scene->CurrentSettings() : vtn::audio::PresetAnalysisSettings{};
+    FeedAnalyzer(analyzer, current, false, Format{2, 44100}, peaks, count, n);
+}
+
 void CAnalysisEngine::FeedAnalyzer(CColorAnalyzer& analyzer,
                                    const vtn::audio::PresetAnalysisSettings& s, bool midi,
                                    const Format& format) {
+    FeedAnalyzer(analyzer, s, midi, format, m_pan.get(), m_panCount, m_n);
+}
+
+void CAnalysisEngine::FeedAnalyzer(CColorAnalyzer& analyzer,
+                                   const vtn::audio::PresetAnalysisSettings& s, bool midi,
+                                   const Format& format, const PeakPanRecord* peaks, int count,
+                                   int n) {
     analyzer.Reset();
     analyzer.SetMixColor(s.mixShape);
     analyzer.SetWaveOn(s.waveMode != -1);
@@ -380,8 +394,8 @@ void CAnalysisEngine::FeedAnalyzer(CColorAnalyzer& analyzer,
         analyzer.SetHzPerBin(1, 1);
     else
         analyzer.SetHzPerBin(static_cast<uint16_t>(format.rate & 0xFFFF),
-                             static_cast<uint16_t>(m_n & 0xFFFF));
-    analyzer.SetPeaks(m_pan.get(), static_cast<uint8_t>(std::min(m_panCount, 100)));
+                             static_cast<uint16_t>(n & 0xFFFF));
+    analyzer.SetPeaks(peaks, static_cast<uint8_t>(std::min(count, 100)));
     analyzer.Analyze();
 }
 

@@ -46,6 +46,9 @@ public:
     int ComputeSpectra(const int16_t* frame);
     void PickPeaks();
     void FeedShapes();
+    // Colours one window of `n` samples at 44.1 kHz holding the given peaks into `analyzer`, as a
+    // frame colours the current preset's; the engine's own state stays as it is.
+    void ColourPeaks(CColorAnalyzer& analyzer, const PeakPanRecord* peaks, int count, int n);
     // How long the next pass rests before it touches the source, in ms.
     int RestMs() const;
 
@@ -95,6 +98,9 @@ private:
     void SetViewFormats(uint16_t channels, uint16_t rate);
     void FeedAnalyzer(CColorAnalyzer& analyzer, const vtn::audio::PresetAnalysisSettings& s,
                       bool midi, const Format& format);
+    void FeedAnalyzer(CColorAnalyzer& analyzer, const vtn::audio::PresetAnalysisSettings& s,
+                      bool midi, const Format& format, const PeakPanRecord* peaks, int count,
+                      int n);
     int BuildMidiRecords();
     void Pace();
     // A trace step of the first frames after the capture started (VTN_TRACE=1).

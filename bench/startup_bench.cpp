@@ -12,7 +12,8 @@
 //                               program folders, their runs alternate, for a before/after pair)
 //   bench_startup steps [runs] [program folder...]
 //                              (the same with the program's trace on, and each run's steps
-//                               from the click on Start to the coloured picture)
+//                               from the click on Start to the coloured picture, with the
+//                               renderer's first draws of a variant among them)
 //   bench_startup engines      (frames presented a second and CPU before Start, then of the
 //                               first eight built-in presets - one a shape kind - in the preview
 //                               and full screen)
@@ -430,7 +431,8 @@ void PrintSteps(const std::string& log, const StartTimes& t) {
             if (started)
                 std::printf("    %-28s %7.1f ms\n", what.c_str(),
                             std::atof(line.c_str() + at + 4) - t.pressedAt);
-        } else if (started && line.rfind("engine: ", 0) == 0) {
+        } else if (started &&
+                   (line.rfind("engine: ", 0) == 0 || line.rfind("gfx: first draw", 0) == 0)) {
             std::printf("    %s\n", line.c_str());
         }
     }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/Shader.h"
@@ -33,6 +37,11 @@ struct DeviceGl {
     GLuint scaledFbo{};
     GLuint scaledColour{};
     uint32_t scaledWidth{}, scaledHeight{};
+    // What trial draws go to instead of the device's targets, by format and size: the renderer
+    // builds a draw's code only when some of it lands inside the target.
+    using TrialKey = std::tuple<uint32_t, uint32_t, uint32_t>;
+    std::map<TrialKey, std::shared_ptr<Surface>> trialTargets;
+    std::map<TrialKey, std::shared_ptr<Surface>> trialDepths;
 };
 
 namespace {
@@ -141,7 +150,58 @@ using detail::ContextScope;
 namespace {
 // Far above anything drawn here; a larger request is a fault, answered without trying.
 constexpr uint32_t kMaxBufferBytes = 256u << 20;
+
+// The variants the one context has drawn; every device draws with that context.
+struct DrawnVariantSet {
+    std::mutex lock;
+    std::set<DrawVariant> seen;
+    std::atomic<uint64_t> count{};
+};
+DrawnVariantSet& Drawn() {
+    static DrawnVariantSet drawn;
+    return drawn;
+}
+
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A first draw builds the renderer's code for its variant: the trace says what that cost.
+void TraceFirstDraw(const DrawVariant& v, double sinceMs) {
+    if (!sys::TraceEnabled()) return;
+    sys::DebugTrace(
+        "gfx: first draw of a variant in %.1f ms (primitive %u, target %u, depth %u, texture %u, "
+        "blend %u/%u, alpha test %u, colour op %u)\n",
+        NowMs() - sinceMs, v.primitive, uint32_t(v.targetFormat), uint32_t(v.depthFormat),
+        uint32_t(v.textureFormat), v.srcBlend, v.destBlend, v.shader.alphaFunc, v.shader.colorOp);
+}
 }  // namespace
+
+uint64_t Device::FirstDrawnVariants() {
+    return Drawn().count.load();
+}
+
+std::vector<DrawVariant> Device::DrawnVariants() {
+    auto& drawn = Drawn();
+    std::lock_guard guard(drawn.lock);
+    return {drawn.seen.begin(), drawn.seen.end()};
+}
+
+DrawVariant Device::CurrentVariant(PrimitiveType type) const {
+    if (!m_renderTarget) return {};
+    return VariantOf(m_state, *m_renderTarget, m_depthSurface.get(), type);
+}
+
+bool Device::NoteVariant(PrimitiveType type) const {
+    auto& drawn = Drawn();
+    const DrawVariant v = CurrentVariant(type);
+    std::lock_guard guard(drawn.lock);
+    if (!drawn.seen.insert(v).second) return false;
+    drawn.count.fetch_add(1);
+    return true;
+}
 
 Device::Device(uint32_t adapter, uint32_t behaviourFlags, const PresentParameters& params,
                const Caps& caps, const DisplayMode& displayMode)
@@ -248,9 +308,7 @@ void Device::SimulateDeviceLoss(bool resettable) {
 
 void Device::TracePresentRate() {
     if (!sys::TraceEnabled()) return;
-    const double now = std::chrono::duration<double, std::milli>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+    const double now = NowMs();
     if (m_presentedSinceMs < 0) m_presentedSinceMs = now;
     ++m_presented;
     if (now - m_presentedSinceMs < 1000.0) return;
@@ -260,7 +318,6 @@ void Device::TracePresentRate() {
 }
 
 Result Device::Present() {
-    TracePresentRate();
     ContextScope scope;
     if (!scope.Ok()) return kFail;
     auto* ctx = scope.Get();
@@ -269,6 +326,8 @@ Result Device::Present() {
         ~PassEnd() { c->EndPass(); }
     } passEnd{ctx};
     if (m_lost) return kDeviceLost;
+    if (m_trial) return kOk;
+    TracePresentRate();
     PresentWindow* window = m_params.window;
     if (!window || !m_backBuffer) return kOk;
     const uint32_t w = m_params.backBufferWidth, h = m_params.backBufferHeight;
@@ -457,6 +516,7 @@ Result Device::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint
     ContextScope scope(true);
     if (!scope.Ok() || !m_renderTarget) return kFail;
     if ((flags & kClearZBuffer) && !m_depthSurface) return kInvalidCall;
+    if (m_trial) return kOk;
     BindTarget();
     AttachTarget(*m_gl, *m_renderTarget, m_depthSurface.get());
     const auto desc = m_renderTarget->GetDesc();
@@ -697,25 +757,14 @@ Result Device::PrepareDraw(PrimitiveType type) {
     if (tex && m_renderTarget->GetContainer() == tex) return kInvalidCall;  // sampling the target
     const auto& rs = s.renderStates;
     auto R = [&rs](RenderState st) { return rs[uint32_t(st)]; };
-    const auto& ts = s.stageStates[0];
-    auto T = [&ts](TextureStageState st) { return ts[uint32_t(st)]; };
     const bool rhw = (s.fvf & kFvfXyzRhw) != 0;
-    detail::ShaderKey key;
-    key.pretransformed = rhw;
-    key.hasTexture = tex != nullptr;
-    key.colorOp = T(TextureStageState::ColorOp);
-    if (key.colorOp != uint32_t(TextureOp::Disable)) {
-        key.colorArg1 = T(TextureStageState::ColorArg1);
-        key.colorArg2 = T(TextureStageState::ColorArg2);
-        key.alphaOp = T(TextureStageState::AlphaOp);
-        key.alphaArg1 = T(TextureStageState::AlphaArg1);
-        key.alphaArg2 = T(TextureStageState::AlphaArg2);
-    }
-    if (R(RenderState::AlphaTestEnable)) key.alphaFunc = R(RenderState::AlphaFunc);
+    const detail::ShaderKey key = detail::ShaderKeyOf(s);
     const detail::ShaderProgram* program = detail::ProgramFor(key);
     if (!program) return kFail;
+    Surface* target = DrawTarget();
+    if (!target) return kFail;
     BindTarget();
-    AttachTarget(*m_gl, *m_renderTarget, m_depthSurface.get());
+    AttachTarget(*m_gl, *target, DrawDepth());
     const Viewport& vp = s.viewport;
     glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
     glDepthRange(vp.minZ, vp.maxZ);
@@ -868,7 +917,11 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t 
         uint64_t(m_state.streamOffset) + uint64_t(startVertex + count) * m_state.streamStride;
     if (end > m_state.stream->GetDesc().size) return kInvalidCall;
     if (BlendKeepsTarget()) return kOk;
+    const bool first = NoteVariant(type);
+    const double began = first ? NowMs() : 0.0;
     glDrawArrays(detail::GlPrimitive(type), GLint(startVertex), GLsizei(count));
+    if (first) TraceFirstDraw(CurrentVariant(type), began);
+    if (m_trial) return kOk;
     m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
     return kOk;
@@ -890,12 +943,79 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_state.indices->Prepare(GL_ELEMENT_ARRAY_BUFFER));
     glEnable(GL_PRIMITIVE_RESTART);
     glPrimitiveRestartIndex(size == 4 ? 0xFFFFFFFFu : 0xFFFFu);
+    const bool first = NoteVariant(type);
+    const double began = first ? NowMs() : 0.0;
     glDrawElementsBaseVertex(
         detail::GlPrimitive(type), GLsizei(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
         reinterpret_cast<const void*>(uintptr_t(startIndex) * size), GLint(baseVertex));
+    if (first) TraceFirstDraw(CurrentVariant(type), began);
+    if (m_trial) return kOk;
     m_drawCalls.fetch_add(1, std::memory_order_relaxed);
     m_renderTarget->MarkGpuWritten();
     return kOk;
+}
+
+// Trial drawing ------------------------------------------------------------------------------
+
+Result Device::Upload(const std::shared_ptr<Texture>& texture) {
+    if (!texture) return kInvalidCall;
+    ContextScope scope;
+    if (!scope.Ok()) return kFail;
+    texture->Prepare();
+    return kOk;
+}
+
+void Device::BeginTrial() {
+    ContextScope scope;
+    if (m_trial) return;
+    m_trial = true;
+    m_trialKept = std::make_unique<TrialKept>(TrialKept{m_state, m_renderTarget, m_depthSurface});
+}
+
+void Device::EndTrial() {
+    ContextScope scope;
+    if (!m_trial) return;
+    m_trial = false;
+    // The next frame draws from the states it would have met without the trial.
+    m_state = std::move(m_trialKept->state);
+    m_renderTarget = std::move(m_trialKept->target);
+    m_depthSurface = std::move(m_trialKept->depth);
+    m_trialKept.reset();
+    if (!scope.Ok()) return;
+    // The renderer builds what is left of a draw's work when it runs: run it now.
+    glFinish();
+    BindTarget();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_gl->attachedColour.reset();
+    m_gl->attachedDepth.reset();
+    m_gl->trialTargets.clear();
+    m_gl->trialDepths.clear();
+}
+
+Surface* Device::DrawTarget() {
+    if (!m_trial) return m_renderTarget.get();
+    const SurfaceDesc desc = m_renderTarget->GetDesc();
+    const Format format = desc.format;
+    auto& t = m_gl->trialTargets[{uint32_t(format), desc.width, desc.height}];
+    if (!t) {
+        auto texture =
+            Texture::Make(desc.width, desc.height, 1, kUsageRenderTarget, format, Pool::Default);
+        if (texture) texture->GetSurfaceLevel(0, &t);
+        if (!t) return nullptr;
+    }
+    return t.get();
+}
+
+Surface* Device::DrawDepth() {
+    if (!m_trial || !m_depthSurface) return m_depthSurface.get();
+    const SurfaceDesc desc = m_depthSurface->GetDesc();
+    const Format format = desc.format;
+    auto& d = m_gl->trialDepths[{uint32_t(format), desc.width, desc.height}];
+    if (!d && Failed(CreateDepthStencilSurface(desc.width, desc.height, format, &d)))
+        return nullptr;
+    return d.get();
 }
 
 // Render targets -----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/Direct3D.h"
+#include "platform/gfx/DrawVariant.h"
 #include "platform/gfx/Math.h"
 #include "platform/gfx/Resources.h"
 #include "platform/gfx/Types.h"
@@ -93,6 +94,22 @@ public:
     // Draws handed to OpenGL since the device was made (benchmarks count them a frame).
     uint64_t DrawCalls() const { return m_drawCalls.load(std::memory_order_relaxed); }
 
+    // Variants the renderer had to build code for: combinations first drawn since the program
+    // started, by any device of the one context (trial draws count too).
+    static uint64_t FirstDrawnVariants();
+    // The variants drawn so far.
+    static std::vector<DrawVariant> DrawnVariants();
+    // The variant a draw of the given primitive would make with the states, target and depth
+    // surface set now.
+    DrawVariant CurrentVariant(PrimitiveType type) const;
+    // Brings a texture's copy in the renderer up to date now rather than at its first draw.
+    Result Upload(const std::shared_ptr<Texture>& texture);
+    // Between these, draws go to scratch targets of the formats and sizes of the targets set,
+    // clears and presents do nothing: trial frames build the renderer's code for their variants and
+    // leave every picture as it was. The end brings back the states and targets of the begin.
+    void BeginTrial();
+    void EndTrial();
+
     // Render targets.
     Result SetRenderTarget(uint32_t index, std::shared_ptr<Surface> surface);
     Result GetRenderTarget(uint32_t index, std::shared_ptr<Surface>* out) const;
@@ -127,6 +144,11 @@ private:
     void ResetState();
     void CreateBackBuffer();
     Result PrepareDraw(PrimitiveType type);
+    // Counts the variant of the draw about to be made; true the first time it is drawn.
+    bool NoteVariant(PrimitiveType type) const;
+    // What a draw writes: the target and depth surface set, or their trial stand-ins.
+    Surface* DrawTarget();
+    Surface* DrawDepth();
     // Whether the blend keeps every pixel of the target as it is, so a draw changes nothing.
     bool BlendKeepsTarget() const;
     void BindTarget();
@@ -144,6 +166,12 @@ private:
     DeviceState m_recorded;
     StateMask m_recordMask;
     bool m_inScene{};
+    bool m_trial{};
+    struct TrialKept {
+        DeviceState state;
+        std::shared_ptr<Surface> target, depth;
+    };
+    std::unique_ptr<TrialKept> m_trialKept;
     std::atomic<uint64_t> m_drawCalls{};
     // Frames presented since the trace last said how many (VTN_TRACE, once a second).
     uint32_t m_presented{};

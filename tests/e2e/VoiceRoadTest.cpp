@@ -116,6 +116,48 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     CloseWithExitButton();
 }
 
+// The renderer builds its code for a combination of states on the first draw of it (tens of ms
+// on llvmpipe); the start draws the first preset's combinations ahead, so the first frames after
+// Start draw none it has not drawn before. The program's trace names every first draw.
+TEST_F(VoiceRoad, FirstFramesAfterStartDrawNoStateCombinationForTheFirstTime) {
+    std::string tone;
+    MakeTone("tone440.wav", 20, 440, "-3", &tone);
+    if (HasFatalFailure()) return;
+    wav = tone;
+    std::vector<std::string> env = Env();
+    for (std::string& e : env)
+        if (e.rfind("VTN_TRACE=", 0) == 0) e = "VTN_TRACE=1";
+    ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
+    if (HasFatalFailure()) return;
+
+    Press("Voice_StartStop_Btn");
+    ASSERT_GE(WaitForColour(0.01, 10000).hue, 0) << "the preview shows no colour" << Log();
+    // The engine traces its first frames after the capture starts.
+    std::string log;
+    for (const double end = NowMs() + 5000; NowMs() < end; SleepMs(100)) {
+        log = ReadFile(copy.Dir() + "/log");
+        const size_t start = log.find("step: Start pressed");
+        size_t presented = start, frames = 0;
+        while (start != std::string::npos &&
+               (presented = log.find("step: frame presented", presented + 1)) != std::string::npos)
+            ++frames;
+        if (frames >= 3) break;
+    }
+    const size_t start = log.find("step: Start pressed");
+    const size_t lastFrame = log.rfind("step: frame presented");
+    ASSERT_NE(start, std::string::npos) << Log();
+    ASSERT_NE(lastFrame, std::string::npos) << Log();
+    ASSERT_LT(start, lastFrame) << Log();
+    const std::string frames = log.substr(start, lastFrame - start);
+    EXPECT_EQ(frames.find("gfx: first draw"), std::string::npos)
+        << "the first frames after Start drew a combination for the first time:\n"
+        << frames;
+    // The combinations were drawn during the start.
+    EXPECT_NE(log.substr(0, start).find("gfx: first draw"), std::string::npos) << Log();
+    CloseWithExitButton();
+}
+
 TEST_F(VoiceRoad, SpeechStartedWithSpaceMovesTheColoursAndStopFreezesThem) {
     const std::string speech = kBinDir + "/../fixtures/speech.wav";
     ASSERT_EQ(access(speech.c_str(), R_OK), 0)

@@ -352,6 +352,41 @@ TEST_F(Composer, IdleFrameDrawsBackgroundsOnly) {
     EXPECT_EQ(composer.RenderIdleFrame(), 1);
 }
 
+// The start draws trial frames of another shape to ready the renderer: nothing of them is shown
+// or kept, and the frames after are drawn as they would have been.
+TEST_F(Composer, TrialFramesLeaveThePicturesAndTheFramesAfterAsTheyWere) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    current.SetPresetRecord(&live);
+    std::shared_ptr<gfx::Surface> target;
+    ASSERT_TRUE(scene.views[0].currentTarget.Get());
+    scene.views[0].currentTarget.Get()->GetSurfaceLevel(0, &target);
+    EXPECT_EQ(composer.RenderFrame(), 1);
+    const std::vector<uint32_t> shown = gfx::test::ReadBack(*device);
+    const std::vector<uint32_t> drawn = gfx::test::ReadPixels(*device, target);
+    const int presents = view.window.presents;
+
+    SolidShape trial(0xFF00FF00);
+    trial.CreateDeviceObjects(device);
+    trial.SetPresetRecord(&live);
+    scene.currentShapes[0] = &trial;
+    live.bInvertColor = 1;
+    device->BeginTrial();
+    composer.RenderIdleFrame();
+    composer.RenderFrame();
+    device->EndTrial();
+    live.bInvertColor = 0;
+    scene.currentShapes[0] = &current;
+    EXPECT_EQ(trial.renders, 1);
+    EXPECT_EQ(view.window.presents, presents) << "a trial frame was shown";
+    EXPECT_EQ(gfx::test::ReadBack(*device), shown);
+    EXPECT_EQ(gfx::test::ReadPixels(*device, target), drawn);
+
+    EXPECT_EQ(composer.RenderFrame(), 1);
+    EXPECT_EQ(view.window.presents, presents + 1);
+    EXPECT_EQ(gfx::test::ReadBack(*device), shown);
+}
+
 TEST_F(Composer, AnUnchangedIdleFrameIsNotPresentedAgain) {
     ASSERT_TRUE(device);
     CSceneComposer composer(scene);

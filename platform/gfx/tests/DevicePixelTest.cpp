@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/gfx/DrawingPass.h"
@@ -623,7 +625,7 @@ TEST_F(DevicePixels, BadDrawsAreRefused) {
               kInvalidCall);
 }
 
-// Present ------------------------------------------------------------------------------------
+// Variants and trial frames ------------------------------------------------------------------
 
 class RecordingWindow : public PresentWindow {
 public:
@@ -634,6 +636,110 @@ public:
     }
     std::vector<uint32_t> image;
 };
+
+// Every test of this program draws with the one context: each case starts from a blend that no
+// other test draws, so that its variants are new.
+TEST_F(DevicePixels, OnlyTheFirstDrawOfAVariantCounts) {
+    struct Case {
+        const char* change;
+        std::function<void(Device&)> apply;
+        bool newVariant;
+    };
+    auto texture = [](uint32_t w, uint32_t h, Format f) {
+        return [=](Device& d) {
+            d.SetTexture(0, MakeTexture(d, w, h, std::vector<uint32_t>(w * h, kWhite), f));
+        };
+    };
+    const Case cases[] = {
+        {"the same states again", [](Device&) {}, false},
+        {"another colour in the vertices", [](Device&) {}, false},
+        {"a texture", texture(4, 4, Format::A8R8G8B8), true},
+        {"another texture of the same format and sides", texture(8, 2, Format::A8R8G8B8), false},
+        {"a side that is no power of two", texture(6, 2, Format::A8R8G8B8), true},
+        {"a format without alpha", texture(4, 4, Format::X8R8G8B8), true},
+        {"alpha testing",
+         [](Device& d) {
+             d.SetRenderState(RenderState::AlphaTestEnable, 1);
+             d.SetRenderState(RenderState::AlphaFunc, Cmp::Greater);
+         },
+         true},
+        {"another reference for the alpha test",
+         [](Device& d) { d.SetRenderState(RenderState::AlphaRef, 7); }, false},
+        {"a blend factor of another value",
+         [](Device& d) { d.SetRenderState(RenderState::BlendFactor, 0xFF808080); }, false},
+        {"another blend", [](Device& d) { d.SetRenderState(RenderState::DestBlend, Blend::One); },
+         true},
+    };
+    SetDiffuseBlend(Blend::InvDestColor, Blend::SrcColor, 0xFFFFFFFF);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    DrawQuad(0, 0, 4, 4, kRed);
+    uint32_t colour = kRed;
+    for (const Case& c : cases) {
+        c.apply(*device);
+        const uint64_t before = Device::FirstDrawnVariants();
+        const auto variant = device->CurrentVariant(PrimitiveType::TriangleList);
+        const auto vb = MakeVB(*device, ScreenQuad(0, 0, 4, 4, colour ^= 0x00FFFF00), 0x144);
+        device->SetFVF(0x144);
+        device->SetStreamSource(0, vb, 0, sizeof(RhwColourVertex));
+        ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), kOk);
+        EXPECT_EQ(Device::FirstDrawnVariants() - before, c.newVariant ? 1u : 0u) << c.change;
+        const auto drawn = Device::DrawnVariants();
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), variant), drawn.end()) << c.change;
+    }
+}
+
+// A trial frame readies its variants and leaves pictures, states and targets as they were.
+TEST_F(DevicePixels, TrialDrawsReadyTheirVariantsAndChangeNothing) {
+    RecordingWindow window;
+    device = MakeDevice(0, 0, true, &window);
+    ASSERT_TRUE(device);
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlue, 1.0f, 0);
+    ASSERT_EQ(device->Present(), kOk);
+    const std::vector<uint32_t> shown = window.image;
+    std::shared_ptr<Texture> target;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default,
+                                    &target),
+              kOk);
+    std::shared_ptr<Surface> targetSurface, back;
+    target->GetSurfaceLevel(0, &targetSurface);
+    device->GetBackBuffer(&back);
+    const auto targetBefore = ReadPixels(*device, targetSurface);
+
+    // A blend no other test draws, into the back buffer with depth and into a texture.
+    auto draw = [&] {
+        SetDiffuseBlend(Blend::SrcColor, Blend::InvDestColor, 0xFFFFFFFF);
+        DrawQuad(0, 0, 16, 16, kGreen);
+        device->SetRenderTarget(0, targetSurface);
+        device->SetDepthStencilSurface(nullptr);
+        DrawQuad(0, 0, 8, 8, kGreen);
+    };
+    const uint64_t before = Device::FirstDrawnVariants();
+    device->BeginTrial();
+    draw();
+    device->Clear(0, nullptr, kClearTarget, kRed, 1.0f, 0);
+    EXPECT_EQ(device->Present(), kOk);
+    device->EndTrial();
+    EXPECT_EQ(Device::FirstDrawnVariants() - before, 2u);
+    EXPECT_EQ(window.image, shown) << "a trial frame was presented";
+    EXPECT_EQ(ReadBack(*device), std::vector<uint32_t>(256, kBlue));
+    EXPECT_EQ(ReadPixels(*device, targetSurface), targetBefore);
+    uint32_t blend = 1;
+    device->GetRenderState(RenderState::AlphaBlendEnable, &blend);
+    EXPECT_EQ(blend, 0u) << "the trial's states stayed";
+    std::shared_ptr<Surface> now, depth;
+    device->GetRenderTarget(0, &now);
+    EXPECT_EQ(now, back);
+    EXPECT_EQ(device->GetDepthStencilSurface(&depth), kOk);
+
+    // The real draws find their code ready and do draw.
+    draw();
+    EXPECT_EQ(Device::FirstDrawnVariants() - before, 2u);
+    EXPECT_NE(ReadPixels(*device, targetSurface), targetBefore);
+    device->SetRenderTarget(0, back);
+    EXPECT_NE(ReadBack(*device)[0], kBlue);
+}
+
+// Present ------------------------------------------------------------------------------------
 
 TEST(DevicePresent, ShowsTheBackBufferInTheWindowImage) {
     RecordingWindow window;
