@@ -1,10 +1,12 @@
 // The player as a user hears it: the program started from its own folder on a private X server,
 // its list of songs played from the panel's PLAY button, and what it plays recorded. On the
-// desktop's sound path (the default sound backend and the synthesizer's own driver, into a null
-// sink of the test's PulseAudio server whose monitor the test records) and in the file sound
+// desktop's sound path (the default sound backend and the synthesizer's stream, into a null sink
+// of the test's PulseAudio server whose monitor the test records) and in the file sound
 // backend's playback file: a MIDI song is about as loud as a WAV of usual loudness and never
-// clips, and each song follows the last within half a second.
+// clips, each song follows the last within half a second, and on a busy desktop no song drops
+// out.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -345,18 +347,16 @@ TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips
 }
 
 // A busy desktop: stress-ng's CPU, memory and disk workers beside the program, as a build, a
-// browser and a disk copy load it. It runs only with VTN_LOAD_TEST=1 (see the README): a light,
-// short load by default (a CPU worker a core, a 128 MB memory worker every four cores, one disk
-// worker, songs of 5 s); VTN_FULL_LOAD=1 gives the full one (two CPU workers and one 256 MB
-// memory worker a core, two disk workers) and songs of a minute.
+// browser and a disk copy load it. By default a light, short load (a CPU worker a core, a 128 MB
+// memory worker every four cores, one disk worker, songs of 5 s); VTN_FULL_LOAD=1 gives the full
+// one (two CPU workers and one 256 MB memory worker a core, two disk workers) and songs of a
+// minute.
 class SongsUnderLoad : public PlayerHeard {
 protected:
     static bool Full() { return std::getenv("VTN_FULL_LOAD") != nullptr; }
-    void SetUp() override {
-        if (std::getenv("VTN_LOAD_TEST") == nullptr)
-            GTEST_SKIP() << "the sound under load runs with VTN_LOAD_TEST=1";
-        PlayerHeard::SetUp();
-    }
+    // Whether the light load also holds each song's start to half a second after the last one
+    // (the full load always does).
+    static constexpr bool kSongChangeAtLightLoad = true;
 
     void TearDown() override {
         m_load.Stop();
@@ -364,7 +364,11 @@ protected:
     }
     void StartLoad(int seconds) {
         if (!Available("stress-ng")) GTEST_SKIP() << "needs stress-ng";
-        const int cores = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        // The cores the test may run on, as a machine of that many cores would be loaded.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores =
+            ::sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
         const int cpu = Full() ? 2 * cores : cores, vm = Full() ? cores : std::max(1, cores / 4);
         ASSERT_TRUE(
             m_load.Start({"stress-ng", "--cpu", std::to_string(cpu), "--vm", std::to_string(vm),
@@ -373,17 +377,26 @@ protected:
                          {}, copy.Dir() + "/load.log"));
     }
 
-    // The longest stretch of digital silence inside a song, in seconds, and where it ends from
-    // the song's start: where the sound path fell behind, the server had nothing to play.
+    // The longest stretch of digital silence between two sounds of a song, in seconds, and where
+    // it ends from the song's start: where the sound path fell behind, the server had nothing to
+    // play. The silence before a song's first sound and after its last is no gap.
     static double LongestDropout(const std::vector<int16_t>& samples, const Song& song,
                                  double* at) {
         const size_t from = static_cast<size_t>(song.start * kRate);
         const size_t to = std::min(static_cast<size_t>(song.end * kRate), samples.size() / 2);
         size_t run = 0, longest = 0;
+        bool sounded = false;
         for (size_t f = from; f < to; ++f) {
-            run = std::abs(samples[2 * f]) <= 1 && std::abs(samples[2 * f + 1]) <= 1 ? run + 1 : 0;
-            if (run > longest) *at = double(f - from) / kRate;
-            longest = std::max(longest, run);
+            if (std::abs(samples[2 * f]) <= 1 && std::abs(samples[2 * f + 1]) <= 1) {
+                ++run;
+                continue;
+            }
+            if (sounded && run > longest) {
+                longest = run;
+                *at = double(f - from) / kRate;
+            }
+            sounded = true;
+            run = 0;
         }
         return double(longest) / kRate;
     }
@@ -395,7 +408,7 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
     StartSink();
     if (HasFatalFailure() || IsSkipped()) return;
     const int seconds = Full() ? 60 : 5;
-    // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own (the melody repeated).
+    // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own.
     std::string a, c, e, ogg;
     MakeWav("a.wav", 2, {"synth", std::to_string(seconds), "sine", "440", "gain", "-10.5"}, &a);
     MakeWav("c.ogg", 2, {"synth", std::to_string(seconds), "sine", "523", "gain", "-10.5"}, &ogg);
@@ -408,11 +421,14 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
         0)
         << "ffmpeg cannot make an MP3";
     const std::string melody = copy.Dir() + "/melody.mid";
-    MidiEvents events{{0, {0xC0, 0}}};
+    // A piano melody over string chords, as busy for the synthesizer as a small band.
+    MidiEvents events{{0, {0xC0, 0}}, {0, {0xC1, 48}}};
     for (int bar = 0; bar < seconds / 4; ++bar)
         for (int note : {60, 62, 64, 65, 67, 65, 64, 62}) {
             events.push_back({0, {0x90, note, 100}});
+            for (int step : {-12, -8, -5}) events.push_back({0, {0x91, note + step, 80}});
             events.push_back({480, {0x80, note, 0}});
+            for (int step : {-12, -8, -5}) events.push_back({0, {0x81, note + step, 0}});
         }
     WriteMidi(melody, events);
     StartLoad(4 * seconds + 25);
@@ -430,7 +446,8 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
                     dropout * 1000, at);
         EXPECT_LT(dropout, 0.010) << names[i] << " dropped out";
     }
-    ExpectEachSongFollowsWithinHalfASecond(heard, {names[0], names[1], names[2], names[3]});
+    if (Full() || kSongChangeAtLightLoad)
+        ExpectEachSongFollowsWithinHalfASecond(heard, {names[0], names[1], names[2], names[3]});
 }
 
 }  // namespace
