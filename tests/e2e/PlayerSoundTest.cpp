@@ -216,11 +216,11 @@ protected:
         Press("Voice_StartStop_Btn");
         if (HasFatalFailure()) return;
         SleepMs(1000);
-        Rect panel, play;
-        OpenPlayer(&panel);
+        Rect play;
+        OpenPlayer(&m_panel);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
-        ClickCentre(Offset(play, panel.left, panel.top), "PLAY");
+        ClickCentre(Offset(play, m_panel.left, m_panel.top), "PLAY");
         MovePointerOff();
     }
 
@@ -261,6 +261,7 @@ protected:
 
     Process m_recorder;
     std::string m_pulse, m_sink, m_module;
+    Rect m_panel;  // the player panel on the screen
 };
 
 // The songs of the gap test: a chained Ogg (a 3-second E, then a long low tone that is never
@@ -344,6 +345,110 @@ TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips
     }
     EXPECT_FALSE(heard[5].clipped) << "the loudest song clipped";
     EXPECT_FALSE(heard[0].clipped);
+}
+
+// The player's volume slider on the desktop's sound path: turned all the way down while a song
+// plays, the song falls silent within a quarter of a second of the click, for a song file and a
+// MIDI song alike, however much sound the player keeps queued.
+class VolumeHeard : public PlayerHeard {
+protected:
+    void TearDown() override {
+        if (!m_defaultSink.empty())
+            RunTool({"pactl", "set-default-sink", m_defaultSink}, PulseEnv(), 5000);
+        PlayerHeard::TearDown();
+    }
+
+    // The slider sets the volume of the server's default sink: the test's own, for this test.
+    void MakeTheSinkTheDefault() {
+        std::string before;
+        ASSERT_EQ(RunTool({"pactl", "get-default-sink"}, PulseEnv(), 5000, &before), 0);
+        m_defaultSink = before.substr(0, before.find_first_of("\r\n"));
+        ASSERT_EQ(RunTool({"pactl", "set-default-sink", m_sink}, PulseEnv(), 5000), 0);
+    }
+
+    // Waits until the last half second recorded is all of `kind`.
+    void WaitForKind(int kind, const char* what) {
+        for (const double end = NowMs() + 30000; NowMs() < end; SleepMs(100)) {
+            const std::vector<int16_t> samples = Samples(Recording(), 0);
+            const size_t windows = samples.size() / 2 / kWindow;
+            if (windows < 25) continue;
+            bool all = true;
+            for (size_t w = windows - 25; w < windows && all; ++w)
+                all = Label(&samples[w * kWindow * 2]) == kind;
+            if (all) return;
+        }
+        FAIL() << what << " was never heard" << Log();
+    }
+
+    // Clicks the volume slider at `fraction` of its width; the frames recorded when it clicked.
+    size_t ClickVolume(double fraction) {
+        Rect group, slider;
+        EXPECT_TRUE(copy.LayoutRect("Player", "Vol_Rgn", &group));
+        EXPECT_TRUE(copy.LayoutRect("Player", "Vol_Slider", &slider));
+        const Rect r = Offset(Offset(slider, group.left, group.top), m_panel.left, m_panel.top);
+        const int x = r.left + static_cast<int>(fraction * (r.Width() - 1));
+        const int y = (r.top + r.bottom) / 2;
+        // The pointer rests on the slider first, as ClickCentre has it.
+        EXPECT_TRUE(server->MovePointer(x, y));
+        SleepMs(150);
+        const size_t at = Samples(Recording(), 0).size() / 2;
+        EXPECT_TRUE(server->Click(x, y)) << "the volume slider";
+        MovePointerOff();
+        return at;
+    }
+
+    // Turns the volume down while `what` plays; how long after the click the sound fell by more
+    // than 18 dB, in seconds (the whole time looked at when it never did).
+    double SecondsUntilQuiet(const char* what) {
+        constexpr size_t kStep = kRate / 200;  // 5 ms of frames
+        const size_t mark = ClickVolume(0.0);
+        SleepMs(1500);
+        const std::vector<int16_t> samples = Samples(Recording(), 0);
+        const auto rms = [&](size_t from, size_t frames) {
+            double sum = 0;
+            for (size_t i = 2 * from; i < 2 * (from + frames); ++i)
+                sum += double(samples[i]) * samples[i];
+            return std::sqrt(sum / double(2 * frames));
+        };
+        if (mark < kRate / 5 || samples.size() / 2 < mark + kRate) {
+            ADD_FAILURE() << "too little recorded around the click";
+            return 1.0;
+        }
+        const double before = rms(mark - kRate / 5, kRate / 5);
+        size_t f = mark;
+        while (f + kStep <= samples.size() / 2 && rms(f, kStep) > before / 8) f += kStep;
+        const double seconds = double(f - mark) / kRate;
+        std::printf("%s: %.0f ms from the click to the lower volume\n", what, seconds * 1000);
+        return seconds;
+    }
+
+    std::string m_defaultSink;
+};
+
+TEST_F(VolumeHeard, OnTheDesktopsSoundServerTheVolumeSliderIsHeardWithinAQuarterSecond) {
+    StartSink();
+    if (HasFatalFailure() || IsSkipped()) return;
+    MakeTheSinkTheDefault();
+    if (HasFatalFailure()) return;
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "6", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    // An organ holding one chord for eight seconds: a steady level.
+    const std::string organ = copy.Dir() + "/organ.mid";
+    WriteMidi(organ, {{0, {0xC0, 19}},
+                      {0, {0x90, 60, 100}},
+                      {0, {0x90, 64, 100}},
+                      {480 * 16, {0x80, 60, 0}},
+                      {0, {0x80, 64, 0}}});
+    PlayList({tone, organ});
+    if (HasFatalFailure()) return;
+    for (const auto& [kind, name] :
+         {std::pair{440, "the WAV"}, std::pair{kMidi, "the MIDI song"}}) {
+        WaitForKind(kind, name);
+        if (HasFatalFailure()) return;
+        EXPECT_LT(SecondsUntilQuiet(name), 0.25) << name;
+        ClickVolume(1.0);  // heard again for the next song
+    }
 }
 
 // A busy desktop: stress-ng's CPU, memory and disk workers beside the program, as a build, a
