@@ -70,6 +70,7 @@ void SynthStream::SetTick(Tick tick) {
 }
 
 int64_t SynthStream::HeardLocked() const {
+    if (m_unheard) return m_rendered.load();
     if (!m_stream) return m_heardBefore;
     const auto heard =
         static_cast<int64_t>(m_stream->heardBytes() / (kStreamChannels * kStreamBits / 8));
@@ -84,20 +85,46 @@ int64_t SynthStream::HeardFrames() const {
 
 void SynthStream::DropUnheard() {
     std::lock_guard lock(m_streamMutex);
+    if (m_unheard) return;
     sound::detail::LoopLock loop(m_stream != nullptr);
     m_stream.reset();
     m_heardBefore = m_rendered.load();
 }
 
 void SynthStream::Run() {
+    bool heard = true;
+    int64_t unheardSince = 0;
     for (;;) {
         bool more = false;
-        if (!RenderRound(&more)) {
+        if (heard && !RenderRound(&more)) {
+            // The song goes on unheard, in time, so that it still ends.
             sys::DebugTrace("midi: the synthesizer's stream failed; it plays unheard\n");
-            return;
+            heard = false;
+            unheardSince = sound::CurrentClock().nowNs();
+            std::lock_guard lock(m_streamMutex);
+            sound::detail::LoopLock loop(m_stream != nullptr);
+            m_stream.reset();
+            m_unheard = true;
+        }
+        if (!heard) {
+            const int64_t due =
+                (sound::CurrentClock().nowNs() - unheardSince) * m_sampleRate / 1000000000;
+            while (m_unheardFrames + kTickFrames <= due) {
+                RenderBlock(m_block.data());
+                m_unheardFrames += kTickFrames;
+            }
         }
         if (more ? m_stop.IsSet() : sound::WaitOnClock(m_stop, kPollMs)) return;
     }
+}
+
+void SynthStream::RenderBlock(int16_t* out) {
+    {
+        std::lock_guard lock(m_tickMutex);
+        if (m_tick) m_tick();
+    }
+    if (!m_render(out, kTickFrames)) std::fill_n(out, kTickFrames * kStreamChannels, int16_t{0});
+    m_rendered += kTickFrames;
 }
 
 bool SynthStream::RenderRound(bool* more) {
@@ -113,16 +140,8 @@ bool SynthStream::RenderRound(bool* more) {
     if (frames == 0) return true;
     frames = std::min<size_t>(frames, kRoundFrames);
     *more = frames == kRoundFrames;
-    for (size_t done = 0; done < frames; done += kTickFrames) {
-        {
-            std::lock_guard lock(m_tickMutex);
-            if (m_tick) m_tick();
-        }
-        if (!m_render(m_block.data() + done * kStreamChannels, kTickFrames))
-            std::fill_n(m_block.data() + done * kStreamChannels, kTickFrames * kStreamChannels,
-                        int16_t{0});
-        m_rendered += kTickFrames;
-    }
+    for (size_t done = 0; done < frames; done += kTickFrames)
+        RenderBlock(m_block.data() + done * kStreamChannels);
     std::lock_guard lock(m_streamMutex);
     sound::detail::LoopLock loop(true);
     // Dropped meanwhile: the round goes to a new stream, since it may hold a seek's first notes.

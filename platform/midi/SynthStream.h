@@ -57,6 +57,8 @@ private:
     // reason (traced when `error` is null). Stream lock and loop lock held.
     bool OpenLocked(int64_t start, std::string* error = nullptr);
     int64_t HeardLocked() const;
+    // Runs the tick and renders one block into `out`.
+    void RenderBlock(int16_t* out);
 
     Render m_render;
     uint32_t m_sampleRate;
@@ -72,6 +74,8 @@ private:
     int64_t m_streamStart{};    // the frame of the clock the stream's first frame is
     int64_t m_streamWritten{};  // frames handed to the stream
     int64_t m_heardBefore{};    // frames heard or dropped before the stream
+    bool m_unheard{false};      // the server failed: the rest plays unheard
+    int64_t m_unheardFrames{};  // rendered since, the rendering thread's own
 };
 
 }  // namespace vtn::midi
