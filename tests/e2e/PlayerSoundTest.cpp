@@ -484,23 +484,25 @@ protected:
 
     // The longest stretch of digital silence between two sounds of a song, in seconds, and where
     // it ends from the song's start: where the sound path fell behind, the server had nothing to
-    // play. The silence before a song's first sound and after its last is no gap.
+    // play. The silence before a song's first sound and after its last is no gap, nor is one in
+    // its first 50 ms (the last scrap of the song before, in the window where the songs meet,
+    // can look like the start of a MIDI song).
     static double LongestDropout(const std::vector<int16_t>& samples, const Song& song,
                                  double* at) {
+        constexpr size_t kSettle = kRate / 20;
         const size_t from = static_cast<size_t>(song.start * kRate);
         const size_t to = std::min(static_cast<size_t>(song.end * kRate), samples.size() / 2);
-        size_t run = 0, longest = 0;
-        bool sounded = false;
+        size_t run = 0, longest = 0, first = to;
         for (size_t f = from; f < to; ++f) {
             if (std::abs(samples[2 * f]) <= 1 && std::abs(samples[2 * f + 1]) <= 1) {
                 ++run;
                 continue;
             }
-            if (sounded && run > longest) {
+            if (first < to && f - run >= first + kSettle && run > longest) {
                 longest = run;
                 *at = double(f - from) / kRate;
             }
-            sounded = true;
+            first = std::min(first, f);
             run = 0;
         }
         return double(longest) / kRate;
