@@ -11,6 +11,9 @@ namespace notecast {
 namespace {
 constexpr int kFeederIdleMs = 60;
 constexpr int kSemaphorePollMs = 10;
+// The longest a song's end waits for its sound to be heard: far more than any output renders ahead.
+constexpr int kEndWaitMs = 2000;
+constexpr int kEndPollMs = 5;
 }  // namespace
 
 void BufferSemaphore::Reset(int count, int maximum) {
@@ -179,6 +182,9 @@ bool MidiPlayer::Pause() {
     m_running.Reset();
     m_state = static_cast<int>(PlayerState::Paused);
     m_engine.Pause();
+    // The output had rendered further than was heard and dropped it: the song goes on from
+    // what was heard last.
+    if (m_engine.KeepsOutputClock()) SeekLocked(static_cast<uint32_t>(m_engine.SongTime()), true);
     return true;
 }
 
@@ -193,12 +199,16 @@ bool MidiPlayer::Resume() {
 
 bool MidiPlayer::SetTimePos(uint32_t ms) {
     std::lock_guard lock(m_control);
+    return SeekLocked(ms, false);
+}
+
+bool MidiPlayer::SeekLocked(uint32_t ms, bool keepTime) {
     const MidiEvent* events = m_sequence.GetFirstEvent();
     const uint32_t count = m_sequence.EventCount();
     uint32_t target = 0;
     while (target < count && events[target].timeMs < ms) ++target;
     if (target == count) return false;
-    const uint32_t time = events[target].timeMs;
+    const uint32_t time = keepTime ? ms : events[target].timeMs;
 
     if (State() == PlayerState::Stopped) {
         m_current = target;
@@ -355,6 +365,12 @@ bool MidiPlayer::Step() {
 
 bool MidiPlayer::FinishFromFeeder(uint32_t message) {
     m_idle.Set();
+    // The song ends once its last sound is heard, not when it was handed to an output that
+    // renders ahead (a stop meanwhile ends the wait).
+    for (int waited = 0; message == WM_SONG_END && waited < kEndWaitMs && m_engine.UnheardMs() > 0;
+         waited += kEndPollMs) {
+        if (SleepUnlessStopped(kEndPollMs)) return false;
+    }
     // A caller stopping at the same moment holds the lock and ends this thread: leave it to it.
     while (!m_control.try_lock()) {
         if (SleepUnlessStopped(1)) return false;

@@ -90,6 +90,9 @@ private:
     static void OnBufferDone(void* output, uint32_t message, uintptr_t user, void* buffer,
                              uintptr_t reserved);
     bool StopLocked();
+    // Plays on from the first event at `ms` or later: from `ms` itself when `keepTime`, else
+    // from that event's time. False past the last event.
+    bool SeekLocked(uint32_t ms, bool keepTime);
     // Undoes the playback; from the feeder it leaves the feeder's own ending to the caller.
     bool EndPlaybackLocked(bool fromFeeder);
     void HaltFeederLocked();

@@ -114,9 +114,15 @@ bool PlaybackEngine::Open(int device, const BufferNotification& done) {
         std::lock_guard lock(m_tickMutex);
         m_output = std::move(output);
     }
+    m_enable.Reset();
+    // An output that keeps the clock ticks the song as it renders it; any other has a timer.
+    m_outputClock = m_output->StartTicks([this] { Tick(); });
+    if (m_outputClock) {
+        m_enable.Set();
+        return true;
+    }
     const vtn::midi::TimerCaps caps = vtn::midi::TimerDeviceCaps();
     m_timerPeriod = std::min(std::max(caps.periodMin, 1u), caps.periodMax);
-    m_enable.Reset();
     if (!m_timer.Start(m_timerPeriod, [this] { Tick(); })) {
         std::lock_guard lock(m_tickMutex);
         m_output.reset();
@@ -128,6 +134,9 @@ bool PlaybackEngine::Open(int device, const BufferNotification& done) {
 
 bool PlaybackEngine::Close() {
     m_timer.Stop();
+    // Not under the tick lock, which a tick waiting to run may be waiting for.
+    if (m_outputClock.load() && m_output) m_output->StopTicks();
+    m_outputClock = false;
     m_enable.Reset();
     {
         std::lock_guard lock(m_queueMutex);
@@ -147,7 +156,22 @@ bool PlaybackEngine::Close() {
 }
 
 bool PlaybackEngine::IsOpen() const {
-    return m_timer.IsRunning();
+    return m_timer.IsRunning() || m_outputClock.load();
+}
+
+int64_t PlaybackEngine::SongTime() const {
+    std::lock_guard lock(m_tickMutex);
+    const int64_t elapsed = m_elapsed.load();
+    if (!m_outputClock.load() || !m_output || !m_clockStarted.load())
+        return m_clockOffset.load() + elapsed;
+    const int64_t heard = m_output->HeardMs() - m_clockStart;
+    return m_clockOffset.load() + std::clamp<int64_t>(heard, 0, elapsed);
+}
+
+int64_t PlaybackEngine::UnheardMs() const {
+    std::lock_guard lock(m_tickMutex);
+    if (!m_outputClock.load() || !m_output || !m_clockStarted.load()) return 0;
+    return std::max<int64_t>(0, m_clockStart + m_elapsed.load() - m_output->HeardMs());
 }
 
 bool PlaybackEngine::Push(MidiBuffer* buffer) {
@@ -193,13 +217,17 @@ uint8_t PlaybackEngine::SetBeatRate(uint8_t rate) {
 void PlaybackEngine::Pause() {
     m_enable.Reset();
     std::lock_guard lock(m_tickMutex);
+    const int64_t heard = SongTime();
     AllNotesOff();
-    m_clockOffset = m_clockOffset.load() + m_elapsed.load();
+    if (m_outputClock && m_output) m_output->DropUnheard();
+    m_clockOffset = heard;
     m_elapsed = 0;  // the song time stands still until Resume
 }
 
 void PlaybackEngine::Resume() {
     std::lock_guard lock(m_tickMutex);
+    // What the output rendered while paused would hold the song back by as much.
+    if (m_outputClock && m_output) m_output->DropUnheard();
     m_clockStarted = false;
     m_elapsed = 0;
     m_enable.Set();
@@ -207,6 +235,7 @@ void PlaybackEngine::Resume() {
 
 void PlaybackEngine::RequestSeek(uint32_t eventIndex, uint32_t timeMs) {
     std::lock_guard lock(m_tickMutex);
+    if (m_outputClock && m_output) m_output->DropUnheard();
     m_seekIndex = eventIndex;
     m_seekPending = true;
     m_clockOffset = timeMs;
@@ -348,8 +377,12 @@ void PlaybackEngine::Tick() {
     }
     if (m_seekPending) ApplySeek();
 
-    const int32_t now = VirtualClock::Now();
+    const int32_t now =
+        m_outputClock ? static_cast<int32_t>(m_output->RenderedMs()) : VirtualClock::Now();
     if (!m_clockStarted) {
+        // What an output that keeps the clock rendered while the song waited to (re)start would
+        // only hold it back: the song starts at once.
+        if (m_outputClock) m_output->DropUnheard();
         m_clockStart = now;
         m_clockStarted = true;
     }

@@ -71,7 +71,12 @@ public:
     // Collects the tempo and time-signature events of the sequence.
     void RebuildLists();
 
-    int64_t SongTime() const { return m_clockOffset.load() + m_elapsed.load(); }
+    // Where the song is as heard: an output that keeps the clock has rendered further.
+    int64_t SongTime() const;
+    // An output that renders its sound ahead of the listener times the song (see MidiOutput).
+    bool KeepsOutputClock() const { return m_outputClock.load(); }
+    // How far the song as heard is behind the song as sent, in ms.
+    int64_t UnheardMs() const;
     int32_t BaseTime() const;
     double Tempo() const { return m_tempo.load(); }
     uint16_t TimeSignature() const { return m_timeSignature.load(); }
@@ -123,7 +128,8 @@ private:
     std::atomic<int8_t> m_transposition{};
     unsigned m_timerPeriod{1};
     vtn::sys::Event m_enable{true, false};
-    std::recursive_mutex m_tickMutex;
+    std::atomic<bool> m_outputClock{false};
+    mutable std::recursive_mutex m_tickMutex;
 
     std::mutex m_queueMutex;
     std::deque<MidiBuffer*> m_queue;

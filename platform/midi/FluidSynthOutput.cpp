@@ -170,19 +170,27 @@ std::unique_ptr<FluidSynthOutput> FluidSynthOutput::Create(const Options& option
     out->m_settings = loaded->settings;
     out->m_synth = loaded->synth;
     if (!options.audioDevice) return out;
+    FluidSynthOutput* synth = out.get();
+    auto render = [synth](int16_t* interleaved, int frames) {
+        return synth->Render(interleaved, frames);
+    };
+    const auto rate = static_cast<uint32_t>(options.sampleRate);
     switch (vtn::sound::ActiveBackend()) {
-        case vtn::sound::Backend::Sdl:
+        case vtn::sound::Backend::Sdl: {
+            if (vtn::sound::PulsePlaybackPreferred()) {
+                std::string reason;
+                out->m_stream = SynthStream::Start(render, rate, &reason);
+                if (out->m_stream) break;
+                vtn::sys::DebugTrace("midi: %s; the synthesizer's own driver plays\n",
+                                     reason.c_str());
+            }
             out->OpenAudioDriver();
             break;
+        }
         case vtn::sound::Backend::File: {
             // The program's own device, so that the synthesizer reaches the playback file too.
-            FluidSynthOutput* synth = out.get();
             std::string reason;
-            out->m_feeder = SynthFeeder::Start(
-                [synth](int16_t* interleaved, int frames) {
-                    return synth->Render(interleaved, frames);
-                },
-                static_cast<uint32_t>(options.sampleRate), &reason);
+            out->m_feeder = SynthFeeder::Start(render, rate, &reason);
             if (!out->m_feeder)
                 vtn::sys::DebugTrace("midi: %s; the synthesizer plays unheard\n", reason.c_str());
             break;
@@ -207,6 +215,7 @@ void FluidSynthOutput::OpenAudioDriver() {
 }
 
 FluidSynthOutput::~FluidSynthOutput() {
+    m_stream.reset();
     m_feeder.reset();
     if (m_driver) delete_fluid_audio_driver(m_driver);
     if (!m_synth) return;
@@ -262,6 +271,28 @@ bool FluidSynthOutput::Send(uint32_t message) {
 
 bool FluidSynthOutput::Reset() {
     return fluid_synth_all_notes_off(m_synth, -1) == FLUID_OK;
+}
+
+bool FluidSynthOutput::StartTicks(std::function<void()> tick) {
+    if (!m_stream) return false;
+    m_stream->SetTick(std::move(tick));
+    return true;
+}
+
+void FluidSynthOutput::StopTicks() {
+    if (m_stream) m_stream->SetTick({});
+}
+
+int64_t FluidSynthOutput::RenderedMs() const {
+    return m_stream ? static_cast<int64_t>(m_stream->RenderedFrames() * 1000 / m_sampleRate) : 0;
+}
+
+int64_t FluidSynthOutput::HeardMs() const {
+    return m_stream ? static_cast<int64_t>(m_stream->HeardFrames() * 1000 / m_sampleRate) : 0;
+}
+
+void FluidSynthOutput::DropUnheard() {
+    if (m_stream) m_stream->DropUnheard();
 }
 
 int FluidSynthOutput::DriverCallback(void* self, int frames, int, float*[], int outputs,

@@ -1,7 +1,8 @@
 #pragma once
 // The default output device: FluidSynth playing a General MIDI soundfont, heard as the program's
-// sound backend says (an audio driver of its own on the desktop, the program's sound device with
-// the file backend, nothing with the null one) or rendered into the caller's buffer.
+// sound backend says (on the desktop a PulseAudio stream of its own, else an audio driver of its
+// own; the program's sound device with the file backend; nothing with the null one) or rendered
+// into the caller's buffer.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/PeakLimiter.h"
 #include "platform/midi/SynthFeeder.h"
+#include "platform/midi/SynthStream.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -38,7 +40,16 @@ public:
     bool Reset() override;
     // Renders frames of interleaved 16-bit stereo.
     bool Render(int16_t* interleaved, int frames);
-    bool HasAudioDevice() const { return m_driver != nullptr || m_feeder != nullptr; }
+    bool HasAudioDevice() const {
+        return m_driver != nullptr || m_feeder != nullptr || m_stream != nullptr;
+    }
+
+    // With a stream of its own on the desktop's sound server the synthesizer keeps the clock.
+    bool StartTicks(std::function<void()> tick) override;
+    void StopTicks() override;
+    int64_t RenderedMs() const override;
+    int64_t HeardMs() const override;
+    void DropUnheard() override;
 
 private:
     explicit FluidSynthOutput(const Options& options)
@@ -57,6 +68,7 @@ private:
     fluid_synth_t* m_synth{};
     fluid_audio_driver_t* m_driver{};
     std::unique_ptr<SynthFeeder> m_feeder;  // renders from m_synth: goes before it
+    std::unique_ptr<SynthStream> m_stream;  // likewise
     PeakLimiter m_limiter;                  // the rendering thread's own
 };
 

@@ -1,5 +1,6 @@
 #include "platform/midi/RecordingMidiOutput.h"
 
+#include <functional>
 #include <mutex>
 
 #include "platform/midi/Backend.h"
@@ -10,6 +11,17 @@ namespace vtn::midi {
 namespace {
 std::mutex g_mutex;
 std::vector<RecordedMidi> g_log;
+
+// The clock of the output that renders ahead, one at a time.
+struct TestClock {
+    std::recursive_mutex mutex;  // a tick may drop what is unheard
+    bool keep{false};
+    std::function<void()> tick;
+    int64_t rendered{0};
+    int64_t heard{0};
+    int drops{0};
+};
+TestClock g_clock;
 
 void Append(RecordedMidi entry) {
     entry.counterNs = vtn::sys::PerformanceCounter();
@@ -37,6 +49,58 @@ std::vector<RecordedMidi> RecordingMidiOutput::Log() {
 void RecordingMidiOutput::ClearLog() {
     std::lock_guard lock(g_mutex);
     g_log.clear();
+}
+
+void RecordingMidiOutput::KeepClockForTesting(bool keep) {
+    std::lock_guard lock(g_clock.mutex);
+    g_clock.keep = keep;
+    g_clock.tick = nullptr;
+    g_clock.rendered = g_clock.heard = 0;
+    g_clock.drops = 0;
+}
+
+void RecordingMidiOutput::RenderForTesting(int ms) {
+    std::lock_guard lock(g_clock.mutex);
+    for (int i = 0; i < ms; ++i, ++g_clock.rendered)
+        if (g_clock.tick) g_clock.tick();
+}
+
+void RecordingMidiOutput::HearForTesting(int64_t ms) {
+    std::lock_guard lock(g_clock.mutex);
+    g_clock.heard = ms;
+}
+
+int RecordingMidiOutput::DropsForTesting() {
+    std::lock_guard lock(g_clock.mutex);
+    return g_clock.drops;
+}
+
+bool RecordingMidiOutput::StartTicks(std::function<void()> tick) {
+    std::lock_guard lock(g_clock.mutex);
+    if (!g_clock.keep) return false;
+    g_clock.tick = std::move(tick);
+    return true;
+}
+
+void RecordingMidiOutput::StopTicks() {
+    std::lock_guard lock(g_clock.mutex);
+    g_clock.tick = nullptr;
+}
+
+int64_t RecordingMidiOutput::RenderedMs() const {
+    std::lock_guard lock(g_clock.mutex);
+    return g_clock.rendered;
+}
+
+int64_t RecordingMidiOutput::HeardMs() const {
+    std::lock_guard lock(g_clock.mutex);
+    return g_clock.heard;
+}
+
+void RecordingMidiOutput::DropUnheard() {
+    std::lock_guard lock(g_clock.mutex);
+    ++g_clock.drops;
+    g_clock.heard = g_clock.rendered;
 }
 
 }  // namespace vtn::midi

@@ -21,6 +21,21 @@ public:
 
     static std::vector<RecordedMidi> Log();
     static void ClearLog();
+
+    // As an output that renders its sound ahead of the listener, whose clock the test moves
+    // (see MidiOutput). Off by default: the sender times itself.
+    static void KeepClockForTesting(bool keep);
+    // Renders `ms` more, a tick before each millisecond; and how much of it is heard.
+    static void RenderForTesting(int ms);
+    static void HearForTesting(int64_t ms);
+    // How often the unheard sound was dropped.
+    static int DropsForTesting();
+
+    bool StartTicks(std::function<void()> tick) override;
+    void StopTicks() override;
+    int64_t RenderedMs() const override;
+    int64_t HeardMs() const override;
+    void DropUnheard() override;
 };
 
 }  // namespace vtn::midi

@@ -150,9 +150,19 @@ void PulseStream::OnState(pa_stream*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
+size_t PulseStream::writableBytes() const {
+    const size_t bytes = pa_stream_writable_size(m_stream);
+    if (bytes == static_cast<size_t>(-1)) return 0;
+    return bytes - bytes % m_format.blockAlign();
+}
+
+bool PulseStream::write(const void* data, size_t bytes) {
+    return pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
+}
+
 void PulseStream::OnWrite(pa_stream* stream, size_t bytes, void* context) {
     auto* self = static_cast<PulseStream*>(context);
-    if (self->m_ended) return;
+    if (self->m_ended || !self->m_feed) return;
     const size_t frame = self->m_format.blockAlign();
     bytes -= bytes % frame;
     self->m_scratch.resize(bytes);

@@ -18,6 +18,10 @@ struct pa_operation;
 
 namespace vtn::sound::detail {
 
+// What file playback and the synthesizer ask the server to keep queued: on a desktop as busy as a
+// build beside a browser the server needs some 0.4 s to never run dry.
+constexpr int64_t kPlaybackQueueNs = 400000000;
+
 // True when a PulseAudio server answers; the process's context connects on the first call.
 bool PulseServerAnswers(std::string& error);
 
@@ -39,7 +43,8 @@ public:
     using Feed = size_t (*)(void* owner, uint8_t* out, size_t bytes);
 
     // A stream that starts playing as soon as the feed gave it sound, asking the server to keep
-    // `queueNs` queued. Null, with the reason, when the server refuses. Loop lock held.
+    // `queueNs` queued. Null, with the reason, when the server refuses. Loop lock held. Without
+    // a feed the owner writes the sound itself (writableBytes, write) whenever it has some.
     static std::unique_ptr<PulseStream> Open(const PcmFormat& format, int64_t queueNs, Feed feed,
                                              void* owner, std::string& error);
     // Ends the stream; what the server still had queued is dropped unheard. Loop lock held.
@@ -54,6 +59,10 @@ public:
     uint32_t queueBytes() const { return m_queueBytes; }
     // The feed ran out and the server played everything it was handed. Loop lock held.
     bool drained() const { return m_drained; }
+    // Without a feed: how much the server takes now, whole frames; and handing it sound, false
+    // when it refused. Loop lock held.
+    size_t writableBytes() const;
+    bool write(const void* data, size_t bytes);
 
 private:
     PulseStream(const PcmFormat& format, Feed feed, void* owner)

@@ -22,10 +22,8 @@ constexpr int64_t kPeriodNs = 10000000;  // the clock backends move in 10 ms per
 // drops out. The mix is made a period ahead as well, so a pause, a seek or a volume change is
 // heard within two periods (under 0.2 s).
 constexpr Uint16 kSdlSamples = 4096;
-// A playback stream of the program's own asks the server for this much queued: on a desktop as
-// busy as a build beside a browser the server needs some 0.4 s to never run dry. A pause, a seek
-// or a volume change drops the queue with the stream, so it is heard at once all the same.
-constexpr int64_t kPulseQueueNs = 400000000;
+// A playback stream of the program's own asks the server for kPlaybackQueueNs queued. A pause, a
+// seek or a volume change drops the queue with the stream, so it is heard at once all the same.
 // Captured sound reaches the analysis a whole device period late, so capture keeps a short
 // period (11.6 ms at 44100 Hz): its latency is what the picture lags the voice by.
 constexpr Uint16 kSdlCaptureSamples = 512;
@@ -285,7 +283,8 @@ bool SecondaryBuffer::openStream() {
         m_feedEnded = false;
     }
     std::string error;
-    auto stream = detail::PulseStream::Open(m_format, kPulseQueueNs, &PulseFeed, this, error);
+    auto stream =
+        detail::PulseStream::Open(m_format, detail::kPlaybackQueueNs, &PulseFeed, this, error);
     std::lock_guard lock(m_mutex);
     if (!stream) {
         // Paced by the clock from here on, as a device that would not open is.

@@ -1,10 +1,12 @@
 // The player as a user hears it: the program started from its own folder on a private X server,
 // its list of songs played from the panel's PLAY button, and what it plays recorded. On the
-// desktop's sound path (the default sound backend and the synthesizer's own driver, into a null
-// sink of the test's PulseAudio server whose monitor the test records) and in the file sound
+// desktop's sound path (the default sound backend and the synthesizer's stream, into a null sink
+// of the test's PulseAudio server whose monitor the test records) and in the file sound
 // backend's playback file: a MIDI song is about as loud as a WAV of usual loudness and never
-// clips, and each song follows the last within half a second.
+// clips, each song follows the last within half a second, and on a busy desktop no song drops
+// out.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,11 +218,11 @@ protected:
         Press("Voice_StartStop_Btn");
         if (HasFatalFailure()) return;
         SleepMs(1000);
-        Rect panel, play;
-        OpenPlayer(&panel);
+        Rect play;
+        OpenPlayer(&m_panel);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
-        ClickCentre(Offset(play, panel.left, panel.top), "PLAY");
+        ClickCentre(Offset(play, m_panel.left, m_panel.top), "PLAY");
         MovePointerOff();
     }
 
@@ -261,6 +263,7 @@ protected:
 
     Process m_recorder;
     std::string m_pulse, m_sink, m_module;
+    Rect m_panel;  // the player panel on the screen
 };
 
 // The songs of the gap test: a chained Ogg (a 3-second E, then a long low tone that is never
@@ -404,19 +407,121 @@ TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips
     EXPECT_FALSE(heard[0].clipped);
 }
 
+// The player's volume slider on the desktop's sound path: turned all the way down while a song
+// plays, the song falls silent within a quarter of a second of the click, for a song file and a
+// MIDI song alike, however much sound the player keeps queued.
+class VolumeHeard : public PlayerHeard {
+protected:
+    void TearDown() override {
+        if (!m_defaultSink.empty())
+            RunTool({"pactl", "set-default-sink", m_defaultSink}, PulseEnv(), 5000);
+        PlayerHeard::TearDown();
+    }
+
+    // The slider sets the volume of the server's default sink: the test's own, for this test.
+    void MakeTheSinkTheDefault() {
+        std::string before;
+        ASSERT_EQ(RunTool({"pactl", "get-default-sink"}, PulseEnv(), 5000, &before), 0);
+        m_defaultSink = before.substr(0, before.find_first_of("\r\n"));
+        ASSERT_EQ(RunTool({"pactl", "set-default-sink", m_sink}, PulseEnv(), 5000), 0);
+    }
+
+    // Waits until the last half second recorded is all of `kind`.
+    void WaitForKind(int kind, const char* what) {
+        for (const double end = NowMs() + 30000; NowMs() < end; SleepMs(100)) {
+            const std::vector<int16_t> samples = Samples(Recording(), 0);
+            const size_t windows = samples.size() / 2 / kWindow;
+            if (windows < 25) continue;
+            bool all = true;
+            for (size_t w = windows - 25; w < windows && all; ++w)
+                all = Label(&samples[w * kWindow * 2]) == kind;
+            if (all) return;
+        }
+        FAIL() << what << " was never heard" << Log();
+    }
+
+    // Clicks the volume slider at `fraction` of its width; the frames recorded when it clicked.
+    size_t ClickVolume(double fraction) {
+        Rect group, slider;
+        EXPECT_TRUE(copy.LayoutRect("Player", "Vol_Rgn", &group));
+        EXPECT_TRUE(copy.LayoutRect("Player", "Vol_Slider", &slider));
+        const Rect r = Offset(Offset(slider, group.left, group.top), m_panel.left, m_panel.top);
+        const int x = r.left + static_cast<int>(fraction * (r.Width() - 1));
+        const int y = (r.top + r.bottom) / 2;
+        // The pointer rests on the slider first, as ClickCentre has it.
+        EXPECT_TRUE(server->MovePointer(x, y));
+        SleepMs(150);
+        const size_t at = Samples(Recording(), 0).size() / 2;
+        EXPECT_TRUE(server->Click(x, y)) << "the volume slider";
+        MovePointerOff();
+        return at;
+    }
+
+    // Turns the volume down while `what` plays; how long after the click the sound fell by more
+    // than 18 dB, in seconds (the whole time looked at when it never did).
+    double SecondsUntilQuiet(const char* what) {
+        constexpr size_t kStep = kRate / 200;  // 5 ms of frames
+        const size_t mark = ClickVolume(0.0);
+        SleepMs(1500);
+        const std::vector<int16_t> samples = Samples(Recording(), 0);
+        const auto rms = [&](size_t from, size_t frames) {
+            double sum = 0;
+            for (size_t i = 2 * from; i < 2 * (from + frames); ++i)
+                sum += double(samples[i]) * samples[i];
+            return std::sqrt(sum / double(2 * frames));
+        };
+        if (mark < kRate / 5 || samples.size() / 2 < mark + kRate) {
+            ADD_FAILURE() << "too little recorded around the click";
+            return 1.0;
+        }
+        const double before = rms(mark - kRate / 5, kRate / 5);
+        size_t f = mark;
+        while (f + kStep <= samples.size() / 2 && rms(f, kStep) > before / 8) f += kStep;
+        const double seconds = double(f - mark) / kRate;
+        std::printf("%s: %.0f ms from the click to the lower volume\n", what, seconds * 1000);
+        return seconds;
+    }
+
+    std::string m_defaultSink;
+};
+
+TEST_F(VolumeHeard, OnTheDesktopsSoundServerTheVolumeSliderIsHeardWithinAQuarterSecond) {
+    StartSink();
+    if (HasFatalFailure() || IsSkipped()) return;
+    MakeTheSinkTheDefault();
+    if (HasFatalFailure()) return;
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "6", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    // An organ holding one chord for eight seconds: a steady level.
+    const std::string organ = copy.Dir() + "/organ.mid";
+    WriteMidi(organ, {{0, {0xC0, 19}},
+                      {0, {0x90, 60, 100}},
+                      {0, {0x90, 64, 100}},
+                      {480 * 16, {0x80, 60, 0}},
+                      {0, {0x80, 64, 0}}});
+    PlayList({tone, organ});
+    if (HasFatalFailure()) return;
+    for (const auto& [kind, name] :
+         {std::pair{440, "the WAV"}, std::pair{kMidi, "the MIDI song"}}) {
+        WaitForKind(kind, name);
+        if (HasFatalFailure()) return;
+        EXPECT_LT(SecondsUntilQuiet(name), 0.25) << name;
+        ClickVolume(1.0);  // heard again for the next song
+    }
+}
+
 // A busy desktop: stress-ng's CPU, memory and disk workers beside the program, as a build, a
-// browser and a disk copy load it. It runs only with VTN_LOAD_TEST=1 (see the README): a light,
-// short load by default (a CPU worker a core, a 128 MB memory worker every four cores, one disk
-// worker, songs of 5 s); VTN_FULL_LOAD=1 gives the full one (two CPU workers and one 256 MB
-// memory worker a core, two disk workers) and songs of a minute.
+// browser and a disk copy load it. By default a light, short load (a CPU worker a core, a 128 MB
+// memory worker every four cores, one disk worker, songs of 5 s); VTN_FULL_LOAD=1 gives the full
+// one (two CPU workers and one 256 MB memory worker a core, two disk workers) and songs of a
+// minute.
 class SongsUnderLoad : public PlayerHeard {
 protected:
     static bool Full() { return std::getenv("VTN_FULL_LOAD") != nullptr; }
-    void SetUp() override {
-        if (std::getenv("VTN_LOAD_TEST") == nullptr)
-            GTEST_SKIP() << "the sound under load runs with VTN_LOAD_TEST=1";
-        PlayerHeard::SetUp();
-    }
+    // Whether the light load also holds each song's start to half a second after the last one
+    // (the full load always does).
+    static constexpr bool kSongChangeAtLightLoad = true;
 
     void TearDown() override {
         m_load.Stop();
@@ -424,7 +529,11 @@ protected:
     }
     void StartLoad(int seconds) {
         if (!Available("stress-ng")) GTEST_SKIP() << "needs stress-ng";
-        const int cores = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+        // The cores the test may run on, as a machine of that many cores would be loaded.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores =
+            ::sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
         const int cpu = Full() ? 2 * cores : cores, vm = Full() ? cores : std::max(1, cores / 4);
         ASSERT_TRUE(
             m_load.Start({"stress-ng", "--cpu", std::to_string(cpu), "--vm", std::to_string(vm),
@@ -433,17 +542,28 @@ protected:
                          {}, copy.Dir() + "/load.log"));
     }
 
-    // The longest stretch of digital silence inside a song, in seconds, and where it ends from
-    // the song's start: where the sound path fell behind, the server had nothing to play.
+    // The longest stretch of digital silence between two sounds of a song, in seconds, and where
+    // it ends from the song's start: where the sound path fell behind, the server had nothing to
+    // play. The silence before a song's first sound and after its last is no gap, nor is one in
+    // its first 50 ms (the last scrap of the song before, in the window where the songs meet,
+    // can look like the start of a MIDI song).
     static double LongestDropout(const std::vector<int16_t>& samples, const Song& song,
                                  double* at) {
+        constexpr size_t kSettle = kRate / 20;
         const size_t from = static_cast<size_t>(song.start * kRate);
         const size_t to = std::min(static_cast<size_t>(song.end * kRate), samples.size() / 2);
-        size_t run = 0, longest = 0;
+        size_t run = 0, longest = 0, first = to;
         for (size_t f = from; f < to; ++f) {
-            run = std::abs(samples[2 * f]) <= 1 && std::abs(samples[2 * f + 1]) <= 1 ? run + 1 : 0;
-            if (run > longest) *at = double(f - from) / kRate;
-            longest = std::max(longest, run);
+            if (std::abs(samples[2 * f]) <= 1 && std::abs(samples[2 * f + 1]) <= 1) {
+                ++run;
+                continue;
+            }
+            if (first < to && f - run >= first + kSettle && run > longest) {
+                longest = run;
+                *at = double(f - from) / kRate;
+            }
+            first = std::min(first, f);
+            run = 0;
         }
         return double(longest) / kRate;
     }
@@ -455,7 +575,7 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
     StartSink();
     if (HasFatalFailure() || IsSkipped()) return;
     const int seconds = Full() ? 60 : 5;
-    // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own (the melody repeated).
+    // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own.
     std::string a, c, e, ogg;
     MakeWav("a.wav", 2, {"synth", std::to_string(seconds), "sine", "440", "gain", "-10.5"}, &a);
     MakeWav("c.ogg", 2, {"synth", std::to_string(seconds), "sine", "523", "gain", "-10.5"}, &ogg);
@@ -468,11 +588,14 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
         0)
         << "ffmpeg cannot make an MP3";
     const std::string melody = copy.Dir() + "/melody.mid";
-    MidiEvents events{{0, {0xC0, 0}}};
+    // A piano melody over string chords, as busy for the synthesizer as a small band.
+    MidiEvents events{{0, {0xC0, 0}}, {0, {0xC1, 48}}};
     for (int bar = 0; bar < seconds / 4; ++bar)
         for (int note : {60, 62, 64, 65, 67, 65, 64, 62}) {
             events.push_back({0, {0x90, note, 100}});
+            for (int step : {-12, -8, -5}) events.push_back({0, {0x91, note + step, 80}});
             events.push_back({480, {0x80, note, 0}});
+            for (int step : {-12, -8, -5}) events.push_back({0, {0x81, note + step, 0}});
         }
     WriteMidi(melody, events);
     StartLoad(4 * seconds + 25);
@@ -490,7 +613,8 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
                     dropout * 1000, at);
         EXPECT_LT(dropout, 0.010) << names[i] << " dropped out";
     }
-    ExpectEachSongFollowsWithinHalfASecond(heard, {names[0], names[1], names[2], names[3]});
+    if (Full() || kSongChangeAtLightLoad)
+        ExpectEachSongFollowsWithinHalfASecond(heard, {names[0], names[1], names[2], names[3]});
 }
 
 }  // namespace

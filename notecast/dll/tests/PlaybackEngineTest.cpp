@@ -81,6 +81,43 @@ TEST_F(EngineTest, PauseAndResumeKeepTheSongTime) {
     EXPECT_EQ(m_engine.SongTime(), 5010);
 }
 
+// An output that renders its sound well ahead of the listener: the notes go out as the
+// rendering reaches their time, whatever the wall clock says, and the song time is what is heard.
+TEST_F(EngineTest, AnOutputThatRendersAheadTimesTheNotesAndTheSongTimeIsWhatIsHeard) {
+    using vtn::midi::RecordingMidiOutput;
+    RecordingMidiOutput::KeepClockForTesting(true);
+    MidiFileBuilder file(0, 96);
+    file.AddTrack().NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60).NoteOn(0, 0, 62, 100).End();
+    Load(file);
+    Start();
+    ASSERT_TRUE(m_engine.KeepsOutputClock());
+    Run(5000);  // the wall clock alone sends nothing
+    EXPECT_TRUE(Sent().empty());
+    // The song starts where the rendering stands, not after what was rendered before it.
+    RecordingMidiOutput::RenderForTesting(1);
+    EXPECT_EQ(RecordingMidiOutput::DropsForTesting(), 1);
+    RecordingMidiOutput::RenderForTesting(599);
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{0x643C90}));
+    RecordingMidiOutput::RenderForTesting(1);  // the block at 600 ms
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{0x643C90, 0x403C80, 0x643E90}));
+    RecordingMidiOutput::HearForTesting(250);
+    EXPECT_EQ(m_engine.SongTime(), 250);
+    EXPECT_EQ(m_engine.UnheardMs(), 350);
+    // A pause drops what is not heard yet and stands at what was heard.
+    const int drops = RecordingMidiOutput::DropsForTesting();
+    m_engine.Pause();
+    EXPECT_EQ(RecordingMidiOutput::DropsForTesting(), drops + 1);
+    EXPECT_EQ(m_engine.SongTime(), 250);
+    RecordingMidiOutput::RenderForTesting(300);
+    EXPECT_EQ(m_engine.SongTime(), 250);
+    // Resuming drops what was rendered while paused; the song goes on from the same place.
+    m_engine.Resume();
+    EXPECT_EQ(RecordingMidiOutput::DropsForTesting(), drops + 2);
+    EXPECT_EQ(m_engine.SongTime(), 250);
+    m_engine.Close();
+    EXPECT_FALSE(m_engine.KeepsOutputClock());
+}
+
 TEST_F(EngineTest, SpeedChangesDoNotMakeTheSongTimeJump) {
     MidiFileBuilder file(0, 96);
     file.AddTrack().NoteOn(0, 0, 60, 100).NoteOff(96 * 20, 0, 60).End();

@@ -51,6 +51,7 @@ protected:
         s_rawMs = 100000;
         VirtualClock::SetRawSourceForTesting(&Raw);
         vtn::midi::RecordingMidiOutput::ClearLog();
+        vtn::midi::RecordingMidiOutput::KeepClockForTesting(false);
         {
             std::lock_guard lock(s_postedMutex);
             s_posted.clear();

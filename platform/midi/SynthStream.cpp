@@ -1,0 +1,154 @@
+#include "platform/midi/SynthStream.h"
+
+#include <algorithm>
+
+#include "platform/sound/Clock.h"
+#include "platform/sound/Format.h"
+#include "platform/sound/PulseStream.h"
+#include "platform/sys/Trace.h"
+
+namespace vtn::midi {
+
+namespace {
+
+constexpr uint16_t kStreamChannels = 2;
+constexpr uint16_t kStreamBits = 16;
+// Frames between two ticks: FluidSynth's own block, so a note starts within 1.5 ms of its time.
+constexpr int kTickFrames = 64;
+// Rendered before the sound goes to the server, at most: what a pause or a seek can still let
+// through of the old place (23 ms at 44.1 kHz).
+constexpr int kRoundFrames = 1024;
+// How often the thread looks whether the server takes more.
+constexpr int kPollMs = 5;
+
+}  // namespace
+
+SynthStream::SynthStream(Render render, uint32_t sampleRate)
+    : m_render(std::move(render)), m_sampleRate(sampleRate) {}
+
+std::unique_ptr<SynthStream> SynthStream::Start(Render render, uint32_t sampleRate,
+                                                std::string* error) {
+    std::unique_ptr<SynthStream> self(new SynthStream(std::move(render), sampleRate));
+    if (!sound::detail::PulseServerAnswers(*error)) return nullptr;
+    {
+        std::lock_guard lock(self->m_streamMutex);
+        sound::detail::LoopLock loop(true);
+        if (!self->OpenLocked(0, error)) return nullptr;
+    }
+    self->m_block.resize(size_t{kRoundFrames} * kStreamChannels);
+    self->m_thread = std::thread([s = self.get()] { s->Run(); });
+    return self;
+}
+
+SynthStream::~SynthStream() {
+    m_stop.Set();
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard lock(m_streamMutex);
+    sound::detail::LoopLock loop(m_stream != nullptr);
+    m_stream.reset();
+}
+
+bool SynthStream::OpenLocked(int64_t start, std::string* error) {
+    if (m_stream) return true;
+    const sound::PcmFormat format{kStreamChannels, m_sampleRate, kStreamBits};
+    std::string reason;
+    m_stream = sound::detail::PulseStream::Open(format, sound::detail::kPlaybackQueueNs, nullptr,
+                                                nullptr, reason);
+    m_streamStart = start;
+    m_streamWritten = 0;
+    if (m_stream) return true;
+    if (error)
+        *error = reason;
+    else
+        sys::DebugTrace("midi: %s\n", reason.c_str());
+    return false;
+}
+
+void SynthStream::SetTick(Tick tick) {
+    std::lock_guard lock(m_tickMutex);
+    m_tick = std::move(tick);
+}
+
+int64_t SynthStream::HeardLocked() const {
+    if (m_unheard) return m_rendered.load();
+    if (!m_stream) return m_heardBefore;
+    const auto heard =
+        static_cast<int64_t>(m_stream->heardBytes() / (kStreamChannels * kStreamBits / 8));
+    return std::max(m_heardBefore, m_streamStart + std::min(heard, m_streamWritten));
+}
+
+int64_t SynthStream::HeardFrames() const {
+    std::lock_guard lock(m_streamMutex);
+    sound::detail::LoopLock loop(m_stream != nullptr);
+    return HeardLocked();
+}
+
+void SynthStream::DropUnheard() {
+    std::lock_guard lock(m_streamMutex);
+    if (m_unheard) return;
+    sound::detail::LoopLock loop(m_stream != nullptr);
+    m_stream.reset();
+    m_heardBefore = m_rendered.load();
+}
+
+void SynthStream::Run() {
+    bool heard = true;
+    int64_t unheardSince = 0;
+    for (;;) {
+        bool more = false;
+        if (heard && !RenderRound(&more)) {
+            // The song goes on unheard, in time, so that it still ends.
+            sys::DebugTrace("midi: the synthesizer's stream failed; it plays unheard\n");
+            heard = false;
+            unheardSince = sound::CurrentClock().nowNs();
+            std::lock_guard lock(m_streamMutex);
+            sound::detail::LoopLock loop(m_stream != nullptr);
+            m_stream.reset();
+            m_unheard = true;
+        }
+        if (!heard) {
+            const int64_t due =
+                (sound::CurrentClock().nowNs() - unheardSince) * m_sampleRate / 1000000000;
+            while (m_unheardFrames + kTickFrames <= due) {
+                RenderBlock(m_block.data());
+                m_unheardFrames += kTickFrames;
+            }
+        }
+        if (more ? m_stop.IsSet() : sound::WaitOnClock(m_stop, kPollMs)) return;
+    }
+}
+
+void SynthStream::RenderBlock(int16_t* out) {
+    {
+        std::lock_guard lock(m_tickMutex);
+        if (m_tick) m_tick();
+    }
+    if (!m_render(out, kTickFrames)) std::fill_n(out, kTickFrames * kStreamChannels, int16_t{0});
+    m_rendered += kTickFrames;
+}
+
+bool SynthStream::RenderRound(bool* more) {
+    const int64_t start = m_rendered.load();
+    size_t frames = 0;
+    {
+        std::lock_guard lock(m_streamMutex);
+        sound::detail::LoopLock loop(true);
+        if (!OpenLocked(start)) return false;
+        frames = m_stream->writableBytes() / (kStreamChannels * kStreamBits / 8);
+    }
+    frames -= frames % kTickFrames;
+    if (frames == 0) return true;
+    frames = std::min<size_t>(frames, kRoundFrames);
+    *more = frames == kRoundFrames;
+    for (size_t done = 0; done < frames; done += kTickFrames)
+        RenderBlock(m_block.data() + done * kStreamChannels);
+    std::lock_guard lock(m_streamMutex);
+    sound::detail::LoopLock loop(true);
+    // Dropped meanwhile: the round goes to a new stream, since it may hold a seek's first notes.
+    if (!OpenLocked(start)) return false;
+    if (!m_stream->write(m_block.data(), frames * kStreamChannels * kStreamBits / 8)) return false;
+    m_streamWritten += static_cast<int64_t>(frames);
+    return true;
+}
+
+}  // namespace vtn::midi
