@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "audio/ModuleDiscovery.h"
@@ -103,17 +104,35 @@ constexpr off_t kReadAtOnceBytes = 256 * 1024;
 // Rows a tick of the measuring timer appends of a list read off the window's thread.
 constexpr std::size_t kRowsATick = 2500;
 
-// The songs of a play list file, on any thread: those with a duration, and those named by an
-// absolute path alone (to be measured, as added files). A list named inside a list is not
-// followed, and a relative path that names no file beside the list is not looked for elsewhere.
-// NotAList also when it named songs and none could be taken.
+// Whether a path names a song by its type alone, without a look at the disk: a reader takes its
+// extension, or it is a MIDI file's. The readers are asked once an extension (`known` keeps
+// their answers), since asking them is a call into their modules.
+bool SongByType(const std::string& path, std::map<std::string, bool>& known) {
+    const std::string extension = panels::UpperExtension(path);
+    if (extension.empty() || extension == "M3U") return false;
+    const auto found = known.find(extension);
+    if (found != known.end()) return found->second;
+    const bool song = extension == "MID" || extension == "MIDI" || extension == "RMI" ||
+                      extension == "KAR" ||
+                      panels::FindReader(g_listSources.fileModules, path) != nullptr ||
+                      panels::FindReader(g_listSources.cdModules, path) != nullptr;
+    known.emplace(extension, song);
+    return song;
+}
+
+// The songs of a play list file, on any thread: those with a duration, and those named by a
+// path alone whose type is a song's (to be measured, as added files, which finds out whether the
+// file is there). A list named inside a list is not followed. NotAList also when it named songs
+// and none could be taken.
 panels::PlayListRead ReadListEntries(const std::string& path,
-                                     std::vector<panels::PlayListEntry>& out) {
+                                     std::vector<panels::PlayListEntry>& out,
+                                     std::string* why = nullptr) {
     std::vector<panels::PlayListEntry> listed;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed);
+    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed, why);
     std::size_t taken = 0;
+    std::map<std::string, bool> songTypes;
     for (panels::PlayListEntry& e : listed) {
-        if (!e.duration.empty() || (e.path[0] == '/' && panels::UpperExtension(e.path) != "M3U")) {
+        if (!e.duration.empty() || SongByType(e.path, songTypes)) {
             out.push_back(std::move(e));
             ++taken;
         } else {
@@ -167,9 +186,10 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
 }
 
 panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
-                                                  std::vector<panels::PlayListEntry>& out) {
+                                                  std::vector<panels::PlayListEntry>& out,
+                                                  std::string* why) {
     std::vector<panels::PlayListEntry> listed;
-    panels::PlayListRead read = ReadListEntries(path, listed);
+    panels::PlayListRead read = ReadListEntries(path, listed, why);
     std::size_t taken = 0;
     for (panels::PlayListEntry& e : listed) {
         // Songs named by their path alone wait in the list while they are measured; a disc

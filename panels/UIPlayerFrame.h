@@ -20,6 +20,7 @@
 #include "foundation/yui/YUISliderWnd.h"
 #include "foundation/yui/YUIToolTipWnd.h"
 #include "panels/CdAccess.h"
+#include "panels/CountingSource.h"
 #include "panels/DiscWatch.h"
 #include "panels/SongMeasurer.h"
 #include "panels/SongSeek.h"
@@ -149,6 +150,9 @@ public:
     int repeatMode() const { return m_repeatMode; }
     int shuffle() const { return m_shuffle; }
     int midiSong() const { return m_midiSong; }
+    // Why playlist.dat could not be read when the panel was built; empty when it was, or when
+    // there was none.
+    const std::string& UnreadListReason() const { return m_unreadListReason; }
     int songShown() const { return m_songShown; }
     int listVisible() const { return m_listVisible; }
     bool cdBound() const { return m_cd.bound(); }
@@ -208,9 +212,11 @@ private:
     int MeasureEntry(const std::string& path, const std::string& songKey,
                      std::vector<vtn::panels::PlayListEntry>& out);
     // The songs of a play list file; those named by a path alone are measured as added files.
-    // NotAList also when it named songs and none could be taken.
+    // NotAList also when it named songs and none could be taken. An unreadable file's reason
+    // goes to `why`.
     vtn::panels::PlayListRead ReadListSongs(const std::string& path,
-                                            std::vector<vtn::panels::PlayListEntry>& out);
+                                            std::vector<vtn::panels::PlayListEntry>& out,
+                                            std::string* why = nullptr);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
     // Appends entries; those without a duration wait in the list while they are measured off
     // this thread. The number appended.
@@ -231,6 +237,9 @@ private:
     void ListNotRead(const std::string& path);
     static std::string CdDrive();
     void LoadStartList();
+    // The end of an audio song that gave no sound: told, then the list goes on unless every
+    // song of it in a row gave none. True when the song gave no sound.
+    bool TellSoundlessEnd();
 
     UIPlayList m_playList;
     YUIRegionWnd m_volumeGroup;
@@ -255,13 +264,21 @@ private:
     vtn::dib::Rect m_playListRect{0, 0, 336, 282};
     // The play list was not read at start: it must not be overwritten by an empty one.
     bool m_keepListFile{};
+    // Why playlist.dat, which is there, could not be read at all (too large, not a regular
+    // file, no access): it is left as it is at close.
+    std::string m_unreadListReason;
     // The list holds a disc's tracks; the user's own list waits here for the close.
     bool m_discList{};
     std::vector<vtn::panels::PlayListEntry> m_userList;
     // The MIDI file player's length of the song playing; its end is the end of the song.
     bool m_midiWasPlaying{};
     vtn::panels::SongSeek m_seek;
-    unsigned m_songsStarted{};  // PlayCurrent's starts, to tell a seek's song from a later one
+    // The playing audio song's reader, counted on its way to the output engine, and its path.
+    vtn::panels::CountingSource m_songSource;
+    std::string m_songPath;
+    unsigned m_soundlessSong{};  // the start whose song was last told to give no sound
+    int m_soundlessInARow{};     // song ends in a row that gave no sound
+    unsigned m_songsStarted{};   // PlayCurrent's starts, to tell a seek's song from a later one
     unsigned m_seekSong{};
     vtn::panels::DiscWatch m_discWatch;
     std::unique_ptr<vtn::panels::SongMeasurer> m_measurer;
