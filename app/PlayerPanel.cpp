@@ -54,10 +54,7 @@ void CVTN::ShowPlayerPanel() {
     }
     ui::ShowWindow(m_playerFrame.Handle(), ui::SW_SHOW);
     ui::BringWindowToTop(m_playerFrame.Handle());
-    if (!built) return;
-    SayMissingSongBackends();
-    if (const std::string& why = m_playerFrame.UnreadListReason(); !why.empty())
-        ReportUnreadFile("playlist.dat", why);
+    if (built) SayMissingSongBackends();
 }
 
 void CVTN::EndShapeTransitions() {

@@ -178,12 +178,14 @@ int main(int argc, char** argv) {
     std::string relative = "#EXTM3U\n";
     for (int i = 0; i < kListLines; ++i)
         relative += paths[static_cast<std::size_t>(i) % paths.size()].substr(dir.size() + 1) + "\n";
-    if (FILE* f = std::fopen((dir + "/playlist.dat").c_str(), "wb")) {
-        std::fwrite(relative.data(), 1, relative.size(), f);
-        std::fclose(f);
-    }
-    fs::copy_file(dir + "/playlist.dat", dir + "/relative.m3u");
+    panel.playList().RemoveAll();
     panel.Destroy();
+    for (const char* name : {"/playlist.dat", "/relative.m3u"}) {
+        if (FILE* f = std::fopen((dir + name).c_str(), "wb")) {
+            std::fwrite(relative.data(), 1, relative.size(), f);
+            std::fclose(f);
+        }
+    }
     timed("player opening on a playlist.dat of 100,000 relative lines", [&] {
         panel.Create(nullptr, {0, 0});
     });
@@ -192,7 +194,6 @@ int main(int argc, char** argv) {
     heartbeat.stop();
 
     // The close writes the list back: not the bench's to measure.
-    fs::remove(dir + "/playlist.dat");
     panel.playList().RemoveAll();
     panel.Destroy();
     vtn::audio::DestroyAudioModules();

@@ -350,29 +350,6 @@ std::string UIPlayerFrame::UserListPath() const {
     return m_dataFolder + "/playlist.dat";
 }
 
-void UIPlayerFrame::LoadStartList() {
-    m_unreadListReason.clear();
-    std::vector<panels::PlayListEntry> entries;
-    std::string why;
-    const panels::PlayListRead read = ReadListSongs(UserListPath(), entries, &why);
-    // A list file that is there but cannot be taken is kept for the user, never replaced by
-    // an empty list at close; one that could not be read at all is left as it is.
-    struct stat st {};
-    if (read == panels::PlayListRead::Unreadable && ::lstat(UserListPath().c_str(), &st) == 0)
-        m_unreadListReason = why.empty() ? "could not be read" : why;
-    m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());
-    if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
-    AppendEntries(entries);
-    if (read == panels::PlayListRead::Read && m_playList.Count() > 0) {
-        int index = m_lastSongNumber;
-        if (index < 0 || index >= m_playList.Count()) index = 0;
-        m_playList.MakeCurrent(index);
-        UpdateStatusText(0);
-    } else {
-        UpdateStatusText(SongBoxText::Blank);
-    }
-}
-
 void UIPlayerFrame::OnDestroy() {
     if (g_currentAudioOut != nullptr && g_currentAudioOut->getDataBuffer() == &m_songSource) {
         // The engine outlives the panel: it keeps the reader itself.

@@ -129,7 +129,7 @@ public:
     int LoadPlayList(const std::string& path);
     // Songs are being measured off this thread; their rows wait for their durations.
     bool Measuring() const {
-        return m_listReading.valid() || !m_rowsToAppend.empty() ||
+        return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
                (m_measurer && m_measurer->Busy());
     }
     // The open dialog's filter from the measuring readers' own types.
@@ -217,6 +217,10 @@ private:
     vtn::panels::PlayListRead ReadListSongs(const std::string& path,
                                             std::vector<vtn::panels::PlayListEntry>& out,
                                             std::string* why = nullptr);
+    // The songs of entries read from a list file (a disc track is measured here).
+    vtn::panels::PlayListRead TakeListSongs(vtn::panels::PlayListRead read,
+                                            std::vector<vtn::panels::PlayListEntry>& listed,
+                                            std::vector<vtn::panels::PlayListEntry>& out);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
     // Appends entries; those without a duration wait in the list while they are measured off
     // this thread. The number appended.
@@ -236,7 +240,19 @@ private:
     // Tells the user that a play list gave no song.
     void ListNotRead(const std::string& path);
     static std::string CdDrive();
+    // playlist.dat as the panel is built: read here, or off this thread when it is long.
     void LoadStartList();
+    struct StartRead {
+        vtn::panels::PlayListRead result{};
+        std::vector<vtn::panels::PlayListEntry> entries;
+        std::string why;
+    };
+    // tell: an unreadable file is told to the user (not at the close).
+    void TakeStartList(StartRead read, bool tell);
+    // Appends the first rows of a long list now and the rest a few thousand a tick.
+    void AppendInTicks(std::vector<vtn::panels::PlayListEntry> entries);
+    // Selects the song the start list chose once its row is in (the first when it never is).
+    void ShowStartSong();
     // The end of an audio song that gave no sound: told, then the list goes on unless every
     // song of it in a row gave none. True when the song gave no sound.
     bool TellSoundlessEnd();
@@ -296,6 +312,8 @@ private:
         std::vector<vtn::panels::PlayListEntry> entries;
     };
     std::future<ListRead> m_listReading;
+    std::future<StartRead> m_startReading;  // a long playlist.dat being read
     std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
+    int m_startSong{-1};  // the start list's song to select, waiting for its row
     std::size_t m_nextRow{};
 };

@@ -849,9 +849,31 @@ TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
     EXPECT_EQ(text, "garbage that is not a list");
 }
 
+// A long playlist.dat is read off the window's thread as the panel is built: its rows come in
+// and the song it left off at is selected once its row is there.
+TEST_F(PlayerTest, ALongPlaylistDatFillsInAndSelectsItsLastSong) {
+    panel->Destroy();
+    std::string text = "#EXTM3U\r\n";
+    for (int i = 0; i < 6000; ++i)
+        text += "#EXTINF:61,song " + std::to_string(i) + "\r\n" +
+                folder.File("songs/" + std::to_string(i) + ".wav") + "\r\n";
+    std::ofstream(folder.File("playlist.dat"), std::ios::binary) << text;
+    panel = std::make_unique<UIPlayerFrame>();
+    panel->m_dataFolder = folder.path();
+    panel->m_lastSongNumber = 5000;
+    ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    g_panel = panel.get();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+    ASSERT_EQ(panel->playList().Count(), 6000);
+    EXPECT_EQ(Current(), 5000);
+    EXPECT_EQ(panel->songBox().Name(), "song 5000");
+    EXPECT_EQ(panel->playList().Item(5999)->name, "song 5999");
+}
+
 // A playlist.dat that cannot be read at all (far too large, or no file at all but a folder)
 // gives its reason for the user and is left as it is at close, even after songs were added.
 TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsLeftAsItIsAndSaysWhy) {
+    paneltest::TestHost host;
     const std::string song = Wav("song.wav", 1);
     const struct {
         const char* name;
@@ -875,9 +897,13 @@ TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsLeftAsItIsAndSaysWhy) {
         }
         panel = std::make_unique<UIPlayerFrame>();
         panel->m_dataFolder = folder.path();
+        host.calls.clear();
         ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring() && !host.calls.empty(); }, 5000));
         EXPECT_EQ(panel->playList().Count(), 0);
         EXPECT_EQ(panel->UnreadListReason(), c.reason);
+        EXPECT_EQ(host.calls,
+                  std::vector<std::string>{"unread playlist.dat: " + std::string(c.reason)});
         ASSERT_EQ(panel->AddFile(song, ""), 1);
         panel->Destroy();
         struct stat st {};
