@@ -143,6 +143,13 @@ panels::PlayListRead ReadListEntries(const std::string& path,
     return read;
 }
 
+// Whether entries name disc tracks still to be measured.
+bool HasDiscTracks(const std::vector<panels::PlayListEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const panels::PlayListEntry& e) {
+        return e.duration.empty() && panels::UpperExtension(e.path) == "CDA";
+    });
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -272,6 +279,7 @@ void UIPlayerFrame::LoadStartList() {
         m_startReading = std::async(std::launch::async, [path] {
             StartRead read;
             read.result = ReadListEntries(path, read.entries, &read.why);
+            read.discTracks = HasDiscTracks(read.entries);
             return read;
         });
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -279,12 +287,16 @@ void UIPlayerFrame::LoadStartList() {
     }
     StartRead read;
     read.result = ReadListEntries(path, read.entries, &read.why);
+    read.discTracks = HasDiscTracks(read.entries);
     TakeStartList(std::move(read), true);
 }
 
 void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
+    // Disc tracks are measured here, in their places; a list without any is taken whole.
     std::vector<panels::PlayListEntry> entries;
-    const panels::PlayListRead result = TakeListSongs(read.result, read.entries, entries);
+    const panels::PlayListRead result =
+        read.discTracks ? TakeListSongs(read.result, read.entries, entries) : read.result;
+    if (!read.discTracks) entries = std::move(read.entries);
     // A list file that is there but cannot be taken is kept for the user, never replaced by
     // an empty list at close; one that could not be read at all is left as it is, and the user
     // is told once the panel shows.

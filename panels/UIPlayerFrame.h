@@ -246,6 +246,7 @@ private:
         vtn::panels::PlayListRead result{};
         std::vector<vtn::panels::PlayListEntry> entries;
         std::string why;
+        bool discTracks{};  // some entries are disc tracks to be measured
     };
     // tell: an unreadable file is told to the user (not at the close).
     void TakeStartList(StartRead read, bool tell);
