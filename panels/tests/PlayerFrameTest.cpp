@@ -595,7 +595,7 @@ TEST_F(PlayerTest, ThreeSongsInARowThatDoNotPlayGiveOneMessage) {
 // WAV files that open as songs but whose reader delivers nothing: one holding MPEG audio with no
 // frame in it (64 KB of zeros, four seconds by its header), and one cut right after its header
 // (a second by its header, nothing in the file).
-void WriteSoundlessWav(const std::string& path, bool compressed) {
+void WriteSoundlessWav(const std::string& path, bool compressed, bool badFrames = false) {
     std::string fmt;
     if (compressed) {
         Put16(fmt, 0x55);  // MPEG layer 3
@@ -625,14 +625,18 @@ void WriteSoundlessWav(const std::string& path, bool compressed) {
     Put32(file, static_cast<uint32_t>(fmt.size()));
     file += fmt + "data";
     Put32(file, data);
-    if (compressed) file += std::string(data, '\0');
+    std::string frames;
+    while (badFrames && frames.size() + 417 <= data)
+        frames += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\xFF');
+    if (compressed) file += frames + std::string(data - frames.size(), '\0');
     std::ofstream(path, std::ios::binary) << file;
 }
 
-// A song that gave no sound at all is told as the next one starts; a song of digital silence is
-// sound and is not told; a list of nothing but songs that give none stops instead of going round.
+// A song that gave no sound at all (MPEG audio with no frame, or only damaged ones; a WAV cut
+// after its header) is told as the next one starts; a song of digital silence is sound and is
+// not told; a list of nothing but songs that give none stops instead of going round.
 TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
-    enum Kind { kNoFrames, kCut, kSilence };
+    enum Kind { kNoFrames, kBadFrames, kCut, kSilence };
     const struct {
         const char* name;
         Kind kind;
@@ -640,6 +644,7 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         bool withNext;
     } cases[] = {
         {"no frames.wav", kNoFrames, 0, true},
+        {"bad frames.wav", kBadFrames, 0, true},
         {"cut.wav", kCut, 0, true},
         {"silence.wav", kSilence, 0, true},
         {"alone.wav", kCut, 1, false},
@@ -653,7 +658,7 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         if (c.kind == kSilence)
             WriteSineWav(song, 0.5, 440, 0.0);
         else
-            WriteSoundlessWav(song, c.kind == kNoFrames);
+            WriteSoundlessWav(song, c.kind != kCut, c.kind == kBadFrames);
         if (c.kind == kCut)  // as a play list names it, with its length: it is not measured
             panel->playList().Append({"cut", "0:01", song, ""});
         else
