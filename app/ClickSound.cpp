@@ -15,7 +15,9 @@ ClickSound::~ClickSound() {
 bool ClickSound::Load(const std::string& path) {
     Release();
     std::string error;
-    if (!sound::ReadWav(path, m_wav, error)) {
+    m_tooLarge = false;
+    if (!sound::ReadWav(path, m_wav, error, kMaxBytes)) {
+        m_tooLarge = error.find("(too large)") != std::string::npos;
         m_wav = {};
         sys::DebugTrace("click sound: %s\n", error.c_str());
         return false;

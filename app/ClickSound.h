@@ -22,6 +22,10 @@ public:
 
     // false (and silence later) when the file cannot be read; the reason goes to the trace.
     bool Load(const std::string& path);
+    // The last Load refused a file larger than kMaxBytes unread.
+    bool TooLarge() const { return m_tooLarge; }
+    // Far above any click; a larger file would hold the start.
+    static constexpr size_t kMaxBytes = size_t{16} << 20;
     // From the start, also when the previous click still sounds.
     void Play();
     bool IsPlaying();
@@ -32,6 +36,7 @@ private:
     sound::WavData m_wav;
     sound::PlaybackDevice* m_device{};
     sound::SecondaryBuffer* m_buffer{};
+    bool m_tooLarge{};
 };
 
 }  // namespace vtn::app

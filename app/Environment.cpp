@@ -173,17 +173,30 @@ void CVTN::NoteUnreadSettings(const std::string& name, const std::string& why) {
                     why.c_str());
 }
 
+namespace {
+std::string UnreadSettingsLine(const std::string& name, const std::string& why) {
+    return "\n" + name + ": " + (why.empty() ? "could not be read" : why) +
+           ": left as it is; changes to it are not saved.";
+}
+
+void ShowUnreadSettings(const std::string& lines) {
+    ui::MessageBox(nullptr, "Some settings files in " + g_datDir + " could not be read:" + lines,
+                   "Settings not read", ui::MB_ICONWARNING);
+}
+}  // namespace
+
 void CVTN::ReportUnreadSettings() {
     std::string lines;
-    for (const auto& [name, why] : m_unreadSettings)
-        lines += "\n" + name + ": " + (why.empty() ? "could not be read" : why) +
-                 ": left as it is; changes to it are not saved.";
+    for (const auto& [name, why] : m_unreadSettings) lines += UnreadSettingsLine(name, why);
     if (m_setFrame.IsCreated())
         if (const std::string& why = m_setFrame.PresetList().UnreadListReason(); !why.empty())
             lines += std::string("\n") + panels::kUserPresetListFile + ": " + why + ".";
     if (lines.empty()) return;
-    ui::MessageBox(nullptr, "Some settings files in " + g_datDir + " could not be read:" + lines,
-                   "Settings not read", ui::MB_ICONWARNING);
+    ShowUnreadSettings(lines);
+}
+
+void CVTN::ReportUnreadFile(const std::string& name, const std::string& why) {
+    ShowUnreadSettings(UnreadSettingsLine(name, why));
 }
 
 bool CVTN::KeepsUnreadSettings(const std::string& name) const {

@@ -350,7 +350,10 @@ bool CVTN::InitAudio() {
     // without one still runs (playing then reports the failure).
     if (g_currentAudioOut != nullptr && !g_currentAudioOut->create(&g_outputTarget))
         sys::DebugTrace("the sound output device could not be created\n");
-    m_clickSound.Load(g_datDir + "/click.wav");
+    if (!m_clickSound.Load(g_datDir + "/click.wav") && m_clickSound.TooLarge())
+        NoteUnreadSettings(
+            "click.wav",
+            "too large (more than " + std::to_string(app::ClickSound::kMaxBytes >> 20) + " MB)");
     return true;
 }
 

@@ -172,8 +172,29 @@ int main(int argc, char** argv) {
     }
     timed("play list of 100,000 lines",
           [&] { return panel.LoadPlayList(listPath) == 1 ? panel.playList().Count() : 0; });
+
+    // The same songs by paths relative to the list, as the list the player reads when it opens
+    // (playlist.dat) and as a list loaded.
+    std::string relative = "#EXTM3U\n";
+    for (int i = 0; i < kListLines; ++i)
+        relative += paths[static_cast<std::size_t>(i) % paths.size()].substr(dir.size() + 1) + "\n";
+    panel.playList().RemoveAll();
+    panel.Destroy();
+    for (const char* name : {"/playlist.dat", "/relative.m3u"}) {
+        if (FILE* f = std::fopen((dir + name).c_str(), "wb")) {
+            std::fwrite(relative.data(), 1, relative.size(), f);
+            std::fclose(f);
+        }
+    }
+    timed("player opening on a playlist.dat of 100,000 relative lines", [&] {
+        panel.Create(nullptr, {0, 0});
+    });
+    timed("play list of 100,000 relative lines",
+          [&] { return panel.LoadPlayList(dir + "/relative.m3u"); });
     heartbeat.stop();
 
+    // The close writes the list back: not the bench's to measure.
+    panel.playList().RemoveAll();
     panel.Destroy();
     vtn::audio::DestroyAudioModules();
     fs::remove_all(dir);

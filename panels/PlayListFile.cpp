@@ -1,7 +1,5 @@
 #include "panels/PlayListFile.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -41,11 +39,6 @@ std::string FormatDuration(int seconds, bool padded) {
     else
         std::snprintf(text, sizeof text, padded ? "%2d:%02d" : "%d:%02d", m, s);
     return text;
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string ListFolderOf(const std::string& path) {
@@ -141,9 +134,16 @@ bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>
     return result.Ok();
 }
 
-PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries) {
-    const sys::ReadResult file = sys::ReadFileSafely(path);
-    if (!file) return PlayListRead::Unreadable;
+PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries,
+                              std::string* why) {
+    const sys::ReadResult file = sys::ReadFileSafely(path, {.maxBytes = kPlayListMaxBytes});
+    if (!file) {
+        if (why != nullptr)
+            *why = file.failedStep == "too large"
+                       ? "too large (more than " + std::to_string(kPlayListMaxBytes >> 20) + " MB)"
+                       : file.Describe();
+        return PlayListRead::Unreadable;
+    }
     const std::vector<Line> lines = SplitLines(file.bytes);
     const bool header = !lines.empty() && !lines[0].tooLong && lines[0].text == kHeader;
     const std::string folder = ListFolderOf(path);
@@ -160,8 +160,9 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
             entry.duration = MidiDurationText(LeadingNumber(info, colon + 1, comma));
         }
         entry.path = lines[i].text;
-        if (entry.path[0] != '/' && IsFile(folder + "/" + entry.path))
-            entry.path = folder + "/" + entry.path;
+        // Taken beside the list without a look at the disk, which can be slow: a song that is
+        // not there is found out when it is measured or played.
+        if (entry.path[0] != '/') entry.path = folder + "/" + entry.path;
         if (entry.duration.empty()) entry.title = SongTitle(entry.path);
         entries.push_back(std::move(entry));
         named = true;

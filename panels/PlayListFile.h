@@ -34,11 +34,17 @@ enum class PlayListRead {
     NotAList,    // no header and no line naming a song (empty, or not text)
     Unreadable,  // missing or could not be read
 };
+// Far above any real list (100,000 songs take some 10 MB); a larger file is refused unread.
+constexpr std::size_t kPlayListMaxBytes = std::size_t{64} << 20;
+
 // Appends the entries of a file: "#EXTM3U" or nothing, then one path a line, each maybe after
 // an "#EXTINF" line with its seconds and title. A path without an "#EXTINF" line before it
 // gets the file name as its title and an empty duration: the caller measures the song. Other
 // "#" lines, lines over 1021 characters and lines holding control characters are passed over;
-// a relative path that names a file beside the list becomes that file's path.
-PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries);
+// a relative path is taken as the list's folder followed by it (no file is looked for). An
+// unreadable file (missing, not a regular file, over kPlayListMaxBytes) gives its reason in
+// `why`.
+PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries,
+                              std::string* why = nullptr);
 
 }  // namespace vtn::panels

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "audio/ModuleDiscovery.h"
@@ -103,17 +104,35 @@ constexpr off_t kReadAtOnceBytes = 256 * 1024;
 // Rows a tick of the measuring timer appends of a list read off the window's thread.
 constexpr std::size_t kRowsATick = 2500;
 
-// The songs of a play list file, on any thread: those with a duration, and those named by an
-// absolute path alone (to be measured, as added files). A list named inside a list is not
-// followed, and a relative path that names no file beside the list is not looked for elsewhere.
-// NotAList also when it named songs and none could be taken.
+// Whether a path names a song by its type alone, without a look at the disk: a reader takes its
+// extension, or it is a MIDI file's. The readers are asked once an extension (`known` keeps
+// their answers), since asking them is a call into their modules.
+bool SongByType(const std::string& path, std::map<std::string, bool>& known) {
+    const std::string extension = panels::UpperExtension(path);
+    if (extension.empty() || extension == "M3U") return false;
+    const auto found = known.find(extension);
+    if (found != known.end()) return found->second;
+    const bool song = extension == "MID" || extension == "MIDI" || extension == "RMI" ||
+                      extension == "KAR" ||
+                      panels::FindReader(g_listSources.fileModules, path) != nullptr ||
+                      panels::FindReader(g_listSources.cdModules, path) != nullptr;
+    known.emplace(extension, song);
+    return song;
+}
+
+// The songs of a play list file, on any thread: those with a duration, and those named by a
+// path alone whose type is a song's (to be measured, as added files, which finds out whether the
+// file is there). A list named inside a list is not followed. NotAList also when it named songs
+// and none could be taken.
 panels::PlayListRead ReadListEntries(const std::string& path,
-                                     std::vector<panels::PlayListEntry>& out) {
+                                     std::vector<panels::PlayListEntry>& out,
+                                     std::string* why = nullptr) {
     std::vector<panels::PlayListEntry> listed;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed);
+    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed, why);
     std::size_t taken = 0;
+    std::map<std::string, bool> songTypes;
     for (panels::PlayListEntry& e : listed) {
-        if (!e.duration.empty() || (e.path[0] == '/' && panels::UpperExtension(e.path) != "M3U")) {
+        if (!e.duration.empty() || SongByType(e.path, songTypes)) {
             out.push_back(std::move(e));
             ++taken;
         } else {
@@ -122,6 +141,18 @@ panels::PlayListRead ReadListEntries(const std::string& path,
     }
     if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
     return read;
+}
+
+// Whether entries name disc tracks still to be measured.
+bool HasDiscTracks(const std::vector<panels::PlayListEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const panels::PlayListEntry& e) {
+        return e.duration.empty() && panels::UpperExtension(e.path) == "CDA";
+    });
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 off_t FileBytes(const std::string& path) {
@@ -167,9 +198,16 @@ int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& song
 }
 
 panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
-                                                  std::vector<panels::PlayListEntry>& out) {
+                                                  std::vector<panels::PlayListEntry>& out,
+                                                  std::string* why) {
     std::vector<panels::PlayListEntry> listed;
-    panels::PlayListRead read = ReadListEntries(path, listed);
+    const panels::PlayListRead read = ReadListEntries(path, listed, why);
+    return TakeListSongs(read, listed, out);
+}
+
+panels::PlayListRead UIPlayerFrame::TakeListSongs(panels::PlayListRead read,
+                                                  std::vector<panels::PlayListEntry>& listed,
+                                                  std::vector<panels::PlayListEntry>& out) {
     std::size_t taken = 0;
     for (panels::PlayListEntry& e : listed) {
         // Songs named by their path alone wait in the list while they are measured; a disc
@@ -231,7 +269,60 @@ int UIPlayerFrame::AddSongLater(const std::string& path) {
     return AppendEntries({{panels::SongTitle(path), "", path, ""}}) > 0 ? 1 : 0;
 }
 
+void UIPlayerFrame::LoadStartList() {
+    m_unreadListReason.clear();
+    m_startSong = -1;
+    UpdateStatusText(SongBoxText::Blank);
+    const std::string path = UserListPath();
+    if (FileBytes(path) > kReadAtOnceBytes) {
+        // A long list is read off this thread; its rows then come a few thousand a tick.
+        m_startReading = std::async(std::launch::async, [path] {
+            StartRead read;
+            read.result = ReadListEntries(path, read.entries, &read.why);
+            read.discTracks = HasDiscTracks(read.entries);
+            return read;
+        });
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+        return;
+    }
+    StartRead read;
+    read.result = ReadListEntries(path, read.entries, &read.why);
+    read.discTracks = HasDiscTracks(read.entries);
+    TakeStartList(std::move(read), true);
+}
+
+void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
+    // Disc tracks are measured here, in their places; a list without any is taken whole.
+    std::vector<panels::PlayListEntry> entries;
+    const panels::PlayListRead result =
+        read.discTracks ? TakeListSongs(read.result, read.entries, entries) : read.result;
+    if (!read.discTracks) entries = std::move(read.entries);
+    // A list file that is there but cannot be taken is kept for the user, never replaced by
+    // an empty list at close; one that could not be read at all is left as it is, and the user
+    // is told once the panel shows.
+    struct stat st {};
+    if (result == panels::PlayListRead::Unreadable && ::lstat(UserListPath().c_str(), &st) == 0) {
+        m_unreadListReason = read.why.empty() ? "could not be read" : read.why;
+        if (tell)
+            ui::PostToUiThread([why = m_unreadListReason] {
+                if (PanelHost* host = GetPanelHost()) host->ReportUnreadFile("playlist.dat", why);
+            });
+    }
+    m_keepListFile = result != panels::PlayListRead::Read && IsRegularFile(UserListPath());
+    if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
+    // The song to select shows once its row is in.
+    const int listed = static_cast<int>(entries.size());
+    AppendInTicks(std::move(entries));
+    if (result == panels::PlayListRead::Read && listed > 0) {
+        m_startSong = m_lastSongNumber >= 0 && m_lastSongNumber < listed ? m_lastSongNumber : 0;
+        ShowStartSong();
+    }
+}
+
 void UIPlayerFrame::TakeMeasured() {
+    if (m_startReading.valid() &&
+        m_startReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        TakeStartList(m_startReading.get(), true);
     if (m_listReading.valid() &&
         m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         ListRead read = m_listReading.get();
@@ -244,9 +335,10 @@ void UIPlayerFrame::TakeMeasured() {
         AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
         m_nextRow += kRowsATick;
         if (m_nextRow >= m_rowsToAppend.size()) m_rowsToAppend.clear();
+        ShowStartSong();
         m_playList.Redraw();
     }
-    if (m_listReading.valid() || !m_rowsToAppend.empty()) return;
+    if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty()) return;
     if (!m_measurer) {
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
         return;
@@ -284,6 +376,7 @@ void UIPlayerFrame::TakeMeasured() {
 }
 
 void UIPlayerFrame::TakeRestOfList() {
+    if (m_startReading.valid()) TakeStartList(m_startReading.get(), false);
     if (m_listReading.valid()) {
         ListRead read = m_listReading.get();
         if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries));
@@ -454,6 +547,25 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     return ReplaceList(path, std::move(entries));
 }
 
+void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
+    AppendEntries(entries, 0, kRowsATick);
+    if (entries.size() <= kRowsATick) return;
+    m_rowsToAppend = std::move(entries);
+    m_nextRow = kRowsATick;
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+void UIPlayerFrame::ShowStartSong() {
+    if (m_startSong < 0) return;
+    const bool allIn = m_rowsToAppend.empty();
+    if (m_startSong >= m_playList.Count() && !allIn) return;  // its row is still to come
+    const int index = m_startSong < m_playList.Count() ? m_startSong : 0;
+    m_startSong = -1;
+    if (m_playList.Count() == 0) return;
+    m_playList.MakeCurrent(index);
+    UpdateStatusText(0);
+}
+
 int UIPlayerFrame::ReplaceList(const std::string& path,
                                std::vector<panels::PlayListEntry> entries) {
     // The list shows at once; songs named by their path alone are measured meanwhile, and when
@@ -465,12 +577,8 @@ int UIPlayerFrame::ReplaceList(const std::string& path,
     m_discList = false;
     m_userList.clear();
     Stop();
-    AppendEntries(entries, 0, kRowsATick);
-    if (entries.size() > kRowsATick) {
-        m_rowsToAppend = std::move(entries);
-        m_nextRow = kRowsATick;
-        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
-    }
+    m_startSong = -1;
+    AppendInTicks(std::move(entries));
     if (m_listLoad && measuredAny) m_listLoad.reset();
     if (!measuredAny && !m_listLoad) m_listLoad = std::move(load);
     if (m_playList.Count() == 0) {

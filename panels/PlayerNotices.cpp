@@ -7,16 +7,25 @@ namespace vtn::panels {
 namespace {
 // A message box stays readable: the names beyond these are counted.
 constexpr std::size_t kNamesShown = 10;
-}  // namespace
 
-std::string UnplayedSongsText(const std::vector<std::string>& paths) {
+// "This file <what>: <path>", or the count and the names, one a line.
+std::string SongsText(const std::vector<std::string>& paths, const std::string& what) {
     if (paths.empty()) return {};
-    if (paths.size() == 1) return "This file could not be played: " + paths.front();
-    std::string text = std::to_string(paths.size()) + " files could not be played:";
+    if (paths.size() == 1) return "This file " + what + ": " + paths.front();
+    std::string text = std::to_string(paths.size()) + " files " + what + ":";
     for (std::size_t i = 0; i < paths.size() && i < kNamesShown; ++i) text += "\n" + paths[i];
     if (paths.size() > kNamesShown)
         text += "\nand " + std::to_string(paths.size() - kNamesShown) + " more";
     return text;
+}
+}  // namespace
+
+std::string UnplayedSongsText(const std::vector<std::string>& paths) {
+    return SongsText(paths, "could not be played");
+}
+
+std::string SoundlessSongsText(const std::vector<std::string>& paths) {
+    return SongsText(paths, "gave no sound");
 }
 
 std::string SeekFailedText(unsigned ms) {

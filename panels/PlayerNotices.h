@@ -7,6 +7,8 @@ namespace vtn::panels {
 
 // One message for a run of songs that could not be played, in the order they were tried.
 std::string UnplayedSongsText(const std::vector<std::string>& paths);
+// The same for songs that opened but gave no sound at all (not even silence).
+std::string SoundlessSongsText(const std::vector<std::string>& paths);
 // A seek that could not reach the place `ms` into the song, which has stopped.
 std::string SeekFailedText(unsigned ms);
 

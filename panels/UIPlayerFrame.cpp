@@ -91,9 +91,14 @@ bool SongFileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void Message(const std::string& text) {
+// Songs that gave no sound, waiting to be told (user-interface thread only), and whether their
+// box is up.
+std::vector<std::string> g_soundless;
+bool g_soundlessBoxShown = false;
+
+void Message(const std::string& text, const std::string& caption = "") {
     PanelHost* host = GetPanelHost();
-    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, "", ui::MB_OK);
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, caption, ui::MB_OK);
 }
 
 ui::Rect LayoutRect(const char* key) {
@@ -345,25 +350,12 @@ std::string UIPlayerFrame::UserListPath() const {
     return m_dataFolder + "/playlist.dat";
 }
 
-void UIPlayerFrame::LoadStartList() {
-    std::vector<panels::PlayListEntry> entries;
-    const panels::PlayListRead read = ReadListSongs(UserListPath(), entries);
-    // A list file that is there but cannot be taken is kept for the user, never replaced by
-    // an empty list at close.
-    m_keepListFile = read != panels::PlayListRead::Read && SongFileExists(UserListPath());
-    if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
-    AppendEntries(entries);
-    if (read == panels::PlayListRead::Read && m_playList.Count() > 0) {
-        int index = m_lastSongNumber;
-        if (index < 0 || index >= m_playList.Count()) index = 0;
-        m_playList.MakeCurrent(index);
-        UpdateStatusText(0);
-    } else {
-        UpdateStatusText(SongBoxText::Blank);
-    }
-}
-
 void UIPlayerFrame::OnDestroy() {
+    if (g_currentAudioOut != nullptr && g_currentAudioOut->getDataBuffer() == &m_songSource) {
+        // The engine outlives the panel: it keeps the reader itself.
+        g_currentAudioOut->stop();
+        g_currentAudioOut->setDataBuffer(m_songSource.Reader());
+    }
     m_discWatch.Stop();
     m_seek.Wait();
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
@@ -371,6 +363,10 @@ void UIPlayerFrame::OnDestroy() {
     ui::KillTimer(Handle(), TIMER_MEASURED);
     TakeRestOfList();
     LetMeasuringGo();
+    if (!m_unreadListReason.empty()) {
+        sys::DebugTrace("playlist.dat not written: it could not be read\n");
+        return;
+    }
     std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
     if (m_keepListFile && entries.empty()) return;
     if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());
@@ -864,6 +860,8 @@ int UIPlayerFrame::PlayCurrent() {
         g_midiPlayerLibrary.Call(g_midiPlayerLibrary.stop);
         g_midiPlayerLibrary.Call(g_midiPlayerLibrary.close);
     }
+    // Songs that give no sound count in a row only until one gave some.
+    if (m_midiSong != 0 || m_songSource.Delivered() > 0) m_soundlessInARow = 0;
     m_midiWasPlaying = false;
     const int n = m_playList.Count();
     // Missing files stay in the list (a drive may just not be mounted) and are passed over; a
@@ -908,9 +906,19 @@ int UIPlayerFrame::PlayCurrent() {
             m_midiSong = 0;
             if (source != nullptr) {
                 if (g_currentAudioOut == nullptr) return 0;
-                g_currentAudioOut->setDataBuffer(source);
-                if (!g_currentAudioOut->init(false) || !g_currentAudioOut->start()) return 0;
-                started = true;
+                m_songSource.Wrap(source);
+                m_songPath = path;
+                g_currentAudioOut->setDataBuffer(&m_songSource);
+                if (!g_currentAudioOut->init(false)) return 0;
+                if (g_currentAudioOut->start()) {
+                    started = true;
+                } else if (m_songSource.FailedAtOnce()) {
+                    // The reader failed before its first byte: the song cannot be played, and
+                    // the next entry plays in its place.
+                    unplayed.push_back(path);
+                } else {
+                    return 0;
+                }
             } else {
                 unplayed.push_back(path);
             }
@@ -1101,8 +1109,41 @@ void UIPlayerFrame::ShowSongPosition() {
 }
 
 int UIPlayerFrame::OnPlayEnd() {
+    if (TellSoundlessEnd()) {
+        // Every song of the list in a row gave none: the player stops rather than go round.
+        if (++m_soundlessInARow >= std::max(m_playList.Count(), 1)) {
+            m_soundlessInARow = 0;
+            Stop();
+            return 1;
+        }
+    } else {
+        m_soundlessInARow = 0;
+    }
     OnSongFinished();
     return 1;
+}
+
+bool UIPlayerFrame::TellSoundlessEnd() {
+    if (m_midiSong != 0 || !m_songSource.GaveNoSound()) return false;
+    // Told once a start, also when a late end of the song before arrives as well.
+    if (m_soundlessSong == m_songsStarted) return true;
+    m_soundlessSong = m_songsStarted;
+    sys::DebugTrace("%s gave no sound\n", m_songPath.c_str());
+    g_soundless.push_back(m_songPath);
+    if (g_soundless.size() == 1 && !g_soundlessBoxShown) {
+        // After the next song has started, so that the panel shows what plays while the box is
+        // up; songs that give none meanwhile are told in one more box once this one is closed.
+        ui::PostToUiThread([] {
+            g_soundlessBoxShown = true;
+            while (!g_soundless.empty()) {
+                const std::string text = panels::SoundlessSongsText(g_soundless);
+                g_soundless.clear();
+                Message(text, "Player");
+            }
+            g_soundlessBoxShown = false;
+        });
+    }
+    return true;
 }
 
 void UIPlayerFrame::OnFilesAdded(int added, int index) {

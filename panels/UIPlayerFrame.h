@@ -20,6 +20,7 @@
 #include "foundation/yui/YUISliderWnd.h"
 #include "foundation/yui/YUIToolTipWnd.h"
 #include "panels/CdAccess.h"
+#include "panels/CountingSource.h"
 #include "panels/DiscWatch.h"
 #include "panels/SongMeasurer.h"
 #include "panels/SongSeek.h"
@@ -128,7 +129,7 @@ public:
     int LoadPlayList(const std::string& path);
     // Songs are being measured off this thread; their rows wait for their durations.
     bool Measuring() const {
-        return m_listReading.valid() || !m_rowsToAppend.empty() ||
+        return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
                (m_measurer && m_measurer->Busy());
     }
     // The open dialog's filter from the measuring readers' own types.
@@ -149,6 +150,9 @@ public:
     int repeatMode() const { return m_repeatMode; }
     int shuffle() const { return m_shuffle; }
     int midiSong() const { return m_midiSong; }
+    // Why playlist.dat could not be read when the panel was built; empty when it was, or when
+    // there was none.
+    const std::string& UnreadListReason() const { return m_unreadListReason; }
     int songShown() const { return m_songShown; }
     int listVisible() const { return m_listVisible; }
     bool cdBound() const { return m_cd.bound(); }
@@ -208,8 +212,14 @@ private:
     int MeasureEntry(const std::string& path, const std::string& songKey,
                      std::vector<vtn::panels::PlayListEntry>& out);
     // The songs of a play list file; those named by a path alone are measured as added files.
-    // NotAList also when it named songs and none could be taken.
+    // NotAList also when it named songs and none could be taken. An unreadable file's reason
+    // goes to `why`.
     vtn::panels::PlayListRead ReadListSongs(const std::string& path,
+                                            std::vector<vtn::panels::PlayListEntry>& out,
+                                            std::string* why = nullptr);
+    // The songs of entries read from a list file (a disc track is measured here).
+    vtn::panels::PlayListRead TakeListSongs(vtn::panels::PlayListRead read,
+                                            std::vector<vtn::panels::PlayListEntry>& listed,
                                             std::vector<vtn::panels::PlayListEntry>& out);
     int AddFolderTree(const std::string& folder, const std::string& root, int depth);
     // Appends entries; those without a duration wait in the list while they are measured off
@@ -230,7 +240,23 @@ private:
     // Tells the user that a play list gave no song.
     void ListNotRead(const std::string& path);
     static std::string CdDrive();
+    // playlist.dat as the panel is built: read here, or off this thread when it is long.
     void LoadStartList();
+    struct StartRead {
+        vtn::panels::PlayListRead result{};
+        std::vector<vtn::panels::PlayListEntry> entries;
+        std::string why;
+        bool discTracks{};  // some entries are disc tracks to be measured
+    };
+    // tell: an unreadable file is told to the user (not at the close).
+    void TakeStartList(StartRead read, bool tell);
+    // Appends the first rows of a long list now and the rest a few thousand a tick.
+    void AppendInTicks(std::vector<vtn::panels::PlayListEntry> entries);
+    // Selects the song the start list chose once its row is in (the first when it never is).
+    void ShowStartSong();
+    // The end of an audio song that gave no sound: told, then the list goes on unless every
+    // song of it in a row gave none. True when the song gave no sound.
+    bool TellSoundlessEnd();
 
     UIPlayList m_playList;
     YUIRegionWnd m_volumeGroup;
@@ -255,13 +281,21 @@ private:
     vtn::dib::Rect m_playListRect{0, 0, 336, 282};
     // The play list was not read at start: it must not be overwritten by an empty one.
     bool m_keepListFile{};
+    // Why playlist.dat, which is there, could not be read at all (too large, not a regular
+    // file, no access): it is left as it is at close.
+    std::string m_unreadListReason;
     // The list holds a disc's tracks; the user's own list waits here for the close.
     bool m_discList{};
     std::vector<vtn::panels::PlayListEntry> m_userList;
     // The MIDI file player's length of the song playing; its end is the end of the song.
     bool m_midiWasPlaying{};
     vtn::panels::SongSeek m_seek;
-    unsigned m_songsStarted{};  // PlayCurrent's starts, to tell a seek's song from a later one
+    // The playing audio song's reader, counted on its way to the output engine, and its path.
+    vtn::panels::CountingSource m_songSource;
+    std::string m_songPath;
+    unsigned m_soundlessSong{};  // the start whose song was last told to give no sound
+    int m_soundlessInARow{};     // song ends in a row that gave no sound
+    unsigned m_songsStarted{};   // PlayCurrent's starts, to tell a seek's song from a later one
     unsigned m_seekSong{};
     vtn::panels::DiscWatch m_discWatch;
     std::unique_ptr<vtn::panels::SongMeasurer> m_measurer;
@@ -279,6 +313,8 @@ private:
         std::vector<vtn::panels::PlayListEntry> entries;
     };
     std::future<ListRead> m_listReading;
+    std::future<StartRead> m_startReading;  // a long playlist.dat being read
     std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
+    int m_startSong{-1};  // the start list's song to select, waiting for its row
     std::size_t m_nextRow{};
 };

@@ -211,8 +211,6 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
             return OnOff(a.bSmoothLine == 1, "Smooth out line Mode On", "Smooth out line Mode Off");
         case kInputNotChangedStatus:
             return "Input could not be changed";
-        case kPlayListNotReadStatus:
-            return "No song could be read from the play list";
         default:
             return "";
     }

@@ -28,8 +28,6 @@ struct StatusValues {
 // A switch of the recording input that found no such input or was refused; shown with the
 // on-screen display off as well.
 constexpr int kInputNotChangedStatus = 80;
-// A play list file that was opened gave no song; shown with the on-screen display off as well.
-constexpr int kPlayListNotReadStatus = 81;
 
 // The on-screen text of a status code (empty for codes without text).
 std::string StatusText(int code, const PresetRecord& live, const AddonSettings& addon,

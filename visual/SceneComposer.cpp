@@ -173,7 +173,7 @@ int CSceneComposer::RenderViews(bool analysed) {
             DrawResponseRange(d);
             const int code = m_scene.statusCode.load();
             if (m_scene.osdOn.load() == 1 || code == 37 || code == 52 ||
-                code == kInputNotChangedStatus || code == kPlayListNotReadStatus)
+                code == kInputNotChangedStatus)
                 DrawStatusText(d);
             if (analysed && m_scene.voiceStatsOn.load() != 0) DrawVoiceInfo(d);
         }

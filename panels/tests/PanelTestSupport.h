@@ -96,6 +96,9 @@ public:
     std::string& ShapeFolder() override { return folder; }
     std::string& BackgroundFolder() override { return folder; }
     std::string& PlayListFolder() override { return folder; }
+    void ReportUnreadFile(const std::string& name, const std::string& why) override {
+        calls.push_back("unread " + name + ": " + why);
+    }
     int EnterFullScreen(int, int) override { return calls.push_back("full"), fullScreenWorks; }
     int LeaveFullScreen(int) override { return calls.push_back("leavefull"), 1; }
     int EnterVideoOutMode(int) override { return calls.push_back("vout"), 1; }

@@ -169,8 +169,23 @@ TEST(PlayListFile, RelativePathsResolveAgainstTheListsFolder) {
     ASSERT_EQ(ReadPlayListFile(folder.File("list.m3u"), read), PlayListRead::Read);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].path, folder.File("songs/a.wav"));
-    EXPECT_EQ(read[1].path, "songs/gone.wav");  // stays as written
+    // Taken beside the list too, without a look at the disk: it is passed over when played.
+    EXPECT_EQ(read[1].path, folder.File("songs/gone.wav"));
     EXPECT_EQ(read[2].path, folder.File("songs/a.wav"));
+}
+
+TEST(PlayListFile, AFileLargerThanAnyListIsRefusedUnreadWithItsReason) {
+    TempFolder folder;
+    const std::string path = folder.File("huge.m3u");
+    WriteText(path, "#EXTM3U\r\n#EXTINF:5,a\r\n/songs/a.wav\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kPlayListMaxBytes) + 1), 0);  // sparse
+    std::vector<PlayListEntry> read;
+    std::string why;
+    EXPECT_EQ(ReadPlayListFile(path, read, &why), PlayListRead::Unreadable);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(why, "too large (more than 64 MB)");
+    EXPECT_EQ(ReadPlayListFile(folder.File("absent.m3u"), read, &why), PlayListRead::Unreadable);
+    EXPECT_EQ(why, "open: No such file or directory");
 }
 
 TEST(PlayListFile, FailedWriteKeepsTheOldFileAndSaysWhy) {

@@ -3,11 +3,13 @@
 // where a test says so).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -590,6 +592,100 @@ TEST_F(PlayerTest, ThreeSongsInARowThatDoNotPlayGiveOneMessage) {
     }
 }
 
+// WAV files that open as songs but whose reader delivers nothing: one holding MPEG audio with no
+// frame in it (64 KB of zeros, four seconds by its header), and one cut right after its header
+// (a second by its header, nothing in the file).
+void WriteSoundlessWav(const std::string& path, bool compressed, bool badFrames = false) {
+    std::string fmt;
+    if (compressed) {
+        Put16(fmt, 0x55);  // MPEG layer 3
+        Put16(fmt, 2);
+        Put32(fmt, 44100);
+        Put32(fmt, 16000);
+        Put16(fmt, 1);
+        Put16(fmt, 0);
+        Put16(fmt, 12);
+        Put16(fmt, 1);
+        Put32(fmt, 2);
+        Put16(fmt, 418);
+        Put16(fmt, 1);
+        Put16(fmt, 1393);
+    } else {
+        Put16(fmt, 1);
+        Put16(fmt, 2);
+        Put32(fmt, 44100);
+        Put32(fmt, 176400);
+        Put16(fmt, 4);
+        Put16(fmt, 16);
+    }
+    const uint32_t data = compressed ? 65536 : 176400;
+    std::string file = "RIFF";
+    Put32(file, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data));
+    file += "WAVEfmt ";
+    Put32(file, static_cast<uint32_t>(fmt.size()));
+    file += fmt + "data";
+    Put32(file, data);
+    std::string frames;
+    while (badFrames && frames.size() + 417 <= data)
+        frames += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\xFF');
+    if (compressed) file += frames + std::string(data - frames.size(), '\0');
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// A song that gave no sound at all (MPEG audio with no frame, or only damaged ones; a WAV cut
+// after its header) is told as the next one starts; a song of digital silence is sound and is
+// not told; a list of nothing but songs that give none stops instead of going round.
+TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
+    enum Kind { kNoFrames, kBadFrames, kCut, kSilence };
+    const struct {
+        const char* name;
+        Kind kind;
+        int repeat;
+        bool withNext;
+    } cases[] = {
+        {"no frames.wav", kNoFrames, 0, true},
+        {"bad frames.wav", kBadFrames, 0, true},
+        {"cut.wav", kCut, 0, true},
+        {"silence.wav", kSilence, 0, true},
+        {"alone.wav", kCut, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        panel->playList().RemoveAll();
+        panel->SetRepeatMode(c.repeat);
+        const std::string song = folder.File(c.name);
+        if (c.kind == kSilence)
+            WriteSineWav(song, 0.5, 440, 0.0);
+        else
+            WriteSoundlessWav(song, c.kind != kCut, c.kind == kBadFrames);
+        if (c.kind == kCut)  // as a play list names it, with its length: it is not measured
+            panel->playList().Append({"cut", "0:01", song, ""});
+        else
+            ASSERT_EQ(panel->AddFile(song, ""), 1);
+        if (c.withNext) ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+        panel->OnFilesAdded(1, 0);
+        ASSERT_EQ(Current(), 0);
+        ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "the song did not start";
+        if (c.withNext) {
+            ASSERT_TRUE(PumpUntil([&] { return Current() == 1; }, 8000)) << "no next song";
+            EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+        } else {
+            ASSERT_TRUE(PumpUntil([] { return g_audioSourceState.load() == kSourceStopped; }, 8000))
+                << "the list went round";
+        }
+        ui::PumpMessages(300);
+        if (c.kind != kSilence) {
+            ASSERT_EQ(g_messages.size(), 1u);
+            EXPECT_EQ(g_messages[0], "This file gave no sound: " + song);
+        } else {
+            EXPECT_TRUE(g_messages.empty()) << g_messages[0];
+        }
+        panel->Stop();
+    }
+    panel->SetRepeatMode(0);
+}
+
 namespace {
 
 // A song of the test's own for the output engine: 20 s of silence whose seek waits until the
@@ -758,6 +854,75 @@ TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
     EXPECT_EQ(text, "garbage that is not a list");
 }
 
+// A long playlist.dat is read off the window's thread as the panel is built: its rows come in
+// and the song it left off at is selected once its row is there.
+TEST_F(PlayerTest, ALongPlaylistDatFillsInAndSelectsItsLastSong) {
+    panel->Destroy();
+    std::string text = "#EXTM3U\r\n";
+    for (int i = 0; i < 6000; ++i)
+        text += "#EXTINF:61,song " + std::to_string(i) + "\r\n" +
+                folder.File("songs/" + std::to_string(i) + ".wav") + "\r\n";
+    std::ofstream(folder.File("playlist.dat"), std::ios::binary) << text;
+    panel = std::make_unique<UIPlayerFrame>();
+    panel->m_dataFolder = folder.path();
+    panel->m_lastSongNumber = 5000;
+    ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    g_panel = panel.get();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+    ASSERT_EQ(panel->playList().Count(), 6000);
+    EXPECT_EQ(Current(), 5000);
+    EXPECT_EQ(panel->songBox().Name(), "song 5000");
+    EXPECT_EQ(panel->playList().Item(5999)->name, "song 5999");
+}
+
+// A playlist.dat that cannot be read at all (far too large, or no file at all but a folder)
+// gives its reason for the user and is left as it is at close, even after songs were added.
+TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsLeftAsItIsAndSaysWhy) {
+    paneltest::TestHost host;
+    const std::string song = Wav("song.wav", 1);
+    const struct {
+        const char* name;
+        bool folderInstead;
+        const char* reason;
+    } cases[] = {
+        {"larger than any list", false, "too large (more than 64 MB)"},
+        {"a folder", true, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Destroy();
+        const std::string dat = folder.File("playlist.dat");
+        std::filesystem::remove_all(dat);
+        if (c.folderInstead) {
+            ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0);
+        } else {
+            std::ofstream(dat, std::ios::binary) << "#EXTM3U\r\n#EXTINF:1,song\r\n"
+                                                 << song << "\r\n";
+            ASSERT_EQ(::truncate(dat.c_str(), (64L << 20) + 1), 0);  // sparse
+        }
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        host.calls.clear();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring() && !host.calls.empty(); }, 5000));
+        EXPECT_EQ(panel->playList().Count(), 0);
+        EXPECT_EQ(panel->UnreadListReason(), c.reason);
+        EXPECT_EQ(host.calls,
+                  std::vector<std::string>{"unread playlist.dat: " + std::string(c.reason)});
+        ASSERT_EQ(panel->AddFile(song, ""), 1);
+        panel->Destroy();
+        struct stat st {};
+        ASSERT_EQ(::lstat(dat.c_str(), &st), 0);
+        if (c.folderInstead) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+        } else {
+            EXPECT_EQ(st.st_size, (64L << 20) + 1) << "written over";
+        }
+        EXPECT_FALSE(std::filesystem::exists(dat + ".bak")) << "moved aside";
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    }
+}
+
 TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
     paneltest::TestHost host;
     panel->AddFile(Wav("kept.wav", 1), "");
@@ -775,7 +940,8 @@ TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
         {"empty", "", 0},
         {"header only", "#EXTM3U\r\n", 0},
         {"songs that are not there", "#EXTM3U\r\n/no/such/a.wav\r\nmissing.mp3\r\n", 1},
-        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n", 1},
+        // Not a song by its type: refused at once, without a look at the disk.
+        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n", 0},
         {"a list inside the list", "#EXTM3U\r\n" + folder.File("broken.m3u") + "\r\n", 0},
         {"a damaged song", "#EXTM3U\r\n" + Fixture("garbage.mp3") + "\r\n", 1},
     };

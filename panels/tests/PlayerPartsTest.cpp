@@ -87,6 +87,9 @@ TEST(PlayerNotices, OneMessageNamesTheFilesThatDidNotPlay) {
          "/m/6.mp3\n/m/7.mp3\n/m/8.mp3\n/m/9.mp3\n/m/10.mp3\nand 2 more"},
     };
     for (const Case& c : cases) EXPECT_EQ(UnplayedSongsText(c.paths), c.text);
+    EXPECT_EQ(SoundlessSongsText({"/m/a.mp3"}), "This file gave no sound: /m/a.mp3");
+    EXPECT_EQ(SoundlessSongsText({"/m/a.mp3", "/m/b.mp3"}),
+              "2 files gave no sound:\n/m/a.mp3\n/m/b.mp3");
 }
 
 TEST(PlayerNotices, AFailedSeekNamesThePlace) {

@@ -71,8 +71,8 @@ bool ParseWav(const uint8_t* data, size_t size, WavData& out, std::string& error
     return false;
 }
 
-bool ReadWav(const std::string& path, WavData& out, std::string& error) {
-    const sys::ReadResult file = sys::ReadFileSafely(path);
+bool ReadWav(const std::string& path, WavData& out, std::string& error, size_t maxBytes) {
+    const sys::ReadResult file = sys::ReadFileSafely(path, {.maxBytes = maxBytes});
     if (!file) {
         error = "cannot read " + path + " (" + file.Describe() + ")";
         return false;

@@ -14,8 +14,9 @@ struct WavData {
     std::vector<uint8_t> samples;
 };
 
-// Reads a PCM WAV file (8 or 16 bit); on failure returns false and says why in `error`.
-bool ReadWav(const std::string& path, WavData& out, std::string& error);
+// Reads a PCM WAV file (8 or 16 bit); on failure returns false and says why in `error`. A file
+// larger than maxBytes is refused before a byte of it is read, with the reason "too large".
+bool ReadWav(const std::string& path, WavData& out, std::string& error, size_t maxBytes = SIZE_MAX);
 // The same from bytes in memory.
 bool ParseWav(const uint8_t* data, size_t size, WavData& out, std::string& error);
 

@@ -202,13 +202,15 @@ protected:
     // `songs` as the list the program finds at start; the program started (on the desktop's
     // sound path once the sink is there, else on the file backend), Start pressed so the picture
     // shows, the player opened and PLAY pressed.
-    void PlayList(const std::vector<std::string>& songs) {
+    void PlayList(const std::vector<std::string>& songs,
+                  const std::vector<std::string>& extraEnv = {}) {
         std::string list = "#EXTM3U\r\n";
         for (const std::string& song : songs) list += "#EXTINF:5,song\r\n" + song + "\r\n";
         std::ofstream(copy.Dir() + "/bin/Veltrane/dat/playlist.dat", std::ios::binary) << list;
         MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
         if (HasFatalFailure()) return;
         std::vector<std::string> env = Env();
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         if (Desktop())
             env.insert(env.end(),
                        {"VTN_SOUND=", "PULSE_SERVER=" + m_pulse, "PULSE_SINK=" + m_sink});
@@ -377,6 +379,50 @@ TEST_F(PlayerHeard, InThePlaybackFileADamagedMp3PlaysWhatItHoldsAndTheNextSongFo
     ASSERT_EQ(heard.size(), 2u) << "the damaged song or the next one was not heard" << Log();
     EXPECT_NEAR(heard[0].end - heard[0].start, 2.0, 0.3) << "the damaged song's sound";
     ExpectEachSongFollowsWithinHalfASecond(heard, {"damaged MP3", "WAV"});
+}
+
+// MPEG audio damaged from its first frame (a WAV of MPEG layer 3 whose four seconds by its
+// header hold no frame): it opens as a song but gives no sound at all. Between two songs it is
+// told in a box over the window while the next song follows at once.
+TEST_F(PlayerHeard, InThePlaybackFileASongThatGivesNoSoundIsToldInABoxAndTheNextFollows) {
+    std::string a, c;
+    MakeWav("a.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &a);
+    MakeWav("c.wav", 2, {"synth", "2", "sine", "523", "gain", "-10.5"}, &c);
+    if (HasFatalFailure()) return;
+    const std::string damaged = copy.Dir() + "/damaged.wav";
+    {
+        const auto put = [](std::string& s, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+        };
+        std::string fmt;
+        for (const auto& [v, bytes] : std::vector<std::pair<uint32_t, int>>{{0x55, 2},
+                                                                            {2, 2},
+                                                                            {44100, 4},
+                                                                            {16000, 4},
+                                                                            {1, 2},
+                                                                            {0, 2},
+                                                                            {12, 2},
+                                                                            {1, 2},
+                                                                            {2, 4},
+                                                                            {418, 2},
+                                                                            {1, 2},
+                                                                            {1393, 2}})
+            put(fmt, v, bytes);
+        std::string file = "RIFF";
+        put(file, static_cast<uint32_t>(20 + fmt.size() + 65536), 4);
+        file += "WAVEfmt ";
+        put(file, static_cast<uint32_t>(fmt.size()), 4);
+        file += fmt + "data";
+        put(file, 65536, 4);
+        std::ofstream(damaged, std::ios::binary) << file << std::string(65536, '\0');
+    }
+    PlayList({a, damaged, c}, {"VTN_MESSAGE_BOX="});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Player", 20000)) << "no box" << Log();
+    const std::vector<Song> heard = Heard({440, 523}, 30000);
+    ExpectEachSongFollowsWithinHalfASecond(heard, {"WAV", "WAV after the song of no sound"});
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("could not be played"), std::string::npos)
+        << "told as a song that cannot be opened";
 }
 
 TEST_F(PlayerHeard, OnTheDesktopsSoundServerAMidiSongIsAsLoudAsAWavAndNeverClips) {

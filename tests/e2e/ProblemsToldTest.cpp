@@ -32,27 +32,6 @@ protected:
     void FindWindowAndButtons() {
         FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Print_Btn", "Voice_Exit_Btn"});
     }
-    // A box of that title on the screen, its text drawn (dark strokes on a light ground), taken
-    // with Enter; false when none came.
-    bool TakeBox(const std::string& title, int timeoutMs) {
-        Rect box;
-        unsigned long id = 0;
-        if (!server->WaitForWindow(title, timeoutMs, &box, &id, 100, 50)) return false;
-        SleepMs(300);  // drawn
-        const Picture shot = server->Grab(box);
-        int dark = 0, light = 0;
-        for (const uint32_t px : shot.pixels) {
-            const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
-            dark += sum < 150;
-            light += sum > 500;
-        }
-        EXPECT_GT(dark, 100) << "the box shows no text";
-        EXPECT_GT(light, static_cast<int>(shot.pixels.size()) / 3) << "the box is not drawn";
-        Key(id, "Return");
-        for (double end = NowMs() + 5000; server->HasWindow(title) && NowMs() < end;) SleepMs(50);
-        EXPECT_FALSE(server->HasWindow(title)) << "Enter did not close the box";
-        return true;
-    }
     std::string Read(const std::string& path) const { return ReadFile(path); }
     // The backends taken from the program folder, then the player opened: one box says so.
     void ThePlayerSaysOnceWithout(std::initializer_list<const char*> backends) {
@@ -98,6 +77,30 @@ TEST_F(ProblemsTold, AHugeSettingsFileIsNamedInABoxAndKeptAndALinkStaysALink) {
     EXPECT_TRUE(Read(Dat("directory.dat")) == huge) << "directory.dat was written over";
     EXPECT_TRUE(std::filesystem::is_symlink(Dat("option.dat"))) << "the link was replaced";
     EXPECT_NE(Read(realOptions).find("FPS\r\n"), std::string::npos) << Read(realOptions);
+}
+
+// A playlist.dat far larger than any list (sparse): the player still opens, the box names the
+// file, and the close leaves it as it was.
+TEST_F(ProblemsTold, AHugePlaylistDatIsNamedWhenThePlayerOpensAndKept) {
+    const std::string dat = Dat("playlist.dat");
+    { std::ofstream(dat, std::ios::binary | std::ios::trunc) << "#EXTM3U\r\n"; }
+    constexpr off_t kHuge = (off_t{64} << 20) + 1;
+    ASSERT_EQ(::truncate(dat.c_str(), kHuge), 0);
+    StartShowingBoxes();
+    if (HasFatalFailure()) return;
+    FindWindowAndButtons();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(TakeBox("Settings not read", 1000)) << "told at start already";
+    Rect panel;
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Settings not read", 20000)) << "no box named playlist.dat" << Log();
+    Press("Voice_Exit_Btn");
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    struct stat st {};
+    ASSERT_EQ(::stat(dat.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kHuge) << "playlist.dat was written over";
+    EXPECT_FALSE(std::filesystem::exists(dat + ".bak")) << "playlist.dat was moved aside";
 }
 
 // Without its print backend the program still runs; Print says once what is missing.

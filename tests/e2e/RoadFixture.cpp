@@ -141,6 +141,26 @@ void RoadFixture::OpenPlayer(Rect* panel) {
     SleepMs(500);
 }
 
+bool RoadFixture::TakeBox(const std::string& title, int timeoutMs) {
+    Rect box;
+    unsigned long id = 0;
+    if (!server->WaitForWindow(title, timeoutMs, &box, &id, 100, 50)) return false;
+    SleepMs(300);  // drawn
+    const Picture shot = server->Grab(box);
+    int dark = 0, light = 0;
+    for (const uint32_t px : shot.pixels) {
+        const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
+        dark += sum < 150;
+        light += sum > 500;
+    }
+    EXPECT_GT(dark, 100) << "the box shows no text";
+    EXPECT_GT(light, static_cast<int>(shot.pixels.size()) / 3) << "the box is not drawn";
+    Key(id, "Return");
+    for (double end = NowMs() + 5000; server->HasWindow(title) && NowMs() < end;) SleepMs(50);
+    EXPECT_FALSE(server->HasWindow(title)) << "Enter did not close the box";
+    return true;
+}
+
 bool RoadFixture::OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId) {
     const Rect p = Offset(preview, frameX, frameY);
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -78,6 +78,9 @@ protected:
     // The save dialog of the picture's context menu ("Save As (Add Preset)", second from its
     // end); false when it did not open after a few tries.
     bool OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId);
+    // A message box of that title on the screen, its text drawn (dark strokes on a light
+    // ground), taken with Enter; false when none came.
+    bool TakeBox(const std::string& title, int timeoutMs);
 
     ProgramCopy copy{kBinDir};
     std::string wav;

@@ -61,7 +61,6 @@ TEST(Overlays, StatusTexts) {
         {67, "Wave Mode: XP"},
         {70, ""},
         {kInputNotChangedStatus, "Input could not be changed"},
-        {kPlayListNotReadStatus, "No song could be read from the play list"},
     };
     for (const Case& c : cases) EXPECT_EQ(StatusText(c.code, p, a, v), c.text) << c.code;
     p.nRotateScr = 4;

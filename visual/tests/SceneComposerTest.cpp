@@ -190,14 +190,13 @@ TEST_F(Composer, StatusTextNeedsTheOsdExceptForHelpRangeAndInputNotices) {
     EXPECT_EQ(font.lines[0].colour, 0xFF00FFDEu);
     font.lines.clear();
     scene.osdOn = 0;
-    for (int code : {37, 52, kInputNotChangedStatus, kPlayListNotReadStatus}) {
+    for (int code : {37, 52, kInputNotChangedStatus}) {
         scene.statusCode = code;
         composer.RenderFrame();
     }
-    ASSERT_EQ(font.lines.size(), 4u);
+    ASSERT_EQ(font.lines.size(), 3u);
     EXPECT_EQ(font.lines[0].text, "Help Mode Off");
     EXPECT_EQ(font.lines[2].text, "Input could not be changed");
-    EXPECT_EQ(font.lines[3].text, "No song could be read from the play list");
 }
 
 TEST_F(Composer, MovedPictureLabelsFollowThePanningPoint) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/sound/WavFile.h"
 #include "platform/sound/tests/TestFolder.h"
@@ -85,6 +87,22 @@ TEST(WavFile, WriterKeepsTheHeaderValidAfterEveryAppend) {
 
 // A folder or a FIFO in place of a sound file is an error to report, not an exception that ends
 // the program or an open that waits for a writer.
+TEST(WavFile, AFileOverTheLimitIsRefusedUnread) {
+    const std::string path = vtn::sound::testing::TestFolder() + "long.wav";
+    const std::vector<uint8_t> bytes = Wave(1, 2, 44100, 16, {1, 0, 2, 0});
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);  // sparse; the chunk sizes ignore the tail
+    WavData wav;
+    std::string error;
+    EXPECT_FALSE(ReadWav(path, wav, error, (1 << 20) - 1));
+    EXPECT_NE(error.find("(too large)"), std::string::npos) << error;
+    EXPECT_TRUE(ReadWav(path, wav, error, 1 << 20)) << error;
+    EXPECT_EQ(wav.samples.size(), 4u);
+}
+
 TEST(WavFile, ANonFileInItsPlaceIsAnErrorNotACrashOrAHang) {
     const std::string folder = vtn::sound::testing::TestFolder();
     const std::string dir = folder + "dir.wav";
