@@ -878,49 +878,58 @@ TEST_F(PlayerTest, ALongPlaylistDatFillsInAndSelectsItsLastSong) {
 // A playlist.dat that cannot be read at all (far too large, or no file at all but a folder)
 // gives its reason for the user and is left as it is at close, even after songs were added.
 TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsLeftAsItIsAndSaysWhy) {
-    paneltest::TestHost host;
     const std::string song = Wav("song.wav", 1);
-    const struct {
-        const char* name;
-        bool folderInstead;
-        const char* reason;
-    } cases[] = {
-        {"larger than any list", false, "too large (more than 64 MB)"},
-        {"a folder", true, "not a regular file"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        panel->Destroy();
-        const std::string dat = folder.File("playlist.dat");
-        std::filesystem::remove_all(dat);
-        if (c.folderInstead) {
-            ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0);
-        } else {
-            std::ofstream(dat, std::ios::binary) << "#EXTM3U\r\n#EXTINF:1,song\r\n"
-                                                 << song << "\r\n";
-            ASSERT_EQ(::truncate(dat.c_str(), (64L << 20) + 1), 0);  // sparse
+    const std::string dat = folder.File("playlist.dat");
+    {
+        // The panels made here draw with the host's skin pictures: each is gone before the host is.
+        paneltest::TestHost host;
+        const struct {
+            const char* name;
+            bool folderInstead;
+            const char* reason;
+        } cases[] = {
+            {"larger than any list", false, "too large (more than 64 MB)"},
+            {"a folder", true, "not a regular file"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            panel->Destroy();
+            std::filesystem::remove_all(dat);
+            if (c.folderInstead) {
+                ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0);
+            } else {
+                std::ofstream(dat, std::ios::binary) << "#EXTM3U\r\n#EXTINF:1,song\r\n"
+                                                     << song << "\r\n";
+                ASSERT_EQ(::truncate(dat.c_str(), (64L << 20) + 1), 0);  // sparse
+            }
+            panel = std::make_unique<UIPlayerFrame>();
+            panel->m_dataFolder = folder.path();
+            g_panel = panel.get();
+            host.calls.clear();
+            ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+            ASSERT_TRUE(
+                PumpUntil([&] { return !panel->Measuring() && !host.calls.empty(); }, 5000));
+            EXPECT_EQ(panel->playList().Count(), 0);
+            EXPECT_EQ(panel->UnreadListReason(), c.reason);
+            EXPECT_EQ(host.calls,
+                      std::vector<std::string>{"unread playlist.dat: " + std::string(c.reason)});
+            ASSERT_EQ(panel->AddFile(song, ""), 1);
+            panel->Destroy();
+            struct stat st {};
+            ASSERT_EQ(::lstat(dat.c_str(), &st), 0);
+            if (c.folderInstead) {
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+            } else {
+                EXPECT_EQ(st.st_size, (64L << 20) + 1) << "written over";
+            }
+            EXPECT_FALSE(std::filesystem::exists(dat + ".bak")) << "moved aside";
         }
-        panel = std::make_unique<UIPlayerFrame>();
-        panel->m_dataFolder = folder.path();
-        host.calls.clear();
-        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
-        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring() && !host.calls.empty(); }, 5000));
-        EXPECT_EQ(panel->playList().Count(), 0);
-        EXPECT_EQ(panel->UnreadListReason(), c.reason);
-        EXPECT_EQ(host.calls,
-                  std::vector<std::string>{"unread playlist.dat: " + std::string(c.reason)});
-        ASSERT_EQ(panel->AddFile(song, ""), 1);
-        panel->Destroy();
-        struct stat st {};
-        ASSERT_EQ(::lstat(dat.c_str(), &st), 0);
-        if (c.folderInstead) {
-            EXPECT_TRUE(S_ISDIR(st.st_mode));
-        } else {
-            EXPECT_EQ(st.st_size, (64L << 20) + 1) << "written over";
-        }
-        EXPECT_FALSE(std::filesystem::exists(dat + ".bak")) << "moved aside";
-        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
     }
+    std::filesystem::remove_all(dat);
+    panel = std::make_unique<UIPlayerFrame>();
+    panel->m_dataFolder = folder.path();
+    ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    g_panel = panel.get();
 }
 
 TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
