@@ -992,4 +992,29 @@ TEST_F(PlayerOnADesktop, ThreeSongsThatDoNotPlayAreToldOnceAndTheNextPlays) {
     program.Stop();
 }
 
+// An Ogg whose second stream shares the first one's serial breaks where the second begins: the
+// song plays the sound before the break, ends there, and the next song follows.
+TEST_F(PlayerOnADesktop, AnOggBrokenPartWayPlaysWhatItHoldsAndTheNextFollows) {
+    std::string e, low, broken, tone;
+    MakeWav("e.wav", 2, {"synth", "3", "sine", "659", "vol", "0.5"}, &e);
+    MakeWav("low.wav", 2, {"synth", "20", "sine", "200", "vol", "0.5"}, &low);
+    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    MakeChainedOgg(e, low, &broken, true);
+    if (HasFatalFailure()) return;
+    std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:3,broken\r\n"
+                                                              << broken << "\r\n#EXTINF:30,a\r\n"
+                                                              << tone << "\r\n";
+
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    Click("PLAY_Btn", panel);
+    EXPECT_TRUE(WaitForHz(659, 10000)) << "the sound before the break was not played" << Log();
+    EXPECT_TRUE(WaitForHz(440, 15000)) << "the song after it did not follow" << Log();
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("could not be played"), std::string::npos)
+        << Log();
+    program.Stop();
+}
+
 }  // namespace

@@ -63,15 +63,16 @@ void RoadFixture::MakeTone(const std::string& name, int seconds, int hz, const s
 }
 
 void RoadFixture::MakeChainedOgg(const std::string& first, const std::string& second,
-                                 std::string* path) {
+                                 std::string* path, bool oneSerial) {
     *path = copy.Dir() + "/chained.ogg";
     // Serials of their own: two encodes in one second can otherwise share one, and the file then
     // is no chain but one broken stream.
     ASSERT_EQ(
         RunTool({"oggenc", "-Q", "-s", "1001", "-o", copy.Dir() + "/first.ogg", first}, {}, 30000),
         0);
-    ASSERT_EQ(RunTool({"oggenc", "-Q", "-s", "2002", "-o", copy.Dir() + "/second.ogg", second}, {},
-                      30000),
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-s", oneSerial ? "1001" : "2002", "-o",
+                       copy.Dir() + "/second.ogg", second},
+                      {}, 30000),
               0);
     std::ofstream(*path, std::ios::binary)
         << ReadFile(copy.Dir() + "/first.ogg") << ReadFile(copy.Dir() + "/second.ogg");

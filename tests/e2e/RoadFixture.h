@@ -52,8 +52,10 @@ protected:
     void MakeTone(const std::string& name, int seconds, int hz, const std::string& gain,
                   std::string* path);
     // "chained.ogg" in the copy's folder: the two WAVs encoded by oggenc, one stream after the
-    // other.
-    void MakeChainedOgg(const std::string& first, const std::string& second, std::string* path);
+    // other. With `oneSerial` both streams get the same serial, so the file is no chain but one
+    // stream broken where the second begins.
+    void MakeChainedOgg(const std::string& first, const std::string& second, std::string* path,
+                        bool oneSerial = false);
     void StartProgram();
     void StartProgram(const std::vector<std::string>& argv);
     // The main window (at 1124 x 768 with `checkSize`), the pointer moved off it, and the voice

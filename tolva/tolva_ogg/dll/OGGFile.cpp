@@ -200,9 +200,11 @@ bool OggReader::read(void* destination, uint bytes, uint* delivered) {
         int bitstream = 0;
         long n = ov_read(&m_vorbis, out + sum, static_cast<int>(bytes - sum), kLittleEndian,
                          kWordSize, kSigned, &bitstream);
-        if (n < 0) return false;
+        // Damage in the file (a hole, a bad page): what decoded before it plays, and the song
+        // ends there rather than going on with whatever the decoder makes of the rest.
+        if (n < 0) DebugTrace("ov_read failed (%ld) after %u bytes\n", n, sum);
         // The end, or the next logical stream of a chained file, whose sound is not ours.
-        if (n == 0 || bitstream != 0) {
+        if (n <= 0 || bitstream != 0) {
             m_eof = true;
             break;
         }

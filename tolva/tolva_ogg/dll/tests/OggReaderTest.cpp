@@ -62,6 +62,23 @@ TEST_F(OggReader, ChainedFileEndsAfterItsFirstStream) {
     EXPECT_TRUE(all == tone);
 }
 
+// Damage part way (here a second stream under the first one's serial): the sound before it plays
+// to its last sample, and the song ends there as a song does instead of failing its read.
+TEST_F(OggReader, DamagePartWayEndsTheSongAfterTheSoundBeforeIt) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/tone.ogg").c_str()));
+    const std::vector<uint8_t> tone = m.ReadAll(object, 8192);
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/one_serial.ogg").c_str()));
+    std::vector<uint8_t> all;
+    std::vector<uint8_t> b(8192);
+    for (int reads = 0; !m.isEof(object) && reads < 10000; ++reads) {
+        uint got = 0;
+        ASSERT_TRUE(m.read(object, b.data(), 8192, &got)) << "after " << all.size() << " bytes";
+        all.insert(all.end(), b.begin(), b.begin() + got);
+    }
+    EXPECT_TRUE(m.isEof(object));
+    EXPECT_TRUE(all == tone) << all.size() << " bytes against " << tone.size();
+}
+
 TEST_F(OggReader, SeekContinuesAtThatPosition) {
     ASSERT_TRUE(m.openFile(object, (kFixtures + "/sweep.ogg").c_str()));
     std::vector<uint8_t> all = m.ReadAll(object, 16384);
