@@ -103,7 +103,7 @@ fi
 
 if [[ $mode != quick ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVTN_SANITIZE=ON -DVTN_FUZZ=ON >/dev/null
+    -DVTN_SANITIZE=ON -DVTN_FUZZ=ON -DVTN_BENCH=OFF >/dev/null
   build build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
