@@ -110,9 +110,7 @@ if [[ $mode != quick ]]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_groups build-asan unit
   # Full screen once more with the sanitizer build's program (the test starts its own X server).
-  # Like the gui group, it drives a whole program through an X server: a failure runs again. The
-  # Max button's case loses its full screen about one run in three under the sanitizer (never in
-  # the plain build), so it gets two more tries.
+  # Like the gui group, it drives a whole program through an X server: a failure runs once more.
   echo "== build-asan: full screen end to end"
   full_screen() {  # junit file
     GTEST_FILTER='Ways/FullScreen.*:MainRoad.StartOption*' \
@@ -121,10 +119,7 @@ if [[ $mode != quick ]]; then
   }
   if ! full_screen times-fullscreen.xml; then
     echo "== build-asan: full screen end to end once more"
-    if ! full_screen times-fullscreen-again.xml; then
-      echo "== build-asan: full screen end to end a last time"
-      full_screen times-fullscreen-last.xml || failed=1
-    fi
+    full_screen times-fullscreen-again.xml || failed=1
   fi
   # Each fuzz target runs its full time on one core; as many run side by side as there are cores.
   fuzz_failed=$(mktemp)

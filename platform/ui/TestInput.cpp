@@ -1,6 +1,7 @@
 #include "platform/ui/TestInput.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -74,6 +75,24 @@ bool Mouse(MouseAction action, Point screen, Button button) {
 
 bool Click(Point screen, Button button) {
     return Mouse(MouseAction::Press, screen, button) && Mouse(MouseAction::Release, screen, button);
+}
+
+bool MouseReportedTo(WindowHandle window, MouseAction action, Point screen, Button button) {
+    QWidget* target = WindowAccess::WidgetOf(window);
+    if (!target) return false;
+    const QPointF global(screen.x, screen.y);
+    const Qt::MouseButton b = QtButton(button);
+    const QEvent::Type type = action == MouseAction::Move      ? QEvent::MouseMove
+                              : action == MouseAction::Press   ? QEvent::MouseButtonPress
+                              : action == MouseAction::Release ? QEvent::MouseButtonRelease
+                                                               : QEvent::MouseButtonDblClick;
+    const Qt::MouseButton changed = action == MouseAction::Move ? Qt::NoButton : b;
+    const Qt::MouseButtons held = action == MouseAction::Press || action == MouseAction::DoubleClick
+                                      ? Qt::MouseButtons(b)
+                                      : Qt::MouseButtons();
+    QMouseEvent e(type, target->mapFromGlobal(global), global, changed, held, Modifiers());
+    QApplication::sendEvent(target, &e);
+    return true;
 }
 
 bool Wheel(Point screen, int delta) {

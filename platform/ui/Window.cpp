@@ -38,6 +38,22 @@ WindowHandle g_foreground{};
 QPoint g_lastMouse;
 std::vector<WindowHandle> g_zOrder;  // top-level windows, front to back
 
+// A press that came to a window which no longer held the pointer went to the window under it:
+// its release follows it there (nowhere when none of ours was under it).
+struct StrayPress {
+    bool pending{};
+    WindowHandle target{};
+} g_strayPress;
+
+bool IsButtonDown(std::uint32_t message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+           message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK;
+}
+
+bool IsButtonUp(std::uint32_t message) {
+    return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+}
+
 WindowHandle Register(Window* w) {
     std::lock_guard lock(g_registryMutex);
     g_nextId += 0x10;
@@ -180,9 +196,22 @@ void WindowWidget::paintEvent(QPaintEvent* e) {
 void WindowWidget::Mouse(QMouseEvent* e, std::uint32_t message) {
     e->accept();
     if (!m_owner) return;
-    const WindowHandle target = WindowAccess::Lookup(g_capture) ? g_capture : m_owner->Handle();
+    const bool captured = WindowAccess::Lookup(g_capture) != nullptr;
+    WindowHandle target = captured ? g_capture : m_owner->Handle();
     const QPoint global = e->globalPosition().toPoint();
     g_lastMouse = global;
+    // The window system reports the pointer to the window that took it until the release
+    // reaches the server, so on a busy program a press on another window can still come here
+    // after the capture ended. Without a capture it belongs to the window under the pointer.
+    const bool stray = !captured && !rect().contains(e->position().toPoint());
+    if (IsButtonDown(message)) {
+        g_strayPress = {stray, stray ? WindowFromPoint({global.x(), global.y()}) : nullptr};
+        if (stray) target = g_strayPress.target;
+    } else if (IsButtonUp(message)) {
+        if (g_strayPress.pending && stray) target = g_strayPress.target;
+        g_strayPress = {};
+    }
+    if (!target) return;
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
         const WindowHandle top = GetTopLevel(target);
         RaiseTopLevel(top);

@@ -2,6 +2,7 @@
 // with two screens), the voice information drawn over the picture, and the help pages shown
 // until the first Start. The program runs from its own folder and is looked at on the screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,11 +96,14 @@ protected:
         RoadFixture::FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Max_Btn"});
     }
 
-    HueSummary WaitForHue(const Rect& area, int hue, int timeoutMs) {
+    // `dominant`: the share of the coloured pixels that must be near `hue`.
+    HueSummary WaitForHue(const Rect& area, int hue, int timeoutMs, double dominant = 0.0) {
         HueSummary s;
         for (const double end = NowMs() + timeoutMs; NowMs() < end;) {
             s = SummariseHues(server->Grab(area));
-            if (s.colouredShare >= 0.01 && HueDistance(s.hue, hue) <= 20) break;
+            if (s.colouredShare >= 0.01 && HueDistance(s.hue, hue) <= 20 &&
+                s.dominantShare >= dominant)
+                break;
             SleepMs(250);
         }
         return s;
@@ -164,10 +168,13 @@ protected:
         EXPECT_TRUE(FindVoiceFrame(*server, copy, back, 15000, &x, &y)) << Log();
     }
 
+    // The tone's colour leads the picture: the intro's wheel of all colours, shown while a slow
+    // program still starts, has it too but only as one of twelve.
     void StartVoice() {
         Press("Voice_StartStop_Btn");
-        const HueSummary s = WaitForHue(Offset(preview, frameX, frameY), ToneHue(), 15000);
+        const HueSummary s = WaitForHue(Offset(preview, frameX, frameY), ToneHue(), 15000, 0.6);
         ASSERT_LE(HueDistance(s.hue, ToneHue()), 20) << "no tone colour after Start" << Log();
+        ASSERT_GE(s.dominantShare, 0.6) << "the tone colour does not lead the picture" << Log();
     }
 
     // The program started on its own screen and the voice started: the live picture.
@@ -232,11 +239,40 @@ protected:
         cover.Stop();
     }
 
+    // A click on `button` while the program is busy (stopped), the pointer having rested on
+    // `resting` until its hover face showed: that button holds the pointer then, and the window
+    // system reports the click to it until the program answers again.
+    void PressWhileBusy(const std::string& button, const std::string& resting) {
+        const Rect rest = OnScreen(resting);
+        const Picture before = server->Grab(rest);
+        // Off the centre a click went to: a pointer back where the program last saw it is no
+        // move to it.
+        ASSERT_TRUE(
+            server->MovePointer(rest.left + rest.Width() / 4, rest.top + rest.Height() / 3));
+        double lit = 0.0;
+        for (const double end = NowMs() + 10000; lit < 0.1 && NowMs() < end; SleepMs(50))
+            lit = DifferingShare(server->Grab(rest), before, 24);
+        ASSERT_GE(lit, 0.1) << resting << " shows no hover face" << Log();
+        ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+        const Rect r = OnScreen(button);
+        const bool clicked = server->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        MovePointerOff();
+        SleepMs(500);
+        kill(program.Pid(), SIGCONT);
+        ASSERT_TRUE(clicked) << button;
+    }
+
     unsigned long fullScreenId{};
     int screenW{kScreenW}, screenH{kScreenH};
 };
 
-enum class Way { AltEnterBeforeStart, AltEnterAfterStart, MaxButtonAfterStart, TwoScreens };
+enum class Way {
+    AltEnterBeforeStart,
+    AltEnterAfterStart,
+    MaxButtonAfterStart,
+    MaxButtonWhileBusy,
+    TwoScreens
+};
 
 class FullScreen : public MainRoad, public ::testing::WithParamInterface<Way> {};
 
@@ -252,6 +288,8 @@ TEST_P(FullScreen, CoversTheScreenAndEscapeReturnsToTheWindow) {
     if (HasFatalFailure()) return;
     if (way == Way::MaxButtonAfterStart)
         Press("Voice_Max_Btn");
+    else if (way == Way::MaxButtonWhileBusy)
+        PressWhileBusy("Voice_Max_Btn", "Voice_StartStop_Btn");
     else
         Key(windowId, "alt+Return");
     ExpectFullScreen(false);
@@ -284,7 +322,8 @@ TEST_F(MainRoad, SavingThePictureInFullScreenKeepsTheProgramRunning) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, FullScreen,
                          ::testing::Values(Way::AltEnterBeforeStart, Way::AltEnterAfterStart,
-                                           Way::MaxButtonAfterStart, Way::TwoScreens),
+                                           Way::MaxButtonAfterStart, Way::MaxButtonWhileBusy,
+                                           Way::TwoScreens),
                          [](const auto& info) {
                              switch (info.param) {
                                  case Way::AltEnterBeforeStart:
@@ -293,6 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, FullScreen,
                                      return "AltEnterAfterStart";
                                  case Way::MaxButtonAfterStart:
                                      return "MaxButtonAfterStart";
+                                 case Way::MaxButtonWhileBusy:
+                                     return "MaxButtonWhileTheProgramIsBusy";
                                  case Way::TwoScreens:
                                      return "OnTheFirstOfTwoScreens";
                              }

@@ -165,6 +165,67 @@ TEST(Windows, CaptureTakesEveryMouseMessageUntilReleased) {
     EXPECT_FALSE(parent.Of(WM_MOUSEMOVE).empty());
 }
 
+// Two buttons side by side on a frame; the first is the one the window system reports the
+// pointer to.
+struct TwoButtons {
+    Recorder frame, held, other;
+    bool Create() {
+        return frame.Create(Popup({0, 0, 200, 100})) &&
+               held.Create(Child(frame.Handle(), {10, 10, 30, 30})) &&
+               other.Create(Child(frame.Handle(), {100, 10, 130, 30}));
+    }
+    // A press and its release, both reported to `held`.
+    bool ClickReportedToHeld(Point press, Point release) {
+        return input::MouseReportedTo(held.Handle(), input::MouseAction::Press, press) &&
+               input::MouseReportedTo(held.Handle(), input::MouseAction::Release, release);
+    }
+};
+
+// A busy program reads a press late: the window system may have reported it to a button that
+// still held the pointer then (its hover capture), though the press was over another button.
+// Read after that capture ended, the press and its release belong to the window under them.
+TEST(Windows, APressReportedToAWindowThatLetThePointerGoReachesTheWindowUnderIt) {
+    TwoButtons w;
+    ASSERT_TRUE(w.Create());
+    Settle();
+    ASSERT_EQ(GetCapture(), nullptr);
+    ASSERT_TRUE(w.ClickReportedToHeld({115, 15}, {115, 15}));
+    EXPECT_TRUE(w.held.Of(WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(w.held.Of(WM_LBUTTONUP).empty());
+    ASSERT_EQ(w.other.Of(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(PointFromLParam(w.other.Of(WM_LBUTTONDOWN)[0].l), (Point{15, 5}));
+    EXPECT_EQ(w.other.Of(WM_LBUTTONUP).size(), 1u);
+    EXPECT_TRUE(w.frame.Of(WM_LBUTTONDOWN).empty());
+
+    // Over none of the program's windows: no window of it takes the click.
+    ASSERT_TRUE(w.ClickReportedToHeld({500, 400}, {500, 400}));
+    EXPECT_TRUE(w.held.Of(WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(w.held.Of(WM_LBUTTONUP).empty());
+    EXPECT_EQ(w.other.Of(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_TRUE(w.frame.Of(WM_LBUTTONDOWN).empty());
+}
+
+// What stays with the window it is reported to: every press while it holds the capture, and the
+// release, away from it, of a press made on it.
+TEST(Windows, ThePressesOfAWindowHoldingThePointerAndItsOwnReleasesStayWithIt) {
+    TwoButtons w;
+    ASSERT_TRUE(w.Create());
+    Settle();
+    SetCapture(w.held.Handle());
+    ASSERT_TRUE(input::MouseReportedTo(w.held.Handle(), input::MouseAction::Press, {115, 15}));
+    ReleaseCapture();
+    ASSERT_TRUE(input::MouseReportedTo(w.held.Handle(), input::MouseAction::Release, {115, 15}));
+    ASSERT_EQ(w.held.Of(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(PointFromLParam(w.held.Of(WM_LBUTTONDOWN)[0].l), (Point{105, 5}));
+    EXPECT_EQ(w.held.Of(WM_LBUTTONUP).size(), 1u);
+
+    ASSERT_TRUE(w.ClickReportedToHeld({15, 15}, {115, 15}));
+    EXPECT_EQ(w.held.Of(WM_LBUTTONDOWN).size(), 2u);
+    EXPECT_EQ(w.held.Of(WM_LBUTTONUP).size(), 2u);
+    EXPECT_TRUE(w.other.Of(WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(w.other.Of(WM_LBUTTONUP).empty());
+}
+
 TEST(Windows, MouseLeaveComesOnceAfterTracking) {
     Recorder parent, child;
     ASSERT_TRUE(parent.Create(Popup({0, 0, 200, 100})));
