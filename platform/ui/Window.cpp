@@ -205,7 +205,13 @@ void WindowWidget::Mouse(QMouseEvent* e, std::uint32_t message) {
     // after the capture ended. Without a capture it belongs to the window under the pointer.
     const bool stray = !captured && !rect().contains(e->position().toPoint());
     if (IsButtonDown(message)) {
-        g_strayPress = {stray, stray ? WindowFromPoint({global.x(), global.y()}) : nullptr};
+        WindowHandle under = stray ? WindowFromPoint({global.x(), global.y()}) : nullptr;
+        // Not to a window a box or its owner has disabled, as a press made there would not be.
+        const WindowWidget* widget = WindowAccess::WidgetOf(under);
+        if (widget == nullptr || !widget->isEnabled() ||
+            QApplication::activeModalWidget() != nullptr)
+            under = nullptr;
+        g_strayPress = {stray, under};
         if (stray) target = g_strayPress.target;
     } else if (IsButtonUp(message)) {
         if (g_strayPress.pending && stray) target = g_strayPress.target;

@@ -203,6 +203,13 @@ TEST(Windows, APressReportedToAWindowThatLetThePointerGoReachesTheWindowUnderIt)
     EXPECT_TRUE(w.held.Of(WM_LBUTTONUP).empty());
     EXPECT_EQ(w.other.Of(WM_LBUTTONDOWN).size(), 1u);
     EXPECT_TRUE(w.frame.Of(WM_LBUTTONDOWN).empty());
+
+    // Over a window that is disabled, as a click made there would not, it acts on nothing.
+    EnableWindow(w.other.Handle(), false);
+    ASSERT_TRUE(w.ClickReportedToHeld({115, 15}, {115, 15}));
+    EXPECT_EQ(w.other.Of(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_TRUE(w.held.Of(WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(w.frame.Of(WM_LBUTTONDOWN).empty());
 }
 
 // What stays with the window it is reported to: every press while it holds the capture, and the
