@@ -38,9 +38,10 @@ struct DeviceGl {
     GLuint scaledColour{};
     uint32_t scaledWidth{}, scaledHeight{};
     // What trial draws go to instead of the device's targets, by format and size: the renderer
-    // builds a draw's code only when some of it lands inside the target.
+    // builds a draw's code only when some of it lands inside the target. A texture holds its
+    // level only weakly: the stand-in's texture is kept, or it has no storage to draw into.
     using TrialKey = std::tuple<uint32_t, uint32_t, uint32_t>;
-    std::map<TrialKey, std::shared_ptr<Surface>> trialTargets;
+    std::map<TrialKey, std::pair<std::shared_ptr<Texture>, std::shared_ptr<Surface>>> trialTargets;
     std::map<TrialKey, std::shared_ptr<Surface>> trialDepths;
 };
 
@@ -998,9 +999,9 @@ Surface* Device::DrawTarget() {
     if (!m_trial) return m_renderTarget.get();
     const SurfaceDesc desc = m_renderTarget->GetDesc();
     const Format format = desc.format;
-    auto& t = m_gl->trialTargets[{uint32_t(format), desc.width, desc.height}];
+    auto& [texture, t] = m_gl->trialTargets[{uint32_t(format), desc.width, desc.height}];
     if (!t) {
-        auto texture =
+        texture =
             Texture::Make(desc.width, desc.height, 1, kUsageRenderTarget, format, Pool::Default);
         if (texture) texture->GetSurfaceLevel(0, &t);
         if (!t) return nullptr;
