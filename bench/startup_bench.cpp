@@ -423,10 +423,13 @@ bool MeasureStart(const ProgramCopy& copy, XServer& server, const std::vector<st
 void PrintSteps(const std::string& log, const StartTimes& t) {
     std::istringstream lines(log);
     bool started = false;
+    double handled = -1;  // when the press reached the Start handler, from the click tool's start
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.rfind(" at ");
         if (line.rfind("step: ", 0) == 0 && at != std::string::npos) {
             const std::string what = line.substr(6, at - 6);
+            if (!started && what == "Start pressed")
+                handled = std::atof(line.c_str() + at + 4) - t.pressedAt;
             started = started || what == "Start pressed";
             if (started)
                 std::printf("    %-28s %7.1f ms\n", what.c_str(),
@@ -438,6 +441,9 @@ void PrintSteps(const std::string& log, const StartTimes& t) {
     }
     std::printf("    %-28s %7.1f ms (click tool %.1f ms, %d looks of %.1f ms)\n",
                 "coloured picture seen", t.picture, t.clickMs, t.looks, t.lookMs);
+    // The program's own part: from its Start handler on, without the click tool's start.
+    if (handled >= 0)
+        std::printf("    %-28s %7.1f ms\n", "seen after the Start handler", t.picture - handled);
 }
 
 double Median(std::vector<double> v) {

@@ -38,9 +38,11 @@ struct DeviceGl {
     GLuint scaledColour{};
     uint32_t scaledWidth{}, scaledHeight{};
     // What trial draws go to instead of the device's targets, by format and size: the renderer
-    // builds a draw's code only when some of it lands inside the target.
+    // builds a draw's code only when some of it lands inside the target. A texture holds its
+    // level only weakly: the stand-in's texture is kept, or it has no storage to draw into.
+    // The stand-ins are smaller than their targets (kTrialShrink), the draws scaled to them.
     using TrialKey = std::tuple<uint32_t, uint32_t, uint32_t>;
-    std::map<TrialKey, std::shared_ptr<Surface>> trialTargets;
+    std::map<TrialKey, std::pair<std::shared_ptr<Texture>, std::shared_ptr<Surface>>> trialTargets;
     std::map<TrialKey, std::shared_ptr<Surface>> trialDepths;
 };
 
@@ -166,6 +168,13 @@ double NowMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Trial draws go to stand-ins this many times smaller each way, with the viewport and scissor
+// scaled alike: the renderer's code does not depend on the target's size, the pixel work does.
+constexpr uint32_t kTrialShrink = 4;
+uint32_t Shrunk(uint32_t n) {
+    return std::max(1u, n / kTrialShrink);
 }
 
 // A first draw builds the renderer's code for its variant: the trace says what that cost.
@@ -766,7 +775,11 @@ Result Device::PrepareDraw(PrimitiveType type) {
     BindTarget();
     AttachTarget(*m_gl, *target, DrawDepth());
     const Viewport& vp = s.viewport;
-    glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
+    if (m_trial)
+        glViewport(GLint(vp.x / kTrialShrink), GLint(vp.y / kTrialShrink),
+                   GLsizei(Shrunk(vp.width)), GLsizei(Shrunk(vp.height)));
+    else
+        glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
     glDepthRange(vp.minZ, vp.maxZ);
     glUseProgram(program->program);
 
@@ -882,7 +895,12 @@ Result Device::PrepareDraw(PrimitiveType type) {
         // Target rows are top first in GL as well.
         const Rect& sc = s.scissor;
         glEnable(GL_SCISSOR_TEST);
-        glScissor(sc.left, sc.top, sc.right - sc.left, sc.bottom - sc.top);
+        if (m_trial)
+            glScissor(sc.left / int32_t(kTrialShrink), sc.top / int32_t(kTrialShrink),
+                      std::max(1, (sc.right - sc.left) / int32_t(kTrialShrink)),
+                      std::max(1, (sc.bottom - sc.top) / int32_t(kTrialShrink)));
+        else
+            glScissor(sc.left, sc.top, sc.right - sc.left, sc.bottom - sc.top);
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
@@ -998,10 +1016,10 @@ Surface* Device::DrawTarget() {
     if (!m_trial) return m_renderTarget.get();
     const SurfaceDesc desc = m_renderTarget->GetDesc();
     const Format format = desc.format;
-    auto& t = m_gl->trialTargets[{uint32_t(format), desc.width, desc.height}];
+    auto& [texture, t] = m_gl->trialTargets[{uint32_t(format), desc.width, desc.height}];
     if (!t) {
-        auto texture =
-            Texture::Make(desc.width, desc.height, 1, kUsageRenderTarget, format, Pool::Default);
+        texture = Texture::Make(Shrunk(desc.width), Shrunk(desc.height), 1, kUsageRenderTarget,
+                                format, Pool::Default);
         if (texture) texture->GetSurfaceLevel(0, &t);
         if (!t) return nullptr;
     }
@@ -1013,7 +1031,8 @@ Surface* Device::DrawDepth() {
     const SurfaceDesc desc = m_depthSurface->GetDesc();
     const Format format = desc.format;
     auto& d = m_gl->trialDepths[{uint32_t(format), desc.width, desc.height}];
-    if (!d && Failed(CreateDepthStencilSurface(desc.width, desc.height, format, &d)))
+    if (!d &&
+        Failed(CreateDepthStencilSurface(Shrunk(desc.width), Shrunk(desc.height), format, &d)))
         return nullptr;
     return d.get();
 }

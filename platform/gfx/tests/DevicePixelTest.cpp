@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/gfx/DrawingPass.h"
+#include "platform/gfx/GlContext.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
 
 using namespace vtn::gfx;
@@ -737,6 +738,38 @@ TEST_F(DevicePixels, TrialDrawsReadyTheirVariantsAndChangeNothing) {
     EXPECT_NE(ReadPixels(*device, targetSurface), targetBefore);
     device->SetRenderTarget(0, back);
     EXPECT_NE(ReadBack(*device)[0], kBlue);
+}
+
+// A trial draw builds the code of the real draw only if it lands in a target of the same format:
+// its stand-in has storage to draw into, in the target's format.
+TEST_F(DevicePixels, TrialDrawsLandInAStandInOfTheTargetsFormat) {
+    device = MakeDevice(0, 0, true);
+    ASSERT_TRUE(device);
+    std::shared_ptr<Surface> back;
+    device->GetBackBuffer(&back);
+    device->BeginTrial();
+    DrawQuad(0, 0, 16, 16, kGreen);
+    detail::ContextScope scope;
+    ASSERT_TRUE(scope.Ok());
+    EXPECT_EQ(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    GLint type = 0, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    EXPECT_EQ(type, GL_TEXTURE) << "the draw had no colour target";
+    ASSERT_NE(name, 0);
+    auto level = [](GLuint texture, GLenum what) {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, what, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    };
+    EXPECT_GT(level(GLuint(name), GL_TEXTURE_WIDTH), 0) << "the stand-in has no storage";
+    EXPECT_EQ(GLenum(level(GLuint(name), GL_TEXTURE_INTERNAL_FORMAT)),
+              detail::GlFormatOf(back->GetDesc().format).internal);
+    device->EndTrial();
 }
 
 // Present ------------------------------------------------------------------------------------
