@@ -1,6 +1,7 @@
 // The synthesizer's stream of its own on a null sink of the private PulseAudio server that
 // tests/with-services.sh starts, its monitor recorded: a busy desktop holds the rendering thread
-// back now and then, and what the server already holds must carry the sound over that.
+// back now and then, and what the server already holds must carry the sound over that; yet what
+// lies rendered ahead is dropped at once when it is not to be heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,9 +49,12 @@ protected:
             m_recording);
     }
 
-    // The longest run of digital silence between the first and the last sound recorded, in
-    // seconds.
-    double LongestGap() {
+    // The recording ended: from its first sound to its last, in seconds, and the longest run of
+    // digital silence between them.
+    struct Heard {
+        double seconds{}, longestGap{};
+    };
+    Heard Recorded() {
         sound::testing::EndProcess(m_recorder);
         std::ifstream in(m_recording, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
@@ -67,10 +71,10 @@ protected:
             run = sound(*it) ? 0 : run + 1;
             longest = std::max(longest, run);
         }
-        std::printf("recorded %.2f s of sound, longest silence %.1f ms\n",
-                    double(last > first ? last - first : 0) / kRate, 1000.0 * longest / kRate);
-        EXPECT_GT(last - first, kRate) << "less than a second of the stream was recorded";
-        return double(longest) / kRate;
+        const Heard heard{double(last > first ? last - first : 0) / kRate, double(longest) / kRate};
+        std::printf("recorded %.3f s of sound, longest silence %.1f ms\n", heard.seconds,
+                    1000 * heard.longestGap);
+        return heard;
     }
 
     static inline NullSink s_sink;
@@ -110,7 +114,39 @@ TEST_F(SynthStreamPulse, TheRenderingThreadHeldBackForHalfASecondIsNotHeard) {
     const int64_t heldAt = stream->HeardFrames();
     waitHeard(double(heldAt) / kRate + 2.0);
     stream.reset();
-    EXPECT_LT(LongestGap(), 0.010);
+    const Heard heard = Recorded();
+    EXPECT_GT(heard.seconds, 1.0) << "less than a second of the stream was recorded";
+    EXPECT_LT(heard.longestGap, 0.010);
+}
+
+// However far ahead the sound was rendered, what was not heard yet is dropped at once (a pause,
+// a seek): the recording ends where the stream said it was heard.
+TEST_F(SynthStreamPulse, WhatIsNotHeardYetIsDroppedAtOnce) {
+    StartRecording();
+    std::atomic<bool> quiet{false};
+    int64_t frame = 0;
+    auto render = [&](int16_t* out, int frames) {
+        for (int i = 0; i < frames; ++i, ++frame) {
+            const bool high = frame % 100 < 50;
+            out[2 * i] = out[2 * i + 1] = quiet ? 0 : static_cast<int16_t>(high ? 3000 : -3000);
+        }
+        return true;
+    };
+    std::string error;
+    std::unique_ptr<SynthStream> stream = SynthStream::Start(render, kRate, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    for (int i = 0; i < 1000 && stream->HeardFrames() < kRate; ++i) SleepMs(10);
+    const int64_t ahead = stream->RenderedFrames() - stream->HeardFrames();
+    std::printf("rendered %.0f ms ahead of what was heard\n", 1000.0 * ahead / kRate);
+    // What was dropped counts as heard from then on: the place before the drop is the one.
+    const double heardAtDrop = double(stream->HeardFrames()) / kRate;
+    quiet = true;
+    stream->DropUnheard();
+    SleepMs(1500);
+    stream.reset();
+    const Heard heard = Recorded();
+    EXPECT_GT(heard.seconds, heardAtDrop - 0.1);
+    EXPECT_LT(heard.seconds, heardAtDrop + 0.25) << "what was rendered ahead was heard";
 }
 
 }  // namespace
