@@ -18,8 +18,14 @@ constexpr int kTickFrames = 64;
 // Rendered before the sound goes to the server, at most: what a pause or a seek can still let
 // through of the old place (23 ms at 44.1 kHz).
 constexpr int kRoundFrames = 1024;
-// How often the thread looks whether the server takes more.
+// How often the thread looks how much of what it rendered was heard.
 constexpr int kPollMs = 5;
+// Rendered ahead of what is heard. The server's queue for its own pace (the 0.4 s asked, some
+// 0.2 s of it in the stream) is all a rendering thread held back may lose, and on a busy desktop
+// this thread, or the sound loop's whose lock it takes, was seen held back for 0.2-0.7 s at a
+// time: what goes past the queue waits in the server's buffer, where a pause, a seek or a stop
+// still drops it and the sink's volume still reaches it as it is mixed.
+constexpr int64_t kAheadNs = 1000000000;
 
 }  // namespace
 
@@ -56,7 +62,16 @@ bool SynthStream::OpenLocked(int64_t start, std::string* error) {
                                                 nullptr, reason);
     m_streamStart = start;
     m_streamWritten = 0;
-    if (m_stream) return true;
+    if (m_stream) {
+        // Never more than half of what the server holds (when it said), never less than its
+        // queue or a round.
+        const int64_t frameBytes = kStreamChannels * kStreamBits / 8;
+        const int64_t ahead = format.bytesForNs(kAheadNs) / frameBytes;
+        const int64_t held = m_stream->maxBytes() ? m_stream->maxBytes() / 2 / frameBytes : ahead;
+        m_aheadFrames = std::max(
+            {std::min(ahead, held), m_stream->queueBytes() / frameBytes, int64_t{kRoundFrames}});
+        return true;
+    }
     if (error)
         *error = reason;
     else
@@ -134,8 +149,13 @@ bool SynthStream::RenderRound(bool* more) {
         std::lock_guard lock(m_streamMutex);
         sound::detail::LoopLock loop(true);
         if (!OpenLocked(start)) return false;
-        frames = m_stream->writableBytes() / (kStreamChannels * kStreamBits / 8);
+        // Not what the server asks for: its requests come through the sound loop's thread,
+        // which a busy desktop holds back as well.
+        const int64_t queued = m_streamStart + m_streamWritten - HeardLocked();
+        frames = static_cast<size_t>(std::max<int64_t>(0, m_aheadFrames - queued));
     }
+    // A round at a time, so the server is not woken for every few frames.
+    if (frames < std::min<size_t>(kRoundFrames, static_cast<size_t>(m_aheadFrames))) frames = 0;
     frames -= frames % kTickFrames;
     if (frames == 0) return true;
     frames = std::min<size_t>(frames, kRoundFrames);

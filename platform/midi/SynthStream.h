@@ -1,7 +1,8 @@
 #pragma once
-// Plays a synthesizer through a PulseAudio stream of the program's own, as deep as file
-// playback's, rendered by a thread of ours. A busy desktop can then hold the thread back for a
-// tenth of a second and more unheard. The notes stay on time however deep the queue: whoever
+// Plays a synthesizer through a PulseAudio stream of the program's own, rendered by a thread of
+// ours a second ahead of what is heard: the server keeps the queue file playback asks for and
+// holds the rest in the stream's buffer, so a busy desktop can hold the thread back for more than
+// half a second unheard. The notes stay on time however deep the queue: whoever
 // plays the synthesizer runs a tick before each block of frames and reads the song's clock from
 // the frames rendered, so every note is rendered at its own sample. Dropping what is not heard
 // yet (a pause, a seek) ends the stream; the next rendering opens a new one.
@@ -74,6 +75,7 @@ private:
     int64_t m_streamStart{};    // the frame of the clock the stream's first frame is
     int64_t m_streamWritten{};  // frames handed to the stream
     int64_t m_heardBefore{};    // frames heard or dropped before the stream
+    int64_t m_aheadFrames{};    // rendered ahead of what is heard, at most
     bool m_unheard{false};      // the server failed: the rest plays unheard
     int64_t m_unheardFrames{};  // rendered since, the rendering thread's own
 };

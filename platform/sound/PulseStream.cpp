@@ -112,8 +112,10 @@ std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, int64_t 
         return nullptr;
     }
     // What the server granted is what the stream works with.
-    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(self->m_stream))
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(self->m_stream)) {
         self->m_queueBytes = granted->tlength;
+        self->m_maxBytes = granted->maxlength;
+    }
     sys::DebugTrace("sound: playback stream keeps %.1f ms queued (asked %.1f ms)\n",
                     static_cast<double>(format.nsForBytes(self->m_queueBytes)) / 1e6,
                     static_cast<double>(queueNs) / 1e6);
@@ -148,12 +150,6 @@ void PulseStream::OnDrained(pa_stream*, int, void* self) {
 
 void PulseStream::OnState(pa_stream*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
-size_t PulseStream::writableBytes() const {
-    const size_t bytes = pa_stream_writable_size(m_stream);
-    if (bytes == static_cast<size_t>(-1)) return 0;
-    return bytes - bytes % m_format.blockAlign();
 }
 
 bool PulseStream::write(const void* data, size_t bytes) {

@@ -44,7 +44,8 @@ public:
 
     // A stream that starts playing as soon as the feed gave it sound, asking the server to keep
     // `queueNs` queued. Null, with the reason, when the server refuses. Loop lock held. Without
-    // a feed the owner writes the sound itself (writableBytes, write) whenever it has some.
+    // a feed the owner writes the sound itself (write) as far ahead as it wants, up to
+    // maxBytes.
     static std::unique_ptr<PulseStream> Open(const PcmFormat& format, int64_t queueNs, Feed feed,
                                              void* owner, std::string& error);
     // Ends the stream; what the server still had queued is dropped unheard. Loop lock held.
@@ -55,13 +56,14 @@ public:
     // The bytes heard since the stream opened (the server's play position less its own
     // latency), whole frames. Loop lock held.
     uint64_t heardBytes() const;
-    // How much the server agreed to keep queued.
+    // How much the server agreed to keep queued, and the most it holds when handed more (what
+    // goes past that is lost).
     uint32_t queueBytes() const { return m_queueBytes; }
+    uint32_t maxBytes() const { return m_maxBytes; }
     // The feed ran out and the server played everything it was handed. Loop lock held.
     bool drained() const { return m_drained; }
-    // Without a feed: how much the server takes now, whole frames; and handing it sound, false
-    // when it refused. Loop lock held.
-    size_t writableBytes() const;
+    // Without a feed: hands the server sound, whole frames; false when it refused. Loop lock
+    // held.
     bool write(const void* data, size_t bytes);
 
 private:
@@ -76,6 +78,7 @@ private:
     void* m_owner;
     pa_stream* m_stream{};
     uint32_t m_queueBytes{};
+    uint32_t m_maxBytes{};
     bool m_ended{};  // the feed ran out: the rest is played without waiting for a full start
     bool m_drained{};
     pa_operation* m_drain{};

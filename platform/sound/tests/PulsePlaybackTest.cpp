@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sound/SoundDevice.h"
+#include "platform/sound/tests/NullSink.h"
 
 namespace vtn::sound {
 namespace {
@@ -34,80 +35,13 @@ double SecondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Runs a command, its output into `out`; its exit status.
-int RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char chunk[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0)
-        if (out) out->append(chunk, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class PulsePlayback : public ::testing::Test {
 protected:
-    // Starts a command with its output into `path`; its process.
-    static pid_t Spawn(const std::string& command, const std::string& path) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            ::execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
-    }
-    static void End(pid_t& pid) {
-        if (pid <= 0) return;
-        ::kill(pid, SIGINT);
-        ::waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-
-    // One null sink for the whole suite: the process's stream context reads PULSE_SINK once.
-    static void SetUpTestSuite() {
-        if (std::getenv("PULSE_RUNTIME_PATH") == nullptr) return;
-        s_sink = "vtn_playback_" + std::to_string(::getpid());
-        std::string module;
-        if (RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + s_sink,
-                     "rate=44100", "channels=2", "format=s16le"},
-                    &module) != 0) {
-            s_sink.clear();
-            return;
-        }
-        s_module = module.substr(0, module.find_first_of("\r\n"));
-        ::setenv("PULSE_SINK", s_sink.c_str(), 1);
-        // A null sink left without a stream renders in blocks of seconds, which no sound card
-        // does: a stream of silence keeps it at a card's steady pace once its first block ends.
-        s_keeper = Spawn(
-            "exec pacat --raw --format=s16le --rate=44100 --channels=2 "
-            "--latency-msec=20 -d " +
-                s_sink + " < /dev/zero",
-            "/dev/null");
-        SleepMs(2500);
-    }
-    static void TearDownTestSuite() {
-        End(s_keeper);
-        if (!s_module.empty()) RunTool({"pactl", "unload-module", s_module});
-    }
+    static void SetUpTestSuite() { s_sink.Load("vtn_playback_"); }
+    static void TearDownTestSuite() { s_sink.Unload(); }
 
     void SetUp() override {
-        if (s_sink.empty())
+        if (s_sink.name().empty())
             GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh and pactl";
         SelectBackend(Backend::Sdl, true);
         m_device = PlaybackDevice::Create();
@@ -132,8 +66,7 @@ protected:
         m_buffer->unlock(data, size, nullptr, 0);
     }
 
-    static inline std::string s_sink, s_module;
-    static inline pid_t s_keeper{};
+    static inline testing::NullSink s_sink;
     PlaybackDevice* m_device{};
     SecondaryBuffer* m_buffer{};
 };

@@ -1,0 +1,153 @@
+// The synthesizer's stream of its own on a null sink of the private PulseAudio server that
+// tests/with-services.sh starts, its monitor recorded: a busy desktop holds the rendering thread
+// back now and then, and what the server already holds must carry the sound over that; yet what
+// lies rendered ahead is dropped at once when it is not to be heard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi/SynthStream.h"
+#include "platform/sound/tests/NullSink.h"
+#include "platform/sound/tests/TestFolder.h"
+
+namespace vtn::midi {
+namespace {
+
+constexpr int kRate = 44100;
+
+using sound::testing::NullSink;
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class SynthStreamPulse : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_sink.Load("vtn_synth_"); }
+    static void TearDownTestSuite() { s_sink.Unload(); }
+
+    void SetUp() override {
+        if (s_sink.name().empty() || sound::testing::RunTool({"parec", "--version"}) != 0)
+            GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
+    }
+    void TearDown() override { sound::testing::EndProcess(m_recorder); }
+
+    void StartRecording() {
+        m_recording = sound::testing::TestFolder() + "synth_monitor.raw";
+        m_recorder = sound::testing::SpawnShell(
+            "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
+                s_sink.name() + ".monitor",
+            m_recording);
+    }
+
+    // The recording ended: from its first sound to its last, in seconds, and the longest run of
+    // digital silence between them.
+    struct Heard {
+        double seconds{}, longestGap{};
+    };
+    Heard Recorded() {
+        sound::testing::EndProcess(m_recorder);
+        std::ifstream in(m_recording, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        std::vector<int16_t> left(bytes.size() / 4);
+        for (size_t f = 0; f < left.size(); ++f)
+            left[f] = static_cast<int16_t>(static_cast<uint8_t>(bytes[4 * f]) |
+                                           static_cast<uint8_t>(bytes[4 * f + 1]) << 8);
+        const auto sound = [](int16_t s) { return s > 1 || s < -1; };
+        const auto first = std::find_if(left.begin(), left.end(), sound);
+        const auto last = std::find_if(left.rbegin(), left.rend(), sound).base();
+        size_t run = 0, longest = 0;
+        for (auto it = first; it < last; ++it) {
+            run = sound(*it) ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        const Heard heard{double(last > first ? last - first : 0) / kRate, double(longest) / kRate};
+        std::printf("recorded %.3f s of sound, longest silence %.1f ms\n", heard.seconds,
+                    1000 * heard.longestGap);
+        return heard;
+    }
+
+    static inline NullSink s_sink;
+    std::string m_recording;
+    pid_t m_recorder{};
+};
+
+// A steady tone; once the sound has played a second, the tick holds the rendering thread for
+// `holdMs` once, as a busy desktop does (0.2-0.7 s were seen), and the sound plays on for two
+// more seconds.
+TEST_F(SynthStreamPulse, TheRenderingThreadHeldBackForHalfASecondIsNotHeard) {
+    StartRecording();
+    int64_t frame = 0;
+    auto render = [&frame](int16_t* out, int frames) {
+        for (int i = 0; i < frames; ++i, ++frame)
+            out[2 * i] = out[2 * i + 1] = static_cast<int16_t>(frame % 100 < 50 ? 3000 : -3000);
+        return true;
+    };
+    std::string error;
+    std::unique_ptr<SynthStream> stream = SynthStream::Start(render, kRate, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    std::atomic<bool> hold{false}, held{false};
+    constexpr int holdMs = 600;
+    stream->SetTick([&] {
+        if (hold.exchange(false)) {
+            SleepMs(holdMs);
+            held = true;
+        }
+    });
+    const auto waitHeard = [&](double seconds) {
+        for (int i = 0; i < 1000 && stream->HeardFrames() < seconds * kRate; ++i) SleepMs(10);
+    };
+    waitHeard(1.0);
+    hold = true;
+    for (int i = 0; i < 500 && !held; ++i) SleepMs(10);
+    ASSERT_TRUE(held) << "the tick never ran";
+    const int64_t heldAt = stream->HeardFrames();
+    waitHeard(double(heldAt) / kRate + 2.0);
+    stream.reset();
+    const Heard heard = Recorded();
+    EXPECT_GT(heard.seconds, 1.0) << "less than a second of the stream was recorded";
+    EXPECT_LT(heard.longestGap, 0.010);
+}
+
+// However far ahead the sound was rendered, what was not heard yet is dropped at once (a pause,
+// a seek): the recording ends where the stream said it was heard.
+TEST_F(SynthStreamPulse, WhatIsNotHeardYetIsDroppedAtOnce) {
+    StartRecording();
+    std::atomic<bool> quiet{false};
+    int64_t frame = 0;
+    auto render = [&](int16_t* out, int frames) {
+        for (int i = 0; i < frames; ++i, ++frame) {
+            const bool high = frame % 100 < 50;
+            out[2 * i] = out[2 * i + 1] = quiet ? 0 : static_cast<int16_t>(high ? 3000 : -3000);
+        }
+        return true;
+    };
+    std::string error;
+    std::unique_ptr<SynthStream> stream = SynthStream::Start(render, kRate, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    for (int i = 0; i < 1000 && stream->HeardFrames() < kRate; ++i) SleepMs(10);
+    const int64_t ahead = stream->RenderedFrames() - stream->HeardFrames();
+    std::printf("rendered %.0f ms ahead of what was heard\n", 1000.0 * ahead / kRate);
+    // What was dropped counts as heard from then on: the place before the drop is the one.
+    const double heardAtDrop = double(stream->HeardFrames()) / kRate;
+    quiet = true;
+    stream->DropUnheard();
+    SleepMs(1500);
+    stream.reset();
+    const Heard heard = Recorded();
+    EXPECT_GT(heard.seconds, heardAtDrop - 0.1);
+    EXPECT_LT(heard.seconds, heardAtDrop + 0.25) << "what was rendered ahead was heard";
+}
+
+}  // namespace
+}  // namespace vtn::midi

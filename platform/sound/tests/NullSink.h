@@ -1,0 +1,102 @@
+#pragma once
+// A null sink of a test suite's own on the private PulseAudio server that tests/with-services.sh
+// starts, the default sink of the process's streams, and the tools the tests drive it with.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vtn::sound::testing {
+
+// Runs a command, its output into `out`; its exit status.
+inline int RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char chunk[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0)
+        if (out) out->append(chunk, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts a shell command with its output into `path`; its process.
+inline pid_t SpawnShell(const std::string& command, const std::string& path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Ends a process started so, as Ctrl-C would, and collects it.
+inline void EndProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGINT);
+    ::waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+class NullSink {
+public:
+    // Loads the sink, named after `prefix` and the process, as the default of the process's
+    // streams (the process's stream context reads PULSE_SINK once, so one sink a suite); false
+    // without the server or pactl.
+    bool Load(const std::string& prefix) {
+        if (std::getenv("PULSE_RUNTIME_PATH") == nullptr) return false;
+        const std::string name = prefix + std::to_string(::getpid());
+        std::string module;
+        if (RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100",
+                     "channels=2", "format=s16le"},
+                    &module) != 0)
+            return false;
+        m_name = name;
+        m_module = module.substr(0, module.find_first_of("\r\n"));
+        ::setenv("PULSE_SINK", m_name.c_str(), 1);
+        // A null sink left without a stream renders in blocks of seconds, which no sound card
+        // does: a stream of silence keeps it at a card's steady pace once its first block ends.
+        m_keeper = SpawnShell(
+            "exec pacat --raw --format=s16le --rate=44100 --channels=2 "
+            "--latency-msec=20 -d " +
+                m_name + " < /dev/zero",
+            "/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        return true;
+    }
+    void Unload() {
+        EndProcess(m_keeper);
+        if (!m_module.empty()) RunTool({"pactl", "unload-module", m_module});
+        m_module.clear();
+        m_name.clear();
+    }
+    // Empty when not loaded.
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name, m_module;
+    pid_t m_keeper{};
+};
+
+}  // namespace vtn::sound::testing
