@@ -27,6 +27,13 @@ constexpr Uint16 kSdlSamples = 4096;
 // Captured sound reaches the analysis a whole device period late, so capture keeps a short
 // period (11.6 ms at 44100 Hz): its latency is what the picture lags the voice by.
 constexpr Uint16 kSdlCaptureSamples = 512;
+// A stream of its own is also handed, past what the server asks for, what was written for it up
+// to this far ahead of what is heard: the server keeps the queue it was asked for and holds the
+// rest in the stream's buffer, so the threads that feed it may be held back for more than half a
+// second unheard. A pause, a seek, a stop or a volume change still drops all of it at once.
+constexpr int64_t kAheadNs = 1000000000;
+// Topping up in smaller pieces would wake the server for every few frames.
+constexpr int64_t kTopUpNs = 20000000;
 
 SDL_AudioSpec SpecFor(const PcmFormat& format, SDL_AudioCallback callback, void* self,
                       Uint16 samples) {
@@ -180,7 +187,28 @@ bool SecondaryBuffer::lock(uint32_t offset, uint32_t bytes, void** data1, uint32
 
 bool SecondaryBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t bytes2) {
     std::lock_guard lock(m_mutex);
-    return InsideRing(m_data, data1, bytes1) && InsideRing(m_data, data2, bytes2);
+    if (!InsideRing(m_data, data1, bytes1) || !InsideRing(m_data, data2, bytes2)) return false;
+    if (!data1) return true;
+    // Where the region lies ahead of the play cursor. A writer goes on from where it left off,
+    // so what lies before the start of its latest region is final; a region that starts before
+    // that rewrote it, and what lay past the region is old. The whole ring is all final. A
+    // region that starts between the play and the write cursor while playing, or in the last
+    // quarter of the ring before the play cursor, is a look at what is playing or was just
+    // played, not sound ahead.
+    const uint32_t ring = size();
+    const uint32_t bytes = bytes1 + (data2 ? bytes2 : 0);
+    if (bytes >= ring) {
+        m_writtenAhead = m_finalAhead = ring;
+        return true;
+    }
+    const auto start = static_cast<uint32_t>(static_cast<const uint8_t*>(data1) - m_data.data());
+    const uint32_t from = (start + ring - m_play) % ring;
+    if (from > m_writtenAhead || from >= ring - ring / 4 || (m_playing && from < m_lead))
+        return true;
+    const uint32_t to = std::min(ring, from + bytes);
+    m_writtenAhead = from < m_finalAhead ? to : std::max(m_writtenAhead, to);
+    m_finalAhead = from;
+    return true;
 }
 
 bool SecondaryBuffer::play(bool loop) {
@@ -242,6 +270,7 @@ bool SecondaryBuffer::setCurrentPosition(uint32_t offset) {
         if (offset >= size()) return false;
         advanceLocked();
         m_play = offset - offset % m_format.blockAlign();
+        m_writtenAhead = m_finalAhead = 0;
         restart = m_stream != nullptr;
         m_stream.reset();
     }
@@ -279,7 +308,7 @@ bool SecondaryBuffer::openStream() {
     {
         std::lock_guard lock(m_mutex);
         m_runStart = m_feed = m_play;
-        m_fed = 0;
+        m_fed = m_heard = 0;
         m_feedEnded = false;
     }
     std::string error;
@@ -295,40 +324,78 @@ bool SecondaryBuffer::openStream() {
         return false;
     }
     // Stopped while the server answered: the stream goes unheard.
-    if (m_playing) m_stream = std::move(stream);
+    if (m_playing) {
+        m_stream = std::move(stream);
+        // Never more than half of what the server holds (when it said) or of the ring, never
+        // less than its queue.
+        const uint64_t held = m_stream->maxBytes() ? m_stream->maxBytes() / 2 : UINT64_MAX;
+        m_aheadBytes = std::max<uint64_t>(
+            std::min({uint64_t{m_format.bytesForNs(kAheadNs)}, held, uint64_t{size() / 2}}),
+            m_stream->queueBytes());
+        topUpLocked();
+    }
     return true;
 }
 
-size_t SecondaryBuffer::PulseFeed(void* self, uint8_t* out, size_t bytes) {
-    auto* buffer = static_cast<SecondaryBuffer*>(self);
-    std::lock_guard lock(buffer->m_mutex);
+size_t SecondaryBuffer::feedLocked(uint8_t* out, size_t bytes) {
     size_t done = 0;
-    while (done < bytes && buffer->m_playing && !buffer->m_feedEnded) {
-        const size_t chunk = std::min<size_t>(bytes - done, buffer->size() - buffer->m_feed);
-        std::memcpy(out + done, buffer->m_data.data() + buffer->m_feed, chunk);
-        detail::ApplyVolume(out + done, chunk, buffer->m_format, buffer->m_volume.load());
-        buffer->m_feed += static_cast<uint32_t>(chunk);
-        buffer->m_fed += chunk;
+    while (done < bytes && m_playing && !m_feedEnded) {
+        const size_t chunk = std::min<size_t>(bytes - done, size() - m_feed);
+        std::memcpy(out + done, m_data.data() + m_feed, chunk);
+        detail::ApplyVolume(out + done, chunk, m_format, m_volume.load());
+        m_feed += static_cast<uint32_t>(chunk);
+        m_fed += chunk;
         done += chunk;
-        if (buffer->m_feed >= buffer->size()) {
-            buffer->m_feed = 0;
-            if (!buffer->m_looping) buffer->m_feedEnded = true;
+        if (m_feed >= size()) {
+            m_feed = 0;
+            if (!m_looping) m_feedEnded = true;
         }
     }
     return done;
 }
 
+size_t SecondaryBuffer::PulseFeed(void* self, uint8_t* out, size_t bytes) {
+    auto* buffer = static_cast<SecondaryBuffer*>(self);
+    std::lock_guard lock(buffer->m_mutex);
+    return buffer->feedLocked(out, bytes);
+}
+
+void SecondaryBuffer::topUpLocked() {
+    if (!m_stream || !m_playing || m_feedEnded) return;
+    // The server's requests come through its loop's thread, which a busy desktop holds back as
+    // well: whoever calls the buffer tops the queue up too, from what is final only.
+    const uint64_t queued = m_fed - m_heard;
+    const uint64_t final = m_finalAhead;
+    if (queued >= m_aheadBytes || queued >= final) return;
+    uint64_t bytes = std::min(m_aheadBytes - queued, final - queued);
+    bytes -= bytes % m_format.blockAlign();
+    if (bytes < m_format.bytesForNs(kTopUpNs)) return;
+    m_scratch.resize(bytes);
+    const size_t got = feedLocked(m_scratch.data(), bytes);
+    if (got > 0) m_stream->write(m_scratch.data(), got);
+}
+
+void SecondaryBuffer::playedLocked(uint64_t bytes) {
+    const auto moved = static_cast<uint32_t>(std::min<uint64_t>(bytes, size()));
+    m_writtenAhead -= std::min(m_writtenAhead, moved);
+    m_finalAhead -= std::min(m_finalAhead, moved);
+}
+
 void SecondaryBuffer::followStreamLocked() {
     // Only what the server played counts as played; the rest of what it was handed is dropped
     // when the stream ends.
-    const uint64_t heard = std::min(m_stream->heardBytes(), m_fed);
+    const uint64_t heard = std::min(std::max(m_stream->heardBytes(), m_heard), m_fed);
     if (m_feedEnded && m_stream->drained()) {
         m_play = 0;
         m_playing = false;
+        m_writtenAhead = m_finalAhead = 0;
         m_stream.reset();
         return;
     }
+    playedLocked(heard - m_heard);
+    m_heard = heard;
     m_play = static_cast<uint32_t>((m_runStart + heard) % size());
+    topUpLocked();
 }
 
 void SecondaryBuffer::advanceLocked() {

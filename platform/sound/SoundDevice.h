@@ -166,6 +166,13 @@ private:
     bool openStream();
     void closeStream();
     void followStreamLocked();
+    // Hands the stream up to `bytes` from the feed cursor, at the buffer's volume.
+    size_t feedLocked(uint8_t* out, size_t bytes);
+    // Hands the stream, past what the server asked for, what was written for it, up to
+    // m_aheadBytes queued.
+    void topUpLocked();
+    // The play cursor moved `bytes` forward.
+    void playedLocked(uint64_t bytes);
     static size_t PulseFeed(void* self, uint8_t* out, size_t bytes);
 
     PlaybackDevice* m_device;
@@ -183,10 +190,17 @@ private:
     SDL_AudioDeviceID m_sdl{};
     std::atomic<bool> m_usePulse{};
     std::unique_ptr<detail::PulseStream> m_stream;
-    uint32_t m_runStart{};  // where the stream's run began in the ring
-    uint32_t m_feed{};      // the next byte to hand the stream
-    uint64_t m_fed{};       // bytes handed the stream in this run
-    bool m_feedEnded{};     // a buffer that does not loop was handed whole
+    uint32_t m_runStart{};    // where the stream's run began in the ring
+    uint32_t m_feed{};        // the next byte to hand the stream
+    uint64_t m_fed{};         // bytes handed the stream in this run
+    bool m_feedEnded{};       // a buffer that does not loop was handed whole
+    uint64_t m_heard{};       // bytes of this run the server reported heard
+    uint64_t m_aheadBytes{};  // queued at the server at most by topping up
+    // What was written ahead of the play cursor since it last passed there, and the part of it
+    // that is final: the writer has moved past it. Only that part is handed to the stream early.
+    uint32_t m_writtenAhead{};
+    uint32_t m_finalAhead{};
+    std::vector<uint8_t> m_scratch;
 };
 
 class CaptureDevice final : public SoundObject {

@@ -39,47 +39,14 @@ protected:
         if (s_sink.name().empty() || sound::testing::RunTool({"parec", "--version"}) != 0)
             GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
     }
-    void TearDown() override { sound::testing::EndProcess(m_recorder); }
-
     void StartRecording() {
-        m_recording = sound::testing::TestFolder() + "synth_monitor.raw";
-        m_recorder = sound::testing::SpawnShell(
-            "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
-                s_sink.name() + ".monitor",
-            m_recording);
+        m_recording.Start(s_sink.name(), sound::testing::TestFolder() + "synth_monitor.raw");
     }
-
-    // The recording ended: from its first sound to its last, in seconds, and the longest run of
-    // digital silence between them.
-    struct Heard {
-        double seconds{}, longestGap{};
-    };
-    Heard Recorded() {
-        sound::testing::EndProcess(m_recorder);
-        std::ifstream in(m_recording, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
-        std::vector<int16_t> left(bytes.size() / 4);
-        for (size_t f = 0; f < left.size(); ++f)
-            left[f] = static_cast<int16_t>(static_cast<uint8_t>(bytes[4 * f]) |
-                                           static_cast<uint8_t>(bytes[4 * f + 1]) << 8);
-        const auto sound = [](int16_t s) { return s > 1 || s < -1; };
-        const auto first = std::find_if(left.begin(), left.end(), sound);
-        const auto last = std::find_if(left.rbegin(), left.rend(), sound).base();
-        size_t run = 0, longest = 0;
-        for (auto it = first; it < last; ++it) {
-            run = sound(*it) ? 0 : run + 1;
-            longest = std::max(longest, run);
-        }
-        const Heard heard{double(last > first ? last - first : 0) / kRate, double(longest) / kRate};
-        std::printf("recorded %.3f s of sound, longest silence %.1f ms\n", heard.seconds,
-                    1000 * heard.longestGap);
-        return heard;
-    }
+    using Heard = sound::testing::MonitorRecording::Heard;
+    Heard Recorded() { return m_recording.Stop(); }
 
     static inline NullSink s_sink;
-    std::string m_recording;
-    pid_t m_recorder{};
+    sound::testing::MonitorRecording m_recording;
 };
 
 // A steady tone; once the sound has played a second, the tick holds the rendering thread for

@@ -6,8 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +102,54 @@ public:
 private:
     std::string m_name, m_module;
     pid_t m_keeper{};
+};
+
+// The sink's monitor recorded to a file at 44.1 kHz, 16-bit stereo, for as long as it runs.
+class MonitorRecording {
+public:
+    // From the first sound recorded to the last, in seconds, and the longest run of digital
+    // silence between them.
+    struct Heard {
+        double seconds{}, longestGap{};
+    };
+
+    ~MonitorRecording() { EndProcess(m_recorder); }
+    void Start(const std::string& sink, const std::string& path) {
+        m_path = path;
+        m_recorder = SpawnShell(
+            "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
+                sink + ".monitor",
+            path);
+        // Sound before the recorder is connected would go unrecorded.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    Heard Stop() {
+        constexpr int kRate = 44100;
+        EndProcess(m_recorder);
+        std::ifstream in(m_path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        std::vector<int16_t> left(bytes.size() / 4);
+        for (size_t f = 0; f < left.size(); ++f)
+            left[f] = static_cast<int16_t>(static_cast<uint8_t>(bytes[4 * f]) |
+                                           static_cast<uint8_t>(bytes[4 * f + 1]) << 8);
+        const auto sound = [](int16_t s) { return s > 1 || s < -1; };
+        const auto first = std::find_if(left.begin(), left.end(), sound);
+        const auto last = std::find_if(left.rbegin(), left.rend(), sound).base();
+        size_t run = 0, longest = 0;
+        for (auto it = first; it < last; ++it) {
+            run = sound(*it) ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        const Heard heard{double(last > first ? last - first : 0) / kRate, double(longest) / kRate};
+        std::printf("recorded %.3f s of sound, longest silence %.1f ms\n", heard.seconds,
+                    1000 * heard.longestGap);
+        return heard;
+    }
+
+private:
+    std::string m_path;
+    pid_t m_recorder{};
 };
 
 }  // namespace vtn::sound::testing

@@ -1,13 +1,15 @@
 // Playback through a PulseAudio stream of its own, on a null sink of the private server that
 // tests/with-services.sh starts.
 // The server keeps a deep queue, yet the play cursor counts only what was heard: a pause drops
-// the rest, and playback resumes from there.
+// the rest, and playback resumes from there. What was written ahead carries the sound over the
+// feeding threads held back, as a busy desktop holds them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/PulseStream.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/tests/NullSink.h"
+#include "platform/sound/tests/TestFolder.h"
 
 namespace vtn::sound {
 namespace {
@@ -144,6 +148,125 @@ TEST_F(PulsePlayback, ASoundThatDoesNotLoopEndsWhenItHasBeenHeard) {
     uint32_t play = 1, write = 1;
     ASSERT_TRUE(m_buffer->getCurrentPosition(&play, &write));
     EXPECT_EQ(play, 0u);
+}
+
+// Writes a steady tone into a looping ring as the output engine does: in pieces of 0.1 s,
+// `seconds` ahead of the play cursor, on a thread of its own. The rest of the ring stays silent.
+class ToneWriter {
+public:
+    ToneWriter(SecondaryBuffer* buffer, double seconds)
+        : m_buffer(buffer), m_ahead(kFormat.bytesForNs(int64_t(seconds * 1e9))) {
+        while (m_written < m_ahead) WriteNext();
+    }
+    ~ToneWriter() { Join(); }
+    void Start() {
+        m_thread = std::thread([this] {
+            uint32_t last = 0;
+            while (!m_stop) {
+                uint32_t play = 0;
+                if (!m_buffer->getCurrentPosition(&play, nullptr)) return;
+                m_played += (play + m_buffer->size() - last) % m_buffer->size();
+                last = play;
+                while (m_written - m_played < m_ahead) WriteNext();
+                SleepMs(20);
+            }
+        });
+    }
+    void Join() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    void WriteNext() {
+        const uint32_t piece = kFormat.bytesPerSecond() / 10;
+        void *data1 = nullptr, *data2 = nullptr;
+        uint32_t bytes1 = 0, bytes2 = 0;
+        const auto at = static_cast<uint32_t>(m_written % m_buffer->size());
+        if (!m_buffer->lock(at, piece, &data1, &bytes1, &data2, &bytes2)) return;
+        for (uint32_t i = 0; i < piece / 4; ++i) {
+            const uint64_t frame = m_written / 4 + i;
+            auto* out = static_cast<int16_t*>(i < bytes1 / 4 ? data1 : data2) +
+                        2 * (i < bytes1 / 4 ? i : i - bytes1 / 4);
+            out[0] = out[1] = static_cast<int16_t>(frame % 100 < 50 ? 3000 : -3000);
+        }
+        m_buffer->unlock(data1, bytes1, data2, bytes2);
+        m_written += piece;
+    }
+
+    SecondaryBuffer* m_buffer;
+    uint64_t m_ahead;
+    uint64_t m_written{}, m_played{};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class PulsePlaybackHeard : public PulsePlayback {
+protected:
+    void SetUp() override {
+        PulsePlayback::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (testing::RunTool({"parec", "--version"}) != 0) GTEST_SKIP() << "needs parec";
+    }
+    // A fresh silent ring of 4 s, and the recording of the sink started.
+    void Begin() {
+        if (m_buffer) m_buffer->release();
+        m_buffer = static_cast<SecondaryBuffer*>(
+            m_device->createBuffer(0, 4 * kFormat.bytesPerSecond(), &kFormat));
+        ASSERT_NE(m_buffer, nullptr);
+        m_recording.Start(s_sink.name(), testing::TestFolder() + "playback_monitor.raw");
+    }
+
+    testing::MonitorRecording m_recording;
+};
+
+// Once the tone has played a second, the threads that feed the server (its loop's, and the
+// writer's, which waits on it) may be held back; the tone plays on unbroken. Only what was
+// written is handed ahead: a writer close to the play cursor is not overtaken by the silence
+// past what it wrote.
+TEST_F(PulsePlaybackHeard, TheToneWrittenAheadPlaysOnUnbroken) {
+    const struct {
+        double writtenAhead;
+        int holdMs;
+    } cases[] = {{2.0, 600}, {0.5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.writtenAhead << " s written ahead, held for " << c.holdMs << " ms");
+        Begin();
+        ToneWriter writer(m_buffer, c.writtenAhead);
+        ASSERT_TRUE(m_buffer->play(true));
+        writer.Start();
+        SleepMs(1000);
+        {
+            detail::LoopLock held(true);
+            SleepMs(c.holdMs);
+        }
+        SleepMs(1500);
+        writer.Join();
+        ASSERT_TRUE(m_buffer->stop());
+        const testing::MonitorRecording::Heard heard = m_recording.Stop();
+        EXPECT_GT(heard.seconds, 2.0) << "the tone was not heard throughout";
+        EXPECT_LT(heard.longestGap, 0.010);
+    }
+}
+
+// However far ahead the server was handed the tone, a stop (as a pause or a seek makes) is heard
+// at once: the recording ends where the play cursor says it was heard.
+TEST_F(PulsePlaybackHeard, WhatWasHandedAheadIsDroppedAtOnceOnAStop) {
+    Begin();
+    ToneWriter writer(m_buffer, 2.0);
+    ASSERT_TRUE(m_buffer->play(true));
+    writer.Start();
+    SleepMs(1500);
+    writer.Join();
+    ASSERT_TRUE(m_buffer->stop());
+    uint32_t play = 0;
+    ASSERT_TRUE(m_buffer->getCurrentPosition(&play, nullptr));
+    const double stoppedAt = double(play) / kFormat.bytesPerSecond();
+    SleepMs(1000);
+    const testing::MonitorRecording::Heard heard = m_recording.Stop();
+    EXPECT_GT(heard.seconds, stoppedAt - 0.1);
+    EXPECT_LT(heard.seconds, stoppedAt + 0.25) << "what was handed ahead was heard";
 }
 
 }  // namespace
