@@ -274,11 +274,11 @@ void SingleInstance::Serve() {
                 continue;
             }
             const auto closing = [this] { return m_handlers.closing && m_handlers.closing(); };
-            if ((request == InstanceRequest::kRaise || request == InstanceRequest::kHandOver) &&
-                closing()) {
+            const bool asked =
+                request == InstanceRequest::kRaise || request == InstanceRequest::kHandOver;
+            if (asked && closing()) {
                 Answer(c.fd, kClosingAnswer);
-            } else if (request == InstanceRequest::kRaise ||
-                       request == InstanceRequest::kHandOver) {
+            } else if (asked) {
                 if (m_handlers.raise) m_handlers.raise();
                 bool taken = true;
                 if (request == InstanceRequest::kHandOver)

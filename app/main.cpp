@@ -59,15 +59,15 @@ int main(int argc, char** argv) {
     sys::TraceStartStep("window system joined");
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
-    app::HandOverResult handed{};
-    if (!instance.ClaimOrHandOver(app::CommandLineText(argc, argv), &handed)) {
-        if (handed == app::HandOverResult::kDone) return 0;
+    app::HandOverResult result{};
+    if (!instance.ClaimOrHandOver(app::CommandLineText(argc, argv), &result)) {
+        if (result == app::HandOverResult::kDone) return 0;
         // The user learns what happened instead of seeing nothing at all. A copy that took the
         // request but did not answer may still open the files.
         const std::string text =
-            handed == app::HandOverResult::kNoAnswer
+            result == app::HandOverResult::kNoAnswer
                 ? "The program is already running, but the running copy did not answer."
-            : handed == app::HandOverResult::kNotTaken
+            : result == app::HandOverResult::kNotTaken
                 ? "The program is already running, but the running copy could not take the "
                   "files. The files were not opened."
             : argc > 1 ? "The program is already running, but the running copy could not be "
