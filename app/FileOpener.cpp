@@ -11,7 +11,8 @@
 using namespace vtn;
 
 int CVTN::OnOpenFromSecondInstance(SecondInstanceText* handed) {
-    if (handed == nullptr) return 0;
+    // The close has begun: the later start learns so and opens the files itself.
+    if (handed == nullptr || CloseBegun()) return 0;
     handed->read = true;
     OpenCommandLine(handed->text, 1);
     ListShowPage(-1);

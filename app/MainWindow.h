@@ -3,6 +3,7 @@
 // handler, owns the voice-mode frame, the render windows and the settings lists, switches the
 // display modes, and turns timers and keys into actions. One object, g_mainWnd.
 // Threads: the UI thread, except ScheduleDisplayRecovery (the drawing thread).
+#include <atomic>
 #include <functional>
 #include <future>
 #include <list>
@@ -132,8 +133,10 @@ public:
     void ApplyAutoPresetOptions();
     void InstallMessageSender();
 
-    // Shut-down (close handler).
+    // Shut-down (close handler). A close asked for again while one runs changes nothing.
     void OnClose();
+    // True from the first step of the close on (any thread).
+    bool CloseBegun() const { return m_closeBegun.load(); }
     void ReleaseAll();
     bool ReleaseStores();
 
@@ -344,6 +347,7 @@ public:
     std::string m_programFolder;
 
 private:
+    std::atomic<bool> m_closeBegun{false};
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();

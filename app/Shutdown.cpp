@@ -9,6 +9,7 @@
 using namespace vtn;
 
 void CVTN::OnClose() {
+    if (m_closeBegun.exchange(true)) return;
     m_skinPack.Close();
     // No automatic preset change while the program comes down.
     if (m_preferFrame.IsCreated())

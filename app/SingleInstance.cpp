@@ -24,11 +24,14 @@ constexpr char kRaise = 'R';
 constexpr char kHandOver = 'H';
 constexpr char kDone = 'D';
 constexpr char kRefusedAnswer = 'E';
+constexpr char kClosingAnswer = 'C';
 // The longest request line; the hand-over's text follows it.
 constexpr size_t kMaxRequest = 16;
 constexpr int kTimeoutMs = 2000;
 // Once the request is sent, the running copy may be busy a while before it has opened the files.
 constexpr int kAnswerWaitMs = 20000;
+// How often a later start looks again whether a closing copy has gone.
+constexpr int kGoneRetryMs = 50;
 // More waiting clients than this are turned away at once.
 constexpr size_t kMaxClients = 16;
 
@@ -270,12 +273,18 @@ void SingleInstance::Serve() {
                 waiting.push_back(std::move(c));
                 continue;
             }
-            if (request == InstanceRequest::kRaise || request == InstanceRequest::kHandOver) {
+            const auto closing = [this] { return m_handlers.closing && m_handlers.closing(); };
+            const bool asked =
+                request == InstanceRequest::kRaise || request == InstanceRequest::kHandOver;
+            if (asked && closing()) {
+                Answer(c.fd, kClosingAnswer);
+            } else if (asked) {
                 if (m_handlers.raise) m_handlers.raise();
                 bool taken = true;
                 if (request == InstanceRequest::kHandOver)
                     taken = m_handlers.handOver && m_handlers.handOver(text);
-                Answer(c.fd, taken ? kDone : kRefusedAnswer);
+                // A close that began while the text waited is why it was not read.
+                Answer(c.fd, taken ? kDone : closing() ? kClosingAnswer : kRefusedAnswer);
             } else if (request == InstanceRequest::kRefused) {
                 Answer(c.fd, kRefusedAnswer);
             }
@@ -292,26 +301,53 @@ void SingleInstance::Serve() {
             }
         }
     }
-    for (const Client& c : clients) close(c.fd);
+    // This copy goes away: a request it did not carry out is told so, and so is one still
+    // waiting to be accepted, so that its start can run in this copy's place.
+    for (const Client& c : clients) {
+        Answer(c.fd, kClosingAnswer);
+        close(c.fd);
+    }
+    for (pollfd waiting{m_listen, POLLIN, 0}; poll(&waiting, 1, 0) > 0 && waiting.revents != 0;) {
+        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break;
+        Answer(fd, kClosingAnswer);
+        close(fd);
+    }
 }
 
 HandOverResult SingleInstance::HandOver(const std::string& args) {
     const int fd = Connect(m_path);
-    if (fd < 0) return HandOverResult::kNotReached;
+    // Refused or no socket at all: the copy that held it has gone.
+    if (fd < 0)
+        return errno == ECONNREFUSED || errno == ENOENT ? HandOverResult::kGone
+                                                        : HandOverResult::kNotReached;
     // A text the first copy would refuse only raises it.
     const bool tooLong = args.size() > kMaxHandOverText;
     // A busy first copy takes a long text slowly: sending and answering share the answer's time.
     const auto end = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     if (!SendAll(fd, InstanceRequestBytes(tooLong ? std::string_view() : args), end)) {
+        // Closed before the whole request was read: the copy went away without taking it.
+        const bool gone = errno == ECONNRESET || errno == EPIPE;
         close(fd);
-        return HandOverResult::kNotReached;
+        return gone ? HandOverResult::kGone : HandOverResult::kNotReached;
     }
     SetTimeout(fd, SO_RCVTIMEO, std::max(1, MsUntil(end)));
     char answer[2] = {};
     const ssize_t got = recv(fd, answer, sizeof(answer), MSG_WAITALL);
     close(fd);
     if (got != 2) return HandOverResult::kNoAnswer;
+    if (answer[0] == kClosingAnswer) return HandOverResult::kGone;
     return answer[0] == kDone && !tooLong ? HandOverResult::kDone : HandOverResult::kNotTaken;
+}
+
+bool SingleInstance::ClaimOrHandOver(const std::string& args, HandOverResult* handed) {
+    const auto end = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    for (;;) {
+        if (Claim()) return true;
+        *handed = HandOver(args);
+        if (*handed != HandOverResult::kGone || Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGoneRetryMs));
+    }
 }
 
 std::string CommandLineText(int argc, char** argv) {

@@ -23,7 +23,8 @@ enum class HandOverResult {
     kDone,        // the first copy answered: it has taken the request
     kNotReached,  // no first copy took the request
     kNoAnswer,    // the request reached it, but no answer came in time
-    kNotTaken,    // it answered that it could not take the text (closing, or a text too long)
+    kNotTaken,    // it answered that it could not take the text (a text too long)
+    kGone,        // it closes or has gone, without having taken the request
 };
 
 class SingleInstance {
@@ -34,6 +35,8 @@ public:
         std::function<void()> raise;  // restore and bring the window to the front
         // Open a later start's text; true once it was read.
         std::function<bool(const std::string& text)> handOver;
+        // True once the close has begun: requests are then answered that this copy goes away.
+        std::function<bool()> closing;
     };
 
     explicit SingleInstance(std::string name = "vtn_voice");
@@ -49,6 +52,10 @@ public:
     // A later start: raises the first copy and, when args is not empty, asks it to open them,
     // then waits for the answer up to 20 s.
     HandOverResult HandOver(const std::string& args);
+    // A start: claims, or hands args over to the copy that runs. A copy that goes away before it
+    // took them is waited for (up to 20 s), and this start then claims in its place, as a first
+    // start does. True when this start became the first copy; what the hand-over gave otherwise.
+    bool ClaimOrHandOver(const std::string& args, HandOverResult* handed);
 
     // Empty when there is no safe runtime folder.
     const std::string& SocketPath() const { return m_path; }

@@ -44,6 +44,7 @@ bool CVTN::Fail(const std::string& text) {
 }
 
 int CVTN::OnCreate() {
+    m_closeBegun = false;
     ui::DragAcceptFiles(Handle(), true);
     CreateEngineEvents();
     // The graphics layer stands where the DirectX check was: it is part of the program.

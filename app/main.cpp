@@ -1,5 +1,6 @@
 // The program a user starts: one copy per user; a later start hands its arguments over to the
 // running copy and ends.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EndSignals.h"
 #include "platform/ui/Shell.h"
 
 using namespace vtn;
@@ -23,6 +25,23 @@ using namespace vtn;
 namespace {
 const char* const kTitle = "Veltrane-Voice1.0";
 const char* const kClassName = "Veltrane v2.0 Frame";
+
+std::atomic<bool> g_inMessageLoop{false};
+
+// The window system ends the process (exit) when its connection breaks. The settings need no
+// display, so they are written first; then the process ends at once, without the destructors of
+// windows whose display is gone while the program's threads still run.
+void SaveWhenTheDisplayIsLost() {
+    if (!g_inMessageLoop || !ui::DisplayLost()) return;
+    std::fputs(
+        "vtn_voice: the connection to the display was lost; saving the settings and "
+        "ending\n",
+        stderr);
+    for (const std::string& file : g_mainWnd.SaveSettings())
+        std::fprintf(stderr, "vtn_voice: the settings could not be saved to %s\n", file.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,15 +59,15 @@ int main(int argc, char** argv) {
     sys::TraceStartStep("window system joined");
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
-    if (!instance.Claim()) {
-        const app::HandOverResult handed = instance.HandOver(app::CommandLineText(argc, argv));
-        if (handed == app::HandOverResult::kDone) return 0;
+    app::HandOverResult result{};
+    if (!instance.ClaimOrHandOver(app::CommandLineText(argc, argv), &result)) {
+        if (result == app::HandOverResult::kDone) return 0;
         // The user learns what happened instead of seeing nothing at all. A copy that took the
         // request but did not answer may still open the files.
         const std::string text =
-            handed == app::HandOverResult::kNoAnswer
+            result == app::HandOverResult::kNoAnswer
                 ? "The program is already running, but the running copy did not answer."
-            : handed == app::HandOverResult::kNotTaken
+            : result == app::HandOverResult::kNotTaken
                 ? "The program is already running, but the running copy could not take the "
                   "files. The files were not opened."
             : argc > 1 ? "The program is already running, but the running copy could not be "
@@ -60,6 +79,8 @@ int main(int argc, char** argv) {
         ui::ShutdownApplication();
         return 2;
     }
+    // Before the sound library starts, which would take them otherwise.
+    ui::CatchEndSignals();
     // Test runs may name where a saved picture goes instead of asking.
     if (const char* save = std::getenv("VTN_SAVE_CHOICE"); save != nullptr && *save != '\0') {
         const std::string path = save;
@@ -94,9 +115,16 @@ int main(int argc, char** argv) {
                         reinterpret_cast<ui::WParam>(&handed));
         return handed.read;
     };
+    handlers.closing = [] { return g_mainWnd.CloseBegun(); };
     instance.Listen(handlers);
+    // A request to end, from the session or the terminal, closes the program as its Exit button
+    // does.
+    ui::OnEndSignal([] { ui::PostMessage(g_mainWnd.Handle(), ui::WM_CLOSE); });
+    std::atexit(SaveWhenTheDisplayIsLost);
     sys::TraceStartStep("message loop entered");
+    g_inMessageLoop = true;
     const int code = ui::RunMessageLoop();
+    g_inMessageLoop = false;
     audio::DestroyAudioModules();
     ui::ShutdownApplication();
     return code;

@@ -34,6 +34,8 @@ double OffsetFromRatio(double peak, double neighbour, int side) {
 // that many such frames in a row (a second at 60 frames a second) renew the floor.
 constexpr double kFloorFallRatio = 0.5;
 constexpr int kFloorFallFrames = 60;
+// The least share of the frame's peaks that the pitch's harmonics gather.
+constexpr double kPitchShare = 0.12;
 
 }  // namespace
 
@@ -158,6 +160,12 @@ void CVoiceStatistics::EstimatePitch(double* x) {
     for (int i = 2; i < m; ++i)
         if (m_harmonicSum[i] > m_harmonicSum[a]) a = i;
     if (!(m_harmonicSum[a] > 0.0)) return;
+    // Noise has peaks everywhere and no harmonic series: its best candidate gathers about a
+    // twentieth of the peaks, where a tone, even in noise, gathers a fifth or more and a voice
+    // over half. Noise gives no pitch, so the room's sound never enters the voice's range.
+    double peaks = 0.0;
+    for (int i = 1; i < m - 1; ++i) peaks += x[i];
+    if (m_harmonicSum[a] < kPitchShare * peaks) return;
 
     // Where the fundamental's own peak lies between the bins, from the windowed copy of the
     // frame, whose narrow side lobes keep the other harmonics and the mirror out of it.

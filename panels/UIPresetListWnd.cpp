@@ -428,6 +428,10 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
                                                 "close, they are saved and the old file becomes " +
                                                     path.substr(path.rfind('/') + 1) + ".bak"
                                               : ": left as it is; the list is not saved");
+        // Not a file at all (a folder, a pipe, a link to nothing): the user was told at start that
+        // the list is not saved, so the close does not try again.
+        if (!why.empty() && lstat(path.c_str(), &st) == 0 && !PresetFileExists(path))
+            m_unusableListPath = path;
         // Whatever the file holds stays the user's: it is not overwritten at close.
         if (PresetFileExists(path)) {
             m_unreadListPath = path;
@@ -459,6 +463,14 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
 }
 
 bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* error) {
+    if (path == m_unusableListPath) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && !PresetFileExists(path)) {
+            sys::DebugTrace("%s not written: it was no file at start, and still is none\n",
+                            path.c_str());
+            return true;
+        }
+    }
     if (path == m_unreadListPath && PresetFileExists(path)) {
         if (Count() <= kBuiltInCount) {
             sys::DebugTrace(

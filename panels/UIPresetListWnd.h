@@ -90,7 +90,8 @@ private:
 
     std::vector<std::unique_ptr<YDibDC>> m_activeCache;
     std::string m_unreadListReason;
-    std::string m_unreadListPath;  // a list file that was there but could not be read
+    std::string m_unreadListPath;    // a list file that was there but could not be read
+    std::string m_unusableListPath;  // a folder, pipe or dangling link found in its place
     // Presets of the list file that could not be opened at start (a disk not plugged in, a file
     // moved for a while): written back at close so that they are there once the file is.
     std::vector<std::string> m_keptEntries;

@@ -199,8 +199,8 @@ TEST(SingleInstance, ATextTooLongIsNotReportedAsOpened) {
     EXPECT_TRUE(received.Texts().empty());
 }
 
-// A running copy that could not read the text (its window is closing) says so, and the later
-// start does not report the files as opened.
+// A running copy that could not read the text says so, and the later start does not report the
+// files as opened.
 TEST(SingleInstance, ATextTheRunningCopyDidNotReadIsNotReportedAsOpened) {
     RuntimeDir dir;
     SingleInstance first;
@@ -208,6 +208,76 @@ TEST(SingleInstance, ATextTheRunningCopyDidNotReadIsNotReportedAsOpened) {
     first.Listen({[] {}, [](const std::string&) { return false; }});
     SingleInstance later;
     EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kNotTaken);
+}
+
+// A copy that closes answers that it goes away, whether its close began before the request came
+// or while the text waited; one that only refuses the text does not.
+TEST(SingleInstance, ACopyThatClosesSaysItGoesAway) {
+    const struct Case {
+        const char* name;
+        bool closingBefore;
+        bool closingAfterRefusal;
+        HandOverResult expected;
+    } cases[] = {
+        {"closing before", true, false, HandOverResult::kGone},
+        {"closing while the text waited", false, true, HandOverResult::kGone},
+        {"refusing, not closing", false, false, HandOverResult::kNotTaken},
+    };
+    for (const Case& c : cases) {
+        RuntimeDir dir;
+        SingleInstance first;
+        ASSERT_TRUE(first.Claim());
+        std::atomic<bool> closing{c.closingBefore};
+        std::atomic<int> opened{0};
+        first.Listen({[] {},
+                      [&](const std::string&) {
+                          ++opened;
+                          if (c.closingAfterRefusal) closing = true;
+                          return false;
+                      },
+                      [&] { return closing.load(); }});
+        SingleInstance later;
+        EXPECT_EQ(later.HandOver("\"a.PS\""), c.expected) << c.name;
+        EXPECT_EQ(later.HandOver(""), c.closingBefore || c.closingAfterRefusal
+                                          ? HandOverResult::kGone
+                                          : HandOverResult::kDone)
+            << c.name;
+        if (c.closingBefore) EXPECT_EQ(opened.load(), 0) << c.name << ": a closing copy opened it";
+    }
+}
+
+// A start while the running copy closes: once that copy has gone the start claims in its place,
+// as a first start does, and a third start reaches it. A copy that refuses without closing is
+// not waited for.
+TEST(SingleInstance, ALaterStartClaimsOnceTheClosingCopyHasGone) {
+    RuntimeDir dir;
+    auto first = std::make_unique<SingleInstance>();
+    ASSERT_TRUE(first->Claim());
+    first->Listen({[] {}, [](const std::string&) { return false; }, [] { return true; }});
+    auto gone = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        first.reset();
+    });
+    SingleInstance later;
+    HandOverResult handed = HandOverResult::kDone;
+    EXPECT_TRUE(later.ClaimOrHandOver("\"a.PS\"", &handed));
+    gone.get();
+    Received received;
+    later.Listen({[] {}, received.Handler()});
+    SingleInstance third;
+    EXPECT_FALSE(third.ClaimOrHandOver("\"b.PS\"", &handed));
+    EXPECT_EQ(handed, HandOverResult::kDone);
+    EXPECT_EQ(received.Texts(), std::vector<std::string>{"\"b.PS\""});
+
+    RuntimeDir other;
+    SingleInstance refusing;
+    ASSERT_TRUE(refusing.Claim());
+    refusing.Listen({[] {}, [](const std::string&) { return false; }, [] { return false; }});
+    SingleInstance fourth;
+    const auto start = Clock::now();
+    EXPECT_FALSE(fourth.ClaimOrHandOver("\"c.PS\"", &handed));
+    EXPECT_EQ(handed, HandOverResult::kNotTaken);
+    EXPECT_LT(MsSince(start), 10000.0) << "waited for a copy that stays";
 }
 
 // A file manager starts one process per selected file: each start's own text reaches the running

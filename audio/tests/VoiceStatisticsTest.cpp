@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,9 @@
 
 namespace {
 
-// A voice-like frame: a fundamental and its harmonics falling off as 1/h, through our FFT.
-void Harmonics(CVoiceStatistics& v, int n, double f0, double level = 100.0) {
-    std::vector<double> frame(n);
-    for (int i = 0; i < n; ++i) {
-        double s = 0.0;
-        for (int h = 1; h * f0 < 5000.0; ++h) s += std::sin(2.0 * M_PI * h * f0 * i / 44100.0) / h;
-        frame[i] = level * 100.0 * s;
-    }
+// A frame of samples into the statistics' spectra, through our FFT.
+void Load(CVoiceStatistics& v, const std::vector<double>& frame) {
+    const int n = static_cast<int>(frame.size());
     auto fft = std::make_unique<CFFT>();
     fft->Init(n);
     fft->Load(frame.data(), n);
@@ -34,6 +30,17 @@ void Harmonics(CVoiceStatistics& v, int n, double f0, double level = 100.0) {
     std::fill(x, x + CVoiceStatistics::kSpectrumSize, 0.0);
     std::copy(mags.begin(), mags.begin() + std::min(n / 2, 512), x);
     v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
+}
+
+// A voice-like frame: a fundamental and its harmonics falling off as 1/h.
+void Harmonics(CVoiceStatistics& v, int n, double f0, double level = 100.0) {
+    std::vector<double> frame(n);
+    for (int i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int h = 1; h * f0 < 5000.0; ++h) s += std::sin(2.0 * M_PI * h * f0 * i / 44100.0) / h;
+        frame[i] = level * 100.0 * s;
+    }
+    Load(v, frame);
 }
 
 // The same frame `frames` times over; how many of them counted as voice.
@@ -253,3 +260,35 @@ TEST(VoiceStatistics, SpokenSentenceAveragesInTheSpeakersRange) {
 }
 
 }  // namespace
+
+// Start in the quiet of a room, then a voice at 440 and at 330 Hz: the room's noise, half of
+// whose frames lie above the floor taken from it, gives no pitch, so the range is the voice's.
+TEST(VoiceStatistics, TheRoomsNoiseNeverEntersTheRange) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const auto noise = [&](CVoiceStatistics& v, double level) {
+        std::vector<double> frame(2048);
+        for (double& x : frame) x = level * gauss(random);
+        Load(v, frame);
+    };
+    uint8_t record[7] = {};
+    CVoiceStatistics v;
+    v.SetFormat(2048, 44100);
+    int noiseCounted = 0;
+    for (int i = 0; i < 300; ++i) {
+        noise(v, 30.0);
+        noiseCounted += v.AccumulateVoiceStatistics();
+        EXPECT_EQ(v.GetVoiceSummary(record), 0) << "frame " << i << ": " << v.currentPitch();
+    }
+    EXPECT_GT(noiseCounted, 50) << "the noise should lie about the floor";
+    EXPECT_EQ(v.lowestPitch(), 10000);
+    for (double f0 : {440.0, 330.0}) {
+        for (int i = 0; i < 30; ++i) {
+            Harmonics(v, 2048, f0, 10.0);
+            v.AccumulateVoiceStatistics();
+            v.GetVoiceSummary(record);
+        }
+    }
+    EXPECT_NEAR(v.lowestPitch(), 330, 4);
+    EXPECT_NEAR(v.highestPitch(), 440, 4);
+}

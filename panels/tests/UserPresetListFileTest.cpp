@@ -107,8 +107,9 @@ TEST(UserPresetListFile, AListThatCannotBeReadSaysWhyAndAHugeOneIsRefusedUnread)
     EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == huge) << "the huge list was written";
 }
 
-// A link at the list file is written through to the file it names; a FIFO there is left alone
-// and the save says so.
+// A link at the list file is written through to the file it names; a FIFO there is left alone.
+// The user was told of a FIFO found at start, so its save says nothing more; one that came later
+// is refused with its reason.
 TEST(UserPresetListFile, ALinkIsWrittenThroughAndAFifoIsLeftAlone) {
     TempFolder dir;
     UIPresetListWnd list;
@@ -128,7 +129,12 @@ TEST(UserPresetListFile, ALinkIsWrittenThroughAndAFifoIsLeftAlone) {
     EXPECT_EQ(fromFifo.UnreadListReason(),
               "not a regular file: left as it is; the list is not saved");
     fromFifo.InsertItem(nullptr, "Preset1", "", false, false);
-    EXPECT_FALSE(fromFifo.SaveUserPresetList(dir / "fifo.dat", &error));
-    EXPECT_EQ(error, "not a regular file");
+    error.clear();
+    EXPECT_TRUE(fromFifo.SaveUserPresetList(dir / "fifo.dat", &error)) << error;
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.dat"));
+
+    ::mkfifo((dir / "later.dat").c_str(), 0600);
+    EXPECT_FALSE(fromFifo.SaveUserPresetList(dir / "later.dat", &error));
+    EXPECT_EQ(error, "not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "later.dat"));
 }

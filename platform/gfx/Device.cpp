@@ -364,6 +364,9 @@ Result Device::Present() {
             // A window that is gone or has no size shows nothing this time.
             if (m_gl->shm->Usable()) return kOk;
         }
+        // The window surface would go through the same dead display, where the EGL library
+        // crashes; the program ends on its own once the window system notices.
+        if (m_gl->shm->DisplayGone()) return kOk;
     }
     if (native && ctx->OnX11() && !m_gl->windowSurfaceFailed) {
         if (m_gl->windowSurface == EGL_NO_SURFACE) {

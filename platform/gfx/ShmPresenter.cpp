@@ -138,6 +138,10 @@ uint32_t* ShmPresenter::Begin(uintptr_t window, uint32_t* width, uint32_t* heigh
     return static_cast<uint32_t*>(m_memory);
 }
 
+bool ShmPresenter::DisplayGone() const {
+    return m_conn != nullptr && xcb_connection_has_error(m_conn) != 0;
+}
+
 bool ShmPresenter::End() {
     if (m_failed || m_memory == nullptr || m_window == 0) return false;
     xcb_shm_put_image(m_conn, static_cast<xcb_window_t>(m_window), m_gc, uint16_t(m_width),

@@ -28,6 +28,8 @@ public:
     // Puts the buffer filled since Begin on the window.
     bool End();
     bool Usable() const { return !m_failed; }
+    // The X server went away (a logout, a server that died): nothing can be shown any more.
+    bool DisplayGone() const;
 
 private:
     bool Connect();

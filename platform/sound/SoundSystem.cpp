@@ -118,6 +118,9 @@ bool EnsureSdlAudio(std::string& error) {
     // configuration would then be lost with the library, so ALSA stays loaded once SDL used it.
     static void* const alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NODELETE);
     (void)alsa;
+    // SDL would otherwise answer SIGINT and SIGTERM with a quit event that nobody reads, and the
+    // program would no longer end on them; the program handles them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no sound device: ") + SDL_GetError();
         return false;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/e2e/RoadFixture.h"
@@ -77,6 +78,42 @@ TEST_F(ProblemsTold, AHugeSettingsFileIsNamedInABoxAndKeptAndALinkStaysALink) {
     EXPECT_TRUE(Read(Dat("directory.dat")) == huge) << "directory.dat was written over";
     EXPECT_TRUE(std::filesystem::is_symlink(Dat("option.dat"))) << "the link was replaced";
     EXPECT_NE(Read(realOptions).find("FPS\r\n"), std::string::npos) << Read(realOptions);
+}
+
+// A folder, a FIFO or a link to nothing in place of userpresetlist.dat: the box at start says
+// the list is not saved, the close says nothing more, and what is there stays as it was.
+TEST_F(ProblemsTold, AUserPresetListThatIsNoFileIsToldOnceAtStart) {
+    const std::string list = Dat("userpresetlist.dat");
+    const struct Case {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool()> still;
+    } cases[] = {
+        {"a folder", [&] { return mkdir(list.c_str(), 0700) == 0; },
+         [&] { return std::filesystem::is_directory(std::filesystem::symlink_status(list)); }},
+        {"a FIFO", [&] { return mkfifo(list.c_str(), 0600) == 0; },
+         [&] { return std::filesystem::is_fifo(std::filesystem::symlink_status(list)); }},
+        {"a link to nothing",
+         [&] { return symlink((copy.Home() + "/gone.dat").c_str(), list.c_str()) == 0; },
+         [&] {
+             return std::filesystem::is_symlink(list) &&
+                    !std::filesystem::exists(copy.Home() + "/gone.dat");
+         }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(list);
+        ASSERT_TRUE(c.make()) << c.name;
+        StartShowingBoxes();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(TakeBox("Settings not read", 30000))
+            << c.name << ": not told at start" << Log();
+        FindWindowAndButtons();
+        if (HasFatalFailure()) return;
+        Press("Voice_Exit_Btn");
+        EXPECT_FALSE(TakeBox("Error", 3000)) << c.name << ": told again at close" << Log();
+        EXPECT_EQ(program.WaitExit(20000), 0) << c.name << ": the program did not end" << Log();
+        EXPECT_TRUE(c.still()) << c.name << " was changed";
+    }
 }
 
 // A playlist.dat far larger than any list (sparse): the player still opens, the box names the

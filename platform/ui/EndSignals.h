@@ -1,0 +1,24 @@
+#pragma once
+// The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP) and the loss of the display,
+// turned into an ordinary close. A signal handler only writes the signal's number into a pipe;
+// the message loop reads it and runs the program's own close on the UI thread.
+//
+//   vtn::ui::CatchEndSignals();                   // before any library could take them
+//   ... start ...
+//   vtn::ui::OnEndSignal([] { /* close as the user would */ });
+//   return vtn::ui::RunMessageLoop();
+#include <functional>
+
+namespace vtn::ui {
+
+// From now on the three signals no longer end the process; each one is kept for OnEndSignal.
+// False when they could not be caught (they then end the process as before).
+bool CatchEndSignals();
+// Runs `close` on the UI thread for the first signal caught, before or after this call; the
+// signals after it change nothing. Call it on the UI thread, after InitApplication.
+void OnEndSignal(std::function<void()> close);
+
+// True once the connection to the display has broken (a logout, an X server that died).
+bool DisplayLost();
+
+}  // namespace vtn::ui

@@ -1,0 +1,41 @@
+// The signals that ask a program to end, turned into the program's own close on the UI thread. A
+// program of its own: it changes what the signals do to the whole process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/EndSignals.h"
+
+using namespace vtn::ui;
+
+namespace {
+
+// Each signal, caught before the close is named and sent again while it runs.
+TEST(EndSignals, EachOneRunsTheCloseOnceOnTheUiThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                EnsureApplication();
+                if (!CatchEndSignals()) std::_Exit(2);
+                raise(sig);
+                int closes = 0;
+                OnEndSignal([&closes, sig] {
+                    if (!IsUiThread()) std::_Exit(3);
+                    ++closes;
+                    kill(getpid(), sig);
+                    kill(getpid(), SIGTERM);
+                });
+                PumpMessages(1000);
+                std::_Exit(closes == 1 ? 7 : 4);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << strsignal(sig);
+    }
+}
+
+}  // namespace
