@@ -52,7 +52,7 @@ TEST_F(WmaReader, SmallReadsKeepTheRestOfADecodedChunk) {
 
 // A decoder that ends short of the length in the file's header: a few frames short, the song is
 // padded with silence to that length; further short, it ends where its sound does, and a file
-// that decoded nothing delivers nothing.
+// that decodes nothing delivers nothing (the player tells it as a song that gave no sound).
 TEST_F(WmaReader, OnlyAShortfallOfAFewFramesIsPaddedWithSilence) {
     const std::string folder = vtn::testsupport::ProcessTempFolder();
     const std::vector<uint8_t> sweep = tolva::testing::FileBytes(kFixtures + "/sweep.mp3");
@@ -68,10 +68,19 @@ TEST_F(WmaReader, OnlyAShortfallOfAFewFramesIsPaddedWithSilence) {
     // header stays four seconds); the first 3000 bytes and then 200 kB of zeros.
     std::vector<uint8_t> zeros(sweep.begin(), sweep.begin() + 3000);
     zeros.resize(zeros.size() + 200000, 0);
+    // The header of the sweep's first audio frame, then 200 kB of noise: nothing decodes, and
+    // the length is guessed from the size (some twelve seconds).
+    const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+    std::vector<uint8_t> noise(std::begin(header), std::end(header));
+    for (uint32_t i = 0, x = 1; i < 200000; ++i) {
+        x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu;
+        noise.push_back(static_cast<uint8_t>(x >> 16));
+    }
     const Case cases[] = {
         {"two frames short", {sweep.begin(), sweep.end() - 2 * 418}, true, 5 * kSecond},
         {"cut after 3000 bytes", {sweep.begin(), sweep.begin() + 3000}, false, kSecond / 4},
         {"zeros after 3000 bytes", zeros, false, kSecond / 4},
+        {"a frame header and noise", noise, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
