@@ -653,7 +653,7 @@ protected:
 };
 
 TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
-    StartSink();
+    StartSink(0);  // the sink left to the program's streams, as on a desktop
     if (HasFatalFailure() || IsSkipped()) return;
     const int seconds = Full() ? 60 : 5;
     // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own.
