@@ -545,8 +545,11 @@ int UIPlayerFrame::OpenFilesDialog() {
                 any = true;
                 SetDialogFolder(SongFolderOf(path));
             }
-            if (panels::UpperExtension(path) != "M3U") {
-                if (added != 1) notAdded.push_back(path);
+            const std::string extension = panels::UpperExtension(path);
+            if (extension != "M3U") {
+                // A disc track without the CD layer was told so already.
+                if (added != 1 && !(extension == "CDA" && g_cdLayerPresent == 0))
+                    notAdded.push_back(path);
                 continue;
             }
             // A list whose songs all wait for their measure is told when none turns out a song.
