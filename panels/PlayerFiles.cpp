@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EnginePause.h"
@@ -384,23 +385,22 @@ void UIPlayerFrame::TakeMeasured() {
 }
 
 void UIPlayerFrame::TellDroppedRows() {
-    std::vector<std::string> dropped;
-    for (std::string& path : m_droppedRows)
-        if (std::find(dropped.begin(), dropped.end(), path) == dropped.end())
-            dropped.push_back(std::move(path));
-    m_droppedRows.clear();
-    const auto gone = [&](const std::string& path) {
-        return std::find(dropped.begin(), dropped.end(), path) != dropped.end();
-    };
+    // Each file once, in the list's order; a list's missing songs go with the list.
+    std::unordered_set<std::string> gone(m_droppedRows.begin(), m_droppedRows.end());
+    std::unordered_set<std::string> toldWithList;
     std::vector<std::string> emptyLists;
     for (const auto& [list, songs] : m_openedLists) {
-        if (!std::all_of(songs.begin(), songs.end(), gone)) continue;
+        if (!std::all_of(songs.begin(), songs.end(),
+                         [&](const std::string& path) { return gone.count(path) > 0; }))
+            continue;
         emptyLists.push_back(list);
-        std::erase_if(dropped, [&](const std::string& path) {
-            return std::find(songs.begin(), songs.end(), path) != songs.end();
-        });
+        toldWithList.insert(songs.begin(), songs.end());
     }
     m_openedLists.clear();
+    std::vector<std::string> dropped;
+    for (std::string& path : m_droppedRows)
+        if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(std::move(path));
+    m_droppedRows.clear();
     for (const std::string& list : emptyLists) ListNotRead(list);
     TellNotAdded(dropped);
 }
