@@ -23,6 +23,7 @@
 #include "panels/UIPlayerFrame.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 
 using namespace vtn;
@@ -569,8 +570,13 @@ int UIPlayerFrame::OpenFilesDialog() {
     }
     m_playList.Redraw();
     OnFilesAdded(any ? 1 : 0, before);
-    for (const std::string& list : emptyLists) ListNotRead(list);
-    TellNotAdded(notAdded);
+    // Once the button that opened the dialog is done with its click.
+    if (!emptyLists.empty() || !notAdded.empty()) {
+        ui::PostToUiThread([emptyLists, notAdded] {
+            for (const std::string& list : emptyLists) ListNotRead(list);
+            TellNotAdded(notAdded);
+        });
+    }
     KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;

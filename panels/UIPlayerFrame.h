@@ -238,9 +238,9 @@ private:
     // At the close: the measuring ends without holding the close.
     void LetMeasuringGo();
     // Tells the user that a play list gave no song.
-    void ListNotRead(const std::string& path);
+    static void ListNotRead(const std::string& path);
     // Tells in a box that files could not be added to the play list.
-    void TellNotAdded(const std::vector<std::string>& paths);
+    static void TellNotAdded(const std::vector<std::string>& paths);
     // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry.
     void TellDroppedRows();
     static std::string CdDrive();
