@@ -11,16 +11,19 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EnginePause.h"
 #include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/PanelHost.h"
+#include "panels/PlayerNotices.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 
 using namespace vtn;
@@ -347,7 +350,8 @@ void UIPlayerFrame::TakeMeasured() {
         const YUIComboItem* shown = m_playList.Current();
         const std::string before = shown != nullptr ? shown->secondText : std::string();
         const int current = m_playList.CurrentIndex();
-        m_playList.TakeMeasured([this](std::string_view path) { return m_measurer->Known(path); });
+        m_playList.TakeMeasured([this](std::string_view path) { return m_measurer->Known(path); },
+                                &m_droppedRows);
         const bool stopped = g_audioSourceState.load() == kSourceStopped;
         if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
             // The song chosen was no song: the list's first one takes its place.
@@ -361,11 +365,17 @@ void UIPlayerFrame::TakeMeasured() {
     if (m_measurer->Busy()) return;
     if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
     m_measurer->Forget();
-    if (!m_listLoad) return;
+    if (!m_listLoad || m_playList.Count() > 0) {
+        m_listLoad.reset();
+        TellDroppedRows();
+        return;
+    }
     ListLoad load = std::move(*m_listLoad);
     m_listLoad.reset();
-    if (m_playList.Count() > 0) return;
-    // None of the new list's songs could be read: the list before it comes back.
+    // None of the new list's songs could be read: the list before it comes back, and that is
+    // what the user is told.
+    m_droppedRows.clear();
+    m_openedLists.clear();
     for (const auto& e : load.before) m_playList.Append(e);
     if (load.current >= 0 && load.current < m_playList.Count()) {
         m_playList.MakeCurrent(load.current);
@@ -373,6 +383,27 @@ void UIPlayerFrame::TakeMeasured() {
     }
     m_playList.Redraw();
     ListNotRead(load.path);
+}
+
+void UIPlayerFrame::TellDroppedRows() {
+    // Each file once, in the list's order; a list's missing songs go with the list.
+    std::unordered_set<std::string> gone(m_droppedRows.begin(), m_droppedRows.end());
+    std::unordered_set<std::string> toldWithList;
+    std::vector<std::string> emptyLists;
+    for (const auto& [list, songs] : m_openedLists) {
+        if (!std::all_of(songs.begin(), songs.end(),
+                         [&](const std::string& path) { return gone.count(path) > 0; }))
+            continue;
+        emptyLists.push_back(list);
+        toldWithList.insert(songs.begin(), songs.end());
+    }
+    m_openedLists.clear();
+    std::vector<std::string> dropped;
+    for (std::string& path : m_droppedRows)
+        if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(std::move(path));
+    m_droppedRows.clear();
+    for (const std::string& list : emptyLists) ListNotRead(list);
+    TellNotAdded(dropped);
 }
 
 void UIPlayerFrame::TakeRestOfList() {
@@ -398,6 +429,15 @@ void UIPlayerFrame::LetMeasuringGo() {
     // process ends.
     static_cast<void>(m_measurer.release());
     static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
+}
+
+void UIPlayerFrame::TellNotAdded(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    for (const std::string& path : paths)
+        sys::DebugTrace("%s was not added to the play list\n", path.c_str());
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
+                   panels::NotAddedSongsText(paths), "Play list", ui::MB_OK);
 }
 
 void UIPlayerFrame::ListNotRead(const std::string& path) {
@@ -492,20 +532,51 @@ int UIPlayerFrame::OpenFilesDialog() {
     m_aspiMessageShown = 0;
     const int before = m_playList.Count();
     bool any = false;
+    // Files no reader takes and lists that gave no song, told once the first song plays.
+    std::vector<std::string> notAdded, emptyLists;
     if (dialog.DoModal() == 1) {
         for (std::size_t position = dialog.GetStartPosition(); position != 0;) {
             const std::string path = dialog.GetNextPathName(position);
+            const int rows = m_playList.Count();
             // Until one was taken each is measured here: the first song taken starts playing,
             // so a file that is no song never reaches the player; the rest are measured off
             // this thread.
-            if ((any ? AddSongLater(path) : AddFile(path, "")) == 1 && !any) {
+            const int added = any ? AddSongLater(path) : AddFile(path, "");
+            if (added == 1 && !any) {
                 any = true;
                 SetDialogFolder(SongFolderOf(path));
             }
+            const std::string extension = panels::UpperExtension(path);
+            if (extension != "M3U") {
+                // A disc track without the CD layer was told so already.
+                if (added != 1 && !(extension == "CDA" && g_cdLayerPresent == 0))
+                    notAdded.push_back(path);
+                continue;
+            }
+            // A list whose songs all wait for their measure is told when none turns out a song.
+            std::vector<std::string> waiting;
+            bool measured = false;
+            for (int i = rows; i < m_playList.Count(); ++i) {
+                const YUIComboItem* row = m_playList.Item(i);
+                measured = measured || !row->secondText.empty();
+                if (row->secondText.empty() && row->value.AsText() != nullptr)
+                    waiting.push_back(row->value.AsText());
+            }
+            if (m_playList.Count() == rows)
+                emptyLists.push_back(path);
+            else if (!measured)
+                m_openedLists.emplace_back(path, std::move(waiting));
         }
     }
     m_playList.Redraw();
     OnFilesAdded(any ? 1 : 0, before);
+    // Once the button that opened the dialog is done with its click.
+    if (!emptyLists.empty() || !notAdded.empty()) {
+        ui::PostToUiThread([emptyLists, notAdded] {
+            for (const std::string& list : emptyLists) ListNotRead(list);
+            TellNotAdded(notAdded);
+        });
+    }
     KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;

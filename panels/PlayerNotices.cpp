@@ -28,6 +28,10 @@ std::string SoundlessSongsText(const std::vector<std::string>& paths) {
     return SongsText(paths, "gave no sound");
 }
 
+std::string NotAddedSongsText(const std::vector<std::string>& paths) {
+    return SongsText(paths, "could not be added to the play list");
+}
+
 std::string SeekFailedText(unsigned ms) {
     const unsigned seconds = ms / 1000;
     char place[32];

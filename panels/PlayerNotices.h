@@ -9,6 +9,8 @@ namespace vtn::panels {
 std::string UnplayedSongsText(const std::vector<std::string>& paths);
 // The same for songs that opened but gave no sound at all (not even silence).
 std::string SoundlessSongsText(const std::vector<std::string>& paths);
+// The same for files that could not be added to the play list: no reader takes them as a song.
+std::string NotAddedSongsText(const std::vector<std::string>& paths);
 // A seek that could not reach the place `ms` into the song, which has stopped.
 std::string SeekFailedText(unsigned ms);
 

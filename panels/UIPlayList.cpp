@@ -153,7 +153,8 @@ void UIPlayList::Append(const panels::PlayListEntry& e) {
 }
 
 bool UIPlayList::TakeMeasured(
-    const std::function<const std::optional<std::string>*(std::string_view)>& known) {
+    const std::function<const std::optional<std::string>*(std::string_view)>& known,
+    std::vector<std::string>* dropped) {
     const auto measured = [&](const YUIComboItem& item) -> const std::optional<std::string>* {
         const char* path = item.value.AsText();
         return item.secondText.empty() && path != nullptr ? known(std::string_view(path)) : nullptr;
@@ -168,6 +169,7 @@ bool UIPlayList::TakeMeasured(
             filled = true;
         } else {
             noSongs.insert(item.get());
+            if (dropped != nullptr) dropped->push_back(item->value.AsText());
         }
     }
     if (m_hasCurrent) {

@@ -32,9 +32,11 @@ public:
     std::vector<vtn::panels::PlayListEntry> Entries() const;
     void Append(const vtn::panels::PlayListEntry& entry);
     // Rows waiting for their measure (no duration yet) take what `known` says of their path:
-    // its duration, or the row goes when the file is no song. True when a row changed.
+    // its duration, or the row goes when the file is no song (its path then joins `dropped`).
+    // True when a row changed.
     bool TakeMeasured(
-        const std::function<const std::optional<std::string>*(std::string_view)>& known);
+        const std::function<const std::optional<std::string>*(std::string_view)>& known,
+        std::vector<std::string>* dropped = nullptr);
     // Makes entry k the current one and copies it as the current entry.
     void MakeCurrent(int k);
     const YUIComboItem* Current() const;

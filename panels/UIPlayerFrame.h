@@ -238,7 +238,11 @@ private:
     // At the close: the measuring ends without holding the close.
     void LetMeasuringGo();
     // Tells the user that a play list gave no song.
-    void ListNotRead(const std::string& path);
+    static void ListNotRead(const std::string& path);
+    // Tells in a box that files could not be added to the play list.
+    static void TellNotAdded(const std::vector<std::string>& paths);
+    // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry.
+    void TellDroppedRows();
     static std::string CdDrive();
     // playlist.dat as the panel is built: read here, or off this thread when it is long.
     void LoadStartList();
@@ -307,6 +311,11 @@ private:
         std::string path;
     };
     std::optional<ListLoad> m_listLoad;
+    // Rows the measuring dropped (their files are no songs), told together once it runs dry; and
+    // the play lists the open dialog took whose songs were all still to be measured, told as
+    // lists that gave no song when none of them was one.
+    std::vector<std::string> m_droppedRows;
+    std::vector<std::pair<std::string, std::vector<std::string>>> m_openedLists;
     // A long play list being read off this thread, and the rows of one still to append.
     struct ListRead {
         std::string path;

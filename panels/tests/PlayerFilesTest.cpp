@@ -341,3 +341,49 @@ TEST_F(PlayerFilesTest, SongAndListDialogsShareTheKeptFolderElseTheMusicFolder) 
     ::setenv("HOME", oldHome.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
 }
+
+// Files the open dialog hands over that cannot be added are told in a box, never dropped
+// without a word: a WAV cut after its header, whether it comes first (measured at once) or after
+// a song (measured off the window's thread), and a play list naming only files that are not there
+// (told as a list the list's Load could not read).
+TEST_F(PlayerFilesNoDiscTest, FilesTheOpenDialogCannotAddAreTold) {
+    const std::string song = folder.File("song.wav"), cut = folder.File("cut.wav");
+    WriteSineWav(song, 1);
+    WriteSineWav(cut, 1);
+    ASSERT_EQ(::truncate(cut.c_str(), 44), 0);
+    const std::string list = folder.File("gone.m3u");
+    std::ofstream(list) << "#EXTM3U\n"
+                        << folder.File("gone1.wav") << "\n"
+                        << folder.File("gone2.mp3") << "\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> chosen;
+        std::vector<std::string> titles;  // the list afterwards
+        std::string told;                 // in the one box
+    };
+    const Case cases[] = {
+        {"cut WAV first", {cut, song}, {"song"}, "could not be added to the play list: " + cut},
+        {"cut WAV after a song",
+         {song, cut},
+         {"song"},
+         "could not be added to the play list: " + cut},
+        {"list of missing files", {list}, {}, "No song could be read from the play list.\n" + list},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        g_messages.clear();
+        YFileDialog::SetChooser([&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
+            return c.chosen;
+        });
+        panel->OpenFilesDialog();
+        YFileDialog::SetChooser(nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring() && !g_messages.empty(); }, 10000))
+            << "nothing told";
+        PumpUntil([] { return false; }, 200);  // no second box follows
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_NE(g_messages[0].find(c.told), std::string::npos) << g_messages[0];
+        EXPECT_EQ(Titles(), c.titles);
+    }
+}

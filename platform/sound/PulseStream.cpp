@@ -30,6 +30,23 @@ void OnContextState(pa_context*, void* loop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
+// How long a stream that was let go stays on its sink, silent. A sink that no stream asks a pace
+// of may fall to the slowest it knows (a null sink, as on a desktop without a sound card, then
+// renders seconds at a time), and the next stream is heard only once that block is out: seconds
+// of silence between two songs. A stream staying on past the start of the next keeps the sink at
+// the pace the program asked.
+constexpr pa_usec_t kLingerUs = 3 * PA_USEC_PER_SEC;
+
+void Disconnect(pa_stream* stream) {
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+void OnLingered(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* stream) {
+    api->time_free(event);
+    Disconnect(static_cast<pa_stream*>(stream));
+}
+
 }  // namespace
 
 bool PulseServerAnswers(std::string& error) {
@@ -133,9 +150,11 @@ PulseStream::~PulseStream() {
     // Dropping the queue before the stream goes lets nothing more of it be heard.
     if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
         if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
+        Server& s = Shared();
+        if (pa_context_rttime_new(s.context, pa_rtclock_now() + kLingerUs, &OnLingered, m_stream))
+            return;
     }
-    pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
+    Disconnect(m_stream);
 }
 
 uint64_t PulseStream::heardBytes() const {

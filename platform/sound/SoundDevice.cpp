@@ -269,8 +269,11 @@ bool SecondaryBuffer::setCurrentPosition(uint32_t offset) {
         std::lock_guard lock(m_mutex);
         if (offset >= size()) return false;
         advanceLocked();
-        m_play = offset - offset % m_format.blockAlign();
-        m_writtenAhead = m_finalAhead = 0;
+        // A cursor put back where it is keeps what was written ahead of it (a player rewinds
+        // before every start, after it filled the ring); moved, it has nothing written ahead.
+        const uint32_t play = offset - offset % m_format.blockAlign();
+        if (play != m_play) m_writtenAhead = m_finalAhead = 0;
+        m_play = play;
         restart = m_stream != nullptr;
         m_stream.reset();
     }

@@ -542,6 +542,37 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     program.Stop();
 }
 
+// Files Open cannot add are told in a box on top of the window, as the player's other messages
+// are: a WAV cut after its header, and a play list naming only files that are not there.
+TEST_F(PlayerOnADesktop, FilesOpenCannotAddAreToldInABox) {
+    std::string cut;
+    MakeWav("cut.wav", 2, {"synth", "2", "sine", "440", "vol", "0.5"}, &cut);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::truncate(cut.c_str(), 44), 0);
+    const std::string gone = copy.Dir() + "/gone.m3u";
+    std::ofstream(gone, std::ios::binary) << "#EXTM3U\n"
+                                          << copy.Dir() << "/gone1.wav\n"
+                                          << copy.Dir() << "/gone2.mp3\n";
+    Rect panel;
+    OpenPlayerOnSilence(&panel, {"VTN_MESSAGE_BOX="});
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    for (const std::string& file : {cut, gone}) {
+        SCOPED_TRACE(file);
+        // A closed box hands the focus back to the main window, which the panel may lie under.
+        ASSERT_EQ(RunTool({"xdotool", "windowraise", std::to_string(panelId)},
+                          {server->DisplayEnv()}, 5000),
+                  0);
+        SleepMs(500);
+        Click("OPEN_Btn", panel);
+        AnswerDialog("Open", file);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(TakeBox("Play list", 15000)) << "nothing told" << Log();
+        EXPECT_FALSE(TakeBox("Play list", 1500)) << "told twice";
+    }
+}
+
 // A play list as other programs write it (paths only) loads and plays; one with nothing to read
 // leaves the list as it was and says so in a box on top of the window, where the user looks (the
 // picture's status line lies under the player panel). The panel and its list show a whole frame

@@ -174,8 +174,11 @@ protected:
     }
 
     // The sink the program plays into on the desktop's sound path: a null sink of its own on the
-    // test's PulseAudio server, whose monitor a recorder reads from now on.
-    void StartSink() {
+    // test's PulseAudio server, whose monitor a recorder reads from now on. The recorder asks for
+    // its sound every 20 ms, which keeps the sink at that pace with no stream on it; asking
+    // nothing (`recorderMs` 0), it leaves the sink to the streams, as on a desktop with nothing
+    // else playing.
+    void StartSink(int recorderMs = 20) {
         const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
         if (runtime == nullptr || !Available("pactl") || !Available("parec"))
             GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
@@ -190,8 +193,9 @@ protected:
         m_module = module.substr(0, module.find_first_of("\r\n"));
         ASSERT_TRUE(m_recorder.Start(
             {"sh", "-c",
-             "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
-                 m_sink + ".monitor > " + Recording()},
+             "exec parec --raw --format=s16le --rate=44100 --channels=2 " +
+                 (recorderMs > 0 ? "--latency-msec=" + std::to_string(recorderMs) + " " : "") +
+                 "-d " + m_sink + ".monitor > " + Recording()},
             PulseEnv(), copy.Dir() + "/parec.log"));
     }
     std::vector<std::string> PulseEnv() const { return {"PULSE_SERVER=" + m_pulse}; }
@@ -252,14 +256,15 @@ protected:
         return heard;
     }
 
-    // Each song's silence before the next one.
-    void ExpectEachSongFollowsWithinHalfASecond(const std::vector<Song>& heard,
-                                                const std::vector<const char*>& names) {
+    // Each song's silence before the next one, under `longest` seconds.
+    void ExpectEachSongFollows(const std::vector<Song>& heard,
+                               const std::vector<const char*>& names,
+                               double longest = kLongestGapSeconds) {
         ASSERT_EQ(heard.size(), names.size()) << Log();
         for (size_t i = 1; i < heard.size(); ++i) {
             const double gap = heard[i].start - heard[i - 1].end;
             std::printf("%s -> %s: %.2f s of silence\n", names[i - 1], names[i], gap);
-            EXPECT_LT(gap, kLongestGapSeconds) << names[i - 1] << " -> " << names[i];
+            EXPECT_LT(gap, longest) << names[i - 1] << " -> " << names[i];
         }
     }
 
@@ -285,8 +290,8 @@ protected:
         WriteMelody(melody, 0);
         PlayList({chained, c, melody, a});
         if (HasFatalFailure()) return;
-        ExpectEachSongFollowsWithinHalfASecond(Heard({659, 523, kMidi, 440}, 60000),
-                                               {"chained Ogg", "WAV", "MIDI", "WAV"});
+        ExpectEachSongFollows(Heard({659, 523, kMidi, 440}, 60000),
+                              {"chained Ogg", "WAV", "MIDI", "WAV"});
     }
 };
 
@@ -329,7 +334,7 @@ protected:
         std::printf("FFmpeg loaded by %.2f s, the MP3 heard from %.2f s\n", loadedAt,
                     heard[1].start);
         EXPECT_LT(loadedAt, heard[1].start - 1.0) << "FFmpeg was loaded only for the MP3";
-        ExpectEachSongFollowsWithinHalfASecond(heard, {"Ogg", "MP3"});
+        ExpectEachSongFollows(heard, {"Ogg", "MP3"});
     }
 
     bool FfmpegLoaded() {
@@ -358,6 +363,36 @@ TEST_F(FirstMp3, InThePlaybackFileFfmpegIsReadyBeforeTheFirstMp3AndItFollowsAtOn
     Run();
 }
 
+// Every kind of song file on the desktop's sound server, one after the other from the play list:
+// a WAV, an Ogg, an MP3, an MP3 whose two seconds of sound run into 200 kB of zeros (its length
+// then only guessed from its size, some fourteen seconds) and a WAV again. Each follows the last
+// within 0.3 s, and the damaged one plays its two seconds and ends there.
+TEST_F(PlayerHeard, OnTheDesktopsSoundServerEveryKindOfSongFollowsTheLastAtOnce) {
+    if (!Available("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+    StartSink(0);
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::string a, ogg, e, a2, c;
+    MakeWav("a.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &a);
+    MakeWav("c.ogg", 2, {"synth", "2", "sine", "523", "gain", "-10.5"}, &ogg);
+    MakeWav("e.wav", 2, {"synth", "2", "sine", "659", "gain", "-10.5"}, &e);
+    MakeWav("a2.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &a2);
+    MakeWav("c.wav", 2, {"synth", "2", "sine", "523", "gain", "-10.5"}, &c);
+    if (HasFatalFailure()) return;
+    const std::string mp3 = copy.Dir() + "/e.mp3", damaged = copy.Dir() + "/damaged.mp3";
+    for (const auto& [from, to] : {std::pair{e, mp3}, std::pair{a2, damaged}})
+        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", from, "-c:a", "libmp3lame", "-b:a",
+                           "128k", to},
+                          {}, 30000),
+                  0);
+    std::ofstream(damaged, std::ios::binary | std::ios::app) << std::string(200000, '\0');
+    PlayList({a, ogg, mp3, damaged, c});
+    if (HasFatalFailure()) return;
+    const std::vector<Song> heard = Heard({440, 523, 659, 440, 523}, 60000);
+    ASSERT_EQ(heard.size(), 5u) << Log();
+    EXPECT_NEAR(heard[3].end - heard[3].start, 2.0, 0.3) << "the damaged song's sound";
+    ExpectEachSongFollows(heard, {"WAV", "Ogg", "MP3", "damaged MP3", "WAV"}, 0.3);
+}
+
 // An MP3 whose two seconds of sound run into a gigabyte of zeros (sparse, so the folder stays
 // small; more than the decoder scans for its next frame in the time a read may take)
 // plays those two seconds, and the next song follows as after any song.
@@ -378,7 +413,7 @@ TEST_F(PlayerHeard, InThePlaybackFileADamagedMp3PlaysWhatItHoldsAndTheNextSongFo
     const std::vector<Song> heard = Heard({440, 523}, 40000);
     ASSERT_EQ(heard.size(), 2u) << "the damaged song or the next one was not heard" << Log();
     EXPECT_NEAR(heard[0].end - heard[0].start, 2.0, 0.3) << "the damaged song's sound";
-    ExpectEachSongFollowsWithinHalfASecond(heard, {"damaged MP3", "WAV"});
+    ExpectEachSongFollows(heard, {"damaged MP3", "WAV"});
 }
 
 // MPEG audio damaged from its first frame (a WAV of MPEG layer 3 whose four seconds by its
@@ -420,7 +455,7 @@ TEST_F(PlayerHeard, InThePlaybackFileASongThatGivesNoSoundIsToldInABoxAndTheNext
     if (HasFatalFailure()) return;
     ASSERT_TRUE(TakeBox("Player", 20000)) << "no box" << Log();
     const std::vector<Song> heard = Heard({440, 523}, 30000);
-    ExpectEachSongFollowsWithinHalfASecond(heard, {"WAV", "WAV after the song of no sound"});
+    ExpectEachSongFollows(heard, {"WAV", "WAV after the song of no sound"});
     EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("could not be played"), std::string::npos)
         << "told as a song that cannot be opened";
 }
@@ -618,7 +653,7 @@ protected:
 };
 
 TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
-    StartSink();
+    StartSink(0);  // the sink left to the program's streams, as on a desktop
     if (HasFatalFailure() || IsSkipped()) return;
     const int seconds = Full() ? 60 : 5;
     // A WAV, an Ogg, an MP3 and a MIDI song, each a tone of its own.
@@ -660,7 +695,7 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
         EXPECT_LT(dropout, 0.010) << names[i] << " dropped out";
     }
     if (Full() || kSongChangeAtLightLoad)
-        ExpectEachSongFollowsWithinHalfASecond(heard, {names[0], names[1], names[2], names[3]});
+        ExpectEachSongFollows(heard, {names[0], names[1], names[2], names[3]});
 }
 
 }  // namespace

@@ -220,28 +220,32 @@ protected:
     testing::MonitorRecording m_recording;
 };
 
-// Once the tone has played a second, the threads that feed the server (its loop's, and the
+// Once the tone has played a while, the threads that feed the server (its loop's, and the
 // writer's, which waits on it) may be held back; the tone plays on unbroken. Only what was
 // written is handed ahead: a writer close to the play cursor is not overtaken by the silence
-// past what it wrote.
+// past what it wrote. A sound freshly started, its cursor put back to where it already was
+// before the play (as the output engine starts every song), holds its queue from its start.
 TEST_F(PulsePlaybackHeard, TheToneWrittenAheadPlaysOnUnbroken) {
     const struct {
         double writtenAhead;
-        int holdMs;
-    } cases[] = {{2.0, 600}, {0.5, 0}};
+        int holdAtMs, holdMs;
+        bool rewound;
+    } cases[] = {{2.0, 1000, 600, false}, {0.5, 1000, 0, false}, {2.0, 300, 600, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << c.writtenAhead << " s written ahead, held for " << c.holdMs << " ms");
+                     << c.writtenAhead << " s written ahead, held for " << c.holdMs << " ms after "
+                     << c.holdAtMs << " ms" << (c.rewound ? ", rewound" : ""));
         Begin();
         ToneWriter writer(m_buffer, c.writtenAhead);
+        if (c.rewound) ASSERT_TRUE(m_buffer->setCurrentPosition(0));
         ASSERT_TRUE(m_buffer->play(true));
         writer.Start();
-        SleepMs(1000);
+        SleepMs(c.holdAtMs);
         {
             detail::LoopLock held(true);
             SleepMs(c.holdMs);
         }
-        SleepMs(1500);
+        SleepMs(2500 - c.holdAtMs);
         writer.Join();
         ASSERT_TRUE(m_buffer->stop());
         const testing::MonitorRecording::Heard heard = m_recording.Stop();

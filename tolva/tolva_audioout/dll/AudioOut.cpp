@@ -167,7 +167,9 @@ bool audioout_manage::updatePosition(uint* position) {
     uint seek = 0;
     m_source->getSeek(&seek);
     const uint current = m_played + seek;
-    if (current < size && m_buffered == 0 && m_state.state() != manageEvent::Refilling) {
+    // A source that ended short of its size has nothing to refill with: its end is told.
+    if (current < size && m_buffered == 0 && !m_source->isEof() &&
+        m_state.state() != manageEvent::Refilling) {
         m_buffer->stop();
         m_state.setState(manageEvent::Refilling);
         if (m_paused) m_state.handle().Reset();

@@ -9,6 +9,7 @@
 
 #include "platform/sys/Folders.h"
 #include "platform/sys/MulDiv.h"
+#include "tolva/common/Shortfall.h"
 
 namespace tolva {
 
@@ -217,15 +218,19 @@ bool CdReader::read(void* destination, uint bytes, uint* delivered) {
         int32_t r = m_ripChunk(m_ripBuffer.data(), &chunk, &m_abort);
         if (r == vtn::cdrip::kRipError) return false;
         if (r == vtn::cdrip::kRipDone) {
-            if (m_delivered < size) {
-                // The ripper stopped early: the track still yields its whole size.
-                uint pad = std::min(size - m_delivered, bytes - n);
+            const uint64_t shortfall =
+                m_delivered < size ? PaddedShortfall(size - m_delivered, m_format.nAvgBytesPerSec)
+                                   : 0;
+            if (shortfall > 0) {
+                // The ripper stopped a few sectors early: the track still yields its whole size.
+                uint pad = std::min(static_cast<uint>(shortfall), bytes - n);
                 std::memset(out + n, 0, pad);
                 n += pad;
                 m_delivered += pad;
             }
             *delivered = n;
-            if (m_delivered >= size) m_eof = true;
+            // Stopped further short, the track ends where its sound does.
+            if (m_delivered >= size || shortfall == 0) m_eof = true;
             return true;
         }
         if (m_delivered >= size) continue;

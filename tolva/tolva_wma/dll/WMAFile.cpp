@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tolva/common/Shortfall.h"
+
 namespace tolva {
 
 namespace {
@@ -150,7 +152,15 @@ bool WmaReader::read(void* destination, uint bytes, uint* delivered) {
                            static_cast<int>(m_position >> 32));
                 break;
             }
-            uint pad = static_cast<uint>(std::min<uint64_t>(m_dataSize - m_position, bytes - n));
+            const uint64_t shortfall =
+                PaddedShortfall(m_dataSize - m_position, m_format.nAvgBytesPerSec);
+            if (shortfall == 0) {
+                DebugTrace("WMAFile: the sound ended %u bytes before the stated length\n",
+                           static_cast<uint>(m_dataSize - m_position));
+                m_eof = true;
+                break;
+            }
+            uint pad = static_cast<uint>(std::min<uint64_t>(shortfall, bytes - n));
             writeSilence(out + n, pad);
             n += pad;
             m_position += pad;

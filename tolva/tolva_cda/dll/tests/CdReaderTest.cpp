@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cdrip/tests/CdImage.h"
@@ -213,9 +214,10 @@ TEST_F(CdReader, NoDiscMeansNoTracksAndNoCrash) {
     EXPECT_FALSE(reset(object));
 }
 
-// A ripper that stops before the end of the track: the track still yields its whole size, the
-// rest as silence. The reader is loaded from a folder that holds that ripper as its CDRip.so.
-TEST(CdReaderShortRip, IsPaddedToTheTrackSize) {
+// A ripper that stops before the end of the track: a few sectors short, the track still yields
+// its whole size, the rest as silence; further short, the track ends where the ripped sound does.
+// The reader is loaded from a folder that holds that ripper as its CDRip.so.
+TEST(CdReaderShortRip, OnlyAFewMissingSectorsArePaddedWithSilence) {
     namespace fs = std::filesystem;
     const fs::path folder = vtn::cdrip::fixtures::MakeTempFolder();
     fs::copy_file(MODULE_PATH, folder / "tolva_cda.so");
@@ -228,18 +230,26 @@ TEST(CdReaderShortRip, IsPaddedToTheTrackSize) {
     auto read = lib.ResolveAs<bool (*)(void*, void*, uint, uint*)>("IManageCD_read");
     auto isEof = lib.ResolveAs<bool (*)(void*)>("IManageCD_isEof");
     void* object = create();
-    ASSERT_TRUE(openTrack(object, 1));
-    std::vector<uint8_t> all, buffer(50000);
-    while (!isEof(object)) {
-        uint got = 0;
-        ASSERT_TRUE(read(object, buffer.data(), static_cast<uint>(buffer.size()), &got));
-        all.insert(all.end(), buffer.begin(), buffer.begin() + got);
-        if (got == 0) break;
+    // Sectors ripped of the 100, and the bytes the track then yields.
+    for (const auto& [ripped, yields] : {std::pair{95u, 100u * kSector}, {30u, 30u * kSector}}) {
+        SCOPED_TRACE(ripped);
+        ::setenv("SHORT_RIPPER_SECTORS", std::to_string(ripped).c_str(), 1);
+        ASSERT_TRUE(openTrack(object, 1));
+        std::vector<uint8_t> all, buffer(50000);
+        while (!isEof(object)) {
+            uint got = 0;
+            ASSERT_TRUE(read(object, buffer.data(), static_cast<uint>(buffer.size()), &got));
+            all.insert(all.end(), buffer.begin(), buffer.begin() + got);
+            if (got == 0) break;
+        }
+        ASSERT_EQ(all.size(), yields);
+        EXPECT_EQ(all[ripped * kSector - 1], 0x55);
+        if (yields > ripped * kSector) {
+            EXPECT_EQ(all[ripped * kSector], 0);
+            EXPECT_EQ(all.back(), 0);
+        }
     }
-    ASSERT_EQ(all.size(), 100u * kSector);
-    EXPECT_EQ(all[30 * kSector - 1], 0x55);
-    EXPECT_EQ(all[30 * kSector], 0);
-    EXPECT_EQ(all.back(), 0);
+    ::unsetenv("SHORT_RIPPER_SECTORS");
     release(object);
     lib.Free();
     fs::remove_all(folder);

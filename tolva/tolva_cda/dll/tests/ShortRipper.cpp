@@ -1,6 +1,8 @@
 // A CD-ripping library whose ripper stops early: one 100-sector track, of which only 30 sectors
-// are ever ripped (bytes 0x55), then the range is reported done.
+// (or SHORT_RIPPER_SECTORS) are ever ripped (bytes 0x55), then the range is reported done.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cdrip/CDRip.h"
@@ -9,8 +11,11 @@
 
 namespace {
 constexpr int32_t kChunkSectors = 10;
-constexpr int32_t kRippedSectors = 30;
 int32_t g_ripped = 0;
+int32_t RippedSectors() {
+    const char* sectors = std::getenv("SHORT_RIPPER_SECTORS");
+    return sectors != nullptr ? std::atoi(sectors) : 30;
+}
 }  // namespace
 
 FAKE_EXPORT int32_t CR_Init(const char*) {
@@ -38,10 +43,11 @@ FAKE_EXPORT int32_t CR_OpenRipper(int32_t* bytes, int32_t, int32_t) {
     return 0;
 }
 FAKE_EXPORT int32_t CR_RipChunk(uint8_t* buffer, int32_t* bytes, int32_t*) {
-    if (g_ripped >= kRippedSectors) return vtn::cdrip::kRipDone;
-    std::memset(buffer, 0x55, kChunkSectors * vtn::cdrip::kSectorBytes);
-    *bytes = kChunkSectors * vtn::cdrip::kSectorBytes;
-    g_ripped += kChunkSectors;
+    const int32_t sectors = std::min(kChunkSectors, RippedSectors() - g_ripped);
+    if (sectors <= 0) return vtn::cdrip::kRipDone;
+    std::memset(buffer, 0x55, sectors * vtn::cdrip::kSectorBytes);
+    *bytes = sectors * vtn::cdrip::kSectorBytes;
+    g_ripped += sectors;
     return vtn::cdrip::kRipOk;
 }
 

@@ -50,15 +50,60 @@ TEST_F(WmaReader, SmallReadsKeepTheRestOfADecodedChunk) {
     EXPECT_EQ(small, big);
 }
 
-TEST_F(WmaReader, ShortDecodeIsPaddedWithSilenceToTheDataSize) {
-    // A truncated file keeps the whole file's duration in its header.
-    ASSERT_TRUE(m.openFile(object, (kFixtures + "/truncated.mp3").c_str()));
-    uint size = 0;
-    ASSERT_TRUE(m.getDataSize(object, &size));
-    std::vector<uint8_t> all = m.ReadAll(object, 8192);
-    EXPECT_EQ(all.size(), size);
-    EXPECT_TRUE(m.isEof(object));
-    EXPECT_EQ(all.back(), 0);
+// A decoder that ends short of the length in the file's header: a few frames short, the song is
+// padded with silence to that length; further short, it ends where its sound does, and a file
+// that decodes nothing delivers nothing (the player tells it as a song that gave no sound).
+TEST_F(WmaReader, OnlyAShortfallOfAFewFramesIsPaddedWithSilence) {
+    const std::string folder = vtn::testsupport::ProcessTempFolder();
+    const std::vector<uint8_t> sweep = tolva::testing::FileBytes(kFixtures + "/sweep.mp3");
+    ASSERT_GT(sweep.size(), 20000u);
+    constexpr uint kSecond = 176400;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;  // the file
+        bool padded;                 // to the stated length; else ended at the sound's end
+        uint mostDelivered;
+    };
+    // Two 128 kb/s frames (52 ms) off the end; all but the first 3000 bytes (the length in the
+    // header stays four seconds); the first 3000 bytes and then 200 kB of zeros.
+    std::vector<uint8_t> zeros(sweep.begin(), sweep.begin() + 3000);
+    zeros.resize(zeros.size() + 200000, 0);
+    // The header of the sweep's first audio frame, then 200 kB of noise: nothing decodes, and
+    // the length is guessed from the size (some twelve seconds).
+    const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+    std::vector<uint8_t> noise(std::begin(header), std::end(header));
+    for (uint32_t i = 0, x = 1; i < 200000; ++i) {
+        x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu;
+        noise.push_back(static_cast<uint8_t>(x >> 16));
+    }
+    const Case cases[] = {
+        {"two frames short", {sweep.begin(), sweep.end() - 2 * 418}, true, 5 * kSecond},
+        {"cut after 3000 bytes", {sweep.begin(), sweep.begin() + 3000}, false, kSecond / 4},
+        {"zeros after 3000 bytes", zeros, false, kSecond / 4},
+        {"a frame header and noise", noise, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/short.mp3";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        ASSERT_TRUE(m.openFile(object, path.c_str()));
+        uint size = 0;
+        ASSERT_TRUE(m.getDataSize(object, &size));
+        const std::vector<uint8_t> all = m.ReadAll(object, 8192);
+        EXPECT_TRUE(m.isEof(object));
+        EXPECT_LE(all.size(), c.mostDelivered);
+        if (c.padded) {
+            EXPECT_EQ(all.size(), size);
+            EXPECT_EQ(all.back(), 0);
+        } else {
+            EXPECT_LT(all.size() + kSecond, size) << "padded with silence";
+            // What is delivered is sound, not silence.
+            const auto silent = std::count(all.begin(), all.end(), 0);
+            EXPECT_LT(static_cast<size_t>(silent), all.size() / 2 + 1);
+        }
+    }
 }
 
 TEST_F(WmaReader, ADamagedMp3DeliversWhatDecodedAndThenEnds) {
