@@ -351,13 +351,14 @@ std::string UIPlayerFrame::UserListPath() const {
 }
 
 void UIPlayerFrame::OnDestroy() {
+    // A seek under way reads the song through the panel's source: it ends before the swap.
+    m_seek.Wait();
     if (g_currentAudioOut != nullptr && g_currentAudioOut->getDataBuffer() == &m_songSource) {
         // The engine outlives the panel: it keeps the reader itself.
         g_currentAudioOut->stop();
         g_currentAudioOut->setDataBuffer(m_songSource.Reader());
     }
     m_discWatch.Stop();
-    m_seek.Wait();
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
     ui::KillTimer(Handle(), TIMER_MIDI_END);
     ui::KillTimer(Handle(), TIMER_MEASURED);
@@ -880,7 +881,7 @@ int UIPlayerFrame::PlayCurrent() {
         if (n > 0 && index != m_playList.CurrentIndex()) m_playList.MakeCurrent(index);
         if (!IsPlayable(path)) {
             sys::DebugTrace("skipping a missing file: %s\n", path.c_str());
-        } else if (MidiPlayerReady() &&
+        } else if (MidiPlayerReady() && panels::LooksLikeMidi(path) &&
                    g_midiPlayerLibrary.Call(g_midiPlayerLibrary.open, path.c_str())) {
             int32_t count = 0;
             g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEventLength, &count);
