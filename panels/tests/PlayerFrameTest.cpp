@@ -642,12 +642,15 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         Kind kind;
         int repeat;
         bool withNext;
+        bool twoSoundless{};
     } cases[] = {
         {"no frames.wav", kNoFrames, 0, true},
         {"bad frames.wav", kBadFrames, 0, true},
         {"cut.wav", kCut, 0, true},
         {"silence.wav", kSilence, 0, true},
         {"alone.wav", kCut, 1, false},
+        // Two that give none, repeated: the count of them in a row is not reset between them.
+        {"first of two.wav", kNoFrames, 1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +667,11 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         else
             ASSERT_EQ(panel->AddFile(song, ""), 1);
         if (c.withNext) ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+        if (c.twoSoundless) {
+            const std::string second = folder.File("second of two.wav");
+            WriteSoundlessWav(second, true);
+            ASSERT_EQ(panel->AddFile(second, ""), 1);
+        }
         panel->OnFilesAdded(1, 0);
         ASSERT_EQ(Current(), 0);
         ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "the song did not start";
@@ -675,7 +683,9 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
                 << "the list went round";
         }
         ui::PumpMessages(300);
-        if (c.kind != kSilence) {
+        if (c.twoSoundless) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped) << "the list went round";
+        } else if (c.kind != kSilence) {
             ASSERT_EQ(g_messages.size(), 1u);
             EXPECT_EQ(g_messages[0], "This file gave no sound: " + song);
         } else {
