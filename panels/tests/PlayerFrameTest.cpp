@@ -685,6 +685,13 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         ui::PumpMessages(300);
         if (c.twoSoundless) {
             EXPECT_EQ(g_audioSourceState.load(), kSourceStopped) << "the list went round";
+            // Both are told before the next test.
+            EXPECT_TRUE(PumpUntil(
+                [] {
+                    return !g_messages.empty() &&
+                           g_messages.back().find("second of two") != std::string::npos;
+                },
+                5000));
         } else if (c.kind != kSilence) {
             ASSERT_EQ(g_messages.size(), 1u);
             EXPECT_EQ(g_messages[0], "This file gave no sound: " + song);
