@@ -101,6 +101,10 @@ int64_t OggReader::LastPageEnd(std::FILE* file, int64_t size) {
             return -1;
         const int64_t last = static_cast<int64_t>(chunk.size()) - 4;
         for (int64_t i = std::min(hi - lo - 1, last); i >= 0; --i) {
+            // Straight to the next 'O' back: a damaged tail is mostly not one.
+            const void* o = ::memrchr(chunk.data(), 'O', static_cast<size_t>(i + 1));
+            if (o == nullptr) break;
+            i = static_cast<const unsigned char*>(o) - chunk.data();
             if (std::memcmp(chunk.data() + i, "OggS", 4) != 0) continue;
             // A page whose checksum holds, read whole, is the last page.
             const int64_t at = lo + i;

@@ -221,8 +221,9 @@ TEST_F(OggReader, ADamagedEndPlaysTheSoundBeforeItOrIsRefusedAtOnce) {
             }
         }
         // Zeros as a hole in the file, so the folder stays small.
-        if (!c.noise)
+        if (!c.noise) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(good.size() + c.tail)), 0);
+        }
         ASSERT_EQ(m.openFile(object, path.c_str()), c.plays);
         if (!c.plays) continue;
         uint size = 0;
