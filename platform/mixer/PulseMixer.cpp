@@ -37,7 +37,7 @@ public:
         if (pa_threaded_mainloop_start(m_loop) < 0)
             return Fail(error, "cannot start the PulseAudio main loop");
         pa_threaded_mainloop_lock(m_loop);
-        sound::detail::WaitOnLoop(m_loop, m_context, sound::detail::kServerAnswerMs, [&] {
+        sound::detail::WaitOnLoop(m_loop, m_context, sound::detail::kServerConnectMs, [&] {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });

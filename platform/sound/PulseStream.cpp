@@ -50,7 +50,7 @@ bool PulseServerAnswers(std::string& error) {
                 s.error = "no PulseAudio server answers";
             } else {
                 pa_threaded_mainloop_lock(s.loop);
-                WaitOnLoop(s.loop, s.context, kServerAnswerMs, [&] {
+                WaitOnLoop(s.loop, s.context, kServerConnectMs, [&] {
                     const pa_context_state_t state = pa_context_get_state(s.context);
                     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
                 });

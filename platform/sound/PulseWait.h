@@ -7,6 +7,9 @@ namespace vtn::sound::detail {
 
 // How long a caller waits for the server before it gives up and says so.
 constexpr int kServerAnswerMs = 150;
+// The connection, made once at the start before any window shows, may wait longer: a busy
+// desktop's server that answers late would otherwise lose the program's sound for the whole run.
+constexpr int kServerConnectMs = 2000;
 
 // Waits on the threaded main loop, its lock held, until `settled` holds or `ms` have passed;
 // whether it holds.
