@@ -811,6 +811,36 @@ TEST_F(PlayerTest, TheWindowAnswersDuringASeekOfSecondsAndAFailedSeekIsTold) {
     }
 }
 
+// Next pressed while a seek of seconds runs in the song: the window does not wait for the seek,
+// and the next song starts once it has ended.
+TEST_F(PlayerTest, NextDuringASeekOfSecondsStartsTheSongOnceTheSeekHasEnded) {
+    ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 5000));
+    panel->Stop();
+    panel->playList().MakeCurrent(0);
+    ASSERT_EQ(panel->UpdateStatusText(0), 1);
+    GatedSong song(true);
+    g_currentAudioOut->setDataBuffer(&song);
+    ASSERT_TRUE(g_currentAudioOut->init(false));
+    ASSERT_TRUE(g_currentAudioOut->start());
+    panel->SetPlayState(kSourceFilePlaying, 1);
+    panel->positionSlider().SetPos(50, false, true);
+    panel->positionSlider().Seek();
+    ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+    panel->NextTrack();
+    const bool stillSeeking = song.seeking.load();
+    song.LetGo();
+    EXPECT_TRUE(stillSeeking) << "Next waited for the seek";
+    EXPECT_TRUE(PumpUntil(
+        [&] { return g_currentAudioOut->getDataBuffer() != &song && g_currentAudioOut->isStart(); },
+        5000))
+        << "the next song did not start";
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_TRUE(g_messages.empty()) << g_messages[0];
+    panel->Stop();
+    if (g_currentAudioOut->getDataBuffer() == &song) g_currentAudioOut->setDataBuffer(nullptr);
+}
+
 TEST_F(PlayerTest, PlayListSurvivesARestartThroughPlaylistDat) {
     panel->AddFile(Wav("one.wav", 2), "");
     panel->AddFile(Wav("two.wav", 3), "");
