@@ -759,6 +759,18 @@ private:
     tolva::WAVEFORMATEX m_format{1, 2, 44100, 176400, 4, 16, 0};
 };
 
+// The song plays through the output engine, and the panel's slider moves it to its middle:
+// returns once the seek waits in the song.
+void SeekIntoTheMiddle(UIPlayerFrame& panel, GatedSong& song) {
+    g_currentAudioOut->setDataBuffer(&song);
+    ASSERT_TRUE(g_currentAudioOut->init(false));
+    ASSERT_TRUE(g_currentAudioOut->start());
+    panel.SetPlayState(kSourceFilePlaying, 1);
+    panel.positionSlider().SetPos(50, false, true);
+    panel.positionSlider().Seek();
+    ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+}
+
 }  // namespace
 
 // The song plays from the panel's slider; the seek to its middle runs while the window goes on
@@ -769,13 +781,8 @@ TEST_F(PlayerTest, TheWindowAnswersDuringASeekOfSecondsAndAFailedSeekIsTold) {
         SCOPED_TRACE(reaches ? "the seek gets there" : "the seek fails");
         g_messages.clear();
         GatedSong song(reaches);
-        g_currentAudioOut->setDataBuffer(&song);
-        ASSERT_TRUE(g_currentAudioOut->init(false));
-        ASSERT_TRUE(g_currentAudioOut->start());
-        panel->SetPlayState(kSourceFilePlaying, 1);
-        panel->positionSlider().SetPos(50, false, true);
-        panel->positionSlider().Seek();
-        ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+        SeekIntoTheMiddle(*panel, song);
+        if (HasFatalFailure()) return;
         // Another thread's message to the panel is answered, and the tick shows the new place.
         std::atomic<bool> answered{false};
         std::thread asker([&] {
@@ -820,13 +827,8 @@ TEST_F(PlayerTest, NextDuringASeekOfSecondsStartsTheSongOnceTheSeekHasEnded) {
     panel->playList().MakeCurrent(0);
     ASSERT_EQ(panel->UpdateStatusText(0), 1);
     GatedSong song(true);
-    g_currentAudioOut->setDataBuffer(&song);
-    ASSERT_TRUE(g_currentAudioOut->init(false));
-    ASSERT_TRUE(g_currentAudioOut->start());
-    panel->SetPlayState(kSourceFilePlaying, 1);
-    panel->positionSlider().SetPos(50, false, true);
-    panel->positionSlider().Seek();
-    ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+    SeekIntoTheMiddle(*panel, song);
+    if (HasFatalFailure()) return;
     panel->NextTrack();
     const bool stillSeeking = song.seeking.load();
     song.LetGo();
