@@ -171,10 +171,15 @@ protected:
         ASSERT_GE(m_pinger->Answered(), 5) << "the window does not answer pings" << Log();
     }
 
-    void PressPlayerButton(const char* key) {
+    // Where a player button is on the screen; looked up before anything is stopped (a stopped
+    // child interrupts the test's reads with its signal).
+    Rect PlayerButton(const char* key) {
         Rect r;
-        ASSERT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
-        ClickCentre(Offset(r, m_panel.left, m_panel.top), key);
+        EXPECT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
+        return Offset(r, m_panel.left, m_panel.top);
+    }
+    void Press(const Rect& button, const char* what) {
+        ClickCentre(button, what);
         MovePointerOff();
     }
 
@@ -203,7 +208,7 @@ TEST_F(PlayerAnswers, PlayingALargeDamagedOggLeavesTheWindowAnswering) {
     ASSERT_EQ(::truncate(damaged.c_str(), 200L << 20), 0);
     OpenPlayerWith({damaged, next});
     if (HasFatalFailure()) return;
-    PressPlayerButton("PLAY_Btn");
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
     const double worst = WorstAnswerWithin(3000);
     std::printf("the longest answer after PLAY: %.0f ms\n", worst);
     EXPECT_LT(worst, kLongestAnswerMs) << Log();
@@ -220,23 +225,23 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     if (HasFatalFailure()) return;
     OpenPlayerWith({a, c});
     if (HasFatalFailure()) return;
-    PressPlayerButton("PLAY_Btn");
-    if (HasFatalFailure()) return;
-    SleepMs(1500);
-    ASSERT_EQ(::kill(m_pulse.Pid(), SIGSTOP), 0);
-    PressPlayerButton("FF_Btn");
-    if (HasFatalFailure()) return;
-    const double afterNext = WorstAnswerWithin(3000);
+    const Rect next = PlayerButton("FF_Btn");
     // The volume slider lies in its group's rectangle.
     Rect group, slider;
     ASSERT_TRUE(copy.LayoutRect("Player", "Vol_Rgn", &group));
     ASSERT_TRUE(copy.LayoutRect("Player", "Vol_Slider", &slider));
-    const Rect onScreen = Offset(slider, m_panel.left + group.left, m_panel.top + group.top);
-    ASSERT_TRUE(
-        server->Click(onScreen.left + onScreen.Width() / 3, (onScreen.top + onScreen.bottom) / 2));
+    const Rect volume = Offset(slider, m_panel.left + group.left, m_panel.top + group.top);
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    if (HasFatalFailure()) return;
+    SleepMs(1500);
+    ASSERT_EQ(::kill(m_pulse.Pid(), SIGSTOP), 0);
+    Press(next, "Next");
+    if (HasFatalFailure()) return;
+    const double afterNext = WorstAnswerWithin(3000);
+    ASSERT_TRUE(server->Click(volume.left + volume.Width() / 3, (volume.top + volume.bottom) / 2));
     MovePointerOff();
     const double afterVolume = WorstAnswerWithin(3000);
-    PressPlayerButton("FF_Btn");
+    Press(next, "Next");
     if (HasFatalFailure()) return;
     const double afterNextAgain = WorstAnswerWithin(2000);
     std::printf(
