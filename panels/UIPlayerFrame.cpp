@@ -40,6 +40,7 @@ constexpr int kMidiRecordBytes = 16;
 constexpr int kTickMs = 1000;
 constexpr int kCdCheckMs = 500;
 constexpr int kMidiEndCheckMs = 50;
+constexpr int kStartAfterSeekCheckMs = 20;
 
 struct PlayerButtonSpec {
     const char* name;  // window name and layout key
@@ -351,16 +352,18 @@ std::string UIPlayerFrame::UserListPath() const {
 }
 
 void UIPlayerFrame::OnDestroy() {
+    // A seek under way reads the song through the panel's source: it ends before the swap.
+    m_seek.Wait();
     if (g_currentAudioOut != nullptr && g_currentAudioOut->getDataBuffer() == &m_songSource) {
         // The engine outlives the panel: it keeps the reader itself.
         g_currentAudioOut->stop();
         g_currentAudioOut->setDataBuffer(m_songSource.Reader());
     }
     m_discWatch.Stop();
-    m_seek.Wait();
     ui::KillTimer(Handle(), TIMER_PLAYER_TICK);
     ui::KillTimer(Handle(), TIMER_MIDI_END);
     ui::KillTimer(Handle(), TIMER_MEASURED);
+    ui::KillTimer(Handle(), TIMER_START_AFTER_SEEK);
     TakeRestOfList();
     LetMeasuringGo();
     if (!m_unreadListReason.empty()) {
@@ -850,7 +853,15 @@ int UIPlayerFrame::PlayCurrent() {
     if (!m_songShown && state != kSourceLineIn && state != kSourceMicIn && state != kSourceMidiIn)
         return 0;
     if (state == kSourceMidiIn && g_midiInDevice != nullptr) g_midiInDevice->Stop();
-    // The reader a seek under way uses is the one another song may open.
+    // The reader a seek under way uses is the one another song may open: the song starts once
+    // the seek has ended, and the window goes on meanwhile.
+    if (m_seek.Busy()) {
+        if (g_currentAudioOut != nullptr) g_currentAudioOut->stop();
+        m_startAfterSeek = true;
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_START_AFTER_SEEK, kStartAfterSeekCheckMs);
+        return 1;
+    }
+    m_startAfterSeek = false;
     m_seek.Wait();
     ++m_songsStarted;
     if (m_midiSong == 0) {
@@ -880,7 +891,7 @@ int UIPlayerFrame::PlayCurrent() {
         if (n > 0 && index != m_playList.CurrentIndex()) m_playList.MakeCurrent(index);
         if (!IsPlayable(path)) {
             sys::DebugTrace("skipping a missing file: %s\n", path.c_str());
-        } else if (MidiPlayerReady() &&
+        } else if (MidiPlayerReady() && panels::LooksLikeMidi(path) &&
                    g_midiPlayerLibrary.Call(g_midiPlayerLibrary.open, path.c_str())) {
             int32_t count = 0;
             g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEventLength, &count);
@@ -977,6 +988,7 @@ int UIPlayerFrame::OnPlay() {
 }
 
 int UIPlayerFrame::Stop() {
+    m_startAfterSeek = false;
     SetPlayState(kSourceStopped, 0);
     if (!StopFileSource()) return 0;
     m_cd.LockCD(0);
@@ -1024,6 +1036,8 @@ void UIPlayerFrame::SeekTo(unsigned ms) {
 }
 
 void UIPlayerFrame::OnSeekDone(bool moved, unsigned ms) {
+    // Another song waits to start: where the old one got to does not matter.
+    if (m_startAfterSeek) return;
     // A song started since then waited for the seek: its outcome is the old song's.
     if (moved || m_seekSong != m_songsStarted || g_audioSourceState.load() == kSourceStopped)
         return;
@@ -1035,6 +1049,16 @@ void UIPlayerFrame::OnSeekDone(bool moved, unsigned ms) {
 void UIPlayerFrame::OnTimer(std::uintptr_t id) {
     if (id == TIMER_MEASURED) {
         TakeMeasured();
+        return;
+    }
+    if (id == TIMER_START_AFTER_SEEK) {
+        if (m_startAfterSeek && m_seek.Busy()) return;
+        if (IsCreated()) ui::KillTimer(Handle(), TIMER_START_AFTER_SEEK);
+        if (!m_startAfterSeek || g_audioSourceState.load() != kSourceFilePlaying) return;
+        if (PlayCurrent() != 1) {
+            m_songShown = 0;
+            Stop();
+        }
         return;
     }
     if (id == TIMER_MIDI_END) {

@@ -38,6 +38,8 @@ constexpr std::uint32_t WM_PLAYER_SEEK_DONE = vtn::ui::WM_USER + 3101;
 constexpr std::uint32_t WM_PLAYER_DISC = vtn::ui::WM_USER + 3102;
 // While songs are measured off the window's thread: their durations are filled in.
 constexpr std::uintptr_t TIMER_MEASURED = 4;
+// While a song waits to start for a seek of the song before to end.
+constexpr std::uintptr_t TIMER_START_AFTER_SEEK = 5;
 
 // The three pointers into the MIDI file player's event array of the last opened MIDI file.
 struct MidiEventCursor {
@@ -301,6 +303,9 @@ private:
     int m_soundlessInARow{};     // song ends in a row that gave no sound
     unsigned m_songsStarted{};   // PlayCurrent's starts, to tell a seek's song from a later one
     unsigned m_seekSong{};
+    // A song to start once the seek under way has ended (it reads through the reader the song
+    // may open); the window does not wait for it.
+    bool m_startAfterSeek{};
     vtn::panels::DiscWatch m_discWatch;
     std::unique_ptr<vtn::panels::SongMeasurer> m_measurer;
     // A list shown before any of its songs was measured: the list before it comes back when

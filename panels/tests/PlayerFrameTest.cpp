@@ -642,12 +642,15 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         Kind kind;
         int repeat;
         bool withNext;
+        bool twoSoundless{};
     } cases[] = {
         {"no frames.wav", kNoFrames, 0, true},
         {"bad frames.wav", kBadFrames, 0, true},
         {"cut.wav", kCut, 0, true},
         {"silence.wav", kSilence, 0, true},
         {"alone.wav", kCut, 1, false},
+        // Two that give none, repeated: the count of them in a row is not reset between them.
+        {"first of two.wav", kNoFrames, 1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +667,11 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
         else
             ASSERT_EQ(panel->AddFile(song, ""), 1);
         if (c.withNext) ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+        if (c.twoSoundless) {
+            const std::string second = folder.File("second of two.wav");
+            WriteSoundlessWav(second, true);
+            ASSERT_EQ(panel->AddFile(second, ""), 1);
+        }
         panel->OnFilesAdded(1, 0);
         ASSERT_EQ(Current(), 0);
         ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "the song did not start";
@@ -675,7 +683,16 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
                 << "the list went round";
         }
         ui::PumpMessages(300);
-        if (c.kind != kSilence) {
+        if (c.twoSoundless) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped) << "the list went round";
+            // Both are told before the next test.
+            EXPECT_TRUE(PumpUntil(
+                [] {
+                    return !g_messages.empty() &&
+                           g_messages.back().find("second of two") != std::string::npos;
+                },
+                5000));
+        } else if (c.kind != kSilence) {
             ASSERT_EQ(g_messages.size(), 1u);
             EXPECT_EQ(g_messages[0], "This file gave no sound: " + song);
         } else {
@@ -742,6 +759,18 @@ private:
     tolva::WAVEFORMATEX m_format{1, 2, 44100, 176400, 4, 16, 0};
 };
 
+// The song plays through the output engine, and the panel's slider moves it to its middle:
+// returns once the seek waits in the song.
+void SeekIntoTheMiddle(UIPlayerFrame& panel, GatedSong& song) {
+    g_currentAudioOut->setDataBuffer(&song);
+    ASSERT_TRUE(g_currentAudioOut->init(false));
+    ASSERT_TRUE(g_currentAudioOut->start());
+    panel.SetPlayState(kSourceFilePlaying, 1);
+    panel.positionSlider().SetPos(50, false, true);
+    panel.positionSlider().Seek();
+    ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+}
+
 }  // namespace
 
 // The song plays from the panel's slider; the seek to its middle runs while the window goes on
@@ -752,13 +781,8 @@ TEST_F(PlayerTest, TheWindowAnswersDuringASeekOfSecondsAndAFailedSeekIsTold) {
         SCOPED_TRACE(reaches ? "the seek gets there" : "the seek fails");
         g_messages.clear();
         GatedSong song(reaches);
-        g_currentAudioOut->setDataBuffer(&song);
-        ASSERT_TRUE(g_currentAudioOut->init(false));
-        ASSERT_TRUE(g_currentAudioOut->start());
-        panel->SetPlayState(kSourceFilePlaying, 1);
-        panel->positionSlider().SetPos(50, false, true);
-        panel->positionSlider().Seek();
-        ASSERT_TRUE(PumpUntil([&] { return song.entered.load(); }, 2000));
+        SeekIntoTheMiddle(*panel, song);
+        if (HasFatalFailure()) return;
         // Another thread's message to the panel is answered, and the tick shows the new place.
         std::atomic<bool> answered{false};
         std::thread asker([&] {
@@ -792,6 +816,31 @@ TEST_F(PlayerTest, TheWindowAnswersDuringASeekOfSecondsAndAFailedSeekIsTold) {
         panel->Stop();
         g_currentAudioOut->setDataBuffer(nullptr);
     }
+}
+
+// Next pressed while a seek of seconds runs in the song: the window does not wait for the seek,
+// and the next song starts once it has ended.
+TEST_F(PlayerTest, NextDuringASeekOfSecondsStartsTheSongOnceTheSeekHasEnded) {
+    ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 5000));
+    panel->Stop();
+    panel->playList().MakeCurrent(0);
+    ASSERT_EQ(panel->UpdateStatusText(0), 1);
+    GatedSong song(true);
+    SeekIntoTheMiddle(*panel, song);
+    if (HasFatalFailure()) return;
+    panel->NextTrack();
+    const bool stillSeeking = song.seeking.load();
+    song.LetGo();
+    EXPECT_TRUE(stillSeeking) << "Next waited for the seek";
+    EXPECT_TRUE(PumpUntil(
+        [&] { return g_currentAudioOut->getDataBuffer() != &song && g_currentAudioOut->isStart(); },
+        5000))
+        << "the next song did not start";
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    EXPECT_TRUE(g_messages.empty()) << g_messages[0];
+    panel->Stop();
+    if (g_currentAudioOut->getDataBuffer() == &song) g_currentAudioOut->setDataBuffer(nullptr);
 }
 
 TEST_F(PlayerTest, PlayListSurvivesARestartThroughPlaylistDat) {

@@ -148,7 +148,8 @@ bool SynthStream::RenderRound(bool* more) {
     {
         std::lock_guard lock(m_streamMutex);
         sound::detail::LoopLock loop(true);
-        if (!OpenLocked(start)) return false;
+        // A server that went away takes nothing more and tells no time.
+        if (!OpenLocked(start) || m_stream->failed()) return false;
         // Not what the server asks for: its requests come through the sound loop's thread,
         // which a busy desktop holds back as well.
         const int64_t queued = m_streamStart + m_streamWritten - HeardLocked();

@@ -3,7 +3,11 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/sound/PulseWait.h"
 
 namespace vtn::mixer {
 
@@ -33,12 +37,13 @@ public:
         if (pa_threaded_mainloop_start(m_loop) < 0)
             return Fail(error, "cannot start the PulseAudio main loop");
         pa_threaded_mainloop_lock(m_loop);
-        pa_context_state_t state;
-        while ((state = pa_context_get_state(m_context)) != PA_CONTEXT_READY &&
-               PA_CONTEXT_IS_GOOD(state))
-            pa_threaded_mainloop_wait(m_loop);
+        sound::detail::WaitOnLoop(m_loop, m_context, sound::detail::kServerConnectMs, [&] {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        });
+        const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
         pa_threaded_mainloop_unlock(m_loop);
-        if (state != PA_CONTEXT_READY) return Fail(error, "no PulseAudio server answers");
+        if (!ready) return Fail(error, "no PulseAudio server answers");
         return true;
     }
 
@@ -159,17 +164,28 @@ private:
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
-    // Starts an operation under the loop's lock and waits for it; false when it could not run.
+    // Starts an operation under the loop's lock and waits for it a short time; false when it
+    // could not run or the server did not answer. A server that left a call unanswered a moment
+    // ago is not waited for again at once: a slider's drag makes many calls.
     template <class Start>
     bool Run(Start start) {
         pa_threaded_mainloop_lock(m_loop);
-        pa_operation* op = start();
+        const auto now = std::chrono::steady_clock::now();
+        pa_operation* op = now < m_quietUntil ? nullptr : start();
         if (op == nullptr) {
             pa_threaded_mainloop_unlock(m_loop);
             return false;
         }
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(m_loop);
+        sound::detail::WaitOnLoop(m_loop, m_context, sound::detail::kServerAnswerMs, [&] {
+            return pa_operation_get_state(op) != PA_OPERATION_RUNNING;
+        });
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            // Its callback, which points into the caller's frame, is never called now.
+            pa_operation_cancel(op);
+            m_quietUntil = std::chrono::steady_clock::now() + kQuietAfterNoAnswer;
+            std::fprintf(stderr, "mixer: the PulseAudio server did not answer within %d ms\n",
+                         sound::detail::kServerAnswerMs);
+        }
         const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
         pa_operation_unref(op);
         pa_threaded_mainloop_unlock(m_loop);
@@ -222,9 +238,12 @@ private:
         return ctx.monitor;
     }
 
+    static constexpr std::chrono::seconds kQuietAfterNoAnswer{1};
+
     pa_threaded_mainloop* m_loop{};
     pa_context* m_context{};
     bool m_lastSuccess{};
+    std::chrono::steady_clock::time_point m_quietUntil{};  // loop lock held
 };
 
 }  // namespace

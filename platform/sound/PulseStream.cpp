@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
+#include "platform/sound/PulseWait.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::sound::detail {
@@ -65,12 +67,15 @@ bool PulseServerAnswers(std::string& error) {
                 s.error = "no PulseAudio server answers";
             } else {
                 pa_threaded_mainloop_lock(s.loop);
-                pa_context_state_t state;
-                while ((state = pa_context_get_state(s.context)) != PA_CONTEXT_READY &&
-                       PA_CONTEXT_IS_GOOD(state))
-                    pa_threaded_mainloop_wait(s.loop);
+                WaitOnLoop(s.loop, s.context, kServerConnectMs, [&] {
+                    const pa_context_state_t state = pa_context_get_state(s.context);
+                    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+                });
+                const bool ready = pa_context_get_state(s.context) == PA_CONTEXT_READY;
+                // One that does not answer in time is left alone: playback goes another way.
+                if (!ready) pa_context_disconnect(s.context);
                 pa_threaded_mainloop_unlock(s.loop);
-                if (state != PA_CONTEXT_READY) s.error = "no PulseAudio server answers";
+                if (!ready) s.error = "no PulseAudio server answers";
             }
         }
     }
@@ -120,11 +125,16 @@ std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, int64_t 
         error = std::string("no PulseAudio stream: ") + pa_strerror(pa_context_errno(s.context));
         return nullptr;
     }
-    pa_stream_state_t state;
-    while ((state = pa_stream_get_state(self->m_stream)) != PA_STREAM_READY &&
-           PA_STREAM_IS_GOOD(state))
-        pa_threaded_mainloop_wait(s.loop);
-    if (state != PA_STREAM_READY) {
+    const bool answered = WaitOnLoop(s.loop, s.context, kServerAnswerMs, [&] {
+        const pa_stream_state_t state = pa_stream_get_state(self->m_stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!answered) {
+        error = "the PulseAudio server did not answer within " + std::to_string(kServerAnswerMs) +
+                " ms";
+        return nullptr;
+    }
+    if (pa_stream_get_state(self->m_stream) != PA_STREAM_READY) {
         error = std::string("no PulseAudio stream: ") + pa_strerror(pa_context_errno(s.context));
         return nullptr;
     }
@@ -161,6 +171,10 @@ uint64_t PulseStream::heardBytes() const {
     pa_usec_t usec = 0;
     if (pa_stream_get_time(m_stream, &usec) < 0) return 0;  // nothing timed yet
     return m_format.bytesForNs(static_cast<int64_t>(usec) * 1000);
+}
+
+bool PulseStream::failed() const {
+    return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
 }
 
 void PulseStream::OnDrained(pa_stream*, int, void* self) {

@@ -62,6 +62,8 @@ public:
     uint32_t maxBytes() const { return m_maxBytes; }
     // The feed ran out and the server played everything it was handed. Loop lock held.
     bool drained() const { return m_drained; }
+    // The server went away or ended the stream: nothing more is heard. Loop lock held.
+    bool failed() const;
     // Without a feed: hands the server sound, whole frames; false when it refused. Loop lock
     // held.
     bool write(const void* data, size_t bytes);

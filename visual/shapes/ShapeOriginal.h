@@ -43,6 +43,8 @@ public:
     uint32_t FadeStep(int from, int to, float ticks);
     // The feedback copy of this frame; advances the tick accumulator.
     FeedbackQuad ComputeFeedbackQuad();
+    // The parts of the target the feedback quad leaves uncovered (at most four bands).
+    int UncoveredBands(const FeedbackQuad& q, gfx::Rect out[4]) const;
 
 protected:
     uint8_t& GroupCounter() override;
@@ -50,8 +52,6 @@ protected:
 
 private:
     bool RenderTrails(gfx::Device& d);
-    // The parts of the target the feedback quad leaves uncovered (at most four bands).
-    int UncoveredBands(const FeedbackQuad& q, gfx::Rect out[4]) const;
     void DrawFrontOverView(gfx::Device& d);
 
     YDXVB m_fullViewVB[2];

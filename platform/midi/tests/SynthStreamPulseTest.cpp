@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/midi/SynthStream.h"
+#include "platform/midi/tests/SilentStream.h"
 #include "platform/sound/tests/NullSink.h"
 #include "platform/sound/tests/TestFolder.h"
 
@@ -114,6 +115,27 @@ TEST_F(SynthStreamPulse, WhatIsNotHeardYetIsDroppedAtOnce) {
     const Heard heard = Recorded();
     EXPECT_GT(heard.seconds, heardAtDrop - 0.1);
     EXPECT_LT(heard.seconds, heardAtDrop + 0.25) << "what was rendered ahead was heard";
+}
+
+// After a drop (a pause, a seek) the stream renders as far ahead as before, counted from the
+// drop: what it renders further is what the next drop loses.
+TEST_F(SynthStreamPulse, AfterADropItRendersNoFurtherAheadThanBefore) {
+    std::string error;
+    std::unique_ptr<SynthStream> stream = testing::StartSilentStream(kRate, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    const auto ahead = [&] {
+        return double(stream->RenderedFrames() - stream->HeardFrames()) / kRate;
+    };
+    for (int i = 0; i < 1000 && stream->HeardFrames() < kRate; ++i) SleepMs(10);
+    const double before = ahead();
+    stream->DropUnheard();
+    const int64_t dropped = stream->RenderedFrames();
+    for (int i = 0; i < 1000 && stream->HeardFrames() < dropped + kRate / 2; ++i) SleepMs(10);
+    const double after = ahead();
+    std::printf("rendered %.2f s ahead before the drop, %.2f s after\n", before, after);
+    // A second ahead at most, and a round of rendering.
+    EXPECT_LT(before, 1.1);
+    EXPECT_LT(after, 1.1);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ bool audioout_manage::init(bool use3D) {
     {
         lockGuard guard(m_stateLock);
         if (m_seeking) return false;
-        if (!m_source->getFormat(&format) || !format || format->nAvgBytesPerSec == 0) return false;
+        if (!m_source.load()->getFormat(&format) || !format || format->nAvgBytesPerSec == 0)
+            return false;
         m_format = format;
         const uint perSecond = format->nAvgBytesPerSec;
         m_bytesPerSecond = perSecond;
@@ -111,7 +112,7 @@ bool audioout_manage::getFormat(tolva::WAVEFORMATEX** format) {
         *format = m_format;
         return m_format != nullptr;
     }
-    return m_source->getFormat(format);
+    return m_source.load()->getFormat(format);
 }
 
 bool audioout_manage::updatePosition(uint* position) {
@@ -131,7 +132,7 @@ bool audioout_manage::updatePosition(uint* position) {
     const bool jumped = play >= m_lastPlay ? play - m_lastPlay > half : m_lastPlay - play < half;
     if (jumped) {
         uint seek = 0;
-        m_source->getSeek(&seek);
+        m_source.load()->getSeek(&seek);
         if (position) *position = m_played + seek;
         return true;
     }
@@ -143,7 +144,7 @@ bool audioout_manage::updatePosition(uint* position) {
     if (m_wrapped && m_writeOffset > play) m_wrapped = false;
 
     uint size = 0;
-    if (!m_source->getDataSize(&size)) return false;
+    if (!m_source.load()->getDataSize(&size)) return false;
     uint64_t played = uint64_t{m_played} + RingDistance(m_lastPlay, play, ring);
 
     if (m_wrapped) {
@@ -165,7 +166,7 @@ bool audioout_manage::updatePosition(uint* position) {
     m_played = static_cast<uint>(std::min<uint64_t>(played, size));
 
     uint seek = 0;
-    m_source->getSeek(&seek);
+    m_source.load()->getSeek(&seek);
     const uint current = m_played + seek;
     // A source that ended short of its size has nothing to refill with: its end is told.
     if (current < size && m_buffered == 0 && !m_source->isEof() &&
@@ -193,8 +194,8 @@ bool audioout_manage::getPlayInfo(tolva::PlayInfo* info) {
     lockGuard guard(m_stateLock);
     if (m_seeking) return false;
     tolva::WAVEFORMATEX* format = nullptr;
-    if (!m_source->getDataSize(&size) || !m_buffer->getPos(&play, &write) ||
-        !m_source->getFormat(&format) || !format) {
+    if (!m_source.load()->getDataSize(&size) || !m_buffer->getPos(&play, &write) ||
+        !m_source.load()->getFormat(&format) || !format) {
         return false;
     }
     info->writeOffset = m_ringSize ? m_writeOffset % m_ringSize : 0;
@@ -234,7 +235,7 @@ bool audioout_manage::getPos_Time(uint* milliseconds) {
 }
 
 bool audioout_manage::sourceSize(uint* bytes) {  // with the state lock held
-    if (!m_seeking) return m_source->getDataSize(bytes);
+    if (!m_seeking) return m_source.load()->getDataSize(bytes);
     if (bytes) *bytes = m_seekSize;
     return true;
 }
@@ -244,11 +245,12 @@ bool audioout_manage::setPos_Byte(uint bytes) {
     m_buffer->stop();
     m_wake.wake();
     const unsigned stops = m_stops.load();
+    vorn::IManageSource* source = nullptr;
     {
         lockGuard guard(m_stateLock);
         if (m_seeking) return false;  // one seek at a time
         uint size = 0, play = 0, write = 0;
-        if (!m_source->getDataSize(&size)) return false;
+        if (!m_source.load()->getDataSize(&size)) return false;
         bytes = std::min(bytes, size);
         if (!m_buffer->getPos(&play, &write)) return false;
         m_writeOffset = play;
@@ -261,8 +263,10 @@ bool audioout_manage::setPos_Byte(uint bytes) {
         m_seekTarget = bytes;
         m_seekSize = size;
         ++m_seeks;
+        source = m_source.load();
     }
-    const bool moved = m_source->seek(bytes);
+    // The source the seek began on, even when the owner hands the engine another meanwhile.
+    const bool moved = source->seek(bytes);
     bool pumpEnding = false;
     {
         lockGuard guard(m_stateLock);
@@ -300,7 +304,7 @@ bool audioout_manage::getFrameEx(void* destination, uint bytes, uint* bytesDeliv
     if (!updatePosition(&position)) return false;
     {
         lockGuard guard(m_stateLock);
-        if (m_seeking || !m_source->getDataSize(&size)) return false;
+        if (m_seeking || !m_source.load()->getDataSize(&size)) return false;
     }
     if (!m_buffer->getPos(&play, &write)) return false;
     const uint ring = m_ringSize;
@@ -330,7 +334,8 @@ bool audioout_manage::prefill() {
     if (!m_buffer->lockentire(&data, &bytes)) return false;
     auto* ring = static_cast<uint8_t*>(data);
     uint got = 0;
-    const bool read = m_source->read(ring, std::min(bytes, m_ringSize - m_bytesPerSecond), &got);
+    const bool read =
+        m_source.load()->read(ring, std::min(bytes, m_ringSize - m_bytesPerSecond), &got);
     if (read) {
         got = std::min(got, bytes);
         m_writeOffset = got % m_ringSize;
@@ -352,7 +357,7 @@ bool audioout_manage::start() {
     m_lastPlay = 0;
     m_wrapped = false;
     m_paused = false;
-    if (!m_source->reset()) return false;
+    if (!m_source.load()->reset()) return false;
     if (!prefill()) return false;
     m_buffer->setVolume(kVolume);
     // Even a source that fits the prefill whole is played, so that its end is reached.
@@ -404,6 +409,11 @@ bool audioout_manage::stop() {
     return true;
 }
 
+void audioout_manage::setSource(vorn::IManageSource* source) {
+    lockGuard guard(m_stateLock);
+    m_source = source;
+}
+
 bool audioout_manage::isStart() {
     if (!m_initialised || !m_buffer) return false;
     return m_buffer->isPlay();
@@ -441,14 +451,14 @@ bool audioout_manage::step() {
         lockGuard guard(m_stateLock);
         if (m_seeking) return true;
         if (m_state.state() == manageEvent::Refilling && !m_paused &&
-            (m_source->isEof() || m_buffered >= m_leadTarget)) {
+            (m_source.load()->isEof() || m_buffered >= m_leadTarget)) {
             m_buffer->resume(true);
             m_state.setState(manageEvent::Running);
         }
-        if (!m_source->getDataSize(&size)) return false;
+        if (!m_source.load()->getDataSize(&size)) return false;
         buffered = m_buffered;
         writeOffset = m_writeOffset;
-        sourceEnded = m_source->isEof();
+        sourceEnded = m_source.load()->isEof();
     }
     // A source at its end with nothing left to play has ended, whatever size it reported.
     if (position >= size || (sourceEnded && buffered == 0)) {
@@ -515,7 +525,7 @@ bool audioout_manage::step() {
         }
         auto* region1 = static_cast<uint8_t*>(data1);
         uint got1 = 0;
-        if (!m_source->read(region1, data1Bytes, &got1)) {
+        if (!m_source.load()->read(region1, data1Bytes, &got1)) {
             m_buffer->unlock(data1, bytes1, data2, bytes2);
             return false;
         }
@@ -526,7 +536,8 @@ bool audioout_manage::step() {
             auto* region2 = static_cast<uint8_t*>(data2);
             uint got2 = 0;
             // The second region continues the data only when the first was filled.
-            if (data2Bytes > 0 && got1 == data1Bytes && m_source->read(region2, data2Bytes, &got2))
+            if (data2Bytes > 0 && got1 == data1Bytes &&
+                m_source.load()->read(region2, data2Bytes, &got2))
                 got2 = std::min(got2, data2Bytes);
             else
                 got2 = 0;

@@ -53,8 +53,10 @@ public:
     bool pause();
     bool resume();
     bool isStart();
+    void setSource(vorn::IManageSource* source);
 
-    vorn::IManageSource* m_source{};
+    // Swapped by the owner while the seek's thread and the pump may be reading it.
+    std::atomic<vorn::IManageSource*> m_source{};
     vorn::IAudioOutObject* m_device{};
     vorn::IAudioOutPBuffer* m_primary{};  // kept, never used
     vorn::IAudioOutSBuffer* m_buffer{};
@@ -127,7 +129,7 @@ public:
     bool resume() override { return m.resume(); }
     bool isStart() override { return m.isStart(); }
     bool setDebugInfo(int) override { return true; }
-    void setDataBuffer(vorn::IManageSource* source) override { m.m_source = source; }
+    void setDataBuffer(vorn::IManageSource* source) override { m.setSource(source); }
     void setAudioOutObject(vorn::IAudioOutObject* object) override { m.m_device = object; }
     void setAudioOutPBuffer(vorn::IAudioOutPBuffer* buffer) override { m.m_primary = buffer; }
     void setAudioOutSBuffer(vorn::IAudioOutSBuffer* buffer) override { m.m_buffer = buffer; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/library/Library.h"
 #include "tolva/common/SourceFile.h"
@@ -57,21 +58,80 @@ bool OggReader::close() {
 }
 
 size_t OggReader::FileRead(void* ptr, size_t size, size_t count, void* source) {
-    return std::fread(ptr, 1, size * count, static_cast<std::FILE*>(source));
+    auto* self = static_cast<OggReader*>(source);
+    const int64_t at = ::ftello(self->m_file);
+    if (at < 0 || at >= self->m_fileEnd) return 0;
+    const auto wanted = static_cast<int64_t>(size * count);
+    return std::fread(ptr, 1, static_cast<size_t>(std::min(wanted, self->m_fileEnd - at)),
+                      self->m_file);
 }
 
 int OggReader::FileSeek(void* source, ogg_int64_t offset, int origin) {
+    auto* self = static_cast<OggReader*>(source);
+    if (origin == SEEK_END) {
+        offset += self->m_fileEnd;
+        origin = SEEK_SET;
+    }
     // A failed seek is reported, so the decoder does not read from the wrong place.
-    return ::fseeko(static_cast<std::FILE*>(source), static_cast<off_t>(offset), origin);
+    return ::fseeko(self->m_file, static_cast<off_t>(offset), origin);
 }
 
 int OggReader::FileClose(void* source) {
-    std::fclose(static_cast<std::FILE*>(source));
+    auto* self = static_cast<OggReader*>(source);
+    std::fclose(self->m_file);
+    self->m_file = nullptr;
     return 0;
 }
 
 long OggReader::FileTell(void* source) {
-    return static_cast<long>(::ftello(static_cast<std::FILE*>(source)));
+    return static_cast<long>(::ftello(static_cast<OggReader*>(source)->m_file));
+}
+
+int64_t OggReader::LastPageEnd(std::FILE* file, int64_t size) {
+    constexpr int64_t kChunk = 1 << 16;
+    constexpr int64_t kHeader = 27;
+    std::vector<unsigned char> chunk;
+    const int64_t floor = std::max<int64_t>(0, size - kEndSearchBytes);
+    // Backwards a chunk at a time; each chunk overlaps the next by a capture pattern's length.
+    for (int64_t hi = size; hi > floor;) {
+        const int64_t lo = std::max(floor, hi - kChunk);
+        chunk.resize(static_cast<size_t>(std::min(size, hi + 3) - lo));
+        if (::fseeko(file, static_cast<off_t>(lo), SEEK_SET) != 0 ||
+            std::fread(chunk.data(), 1, chunk.size(), file) != chunk.size())
+            return -1;
+        const int64_t last = static_cast<int64_t>(chunk.size()) - 4;
+        for (int64_t i = std::min(hi - lo - 1, last); i >= 0; --i) {
+            // Straight to the next 'O' back: a damaged tail is mostly not one.
+            const void* o = ::memrchr(chunk.data(), 'O', static_cast<size_t>(i + 1));
+            if (o == nullptr) break;
+            i = static_cast<const unsigned char*>(o) - chunk.data();
+            if (std::memcmp(chunk.data() + i, "OggS", 4) != 0) continue;
+            // A page whose checksum holds, read whole, is the last page.
+            const int64_t at = lo + i;
+            unsigned char head[kHeader + 255];
+            if (::fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0 ||
+                std::fread(head, 1, kHeader, file) != kHeader ||
+                std::fread(head + kHeader, 1, head[26], file) != head[26])
+                continue;
+            int64_t pageBytes = kHeader + head[26];
+            for (int s = 0; s < head[26]; ++s) pageBytes += head[kHeader + s];
+            if (at + pageBytes > size) continue;
+            ogg_sync_state sync;
+            ogg_sync_init(&sync);
+            char* buffer = ogg_sync_buffer(&sync, static_cast<long>(pageBytes));
+            ogg_page page;
+            const bool whole = buffer != nullptr &&
+                               ::fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
+                               std::fread(buffer, 1, static_cast<size_t>(pageBytes), file) ==
+                                   static_cast<size_t>(pageBytes) &&
+                               ogg_sync_wrote(&sync, static_cast<long>(pageBytes)) == 0 &&
+                               ogg_sync_pageseek(&sync, &page) == pageBytes;
+            ogg_sync_clear(&sync);
+            if (whole) return at + pageBytes;
+        }
+        hi = lo;
+    }
+    return -1;
 }
 
 size_t OggReader::MemoryRead(void* ptr, size_t size, size_t count, void* source) {
@@ -121,10 +181,19 @@ long OggReader::MemoryTell(void* source) {
 
 bool OggReader::openFile(const char* path) {
     close();
-    m_file = OpenSourceFile(path);
+    uint64_t size = 0;
+    m_file = OpenSourceFile(path, &size);
     if (!m_file) return false;
+    m_fileEnd = LastPageEnd(m_file, static_cast<int64_t>(size));
+    if (m_fileEnd < 0 || ::fseeko(m_file, 0, SEEK_SET) != 0) {
+        DebugTrace("%s: no Ogg page in its last %lld bytes; damaged\n", path,
+                   static_cast<long long>(kEndSearchBytes));
+        std::fclose(m_file);
+        m_file = nullptr;
+        return false;
+    }
     ov_callbacks callbacks{&FileRead, &FileSeek, &FileClose, &FileTell};
-    if (ov_open_callbacks(m_file, &m_vorbis, nullptr, 0, callbacks) != 0) {
+    if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
         std::fclose(m_file);  // libvorbisfile leaves the source to the caller on failure
         m_file = nullptr;
         close();

@@ -41,7 +41,13 @@ private:
     static int MemoryClose(void* source);
     static long MemoryTell(void* source);
 
+    // Where the file's last whole Ogg page ends: the decoder sees the file end there, so a
+    // damaged tail is never searched through for a page (its search would take minutes).
+    static constexpr int64_t kEndSearchBytes = 16 << 20;
+    static int64_t LastPageEnd(std::FILE* file, int64_t size);
+
     std::FILE* m_file{};
+    int64_t m_fileEnd{};
     const uint8_t* m_memory{};
     uint64_t m_memorySize{};
     const uint8_t* m_memoryPos{};

@@ -149,6 +149,37 @@ TEST_F(Engine, FlowWithoutSpeedNeitherMovesNorFades) {
     EXPECT_EQ(moved.clearX0, 507);
 }
 
+// Every pixel of the target is either drawn by the faded copy or cleared, whichever way and how
+// slowly the flow goes: none keeps last frame's picture (pixel x lies inside the quad when
+// left < x < right).
+TEST_F(Engine, FlowLeavesNoPixelUncoveredAndUncleared) {
+    constexpr int kTarget = 512;  // the target's size in pixels, as bound
+    CShapeOriginal shape;
+    Bind(shape);
+    record.eDelayMode = kDelayFlow;
+    for (int flow : {kFlowLeft, kFlowRight, kFlowUp, kFlowDown}) {
+        for (int speed : {-6, -1, 1, 6}) {
+            record.eFoFlow = flow;
+            record.nFoSpeed = speed;
+            const FeedbackQuad q = shape.ComputeFeedbackQuad();
+            gfx::Rect bands[4];
+            const int n = shape.UncoveredBands(q, bands);
+            int stale = 0;
+            for (int y = 0; y < kTarget; ++y) {
+                for (int x = 0; x < kTarget; ++x) {
+                    bool cleared = false;
+                    for (int b = 0; b < n; ++b)
+                        cleared = cleared || (x >= bands[b].left && x < bands[b].right &&
+                                              y >= bands[b].top && y < bands[b].bottom);
+                    const bool drawn = q.left < x && x < q.right && q.top < y && y < q.bottom;
+                    stale += !cleared && !drawn;
+                }
+            }
+            EXPECT_EQ(stale, 0) << "flow " << flow << ", speed " << speed;
+        }
+    }
+}
+
 TEST_F(Engine, StarGateTurnsBySemitoneAndShrinksByOctave) {
     CShapeStarGate shape;
     Bind(shape);

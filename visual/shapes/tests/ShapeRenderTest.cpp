@@ -162,7 +162,12 @@ TEST_F(RenderFixture, FlowModeShiftsThePictureAndLeavesBlackBehind) {
                  {kFlowDown, 1, 0, 1},
                  // A preset file may hold a negative speed: the picture moves the other way.
                  {kFlowRight, -6, -6, 0},
-                 {kFlowDown, -6, 0, -6}};
+                 {kFlowDown, -6, 0, -6},
+                 // The slowest the other way: the one-pixel band opens at the first row or column.
+                 {kFlowLeft, -1, 1, 0},
+                 {kFlowRight, -1, -1, 0},
+                 {kFlowUp, -1, 0, 1},
+                 {kFlowDown, -1, 0, -1}};
     for (const auto& c : cases) {
         record.eDelayMode = kDelayFlow;
         record.eFoFlow = c.flow;

@@ -473,6 +473,38 @@ TEST_F(AudioOutTest, ASlowSeekHoldsNobodyAndAFailedOneStopsTheSong) {
     }
 }
 
+// The owner stops the engine and hands it another source while a seek still reads the old one
+// (the player panel closing): the seek goes on with the source it began on, and the swap races
+// with none of the engine's threads. The flag is relaxed on purpose, so that only the engine's
+// own locking orders the seek's reads before the swap.
+TEST_F(AudioOutTest, AnotherSourceIsHandedInWhileASeekRuns) {
+    CountingSource& source = makeSource(30);
+    CountingSource other(1000);
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<bool> seeking{false};
+    source.beforeSeek = [&, released] {
+        seeking.store(true, std::memory_order_relaxed);
+        released.wait_for(std::chrono::seconds(5));
+        return true;
+    };
+    play(source);
+    run(500);
+    std::thread seeker([&] { engine->setPos_Byte(20 * kRate); });
+    for (int i = 0; i < 500 && !seeking.load(std::memory_order_relaxed); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(seeking.load(std::memory_order_relaxed));
+    engine->stop();
+    engine->setDataBuffer(&other);
+    EXPECT_EQ(engine->getDataBuffer(), &other);
+    letGo.set_value();
+    seeker.join();
+    EXPECT_FALSE(engine->isStart()) << "the seek started the stopped engine again";
+    EXPECT_EQ(engine->getDataBuffer(), &other);
+    source.beforeSeek = nullptr;
+    engine->setDataBuffer(&source);
+}
+
 TEST_F(AudioOutTest, PauseAndResumeAroundASeek) {
     CountingSource& source = makeSource(30);
     play(source);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -184,4 +186,51 @@ TEST_F(OggReader, AFileCutShortPlaysWhatItHoldsOrIsRefusedWithoutSound) {
         EXPECT_EQ(m.ReadAll(object, 8192).size(), size) << c.cut;
         EXPECT_TRUE(m.isEof(object));
     }
+}
+
+// A file whose end is damaged (bytes that hold no page: zeros, noise) plays the sound before the
+// damage and ends there; damage reaching further back than the reader looks for the last page is
+// no song, said at once instead of searched through page by page for minutes.
+TEST_F(OggReader, ADamagedEndPlaysTheSoundBeforeItOrIsRefusedAtOnce) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/tone.ogg").c_str()));
+    const std::vector<uint8_t> tone = m.ReadAll(object, 8192);
+    std::ifstream in(kFixtures + "/tone.ogg", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    char folder[] = "/tmp/vtn_ogg_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const struct {
+        const char* name;
+        bool noise;
+        long tail;
+        bool plays;
+    } cases[] = {
+        {"zeros.ogg", false, 4L << 20, true},
+        {"noise.ogg", true, 4L << 20, true},
+        {"long zeros.ogg", false, 200L << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(folder) + "/" + c.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << good;
+            uint32_t x = 2463534242u;
+            for (long i = 0; c.noise && i < c.tail; ++i) {
+                x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                out.put(static_cast<char>(x));
+            }
+        }
+        // Zeros as a hole in the file, so the folder stays small.
+        if (!c.noise) {
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(good.size() + c.tail)), 0);
+        }
+        ASSERT_EQ(m.openFile(object, path.c_str()), c.plays);
+        if (!c.plays) continue;
+        uint size = 0;
+        ASSERT_TRUE(m.getDataSize(object, &size));
+        EXPECT_EQ(size, tone.size());
+        EXPECT_TRUE(m.ReadAll(object, 8192) == tone);
+        m.close(object);
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -1,0 +1,106 @@
+// A PulseAudio server of this test's own that stops answering (stopped, as a hung or busy
+// server is) and then goes away: whoever asks it for a stream is told so in a short time rather
+// than waiting for ever, and a MIDI song that was playing through it plays on unheard, in time,
+// so that it still ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi/SynthStream.h"
+#include "platform/midi/tests/SilentStream.h"
+#include "platform/sound/PulseStream.h"
+#include "platform/sound/tests/TestFolder.h"
+
+namespace vtn::midi {
+namespace {
+
+constexpr int kRate = 44100;
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class ServerGone : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string dir = sound::testing::TestFolder() + "pulse";
+        ::mkdir(dir.c_str(), 0700);
+        const std::string socket = dir + "/native";
+        s_server = ::fork();
+        if (s_server == 0) {
+            ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+            ::setenv("PULSE_RUNTIME_PATH", (dir + "/run").c_str(), 1);
+            ::setenv("HOME", dir.c_str(), 1);
+            const std::string protocol = "module-native-protocol-unix socket=" + socket;
+            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--system=false", "-L", protocol.c_str(), "-L",
+                     "module-null-sink sink_name=vtn_gone", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        struct stat st {};
+        for (int i = 0; i < 200 && ::stat(socket.c_str(), &st) != 0; ++i) SleepMs(50);
+        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        std::string error;
+        s_answers = ::stat(socket.c_str(), &st) == 0 && sound::detail::PulseServerAnswers(error);
+    }
+    static void TearDownTestSuite() {
+        if (s_server <= 0) return;
+        ::kill(s_server, SIGCONT);
+        ::kill(s_server, SIGKILL);
+        ::waitpid(s_server, nullptr, 0);
+        s_server = -1;
+    }
+    void SetUp() override {
+        if (!s_answers) GTEST_SKIP() << "no PulseAudio server of the test's own started";
+    }
+
+    static inline pid_t s_server = -1;
+    static inline bool s_answers = false;
+};
+
+TEST_F(ServerGone, AStoppedServerIsGivenUpOnAndSaidSo) {
+    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    std::string error;
+    std::unique_ptr<sound::detail::PulseStream> stream;
+    {
+        sound::detail::LoopLock loop(true);
+        stream = sound::detail::PulseStream::Open({2, kRate, 16}, sound::detail::kPlaybackQueueNs,
+                                                  nullptr, nullptr, error);
+    }
+    ::kill(s_server, SIGCONT);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+    // Going on, it answers again.
+    sound::detail::LoopLock loop(true);
+    stream = sound::detail::PulseStream::Open({2, kRate, 16}, sound::detail::kPlaybackQueueNs,
+                                              nullptr, nullptr, error);
+    EXPECT_NE(stream, nullptr) << error;
+    stream.reset();
+}
+
+TEST_F(ServerGone, AMidiSongWhoseServerGoesAwayPlaysOnUnheardInTime) {
+    std::string error;
+    std::unique_ptr<SynthStream> stream = testing::StartSilentStream(kRate, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    for (int i = 0; i < 1000 && stream->HeardFrames() < kRate / 2; ++i) SleepMs(10);
+    ASSERT_GE(stream->HeardFrames(), kRate / 2) << "the stream was never heard";
+    ::kill(s_server, SIGKILL);
+    ::waitpid(s_server, nullptr, 0);
+    s_server = -1;
+    const int64_t goneAt = stream->HeardFrames();
+    // The song's clock goes on: two seconds more pass as they would have been heard.
+    for (int i = 0; i < 1000 && stream->HeardFrames() < goneAt + 2 * kRate; ++i) SleepMs(10);
+    EXPECT_GE(stream->HeardFrames(), goneAt + 2 * kRate) << "the song's clock stood still";
+}
+
+}  // namespace
+}  // namespace vtn::midi

@@ -1,0 +1,35 @@
+#pragma once
+// Waiting for a PulseAudio server with a bound: a stopped or hung server never answers, and the
+// window's thread is among those who ask it.
+#include <pulse/pulseaudio.h>
+
+namespace vtn::sound::detail {
+
+// How long a caller waits for the server before it gives up and says so.
+constexpr int kServerAnswerMs = 150;
+// The connection, made once at the start before any window shows, may wait longer: a busy
+// desktop's server that answers late would otherwise lose the program's sound for the whole run.
+constexpr int kServerConnectMs = 2000;
+
+// Waits on the threaded main loop, its lock held, until `settled` holds or `ms` have passed;
+// whether it holds.
+template <class Settled>
+bool WaitOnLoop(pa_threaded_mainloop* loop, pa_context* context, int ms, Settled settled) {
+    struct Deadline {
+        pa_threaded_mainloop* loop;
+        bool passed{false};
+    } deadline{loop};
+    auto passed = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* d) {
+        auto* self = static_cast<Deadline*>(d);
+        self->passed = true;
+        pa_threaded_mainloop_signal(self->loop, 0);
+    };
+    pa_time_event* timer = pa_context_rttime_new(
+        context, pa_rtclock_now() + static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC, passed,
+        &deadline);
+    while (!settled() && !deadline.passed) pa_threaded_mainloop_wait(loop);
+    if (timer) pa_threaded_mainloop_get_api(loop)->time_free(timer);
+    return settled();
+}
+
+}  // namespace vtn::sound::detail
