@@ -166,10 +166,11 @@ bool audioout_manage::updatePosition(uint* position) {
     m_played = static_cast<uint>(std::min<uint64_t>(played, size));
 
     uint seek = 0;
-    m_source.load()->getSeek(&seek);
+    vorn::IManageSource* const source = m_source.load();
+    source->getSeek(&seek);
     const uint current = m_played + seek;
     // A source that ended short of its size has nothing to refill with: its end is told.
-    if (current < size && m_buffered == 0 && !m_source->isEof() &&
+    if (current < size && m_buffered == 0 && !source->isEof() &&
         m_state.state() != manageEvent::Refilling) {
         m_buffer->stop();
         m_state.setState(manageEvent::Refilling);
