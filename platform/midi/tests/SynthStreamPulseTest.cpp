@@ -18,6 +18,7 @@
 #include "platform/midi/SynthStream.h"
 #include "platform/sound/tests/NullSink.h"
 #include "platform/sound/tests/TestFolder.h"
+#include "tests/Services.h"
 
 namespace vtn::midi {
 namespace {
@@ -37,7 +38,8 @@ protected:
 
     void SetUp() override {
         if (s_sink.name().empty() || sound::testing::RunTool({"parec", "--version"}) != 0)
-            GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
+            VTN_WITHOUT_SERVICE("pulse")
+                << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
     }
     void StartRecording() {
         m_recording.Start(s_sink.name(), sound::testing::TestFolder() + "synth_monitor.raw");
