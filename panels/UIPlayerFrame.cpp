@@ -933,6 +933,7 @@ int UIPlayerFrame::PlayCurrent() {
         ui::PostToUiThread([text = panels::UnplayedSongsText(unplayed)] { Message(text); });
     }
     if (!started) return 0;
+    sys::DebugTrace("player: playing %s\n", path.c_str());
     UpdateStatusText(0);
     SongPresetMap& songs = TheSongPresetMap();
     if (!songKey.empty())
@@ -977,6 +978,7 @@ int UIPlayerFrame::OnPlay() {
 }
 
 int UIPlayerFrame::Stop() {
+    sys::DebugTrace("player: stopped\n");
     SetPlayState(kSourceStopped, 0);
     if (!StopFileSource()) return 0;
     m_cd.LockCD(0);
@@ -1109,6 +1111,7 @@ void UIPlayerFrame::ShowSongPosition() {
 }
 
 int UIPlayerFrame::OnPlayEnd() {
+    sys::DebugTrace("player: %s ended\n", m_songPath.c_str());
     if (TellSoundlessEnd()) {
         // Every song of the list in a row gave none: the player stops rather than go round.
         if (++m_soundlessInARow >= std::max(m_playList.Count(), 1)) {

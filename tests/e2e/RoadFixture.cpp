@@ -36,9 +36,22 @@ void RoadFixture::TearDown() {
     server.reset();
 }
 
+std::string RoadFixture::Log() const {
+    constexpr size_t kLines = 80;
+    const std::string text = ReadFile(copy.Dir() + "/log");
+    size_t from = text.size();
+    for (size_t lines = 0; from > 0 && lines <= kLines;)
+        if (text[--from] == '\n') ++lines;
+    if (from > 0) ++from;  // past the line break before the first line kept
+    return "\nprogram output" + std::string(from > 0 ? " (its last lines)" : "") + ":\n" +
+           text.substr(from);
+}
+
 std::vector<std::string> RoadFixture::Env() const {
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server->DisplayEnv());
+    // The trace goes to the log, so that a failing test can tell what the program was doing.
+    env.push_back("VTN_TRACE=1");
     return env;
 }
 
