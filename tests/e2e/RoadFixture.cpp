@@ -1,6 +1,8 @@
 #include "tests/e2e/RoadFixture.h"
 
+#include <deque>
 #include <fstream>
+#include <sstream>
 
 namespace vtn::e2e {
 
@@ -38,13 +40,21 @@ void RoadFixture::TearDown() {
 
 std::string RoadFixture::Log() const {
     constexpr size_t kLines = 80;
-    const std::string text = ReadFile(copy.Dir() + "/log");
-    size_t from = text.size();
-    for (size_t lines = 0; from > 0 && lines <= kLines;)
-        if (text[--from] == '\n') ++lines;
-    if (from > 0) ++from;  // past the line break before the first line kept
-    return "\nprogram output" + std::string(from > 0 ? " (its last lines)" : "") + ":\n" +
-           text.substr(from);
+    std::istringstream text(ReadFile(copy.Dir() + "/log"));
+    std::deque<std::string> last;
+    size_t left = 0;
+    for (std::string line; std::getline(text, line);) {
+        // The capture's three lines a frame would push everything else out.
+        if (line.empty() || line.rfind("cursor1 ", 0) == 0 || line.rfind("posframe ", 0) == 0 ||
+            line.rfind("lock ", 0) == 0)
+            continue;
+        last.push_back(line);
+        if (last.size() > kLines) last.pop_front(), ++left;
+    }
+    std::string out = "\nprogram output";
+    out += left > 0 ? " (its last lines, without the capture's frame positions):\n" : ":\n";
+    for (const std::string& line : last) out += line + "\n";
+    return out;
 }
 
 std::vector<std::string> RoadFixture::Env() const {
