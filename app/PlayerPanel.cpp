@@ -3,6 +3,7 @@
 // and the preset sequencer's calls into it.
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
+#include "audio/engine/EnginePause.h"
 #include "platform/library/Backend.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/midi/Backend.h"
@@ -65,6 +66,9 @@ void CVTN::ShowPlayerPanel() {
 }
 
 void CVTN::EndShapeTransitions() {
+    // The shapes clear their targets on the worker's devices: the worker stays parked meanwhile,
+    // or both threads draw on one device at once and the picture may stay dark from then on.
+    EnginePause pause;
     for (int v = 0; v < std::clamp(g_outputCount.load(), 1, 2); ++v)
         for (visual::CShape* shape : {g_scene.previousShapes[v], g_scene.currentShapes[v]})
             if (shape != nullptr) shape->OnTransitionEnd();

@@ -1,6 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 include(GoogleTest)
 
+# The test programs' main: a program in which a case skipped (and none failed) shows as skipped.
+add_library(vtn_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
+target_link_libraries(vtn_test_main PUBLIC GTest::gtest)
+set(VTN_TEST_SKIPPED_EXIT 77)
+
 # vtn_add_test(NAME name SOURCES ... [LIBS ...] [LABEL unit|gui|integration] [TIMEOUT s]
 #              [SHARDS n])
 # A GoogleTest program registered with ctest under a group label. With SHARDS, a program whose
@@ -17,7 +22,7 @@ function(vtn_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VTN_TEST_BIN_DIR}
                                              BUILD_RPATH "${VTN_BIN_DIR}")
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vtn_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}"
                                                VTN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${T_NAME} vtn_backends)
@@ -36,7 +41,8 @@ function(vtn_add_test)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
     set(tests ${T_NAME})
   endif()
-  set_tests_properties(${tests} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  set_tests_properties(${tests} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                                           SKIP_RETURN_CODE ${VTN_TEST_SKIPPED_EXIT})
   vtn_speed_up_test(${T_NAME} ${tests})
 endfunction()
 

@@ -40,6 +40,7 @@ constexpr const char* kLoadListFilter =
 
 // How often measured durations are filled into the list while songs are measured.
 constexpr unsigned kMeasuredMs = 40;
+constexpr auto kMeasuredWalk = std::chrono::milliseconds(500);
 
 // Whether the CD access layer is there: tested once a process.
 int g_cdLayerPresent = -1;
@@ -346,7 +347,13 @@ void UIPlayerFrame::TakeMeasured() {
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
         return;
     }
-    if (m_measurer->TakeDone()) {
+    if (m_measurer->TakeDone()) m_measuredWaiting = true;
+    // A walk of a long list and its drawing take the window's thread a while: a few times a
+    // second shows the durations soon enough and leaves the thread free for the user's input.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_measuredWaiting && (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
+        m_measuredWaiting = false;
+        m_measuredWalk = now;
         const YUIComboItem* shown = m_playList.Current();
         const std::string before = shown != nullptr ? shown->secondText : std::string();
         const int current = m_playList.CurrentIndex();

@@ -944,6 +944,7 @@ int UIPlayerFrame::PlayCurrent() {
         ui::PostToUiThread([text = panels::UnplayedSongsText(unplayed)] { Message(text); });
     }
     if (!started) return 0;
+    sys::DebugTrace("player: playing %s\n", path.c_str());
     UpdateStatusText(0);
     SongPresetMap& songs = TheSongPresetMap();
     if (!songKey.empty())
@@ -989,6 +990,7 @@ int UIPlayerFrame::OnPlay() {
 
 int UIPlayerFrame::Stop() {
     m_startAfterSeek = false;
+    sys::DebugTrace("player: stopped\n");
     SetPlayState(kSourceStopped, 0);
     if (!StopFileSource()) return 0;
     m_cd.LockCD(0);
@@ -1133,6 +1135,7 @@ void UIPlayerFrame::ShowSongPosition() {
 }
 
 int UIPlayerFrame::OnPlayEnd() {
+    sys::DebugTrace("player: %s ended\n", m_songPath.c_str());
     if (TellSoundlessEnd()) {
         // Every song of the list in a row gave none: the player stops rather than go round.
         if (++m_soundlessInARow >= std::max(m_playList.Count(), 1)) {

@@ -6,6 +6,7 @@
 // the play list between runs in playlist.dat.
 // Thread: the user-interface thread only.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -308,6 +309,10 @@ private:
     bool m_startAfterSeek{};
     vtn::panels::DiscWatch m_discWatch;
     std::unique_ptr<vtn::panels::SongMeasurer> m_measurer;
+    // Durations measured but not yet filled into the list's rows, and when the rows were last
+    // walked for them.
+    bool m_measuredWaiting{};
+    std::chrono::steady_clock::time_point m_measuredWalk{};
     // A list shown before any of its songs was measured: the list before it comes back when
     // none of them turns out to be a song.
     struct ListLoad {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -192,17 +194,43 @@ TEST(OptionFile, MissingOrEmptyFileLeavesTheMapEmpty) {
     EXPECT_TRUE(options.empty());
 }
 
+// Files of this process can grow to `bytes` only, as on a full disk: a write past it fails (for
+// root as well). The old limit comes back at the end of the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending us
+        const rlimit low{bytes, m_old.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &low) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int){};
+    bool m_set{};
+};
+
 TEST(OptionFile, FailedWriteKeepsTheOldFileWhole) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     const std::string path = dir.path + "/option.dat";
     Spit(path, "FFT\r\n512\r\n");
-    chmod(dir.path.c_str(), 0500);
     std::string error;
-    EXPECT_FALSE(WriteFileReplacing(path, "MODE\r\nFULL\r\n", &error));
-    chmod(dir.path.c_str(), 0700);
+    {
+        // The new text stops after four bytes.
+        FileSizeLimit full(4);
+        ASSERT_TRUE(full.Set());
+        EXPECT_FALSE(WriteFileReplacing(path, "MODE\r\nFULL\r\n", &error));
+    }
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Slurp(path), "FFT\r\n512\r\n");
+    // Nor is the cut-off temporary file left beside it.
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 1").c_str()), 0);
 }
 
 TEST(OptionFile, FailedRenameReportsAndLeavesNoTemporaryFile) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/Mixer.h"
+#include "tests/Services.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(MixerOnPulse, SourcesSwitchTheServersRecordingInput) {
     vtn::mixer::SetBackendForTesting(vtn::mixer::Backend::Pulse);
     std::string error;
     auto server = vtn::mixer::OpenMixer(&error);
-    if (!server) GTEST_SKIP() << "no PulseAudio server: " << error;
+    if (!server) VTN_WITHOUT_SERVICE("pulse") << "no PulseAudio server: " << error;
     // As a user's machine has it: the microphone is the default recording input.
     ASSERT_TRUE(server->SelectRecordingInput("vtn_mic"));
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -372,6 +373,33 @@ TEST_F(PresetList, AnOpenedPresetFileBecomesTheLivePreset) {
     EXPECT_EQ(g_currentPreset.nBgGreen, 200);
 }
 
+// The refusal told to an ordinary user. Root reads a file of mode 000 all the same, so a root run
+// asks from a child that has become one (nobody), with the folder open to it for the while.
+std::string RefusalToAnOrdinaryUser(const std::vector<std::string>& refused,
+                                    const std::string& format, const std::string& folder) {
+    if (::geteuid() != 0) return UIPresetListWnd::RefusedFilesMessage(refused, format, false);
+    int channel[2];
+    if (::pipe(channel) != 0) return "no pipe";
+    ::chmod(folder.c_str(), 0711);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const std::string said = UIPresetListWnd::RefusedFilesMessage(refused, format, false);
+        (void)!::write(channel[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(channel[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    ::chmod(folder.c_str(), 0700);
+    return said;
+}
+
 // A preset that cannot be opened at all is refused with its real reason; only a file that was
 // read and is of a wrong format (or a type the list does not open) gets the format message.
 TEST(PresetRefusal, ARefusedPresetIsToldItsRealReason) {
@@ -381,7 +409,6 @@ TEST(PresetRefusal, ARefusedPresetIsToldItsRealReason) {
     WriteAll(dir / "damaged.PS2", "not a preset");
     WriteAll(dir / "locked.PS2", "not a preset");
     ::chmod((dir / "locked.PS2").c_str(), 0);
-    const bool root = ::geteuid() == 0;  // root reads a file of mode 000 all the same
     const std::string format = "Wrong format.";
     const struct Case {
         std::vector<std::string> refused;
@@ -397,11 +424,6 @@ TEST(PresetRefusal, ARefusedPresetIsToldItsRealReason) {
         {{dir / "fifo.PS2"},
          false,
          "Could not open " + (dir / "fifo.PS2") + " because it is not a regular file."},
-        {{dir / "locked.PS2"},
-         false,
-         root ? format
-              : "Could not open " + (dir / "locked.PS2") +
-                    " because it cannot be read (Permission denied)."},
         {{dir / "damaged.PS2"}, false, format},
         {{dir / "list.PSL"}, false, format},  // a type the list does not open, there or not
         {{dir / "damaged.PS2", dir / "missing.PS2"},
@@ -412,6 +434,9 @@ TEST(PresetRefusal, ARefusedPresetIsToldItsRealReason) {
     for (const Case& c : cases)
         EXPECT_EQ(UIPresetListWnd::RefusedFilesMessage(c.refused, format, c.nameEach), c.said)
             << c.refused.front();
+    EXPECT_EQ(RefusalToAnOrdinaryUser({dir / "locked.PS2"}, format, dir.Path()),
+              "Could not open " + (dir / "locked.PS2") +
+                  " because it cannot be read (Permission denied).");
     ::chmod((dir / "locked.PS2").c_str(), 0600);
 }
 

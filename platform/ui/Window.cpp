@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
@@ -81,6 +83,25 @@ WindowHandle HandleOfWidget(QWidget* w) {
         if (auto* ww = dynamic_cast<WindowWidget*>(w); ww && ww->Owner())
             return ww->Owner()->Handle();
     return nullptr;
+}
+
+// A press, release or key as the window's thread takes it: where it goes, and how long after
+// the window system had it (its time stamp is the server's monotonic milliseconds).
+void TraceInput(std::uint32_t message, QPoint at, unsigned long stamp, WindowHandle target,
+                bool stray) {
+    const char* what = IsButtonDown(message)
+                           ? (message == WM_LBUTTONDBLCLK ? "double click" : "press")
+                       : IsButtonUp(message)                               ? "release"
+                       : message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? "key down"
+                                                                           : "key up";
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto nowMs = static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    const std::string name = target ? GetWindowText(target) : std::string("nothing");
+    sys::DebugTrace("input: %s at %d,%d to %s%s, %d ms after the server had it\n", what, at.x(),
+                    at.y(), name.empty() ? GetClassName(target).c_str() : name.c_str(),
+                    stray ? " (stray)" : "",
+                    static_cast<int>(nowMs - static_cast<std::uint32_t>(stamp)));
 }
 
 bool IsTopmost(WindowHandle h) {
@@ -217,6 +238,8 @@ void WindowWidget::Mouse(QMouseEvent* e, std::uint32_t message) {
         if (g_strayPress.pending && stray) target = g_strayPress.target;
         g_strayPress = {};
     }
+    if (sys::TraceEnabled() && (IsButtonDown(message) || IsButtonUp(message)))
+        TraceInput(message, global, e->timestamp(), target, stray);
     if (!target) return;
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
         const WindowHandle top = GetTopLevel(target);
@@ -289,6 +312,7 @@ void WindowWidget::Key(QKeyEvent* e, bool down) {
     if (alt) l |= LParam{1} << 29;
     if (e->isAutoRepeat()) l |= LParam{1} << 30;
     if (!down) l |= LParam{3} << 30;
+    if (sys::TraceEnabled()) TraceInput(message, QCursor::pos(), e->timestamp(), h, false);
     WindowAccess::Deliver(m_owner, message, static_cast<WParam>(vk), l);
     if (!down || alt) return;
     for (char32_t c : e->text().toStdU32String()) {
@@ -545,6 +569,8 @@ WindowHandle SetCapture(WindowHandle h) {
     WindowWidget* w = WindowAccess::WidgetOf(h);
     if (!w) return previous;
     g_capture = h;
+    if (previous != h && sys::TraceEnabled())
+        sys::DebugTrace("input: %s takes the mouse\n", GetWindowText(h).c_str());
     if (w->isVisible() && QWidget::mouseGrabber() != w) w->grabMouse();
     if (previous && previous != h)
         if (Window* old = WindowAccess::Lookup(previous))
@@ -554,6 +580,8 @@ WindowHandle SetCapture(WindowHandle h) {
 
 bool ReleaseCapture() {
     const WindowHandle previous = g_capture;
+    if (previous && sys::TraceEnabled())
+        sys::DebugTrace("input: %s lets the mouse go\n", GetWindowText(previous).c_str());
     g_capture = nullptr;
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     if (Window* old = WindowAccess::Lookup(previous))

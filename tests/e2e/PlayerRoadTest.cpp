@@ -109,6 +109,16 @@ protected:
             SleepMs(100);
     }
 
+    // Stopped means the sound output stops growing; false when it still grows after the time.
+    bool WaitForOutputToStop(int timeoutMs) const {
+        for (const double end = NowMs() + timeoutMs; NowMs() < end;) {
+            const long size = FileSize(Playback());
+            SleepMs(400);
+            if (FileSize(Playback()) == size) return true;
+        }
+        return false;
+    }
+
     static std::pair<int, int> Centre(const Rect& r, int dx, int dy) {
         return {dx + (r.left + r.right) / 2, dy + (r.top + r.bottom) / 2};
     }
@@ -264,12 +274,7 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     ASSERT_TRUE(copy.LayoutRect("Player", "STOP_Btn", &stop));
     auto [tx, ty] = Centre(stop, panel.left, panel.top);
     ASSERT_TRUE(server->Click(tx, ty));
-    const auto stopped = [&] {
-        const long size = FileSize(Playback());
-        SleepMs(400);
-        return FileSize(Playback()) == size;
-    };
-    ASSERT_TRUE(waitFor(stopped, 10000)) << "Stop did not stop the song" << Log();
+    ASSERT_TRUE(WaitForOutputToStop(10000)) << "Stop did not stop the song" << Log();
     const long before = FileSize(Playback());
     auto [lx, ly] = Centre(play, panel.left, panel.top);
     ASSERT_TRUE(server->Click(lx, ly));
@@ -281,9 +286,11 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
                 live.colouredShare * 100);
     ASSERT_GE(live.hue, 0) << "the picture shows no colour while the song plays" << Log();
     EXPECT_LE(HueDistance(live.hue, toneHue), 20) << Log();
-    EXPECT_GT(FileSize(Playback()), before + 44100) << "the tone did not reach the sound output";
+    EXPECT_GT(FileSize(Playback()), before + 44100)
+        << "the tone did not reach the sound output" << Log();
     // The tone's amplitude 0.5 less the output's fixed 14 dB.
-    EXPECT_NEAR(PeakAfter(Playback(), before), 0.1, 0.02) << "what reached the sound output";
+    EXPECT_NEAR(PeakAfter(Playback(), before), 0.1, 0.02)
+        << "what reached the sound output" << Log();
 
     program.Stop();
 }
@@ -453,7 +460,7 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
 
     // A double click on the C plays it.
     Click("STOP_Btn", panel);
-    SleepMs(1500);
+    ASSERT_TRUE(WaitForOutputToStop(10000)) << "Stop did not stop the song" << Log();
     const long stopped = FileSize(Playback());
     const int rowX = list.left + 60;
     auto rowY = [&](int row) { return list.top + kRowTop + row * kRowHeight + kRowHeight / 2; };

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/Services.h"
 #include "tests/e2e/RoadFixture.h"
 
 using namespace vtn::e2e;
@@ -181,7 +182,8 @@ protected:
     void StartSink(int recorderMs = 20) {
         const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
         if (runtime == nullptr || !Available("pactl") || !Available("parec"))
-            GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
+            VTN_WITHOUT_SERVICE("pulse")
+                << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
         m_pulse = "unix:" + std::string(runtime) + "/native";
         m_sink = "vtn_player_" + std::to_string(::getpid());
         std::string module;

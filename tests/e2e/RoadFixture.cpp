@@ -1,6 +1,8 @@
 #include "tests/e2e/RoadFixture.h"
 
+#include <deque>
 #include <fstream>
+#include <sstream>
 
 namespace vtn::e2e {
 
@@ -36,9 +38,30 @@ void RoadFixture::TearDown() {
     server.reset();
 }
 
+std::string RoadFixture::Log() const {
+    constexpr size_t kLines = 80;
+    std::istringstream text(ReadFile(copy.Dir() + "/log"));
+    std::deque<std::string> last;
+    size_t left = 0;
+    for (std::string line; std::getline(text, line);) {
+        // The capture's three lines a frame would push everything else out.
+        if (line.empty() || line.rfind("cursor1 ", 0) == 0 || line.rfind("posframe ", 0) == 0 ||
+            line.rfind("lock ", 0) == 0)
+            continue;
+        last.push_back(line);
+        if (last.size() > kLines) last.pop_front(), ++left;
+    }
+    std::string out = "\nprogram output";
+    out += left > 0 ? " (its last lines, without the capture's frame positions):\n" : ":\n";
+    for (const std::string& line : last) out += line + "\n";
+    return out;
+}
+
 std::vector<std::string> RoadFixture::Env() const {
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server->DisplayEnv());
+    // The trace goes to the log, so that a failing test can tell what the program was doing.
+    env.push_back("VTN_TRACE=1");
     return env;
 }
 

@@ -41,7 +41,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string Log() const { return "\nprogram output:\n" + ReadFile(copy.Dir() + "/log"); }
+    // The end of the program's output (its trace and messages), for a failure message.
+    std::string Log() const;
     // A user's session on the file sound backend hearing `wav`, on the private display.
     std::vector<std::string> Env() const;
 

@@ -10,6 +10,7 @@
 #include "platform/midi/Backend.h"
 #include "platform/midi/MidiIn.h"
 #include "platform/midi/MidiOut.h"
+#include "tests/Services.h"
 
 using namespace vtn::midi;
 
@@ -50,11 +51,11 @@ protected:
 
 TEST_F(JackPorts, ReceivesShortMessagesFromAnInputPort) {
     auto peer = JackPeer<RtMidiOut>();
-    if (!peer) GTEST_SKIP() << "no JACK";
+    if (!peer) VTN_WITHOUT_SERVICE("jack") << "no JACK";
     try {
         peer->openVirtualPort("VTN Test Keys");
     } catch (const RtMidiError&) {
-        GTEST_SKIP() << "no JACK server";
+        VTN_WITHOUT_SERVICE("jack") << "no JACK server";
     }
     std::string name;
     ASSERT_TRUE(WaitFor(
@@ -74,7 +75,7 @@ TEST_F(JackPorts, ReceivesShortMessagesFromAnInputPort) {
 
 TEST_F(JackPorts, OutputPortsFollowTheSynthesizer) {
     auto peer = JackPeer<RtMidiIn>();
-    if (!peer) GTEST_SKIP() << "no JACK";
+    if (!peer) VTN_WITHOUT_SERVICE("jack") << "no JACK";
     std::atomic<uint32_t> got{0};
     try {
         peer->setCallback(
@@ -86,7 +87,7 @@ TEST_F(JackPorts, OutputPortsFollowTheSynthesizer) {
             &got);
         peer->openVirtualPort("VTN Test Sink");
     } catch (const RtMidiError&) {
-        GTEST_SKIP() << "no JACK server";
+        VTN_WITHOUT_SERVICE("jack") << "no JACK server";
     }
     std::vector<std::string> names;
     ASSERT_TRUE(WaitFor([&] {

@@ -19,6 +19,7 @@
 #include "platform/midi/tests/SilentStream.h"
 #include "platform/sound/tests/NullSink.h"
 #include "platform/sound/tests/TestFolder.h"
+#include "tests/Services.h"
 
 namespace vtn::midi {
 namespace {
@@ -38,7 +39,8 @@ protected:
 
     void SetUp() override {
         if (s_sink.name().empty() || sound::testing::RunTool({"parec", "--version"}) != 0)
-            GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
+            VTN_WITHOUT_SERVICE("pulse")
+                << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
     }
     void StartRecording() {
         m_recording.Start(s_sink.name(), sound::testing::TestFolder() + "synth_monitor.raw");

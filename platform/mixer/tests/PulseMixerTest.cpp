@@ -4,13 +4,14 @@
 #include <cstdlib>
 
 #include "platform/mixer/PulseMixer.h"
+#include "tests/Services.h"
 
 namespace {
 
 TEST(PulseMixer, ListsSelectsAndSetsTheMasterVolume) {
     std::string error;
     auto mixer = vtn::mixer::OpenPulseMixer(&error);
-    if (!mixer) GTEST_SKIP() << "no PulseAudio server: " << error;
+    if (!mixer) VTN_WITHOUT_SERVICE("pulse") << "no PulseAudio server: " << error;
     const auto inputs = mixer->RecordingInputs();
     ASSERT_TRUE(inputs.has_value());
     ASSERT_FALSE(inputs->empty());

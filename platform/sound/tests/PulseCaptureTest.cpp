@@ -7,13 +7,15 @@
 #include <thread>
 
 #include "platform/sound/SoundDevice.h"
+#include "tests/Services.h"
 
 namespace vtn::sound {
 namespace {
 
 TEST(PulseCapture, CapturesInShortPeriods) {
     if (std::getenv("PULSE_RUNTIME_PATH") == nullptr)
-        GTEST_SKIP() << "no private PulseAudio server (run under tests/with-services.sh)";
+        VTN_WITHOUT_SERVICE("pulse")
+            << "no private PulseAudio server (run under tests/with-services.sh)";
     ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
     SelectBackend(Backend::Sdl);
     std::string error;
@@ -21,7 +23,7 @@ TEST(PulseCapture, CapturesInShortPeriods) {
     ASSERT_NE(device, nullptr);
     if (device->backend() != Backend::Sdl) {
         device->release();
-        GTEST_SKIP() << "SDL cannot reach the server: " << error;
+        VTN_WITHOUT_SERVICE("pulse") << "SDL cannot reach the server: " << error;
     }
     const PcmFormat format{};  // 44100 Hz, stereo, 16 bit
     auto* buffer = static_cast<CaptureBuffer*>(device->createCaptureBuffer(5 * 176400, &format));

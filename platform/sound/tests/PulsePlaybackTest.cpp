@@ -22,6 +22,7 @@
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/tests/NullSink.h"
 #include "platform/sound/tests/TestFolder.h"
+#include "tests/Services.h"
 
 namespace vtn::sound {
 namespace {
@@ -46,7 +47,8 @@ protected:
 
     void SetUp() override {
         if (s_sink.name().empty())
-            GTEST_SKIP() << "needs the PulseAudio server of tests/with-services.sh and pactl";
+            VTN_WITHOUT_SERVICE("pulse")
+                << "needs the PulseAudio server of tests/with-services.sh and pactl";
         SelectBackend(Backend::Sdl, true);
         m_device = PlaybackDevice::Create();
         ASSERT_TRUE(m_device->pulse()) << "the server did not answer: " << BackendNotice();
@@ -206,7 +208,8 @@ protected:
     void SetUp() override {
         PulsePlayback::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (testing::RunTool({"parec", "--version"}) != 0) GTEST_SKIP() << "needs parec";
+        if (testing::RunTool({"parec", "--version"}) != 0)
+            VTN_WITHOUT_SERVICE("pulse") << "needs parec";
     }
     // A fresh silent ring of 4 s, and the recording of the sink started.
     void Begin() {
