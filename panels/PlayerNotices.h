@@ -11,6 +11,9 @@ std::string UnplayedSongsText(const std::vector<std::string>& paths);
 std::string SoundlessSongsText(const std::vector<std::string>& paths);
 // The same for files that could not be added to the play list: no reader takes them as a song.
 std::string NotAddedSongsText(const std::vector<std::string>& paths);
+// A song's sound that could not start because the sound server did not answer in time.
+inline constexpr char kServerSilentText[] =
+    "The sound server does not answer. The song plays on without sound.";
 // A seek that could not reach the place `ms` into the song, which has stopped.
 std::string SeekFailedText(unsigned ms);
 

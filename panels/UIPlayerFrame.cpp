@@ -19,6 +19,7 @@
 #include "panels/ProgramCursor.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPreferFrame.h"
+#include "platform/sound/SoundSystem.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"
@@ -191,6 +192,9 @@ LResult UIPlayerFrame::OnCreate() {
     else
         SetPlayState(kSourceStopped, 0);
     LoadStartList();
+    // Told after whatever asked for the sound (a click, a worker) has been handled.
+    sound::SetServerSilentListener(
+        [] { ui::PostToUiThread([] { Message(panels::kServerSilentText, "Player"); }); });
     if (showingLive) UpdateStatusText(LiveText(live));
     SetRepeatMode(g_repeatMode);
     if (m_cd.Bind(audio::ModuleFolder() + "/CDRip.so")) {

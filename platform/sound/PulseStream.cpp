@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sound/PulseWait.h"
+#include "platform/sound/SoundSystemInternal.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::sound::detail {
@@ -129,6 +130,7 @@ std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, int64_t 
         const pa_stream_state_t state = pa_stream_get_state(self->m_stream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
+    ServerAnswered(answered);
     if (!answered) {
         error = "the PulseAudio server did not answer within " + std::to_string(kServerAnswerMs) +
                 " ms";

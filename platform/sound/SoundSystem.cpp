@@ -30,6 +30,8 @@ struct State {
     WavWriter playback;
     bool playbackFailed{false};
     int64_t playbackEndNs{};  // where the playback file's sound ends on the sound clock
+    std::function<void()> serverSilentListener;
+    bool serverSilent{false};  // the latest opening went unanswered, and that was told
 };
 
 // A pause in the playback file shorter than this is the rounding of the buffers' cursors; one
@@ -106,6 +108,12 @@ std::string BackendNotice() {
     return s.notice;
 }
 
+void SetServerSilentListener(std::function<void()> told) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.serverSilentListener = std::move(told);
+}
+
 namespace detail {
 
 bool EnsureSdlAudio(std::string& error) {
@@ -143,6 +151,19 @@ void NoteDeviceProblem(const std::string& reason) {
     if (s.notice.empty())
         std::fprintf(stderr, "sound: %s; carrying on without sound\n", reason.c_str());
     s.notice = reason;
+}
+
+void ServerAnswered(bool answered) {
+    std::function<void()> tell;
+    {
+        State& s = Shared();
+        std::lock_guard lock(s.mutex);
+        const bool first = !answered && !s.serverSilent;
+        s.serverSilent = !answered;
+        if (!first) return;
+        tell = s.serverSilentListener;
+    }
+    if (tell) tell();
 }
 
 void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes, int64_t atNs) {

@@ -3,6 +3,7 @@
 // default, or null or file), and why the real device was not used when it could not open. Left
 // unset, the desktop backend plays through a PulseAudio stream of the program's own where a
 // server answers (capture stays with SDL); VTN_SOUND=sdl plays through SDL too.
+#include <functional>
 #include <string>
 
 namespace vtn::sound {
@@ -23,5 +24,9 @@ void SelectBackend(Backend backend, bool pulsePlayback = false);
 bool PulsePlaybackPreferred();
 // Why the sound service carries on with null instead of the real device; empty when it did not.
 std::string BackendNotice();
+// Runs `told` when a playback stream could not be opened because the sound server did not answer
+// in time: once, and again only after the server has answered an opening since. It runs on the
+// thread that asked, maybe the window's, and must not wait. None (empty) tells nobody.
+void SetServerSilentListener(std::function<void()> told);
 
 }  // namespace vtn::sound

@@ -15,6 +15,9 @@ bool EnsureSdlAudio(std::string& error);
 void FallBackToNull(const std::string& reason);
 // A device that did not open for one buffer: that buffer paces itself by the clock.
 void NoteDeviceProblem(const std::string& reason);
+// Whether the sound server answered the opening of a stream; the first silence after an answer
+// is told to the listener.
+void ServerAnswered(bool answered);
 // The file backend's output: what the playback device plays goes to VTN_PLAYBACK_FILE, played
 // from `atNs` on the sound clock; a time when nothing played is written as silence.
 void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes, int64_t atNs);

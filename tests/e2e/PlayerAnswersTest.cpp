@@ -1,7 +1,8 @@
 // The window keeps answering while the player waits on something slow: a small X client pings
 // the main window every 50 ms (the window manager's ping, which the window's own thread
 // answers) while the user plays a large damaged Ogg, and while the sound server is stopped (as a
-// hung or busy server is) and the user goes to the next song and moves the volume slider.
+// hung or busy server is) and the user goes to the next song and moves the volume slider; the
+// player's box says why the songs are not heard, once.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -215,7 +216,8 @@ TEST_F(PlayerAnswers, PlayingALargeDamagedOggLeavesTheWindowAnswering) {
 }
 
 // The sound server stops while a song plays: the next song and the volume slider give up on it
-// in a short time, and the window answers throughout.
+// in a short time, the window answers throughout, and one box tells the user (the boxes go to the
+// program's output here) however many songs then went unheard.
 TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswering) {
     StartSoundServer();
     if (HasFatalFailure() || IsSkipped()) return;
@@ -253,6 +255,11 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     EXPECT_LT(afterVolume, kLongestAnswerMs);
     EXPECT_LT(afterNextAgain, kLongestAnswerMs);
     EXPECT_TRUE(program.Running()) << Log();
+    const std::string log = ReadFile(copy.Dir() + "/log");
+    const std::string box = "[Player] The sound server does not answer.";
+    int boxes = 0;
+    for (auto at = log.find(box); at != std::string::npos; at = log.find(box, at + 1)) ++boxes;
+    EXPECT_EQ(boxes, 1) << Log();
 }
 
 }  // namespace

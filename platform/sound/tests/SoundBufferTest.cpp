@@ -8,6 +8,7 @@
 
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundDevice.h"
+#include "platform/sound/SoundSystemInternal.h"
 #include "platform/sound/WavFile.h"
 #include "platform/sound/tests/TestFolder.h"
 
@@ -420,6 +421,24 @@ TEST(SdlBackend, CarriesOnWithNullWhereNoDeviceOpensAndPlaysThroughCallbacks) {
     capture->release();
     ::unsetenv("SDL_AUDIODRIVER");
     SelectBackend(Backend::Null);
+}
+
+// A sound server that does not answer is told once for a run of openings it left unanswered, and
+// again only after it answered one.
+TEST(ServerSilence, IsToldOncePerRunOfUnansweredOpenings) {
+    int told = 0;
+    detail::ServerAnswered(true);
+    SetServerSilentListener([&] { ++told; });
+    const struct {
+        bool answered;
+        int toldSoFar;
+    } steps[] = {{true, 0}, {false, 1}, {false, 1}, {false, 1}, {true, 1}, {false, 2}, {false, 2}};
+    for (const auto& step : steps) {
+        detail::ServerAnswered(step.answered);
+        EXPECT_EQ(told, step.toldSoFar);
+    }
+    SetServerSilentListener({});
+    detail::ServerAnswered(true);
 }
 
 }  // namespace
