@@ -181,6 +181,12 @@ std::unique_ptr<FluidSynthOutput> FluidSynthOutput::Create(const Options& option
                 std::string reason;
                 out->m_stream = SynthStream::Start(render, rate, &reason);
                 if (out->m_stream) break;
+                // The synthesizer's own drivers would ask the same server again, without a limit.
+                if (vtn::sound::ServerSilent()) {
+                    vtn::sys::DebugTrace("midi: %s; the synthesizer plays unheard\n",
+                                         reason.c_str());
+                    break;
+                }
                 vtn::sys::DebugTrace("midi: %s; the synthesizer's own driver plays\n",
                                      reason.c_str());
             }

@@ -114,6 +114,12 @@ void SetServerSilentListener(std::function<void()> told) {
     s.serverSilentListener = std::move(told);
 }
 
+bool ServerSilent() {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return s.serverSilent;
+}
+
 namespace detail {
 
 bool EnsureSdlAudio(std::string& error) {

@@ -28,5 +28,7 @@ std::string BackendNotice();
 // in time: once, and again only after the server has answered an opening since. It runs on the
 // thread that asked, maybe the window's, and must not wait. None (empty) tells nobody.
 void SetServerSilentListener(std::function<void()> told);
+// True while the latest playback stream's opening went unanswered by the sound server.
+bool ServerSilent();
 
 }  // namespace vtn::sound

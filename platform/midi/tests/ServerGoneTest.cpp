@@ -10,14 +10,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/midi/FluidSynthOutput.h"
 #include "platform/midi/SynthStream.h"
 #include "platform/midi/tests/SilentStream.h"
 #include "platform/sound/PulseStream.h"
+#include "platform/sound/SoundSystem.h"
 #include "platform/sound/tests/TestFolder.h"
 
 namespace vtn::midi {
@@ -85,6 +88,25 @@ TEST_F(ServerGone, AStoppedServerIsGivenUpOnAndSaidSo) {
                                               nullptr, nullptr, error);
     EXPECT_NE(stream, nullptr) << error;
     stream.reset();
+}
+
+// The synthesizer's own drivers would ask the stopped server again and wait on it for ever.
+TEST_F(ServerGone, ASynthesizerOpenedOnAStoppedServerPlaysUnheardWithoutWaitingOnIt) {
+    sound::SelectBackend(sound::Backend::Sdl, true);
+    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    auto opened = std::async(std::launch::async, [] {
+        std::string error;
+        FluidSynthOutput::Options options;
+        auto synth = FluidSynthOutput::Create(options, &error);
+        return std::make_pair(synth != nullptr, synth && synth->HasAudioDevice());
+    });
+    const bool returned = opened.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ::kill(s_server, SIGCONT);  // lets a waiting open go, so the test ends either way
+    EXPECT_TRUE(returned) << "the synthesizer's opening waited on the stopped server";
+    const auto [made, heard] = opened.get();
+    EXPECT_TRUE(made);
+    EXPECT_FALSE(heard) << "a driver of its own opened on the stopped server";
+    EXPECT_TRUE(sound::ServerSilent());
 }
 
 TEST_F(ServerGone, AMidiSongWhoseServerGoesAwayPlaysOnUnheardInTime) {
