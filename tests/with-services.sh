@@ -8,6 +8,9 @@ runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR=$runtime
 export PULSE_RUNTIME_PATH=$runtime/pulse
 export JACK_NO_AUDIO_RESERVATION=1
+# JACK keeps its sockets under /dev/shm by server name, not under XDG_RUNTIME_DIR: a name of
+# this run's own keeps two runs side by side from talking to one server.
+export JACK_DEFAULT_SERVER=vtn-$$
 pids=()
 services=()
 cleanup() {
@@ -48,7 +51,7 @@ else
   echo "tests/with-services.sh: no pulseaudio; its tests skip" >&2
 fi
 if command -v jackd >/dev/null; then
-  jackd --no-realtime -d dummy -r 44100 >"$runtime/jack.log" 2>&1 &
+  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 >"$runtime/jack.log" 2>&1 &
   pids+=($!)
   answers jack "$runtime/jack.log" "$!" env JACK_NO_START_SERVER=1 jack_lsp
 else

@@ -142,9 +142,7 @@ TEST_F(SettingsOnClose, AFullDiskKeepsTheOldFilesAndSaysSoOnce) {
 }
 
 // Settings files that are there but cannot be read are left byte for byte as they were, and the
-// trace says why. Mode 000 does not stop root, so stand-ins the program cannot read by design
-// come first: folder lists with a line longer than any folder, an option file far beyond any
-// real one.
+// trace says why: files too long for the program to read, then files of mode 000.
 TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
     const std::string longLine(4000, 'x');
     const struct Case {
@@ -168,14 +166,19 @@ TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
          "open: Permission denied"},
     };
     for (const Case& c : cases) {
-        if (c.unreadableMode && geteuid() == 0) continue;  // root reads them all the same
         for (const auto& [name, bytes] : c.files) {
             Put(name, bytes);
             if (c.unreadableMode) chmod(Dat(name).c_str(), 0);
         }
         std::vector<std::string> env = Env();
         env.push_back("VTN_TRACE=1");
-        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        std::vector<std::string> argv{copy.Program()};
+        // Root reads mode 000 all the same; without the rights that override file modes it
+        // meets them as any user does.
+        if (c.unreadableMode && geteuid() == 0)
+            argv.insert(argv.begin(), {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
+                                       "--"});
+        ASSERT_TRUE(program.Start(argv, env, copy.Dir() + "/log"));
         int x = 0, y = 0;
         ASSERT_TRUE(WaitForExitButton(&x, &y))
             << c.name << ": the program did not come up" << Log();
