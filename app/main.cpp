@@ -26,13 +26,22 @@ namespace {
 const char* const kTitle = "Veltrane-Voice1.0";
 const char* const kClassName = "Veltrane v2.0 Frame";
 
-std::atomic<bool> g_inMessageLoop{false};
+enum class Stage { kBeforeStart, kStarting, kRunning, kEnded };
+std::atomic<Stage> g_stage{Stage::kBeforeStart};
 
 // The window system ends the process (exit) when its connection breaks. The settings need no
 // display, so they are written first; then the process ends at once, without the destructors of
-// windows whose display is gone while the program's threads still run.
+// windows whose display is gone while the program's threads still run. During the start the
+// settings are only half taken in, so nothing is written then.
 void SaveWhenTheDisplayIsLost() {
-    if (!g_inMessageLoop || !ui::DisplayLost()) return;
+    const Stage stage = g_stage;
+    if ((stage != Stage::kStarting && stage != Stage::kRunning) || !ui::DisplayLost()) return;
+    if (stage == Stage::kStarting) {
+        std::fputs("vtn_voice: the connection to the display was lost during the start; ending\n",
+                   stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     std::fputs(
         "vtn_voice: the connection to the display was lost; saving the settings and "
         "ending\n",
@@ -87,6 +96,8 @@ int main(int argc, char** argv) {
         YFileDialog::SetChooser(
             [path](const YFileDialog&) { return std::optional<std::vector<std::string>>({path}); });
     }
+    std::atexit(SaveWhenTheDisplayIsLost);
+    g_stage = Stage::kStarting;
     CVTN& main = g_mainWnd;
     main.m_programFolder = programFolder;
     main.m_arguments.assign(argv + 1, argv + argc);
@@ -95,6 +106,7 @@ int main(int argc, char** argv) {
                       .style = ui::WS_POPUP | ui::WS_VISIBLE,
                       .rect = {100, 100, 101, 101}})) {
         // The start sequence showed why; what it built so far is released in order.
+        g_stage = Stage::kEnded;
         main.ReleaseAll();
         audio::DestroyAudioModules();
         ui::ShutdownApplication();
@@ -120,11 +132,10 @@ int main(int argc, char** argv) {
     // A request to end, from the session or the terminal, closes the program as its Exit button
     // does.
     ui::OnEndSignal([] { ui::PostMessage(g_mainWnd.Handle(), ui::WM_CLOSE); });
-    std::atexit(SaveWhenTheDisplayIsLost);
     sys::TraceStartStep("message loop entered");
-    g_inMessageLoop = true;
+    g_stage = Stage::kRunning;
     const int code = ui::RunMessageLoop();
-    g_inMessageLoop = false;
+    g_stage = Stage::kEnded;
     audio::DestroyAudioModules();
     ui::ShutdownApplication();
     return code;

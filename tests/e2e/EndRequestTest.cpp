@@ -154,11 +154,39 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWritesItsSettings) {
     if (HasFatalFailure()) return;
     StartCapturing(Env());
     if (HasFatalFailure()) return;
+    // Lost while it runs, not while its start still builds the panels.
+    bool running = false;
+    for (double end = NowMs() + 30000; !running && NowMs() < end; SleepMs(100))
+        running = ReadFile(copy.Dir() + "/log").find("start: message loop entered") !=
+                  std::string::npos;
+    ASSERT_TRUE(running) << "the start did not end" << Log();
     SleepMs(1500);
     server.reset();
     // 1, the status a program gets whose display went away; -1 would be a signal or a hang.
     EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
     ExpectConfigIniWrittenWhole("the display lost");
+}
+
+// The X server dies while the start still builds the panels: no crash, and the settings, only
+// half taken in, are left as they were.
+TEST_F(LostDisplay, DuringTheStartTheProgramEndsWithoutACrashAndLeavesItsSettings) {
+    AgeConfigIni();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+    bool building = false;
+    for (double end = NowMs() + 30000; !building && NowMs() < end; SleepMs(10))
+        building = ReadFile(copy.Dir() + "/log").find("start: program frames created") !=
+                   std::string::npos;
+    ASSERT_TRUE(building) << "the start did not reach its panels" << Log();
+    server.reset();
+    EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
+    const std::string log = ReadFile(copy.Dir() + "/log");
+    // On a quick machine the rest of the start may be done before the X server has gone.
+    if (log.find("lost during the start") == std::string::npos) {
+        ExpectConfigIniWrittenWhole("the display lost just after the start");
+        return;
+    }
+    EXPECT_EQ(ReadFile(ConfigIni()), m_configBefore) << "config.ini changed" << Log();
 }
 
 // ------------------------------------------------------------------ a second start in a close
