@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
         YFileDialog::SetChooser(
             [path](const YFileDialog&) { return std::optional<std::vector<std::string>>({path}); });
     }
+    // Exit handlers run last registered first: this one comes before the destructors of what
+    // the start makes, the second one below before those of the running program.
     std::atexit(SaveWhenTheDisplayIsLost);
     g_stage = Stage::kStarting;
     CVTN& main = g_mainWnd;
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     // A request to end, from the session or the terminal, closes the program as its Exit button
     // does.
     ui::OnEndSignal([] { ui::PostMessage(g_mainWnd.Handle(), ui::WM_CLOSE); });
+    std::atexit(SaveWhenTheDisplayIsLost);
     sys::TraceStartStep("message loop entered");
     g_stage = Stage::kRunning;
     const int code = ui::RunMessageLoop();
