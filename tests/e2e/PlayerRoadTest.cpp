@@ -233,6 +233,28 @@ protected:
         EXPECT_TRUE(server->Click(x, y)) << key;
         MovePointerOff();
     }
+    // The pointer on a button until the button shows it has it, as a user's hand comes to rest
+    // there before the click: right after a file dialog has gone, the first pointer motion can
+    // be lost on a busy machine. False when the button never took the pointer.
+    bool Hover(const char* key, const Rect& origin, int timeoutMs) {
+        auto [x, y] = Centre(At(key), origin.left, origin.top);
+        const std::string taken = std::string("input: ") + key + " takes the mouse";
+        const auto count = [&] {
+            const std::string log = ReadFile(copy.Dir() + "/log");
+            int n = 0;
+            for (size_t at = log.find(taken); at != std::string::npos; at = log.find(taken, at + 1))
+                ++n;
+            return n;
+        };
+        const int before = count();
+        // Moved again each second, a few pixels aside, so that each try is a motion.
+        for (int moves = 0; moves * 1000 < timeoutMs; ++moves) {
+            if (!server->MovePointer(x - 2 + (moves % 2) * 4, y)) return false;
+            for (const double end = NowMs() + 1000; NowMs() < end; SleepMs(20))
+                if (count() > before) return true;
+        }
+        return false;
+    }
     // The song box opens the list under it.
     void OpenList(const Rect& panel, Rect* list, unsigned long* listId) {
         Click("PlayList_ComboBtn", panel);
@@ -726,6 +748,8 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
         if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
     Keep(rows, "playlist-long");
     ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
+    ASSERT_TRUE(Hover("CLOSE_Btn", shown, 10000)) << "the close button never took the pointer"
+                                                  << Log();
     const double clicked = NowMs();
     Click("CLOSE_Btn", shown);
     while (NowMs() - clicked < 20000 && server->HasWindow("PlayListWnd")) SleepMs(20);
