@@ -157,8 +157,8 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWritesItsSettings) {
     // Lost while it runs, not while its start still builds the panels.
     bool running = false;
     for (double end = NowMs() + 30000; !running && NowMs() < end; SleepMs(100))
-        running = ReadFile(copy.Dir() + "/log").find("start: message loop entered") !=
-                  std::string::npos;
+        running =
+            ReadFile(copy.Dir() + "/log").find("start: message loop entered") != std::string::npos;
     ASSERT_TRUE(running) << "the start did not end" << Log();
     SleepMs(1500);
     server.reset();

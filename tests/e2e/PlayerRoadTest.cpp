@@ -748,8 +748,8 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
         if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
     Keep(rows, "playlist-long");
     ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
-    ASSERT_TRUE(Hover("CLOSE_Btn", shown, 10000)) << "the close button never took the pointer"
-                                                  << Log();
+    ASSERT_TRUE(Hover("CLOSE_Btn", shown, 10000))
+        << "the close button never took the pointer" << Log();
     const double clicked = NowMs();
     Click("CLOSE_Btn", shown);
     while (NowMs() - clicked < 20000 && server->HasWindow("PlayListWnd")) SleepMs(20);

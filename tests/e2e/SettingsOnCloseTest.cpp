@@ -176,8 +176,8 @@ TEST_F(SettingsOnClose, FilesThatCouldNotBeReadAreLeftAsTheyWere) {
         // Root reads mode 000 all the same; without the rights that override file modes it
         // meets them as any user does.
         if (c.unreadableMode && geteuid() == 0)
-            argv.insert(argv.begin(), {"setpriv", "--bounding-set=-dac_override,-dac_read_search",
-                                       "--"});
+            argv.insert(argv.begin(),
+                        {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
         ASSERT_TRUE(program.Start(argv, env, copy.Dir() + "/log"));
         int x = 0, y = 0;
         ASSERT_TRUE(WaitForExitButton(&x, &y))
