@@ -8,12 +8,19 @@
 
 namespace vtn::sys {
 
-bool TraceEnabled() {
-    static const bool enabled = [] {
+int TraceLevel() {
+    static const int level = [] {
         const char* v = std::getenv("VTN_TRACE");
-        return v && std::strcmp(v, "1") == 0;
+        if (v == nullptr) return 0;
+        if (std::strcmp(v, "1") == 0) return 1;
+        if (std::strcmp(v, "2") == 0) return 2;
+        return 0;
     }();
-    return enabled;
+    return level;
+}
+
+bool TraceEnabled() {
+    return TraceLevel() >= 1;
 }
 
 void DebugTrace(const char* format, ...) {

@@ -1,10 +1,12 @@
 #pragma once
-// The debug trace: the fixed diagnostic lines of the system. Silent unless VTN_TRACE=1,
-// then written to stderr.
+// The debug trace: the fixed diagnostic lines of the system. Silent unless VTN_TRACE is 1 or 2,
+// then written to stderr; 2 adds the lines written for every captured buffer.
 
 namespace vtn::sys {
 
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// VTN_TRACE read once: 0 (unset or anything else), 1 or 2.
+int TraceLevel();
 bool TraceEnabled();
 // A step of the start, stamped with the monotonic clock in ms (the clock a timing tool reads
 // too, so that it can tell each step's time from the process start it saw).

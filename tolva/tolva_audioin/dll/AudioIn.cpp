@@ -9,6 +9,7 @@
 namespace tolva_audioin {
 
 using tolva::DebugTrace;
+using tolva::DetailTrace;
 using tolva::lockGuard;
 
 namespace {
@@ -115,7 +116,7 @@ bool audioin_manage::getFrameEx(void* destination, uint bytes, uint* bytesDelive
         available = size - capture + read;
     else
         available = total;
-    DebugTrace("cursor1 %d, %d, [%d, %d]\n", read, capture, total, size);
+    DetailTrace("cursor1 %d, %d, [%d, %d]\n", read, capture, total, size);
     const uint count = bytes < available ? bytes : available;
     if (count == 0) {
         if (bytesDelivered) *bytesDelivered = 0;
@@ -128,8 +129,8 @@ bool audioin_manage::getFrameEx(void* destination, uint bytes, uint* bytesDelive
         if (alignedPosition) *alignedPosition = start;
     }
     const uint seconds = m_bytesPerSecond ? total / m_bytesPerSecond : 0;
-    DebugTrace("posframe %d, [%d, %d:%d](%d, %d)\n", total, seconds, seconds / 60, seconds % 60,
-               start, bytes);
+    DetailTrace("posframe %d, [%d, %d:%d](%d, %d)\n", total, seconds, seconds / 60, seconds % 60,
+                start, bytes);
     if (!destination) return false;
     void *data1 = nullptr, *data2 = nullptr;
     uint bytes1 = 0, bytes2 = 0;
@@ -138,8 +139,8 @@ bool audioin_manage::getFrameEx(void* destination, uint bytes, uint* bytesDelive
     if (data2 && bytes2) std::memcpy(static_cast<uint8_t*>(destination) + bytes1, data2, bytes2);
     if (bytesDelivered) *bytesDelivered = count;
     if (!m_buffer->unlock(data1, bytes1, data2, bytes2)) return false;
-    DebugTrace("lock %ld, [%p, %ld, %p, %ld], %ld\n\n", long{start}, data1, long{bytes1}, data2,
-               long{bytes2}, long{count});
+    DetailTrace("lock %ld, [%p, %ld, %p, %ld], %ld\n\n", long{start}, data1, long{bytes1}, data2,
+                long{bytes2}, long{count});
     return true;
 }
 
