@@ -36,6 +36,9 @@ constexpr double kFloorFallRatio = 0.5;
 constexpr int kFloorFallFrames = 60;
 // The least share of the frame's peaks that the pitch's harmonics gather.
 constexpr double kPitchShare = 0.12;
+// How far apart the three pitches of a window may lie and still be one held note: a semitone and
+// a little more, for the estimate's own wobble.
+constexpr double kHeldSpread = 1.07;
 
 }  // namespace
 
@@ -82,6 +85,7 @@ double CVoiceStatistics::PlaceBetweenBins(int a) const {
 
 int CVoiceStatistics::AccumulateVoiceStatistics() {
     const int m = m_fftSize / 2;
+    m_estimated = false;
     m_frameEnergy = 0.0;
     for (int i = 0; i < m; ++i) {
         m_voiceSpectrum[i] = std::fabs(m_voiceSpectrum[i]);
@@ -107,6 +111,7 @@ int CVoiceStatistics::AccumulateVoiceStatistics() {
     if (m_frameEnergy < m_noiseFloor) return 0;
     m_currentPitch = 0.0;
     EstimatePitch(m_voiceSpectrum.data());
+    m_estimated = true;
     return 1;
 }
 
@@ -175,6 +180,11 @@ void CVoiceStatistics::EstimatePitch(double* x) {
 
 int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {
     const double p = m_currentPitch;
+    // What the last three frames found themselves: a quiet frame only repeats the pitch before it.
+    m_recent[0] = m_recent[1];
+    m_recent[1] = m_recent[2];
+    m_recent[2] = m_estimated && p >= 82.4f ? p : 0.0;
+    m_estimated = false;
     if (p < 82.4f) return 0;
     if (m_windowFill < 2) {
         ++m_windowFill;
@@ -183,8 +193,14 @@ int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {
     ++m_windowCount;
     m_newAverage = 1;
     const int32_t whole = static_cast<int32_t>(p);
-    if (m_lowest > p) m_lowest = whole;
-    if (m_highest < p) m_highest = whole;
+    // One frame's estimate can land on a subharmonic or a harmonic where a note begins or ends:
+    // only a pitch that three frames in a row found was sung.
+    const double low = std::min({m_recent[0], m_recent[1], m_recent[2]});
+    const double high = std::max({m_recent[0], m_recent[1], m_recent[2]});
+    if (low > 0.0 && high <= low * kHeldSpread) {
+        if (m_lowest > p) m_lowest = whole;
+        if (m_highest < p) m_highest = whole;
+    }
     const int32_t average = m_average;
     m_average = average == 0 ? whole : static_cast<int32_t>(average + p) / 2;
     m_windowFill = 0;
@@ -192,6 +208,12 @@ int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {
 }
 
 void CVoiceStatistics::GetVoiceAverage(uint8_t* record, CTintara& colour) {
+    // A reset average has no colour yet: the swatch goes back to black, as at the start.
+    if (m_colourReset.exchange(false)) {
+        record[1] = record[2] = record[3] = 0;
+        m_newAverage = 0;
+        return;
+    }
     if (!m_newAverage || m_windowCount == 0) return;
     colour.GetRGB(static_cast<double>(m_average.load()), &record[1], &record[2], &record[3]);
     m_newAverage = 0;
@@ -201,6 +223,7 @@ void CVoiceStatistics::ResetVoiceStatistics() {
     m_lowest = 10000;
     m_highest = 0;
     m_average = 0;
+    m_colourReset = true;
 }
 
 void FreqToOctaveNote(double f, uint8_t* octave, uint8_t* note) {

@@ -37,7 +37,11 @@ public:
     double noiseFloor() const { return m_noiseFloor; }
     double frameEnergy() const { return m_frameEnergy; }
     int32_t windowCount() const { return m_windowCount; }
-    void SetCurrentPitch(double hz) { m_currentPitch = hz; }
+    // As if the frame's estimate had found `hz`.
+    void SetCurrentPitch(double hz) {
+        m_currentPitch = hz;
+        m_estimated = true;
+    }
 
 private:
     double PlaceBetweenBins(int bin) const;
@@ -48,10 +52,13 @@ private:
     std::atomic<int32_t> m_lowest{10000};
     std::atomic<int32_t> m_highest{};
     std::atomic<int32_t> m_average{};
+    std::atomic<bool> m_colourReset{};  // the next GetVoiceAverage clears the record's colour
     int32_t m_newAverage{};
     int32_t m_windowFill{};
     int32_t m_windowCount{};
     double m_currentPitch{};
+    bool m_estimated{};                // the current pitch is this frame's own estimate
+    std::array<double, 3> m_recent{};  // the last frames' own pitches, 0 for none; newest last
     double m_noiseFloor{};
     double m_frameEnergy{};
     int32_t m_noiseFrames{};  // frames that went into the first noise floor; never reset

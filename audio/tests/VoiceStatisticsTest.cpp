@@ -13,6 +13,7 @@
 
 #include "audio/Spectrum.h"
 #include "audio/VoiceStatistics.h"
+#include "tests/ProcessTempFolder.h"
 #include "tintara/Tintara.h"
 
 namespace {
@@ -162,8 +163,9 @@ TEST(VoiceStatistics, SummaryCountsEveryThirdValidFrame) {
         v.GetVoiceSummary(record);
     }
     EXPECT_EQ(v.averagePitch(), 165);
+    // The three frames disagree: no held pitch, the range stays.
     EXPECT_EQ(v.lowestPitch(), 160);
-    EXPECT_EQ(v.highestPitch(), 170);
+    EXPECT_EQ(v.highestPitch(), 160);
 
     CTintara colour;
     v.GetVoiceAverage(record, colour);
@@ -181,6 +183,73 @@ TEST(VoiceStatistics, SummaryCountsEveryThirdValidFrame) {
     EXPECT_EQ(v.highestPitch(), 0);
     EXPECT_EQ(v.averagePitch(), 0);
     EXPECT_EQ(v.windowCount(), 2);
+    // The reset average has no colour: black, as before the first average.
+    record[1] = r, record[2] = g, record[3] = b;
+    v.GetVoiceAverage(record, colour);
+    EXPECT_EQ(record[1] + record[2] + record[3], 0);
+    v.SetCurrentPitch(200.0);
+    for (int i = 0; i < 3; ++i) v.GetVoiceSummary(record);
+    v.GetVoiceAverage(record, colour);
+    colour.GetRGB(200.0, &r, &g, &b);
+    EXPECT_EQ(record[1], r);
+}
+
+TEST(VoiceStatistics, OnlyAPitchTheWindowHoldsMovesTheRange) {
+    // The frames after a window at 330 Hz, each with its own estimate (0: none found).
+    struct Case {
+        std::vector<double> pitches;
+        bool moves;
+    };
+    const Case cases[] = {
+        {{262, 262, 262}, true},      {{260, 264, 262}, true},  // the estimate's wobble
+        {{262, 262, 277}, true},                                // a semitone up within the window
+        {{131, 262, 262}, false},      // a subharmonic where the note began
+        {{262, 262, 87}, false},       // ... or where it ended
+        {{262, 523, 262}, false},      // a harmonic
+        {{247, 262, 294}, false},      // a run of notes too quick to hold any
+        {{262, 0, 262, 262}, false},   // a frame without a pitch between: not three in a row
+        {{262, 50, 262, 262}, false},  // nor one under the lowest voice
+    };
+    for (const Case& c : cases) {
+        CVoiceStatistics v;
+        uint8_t record[7] = {};
+        for (double p : {330.0, 330.0, 330.0}) {
+            v.SetCurrentPitch(p);
+            v.GetVoiceSummary(record);
+        }
+        std::string frames;
+        for (double p : c.pitches) {
+            v.SetCurrentPitch(p);
+            v.GetVoiceSummary(record);
+            frames += std::to_string(static_cast<int>(p)) + " ";
+        }
+        const int last = static_cast<int>(c.pitches.back());
+        EXPECT_EQ(v.windowCount(), 2) << frames;
+        EXPECT_EQ(v.lowestPitch(), c.moves ? std::min(330, last) : 330) << frames;
+        EXPECT_EQ(v.highestPitch(), c.moves ? std::max(330, last) : 330) << frames;
+        EXPECT_EQ(v.averagePitch(), (330 + last) / 2)
+            << frames << ": the average takes every window";
+    }
+}
+
+// A pitch the quiet after a note keeps repeating was found once, not held.
+TEST(VoiceStatistics, QuietFramesRepeatingAPitchDoNotHoldIt) {
+    CVoiceStatistics v;
+    v.SetFormat(2048, 44100);
+    uint8_t record[7] = {};
+    Feed(v, 2048, 150.0, 1.0, 4);  // the room sets the floor
+    v.SetCurrentPitch(330.0);
+    v.GetVoiceSummary(record);
+    v.SetCurrentPitch(110.0);  // the frame where the note stopped
+    v.GetVoiceSummary(record);
+    for (int i = 0; i < 6; ++i) {  // two windows end among them
+        Harmonics(v, 2048, 150.0, 0.1);
+        EXPECT_EQ(v.AccumulateVoiceStatistics(), 0);
+        ASSERT_EQ(v.currentPitch(), 110.0);
+        v.GetVoiceSummary(record);
+    }
+    EXPECT_EQ(v.windowCount(), 2);
+    EXPECT_EQ(v.lowestPitch(), 10000);
 }
 
 TEST(FreqToOctaveNote, Table) {
@@ -219,6 +288,54 @@ std::vector<int16_t> ReadMonoWav(const std::string& path, int* rate) {
     return samples;
 }
 
+// Runs a recording through the statistics as the engine does, one frame of `n` samples every
+// 60th of a second, the summary taken after each.
+void Analyse(CVoiceStatistics& v, const std::vector<int16_t>& samples, int rate, int n) {
+    auto fft = std::make_unique<CFFT>();
+    fft->Init(n);
+    v.SetFormat(n, rate);
+    std::vector<double> frame(n), mags(n / 2);
+    uint8_t record[7] = {};
+    for (size_t start = 0; start + n <= samples.size(); start += rate / 60) {
+        for (int k = 0; k < n; ++k) frame[k] = samples[start + k];
+        fft->Load(frame.data(), n);
+        fft->Transform();
+        fft->Magnitude(mags.data());
+        std::copy(mags.begin(), mags.begin() + 512, v.voiceSpectrum());
+        v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
+        v.AccumulateVoiceStatistics();
+        v.GetVoiceSummary(record);
+    }
+}
+
+// A melody from C4 up to C5 and back, each note starting and stopping at once, between two
+// stretches of a room's quiet: the range is the lowest and the highest note sung.
+TEST(VoiceStatistics, AMelodysRangeIsItsLowestAndHighestNote) {
+    const std::string dir = vtn::testsupport::ProcessTempFolder();
+    ASSERT_FALSE(dir.empty());
+    const double notes[] = {261.63, 329.63, 392.0, 523.25, 392.0, 329.63, 261.63, 523.25, 261.63};
+    for (const char* wave : {"sine", "sawtooth"}) {
+        const std::string wav = dir + "/melody-" + wave + ".wav";
+        const std::string room = "'|sox -n -r 44100 -c 1 -p synth 0.5 pinknoise vol 0.01'";
+        std::string parts = room;
+        for (double f : notes)
+            parts += " '|sox -n -r 44100 -c 1 -p synth 0.3 " + std::string(wave) + " " +
+                     std::to_string(f) + " vol 0.5'";
+        const std::string cmd = "sox " + parts + " " + room + " -b 16 '" + wav + "'";
+        if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "sox missing";
+        int rate = 0;
+        const auto samples = ReadMonoWav(wav, &rate);
+        ASSERT_EQ(rate, 44100);
+        CVoiceStatistics v;
+        Analyse(v, samples, rate, 2048);
+        // Within a semitone of C4 and of C5.
+        EXPECT_GE(v.lowestPitch(), 247) << wave;
+        EXPECT_LE(v.lowestPitch(), 277) << wave;
+        EXPECT_GE(v.highestPitch(), 494) << wave;
+        EXPECT_LE(v.highestPitch(), 554) << wave;
+    }
+}
+
 TEST(VoiceStatistics, SpokenSentenceAveragesInTheSpeakersRange) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("vtn_voice_stats_" + std::to_string(::getpid()));
@@ -236,23 +353,8 @@ TEST(VoiceStatistics, SpokenSentenceAveragesInTheSpeakersRange) {
     ASSERT_EQ(rate, 44100);
     ASSERT_GT(samples.size(), 44100u);
 
-    const int n = 2048;
-    auto fft = std::make_unique<CFFT>();
-    fft->Init(n);
     CVoiceStatistics v;
-    v.SetFormat(n, rate);
-    std::vector<double> frame(n), mags(n / 2);
-    uint8_t record[7] = {};
-    for (size_t start = 0; start + n <= samples.size(); start += 735) {  // one 60 fps frame
-        for (int k = 0; k < n; ++k) frame[k] = samples[start + k];
-        fft->Load(frame.data(), n);
-        fft->Transform();
-        fft->Magnitude(mags.data());
-        std::copy(mags.begin(), mags.begin() + 512, v.voiceSpectrum());
-        v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
-        v.AccumulateVoiceStatistics();
-        v.GetVoiceSummary(record);
-    }
+    Analyse(v, samples, rate, 2048);
     EXPECT_GT(v.windowCount(), 5);
     EXPECT_GE(v.averagePitch(), 82);
     EXPECT_LE(v.averagePitch(), 180);

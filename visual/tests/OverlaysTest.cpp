@@ -156,9 +156,11 @@ TEST(Overlays, VoiceReaderTakesTheStatisticsOfTheFrame) {
     CTintara colour;
     VoiceInfoReader reader(statistics, colour);
     EXPECT_EQ(reader.Read().lowest, 10000);  // nothing measured yet
-    statistics.SetCurrentPitch(220.0);
     VoiceInfo info;
-    for (int frame = 0; frame < 3; ++frame) info = reader.Read();  // every third voiced frame
+    for (int frame = 0; frame < 3; ++frame) {  // every third voiced frame
+        statistics.SetCurrentPitch(220.0);
+        info = reader.Read();
+    }
     EXPECT_EQ(info.lowest, 220);
     EXPECT_EQ(info.highest, 220);
     EXPECT_EQ(info.average, 220);
