@@ -308,31 +308,48 @@ void Analyse(CVoiceStatistics& v, const std::vector<int16_t>& samples, int rate,
     }
 }
 
-// A melody from C4 up to C5 and back, each note starting and stopping at once, between two
-// stretches of a room's quiet: the range is the lowest and the highest note sung.
-TEST(VoiceStatistics, AMelodysRangeIsItsLowestAndHighestNote) {
+// Notes that start and stop at once, between stretches of a room's quiet: the range is the lowest
+// and the highest note sung, within a semitone, not where an estimate landed as a note began or
+// ended.
+TEST(VoiceStatistics, TheRangeIsTheLowestAndHighestNoteSung) {
     const std::string dir = vtn::testsupport::ProcessTempFolder();
     ASSERT_FALSE(dir.empty());
-    const double notes[] = {261.63, 329.63, 392.0, 523.25, 392.0, 329.63, 261.63, 523.25, 261.63};
+    const std::string room = "synth 0.5 pinknoise vol 0.01";
+    const auto note = [](const char* wave, double seconds, double hz) {
+        return "synth " + std::to_string(seconds) + " " + wave + " " + std::to_string(hz) +
+               " vol 0.5";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts;
+        double lowest, highest;
+    };
+    std::vector<Case> cases{
+        {"two tones", {room, note("sine", 1, 330), room, note("sine", 1, 440), room}, 330, 440}};
     for (const char* wave : {"sine", "sawtooth"}) {
-        const std::string wav = dir + "/melody-" + wave + ".wav";
-        const std::string room = "'|sox -n -r 44100 -c 1 -p synth 0.5 pinknoise vol 0.01'";
-        std::string parts = room;
-        for (double f : notes)
-            parts += " '|sox -n -r 44100 -c 1 -p synth 0.3 " + std::string(wave) + " " +
-                     std::to_string(f) + " vol 0.5'";
-        const std::string cmd = "sox " + parts + " " + room + " -b 16 '" + wav + "'";
+        // C4 up to C5 and back, without a pause.
+        Case melody{wave, {room}, 261.63, 523.25};
+        for (double f : {261.63, 329.63, 392.0, 523.25, 392.0, 329.63, 261.63, 523.25, 261.63})
+            melody.parts.push_back(note(wave, 0.3, f));
+        melody.parts.push_back(room);
+        cases.push_back(melody);
+    }
+    for (const Case& c : cases) {
+        const std::string wav = dir + "/notes.wav";
+        std::string cmd = "sox";
+        for (const std::string& part : c.parts) cmd += " '|sox -n -r 44100 -c 1 -p " + part + "'";
+        cmd += " -b 16 '" + wav + "'";
         if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "sox missing";
         int rate = 0;
         const auto samples = ReadMonoWav(wav, &rate);
         ASSERT_EQ(rate, 44100);
         CVoiceStatistics v;
         Analyse(v, samples, rate, 2048);
-        // Within a semitone of C4 and of C5.
-        EXPECT_GE(v.lowestPitch(), 247) << wave;
-        EXPECT_LE(v.lowestPitch(), 277) << wave;
-        EXPECT_GE(v.highestPitch(), 494) << wave;
-        EXPECT_LE(v.highestPitch(), 554) << wave;
+        const double semitone = std::pow(2.0, 1.0 / 12.0);
+        EXPECT_GE(v.lowestPitch(), c.lowest / semitone) << c.name;
+        EXPECT_LE(v.lowestPitch(), c.lowest * semitone) << c.name;
+        EXPECT_GE(v.highestPitch(), c.highest / semitone) << c.name;
+        EXPECT_LE(v.highestPitch(), c.highest * semitone) << c.name;
     }
 }
 
