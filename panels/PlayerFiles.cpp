@@ -82,14 +82,14 @@ void SetDialogFolder(const std::string& folder) {
 
 // The measuring readers and the MIDI file player serve one song at a time, on whichever thread
 // measures.
-std::timed_mutex g_measureLock;
-// How long the close waits for a song in hand to be measured: longer than any sound file takes,
-// far shorter than a damaged one can.
-constexpr std::chrono::milliseconds kMeasureWaitAtClose{500};
+std::mutex g_measureLock;
+// How long the close waits for a song in hand to be measured: far longer than any file takes (the
+// readers' work on a damaged one is bounded too), short enough not to hold the close.
+constexpr std::chrono::milliseconds kMeasureWaitAtClose{2000};
 
 // The duration text of a song file, nullopt when nothing takes it as a song.
 std::optional<std::string> MeasureSong(const std::string& path) {
-    std::lock_guard<std::timed_mutex> lock(g_measureLock);
+    std::lock_guard<std::mutex> lock(g_measureLock);
     if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
         if (*midi <= 0) return std::nullopt;
         return panels::MidiDurationText(*midi);
@@ -425,15 +425,14 @@ void UIPlayerFrame::TakeRestOfList() {
 
 void UIPlayerFrame::LetMeasuringGo() {
     if (!m_measurer) return;
-    m_measurer->StopSoon();
-    if (g_measureLock.try_lock_for(kMeasureWaitAtClose)) {
-        g_measureLock.unlock();
+    // The song in hand is measured first: the thread must not outlive the readers and files the
+    // exit frees under it.
+    if (m_measurer->StopAndWait(kMeasureWaitAtClose)) {
         m_measurer.reset();
         return;
     }
-    // A song is still being measured, which a damaged file can make take seconds: the close
-    // does not wait for it. The measurer and the measuring readers stay with its thread until the
-    // process ends.
+    // Only a file system that does not answer holds a song this long: the close does not wait
+    // for it. The measurer and the measuring readers stay with its thread until the process ends.
     static_cast<void>(m_measurer.release());
     static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
 }

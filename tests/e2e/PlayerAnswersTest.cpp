@@ -123,7 +123,8 @@ private:
 
 class PlayerAnswers : public RoadFixture {
 protected:
-    PlayerAnswers() : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+    PlayerAnswers() : PlayerAnswers({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+    explicit PlayerAnswers(Road road) : RoadFixture(std::move(road)) {}
 
     void TearDown() override {
         m_pinger.reset();  // before its X server goes
@@ -151,11 +152,13 @@ protected:
         m_server = "unix:" + socket;
     }
 
-    // `songs` as the list the program finds at start; the program started (on the test's sound
-    // server when there is one), the player opened, and the window pinged from then on.
-    void OpenPlayerWith(const std::vector<std::string>& songs) {
+    // `songs` as the list the program finds at start (with their lengths, or named by their
+    // paths alone, to be measured); the program started (on the test's sound server when there
+    // is one), the player opened, and the window pinged from then on.
+    void OpenPlayerWith(const std::vector<std::string>& songs, bool withLengths = true) {
         std::string list = "#EXTM3U\r\n";
-        for (const std::string& song : songs) list += "#EXTINF:30,song\r\n" + song + "\r\n";
+        for (const std::string& song : songs)
+            list += (withLengths ? "#EXTINF:30,song\r\n" : "") + song + "\r\n";
         std::ofstream(copy.Dir() + "/bin/Veltrane/dat/playlist.dat", std::ios::binary) << list;
         MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
         if (HasFatalFailure()) return;
@@ -182,6 +185,14 @@ protected:
     void Press(const Rect& button, const char* what) {
         ClickCentre(button, what);
         MovePointerOff();
+    }
+
+    // Exit clicked; the time until the program has ended, -1 when it did not end cleanly.
+    double CloseMs() {
+        EXPECT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+        const double clicked = NowMs();
+        ClickCentre(OnScreen("Voice_Exit_Btn"));
+        return program.WaitExit(30000) == 0 ? NowMs() - clicked : -1;
     }
 
     // The longest answer while `ms` pass after an action.
@@ -213,6 +224,34 @@ TEST_F(PlayerAnswers, PlayingALargeDamagedOggLeavesTheWindowAnswering) {
     const double worst = WorstAnswerWithin(3000);
     std::printf("the longest answer after PLAY: %.0f ms\n", worst);
     EXPECT_LT(worst, kLongestAnswerMs) << Log();
+}
+
+// An Ogg whose end repeats the page mark for 4 MB, listed by its path alone (so it is measured
+// off the window's thread as the player opens) and then played: the window answers throughout,
+// the sound before the damage plays, and the program closes cleanly afterwards.
+TEST_F(PlayerAnswers, AnOggEndingInPageMarksLeavesTheWindowAnsweringAndClosesCleanly) {
+    std::string tone, next;
+    MakeWav("tone.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &tone);
+    MakeWav("next.wav", 2, {"synth", "30", "sine", "523", "gain", "-10.5"}, &next);
+    if (HasFatalFailure()) return;
+    const std::string damaged = copy.Dir() + "/marks.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", damaged, tone}, {}, 30000), 0);
+    {
+        std::ofstream out(damaged, std::ios::binary | std::ios::app);
+        for (int i = 0; i < (4 << 20) / 4; ++i) out << "OggS";
+    }
+    OpenPlayerWith({damaged, next}, false);
+    if (HasFatalFailure()) return;
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    const double worst = WorstAnswerWithin(4000);
+    std::printf("the longest answer after PLAY: %.0f ms\n", worst);
+    // Searched page by page, the tail held the window for all of the 4 s looked at (14 s in
+    // all); read once and searched in memory, 6-23 ms in four runs at a load average of 9-12.
+    EXPECT_LT(worst, kLongestAnswerMs) << Log();
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find("player: playing " + damaged), std::string::npos)
+        << "the damaged song did not play" << Log();
+    m_pinger.reset();
+    EXPECT_GE(CloseMs(), 0) << "the program did not end cleanly" << Log();
 }
 
 // The sound server stops while a song plays: the next song and the volume slider give up on it
