@@ -254,6 +254,42 @@ TEST_F(PlayerAnswers, AnOggEndingInPageMarksLeavesTheWindowAnsweringAndClosesCle
     EXPECT_GE(CloseMs(), 0) << "the program did not end cleanly" << Log();
 }
 
+// On a desktop: openbox runs on the test's X server, as where the player's dialogs are used.
+class PlayerAnswersOnADesktop : public PlayerAnswers {
+protected:
+    PlayerAnswersOnADesktop()
+        : PlayerAnswers({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}, .windowManager = true}) {}
+};
+
+// A play list of 100,000 lines, each naming a song of its own by its path alone, opened with the
+// player's Open while it is stopped: the window answers while the list is read and its rows come
+// in, its first song starts, and the close with the list in hand takes moments.
+TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndClosesSoon) {
+    std::string list;
+    MakeLongList(&list);
+    if (HasFatalFailure()) return;
+    OpenPlayerWith({});
+    if (HasFatalFailure()) return;
+    Press(PlayerButton("OPEN_Btn"), "Open");
+    AnswerDialog("Open", list);
+    if (HasFatalFailure()) return;
+    const double worst = WorstAnswerWithin(5000);
+    std::printf("the longest answer after Open: %.0f ms\n", worst);
+    // Its rows added on the window's thread held it 0.7-2.1 s; read off it and added a few
+    // thousand a tick, 93-101 ms in three runs at a load average of 9-12.
+    EXPECT_LT(worst, kLongestAnswerMs) << Log();
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find("player: playing " + copy.Dir() + "/songs/0.ogg"),
+              std::string::npos)
+        << "the list's first song did not start" << Log();
+    m_pinger.reset();
+    const double ms = CloseMs();
+    std::printf("the program ended %.0f ms after Exit\n", ms);
+    EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
+    // 0.7-1.3 s here; with the rows added on the window's thread 0.5-1.0 s here, 3.7-11 s as a
+    // tester measured it on a slower desktop.
+    EXPECT_LT(ms, 3000) << "the close waited on the list" << Log();
+}
+
 // The sound server stops while a song plays: the next song and the volume slider give up on it
 // in a short time, the window answers throughout, and one box tells the user (the boxes go to the
 // program's output here) however many songs then went unheard.
