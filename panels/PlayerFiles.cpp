@@ -82,14 +82,14 @@ void SetDialogFolder(const std::string& folder) {
 
 // The measuring readers and the MIDI file player serve one song at a time, on whichever thread
 // measures.
-std::timed_mutex g_measureLock;
-// How long the close waits for a song in hand to be measured: longer than any sound file takes,
-// far shorter than a damaged one can.
-constexpr std::chrono::milliseconds kMeasureWaitAtClose{500};
+std::mutex g_measureLock;
+// How long the close waits for a song in hand to be measured: far longer than any file takes (the
+// readers' work on a damaged one is bounded too), short enough not to hold the close.
+constexpr std::chrono::milliseconds kMeasureWaitAtClose{2000};
 
 // The duration text of a song file, nullopt when nothing takes it as a song.
 std::optional<std::string> MeasureSong(const std::string& path) {
-    std::lock_guard<std::timed_mutex> lock(g_measureLock);
+    std::lock_guard<std::mutex> lock(g_measureLock);
     if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
         if (*midi <= 0) return std::nullopt;
         return panels::MidiDurationText(*midi);
@@ -342,7 +342,12 @@ void UIPlayerFrame::TakeMeasured() {
         ShowStartSong();
         m_playList.Redraw();
     }
-    if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty()) return;
+    TakeOpenedList();
+    ContinueOpenStart();
+    // Rows are not dropped while the open dialog's first song is looked for among them.
+    if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
+        m_openStart)
+        return;
     if (!m_measurer) {
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
         return;
@@ -421,19 +426,30 @@ void UIPlayerFrame::TakeRestOfList() {
     }
     if (!m_rowsToAppend.empty()) AppendEntries(m_rowsToAppend, m_nextRow);
     m_rowsToAppend.clear();
+    if (m_opened) {
+        if (m_openReading.valid()) {
+            OpenedListRead read = m_openReading.get();
+            std::vector<panels::PlayListEntry> entries;
+            TakeListSongs(panels::PlayListRead::Read, read.entries, entries);
+            AppendEntries(entries);
+        }
+        for (std::size_t i = m_opened->next; i < m_opened->paths.size(); ++i)
+            AddSongLater(m_opened->paths[i]);
+        m_opened.reset();
+    }
+    m_openStart.reset();
 }
 
 void UIPlayerFrame::LetMeasuringGo() {
     if (!m_measurer) return;
-    m_measurer->StopSoon();
-    if (g_measureLock.try_lock_for(kMeasureWaitAtClose)) {
-        g_measureLock.unlock();
+    // The song in hand is measured first: the thread must not outlive the readers and files the
+    // exit frees under it.
+    if (m_measurer->StopAndWait(kMeasureWaitAtClose)) {
         m_measurer.reset();
         return;
     }
-    // A song is still being measured, which a damaged file can make take seconds: the close
-    // does not wait for it. The measurer and the measuring readers stay with its thread until the
-    // process ends.
+    // Only a file system that does not answer holds a song this long: the close does not wait
+    // for it. The measurer and the measuring readers stay with its thread until the process ends.
     static_cast<void>(m_measurer.release());
     static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
 }
@@ -537,56 +553,152 @@ int UIPlayerFrame::OpenFilesDialog() {
     dialog.SetFileBuffer(kFileBufferBytes);
     dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
-    const int before = m_playList.Count();
-    bool any = false;
-    // Files no reader takes and lists that gave no song, told once the first song plays.
-    std::vector<std::string> notAdded, emptyLists;
+    OpenedFiles opened;
+    opened.before = m_playList.Count();
     if (dialog.DoModal() == 1) {
-        for (std::size_t position = dialog.GetStartPosition(); position != 0;) {
-            const std::string path = dialog.GetNextPathName(position);
-            const int rows = m_playList.Count();
-            // Until one was taken each is measured here: the first song taken starts playing,
-            // so a file that is no song never reaches the player; the rest are measured off
-            // this thread.
-            const int added = any ? AddSongLater(path) : AddFile(path, "");
-            if (added == 1 && !any) {
-                any = true;
-                SetDialogFolder(SongFolderOf(path));
-            }
-            const std::string extension = panels::UpperExtension(path);
-            if (extension != "M3U") {
-                // A disc track without the CD layer was told so already.
-                if (added != 1 && !(extension == "CDA" && g_cdLayerPresent == 0))
-                    notAdded.push_back(path);
-                continue;
-            }
-            // A list whose songs all wait for their measure is told when none turns out a song.
-            std::vector<std::string> waiting;
-            bool measured = false;
-            for (int i = rows; i < m_playList.Count(); ++i) {
-                const YUIComboItem* row = m_playList.Item(i);
-                measured = measured || !row->secondText.empty();
-                if (row->secondText.empty() && row->value.AsText() != nullptr)
-                    waiting.push_back(row->value.AsText());
-            }
-            if (m_playList.Count() == rows)
-                emptyLists.push_back(path);
-            else if (!measured)
-                m_openedLists.emplace_back(path, std::move(waiting));
-        }
+        for (std::size_t position = dialog.GetStartPosition(); position != 0;)
+            opened.paths.push_back(dialog.GetNextPathName(position));
     }
-    m_playList.Redraw();
-    OnFilesAdded(any ? 1 : 0, before);
-    // Once the button that opened the dialog is done with its click.
-    if (!emptyLists.empty() || !notAdded.empty()) {
-        ui::PostToUiThread([emptyLists, notAdded] {
-            for (const std::string& list : emptyLists) ListNotRead(list);
-            TellNotAdded(notAdded);
-        });
+    // A choice of files made while the one before is still being added follows it.
+    if (m_opened) {
+        m_opened->paths.insert(m_opened->paths.end(), opened.paths.begin(), opened.paths.end());
+    } else {
+        m_opened = std::move(opened);
+        AddOpenedFiles();
     }
     KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
+}
+
+void UIPlayerFrame::AddOpenedFiles() {
+    while (m_opened->next < m_opened->paths.size()) {
+        const std::string path = m_opened->paths[m_opened->next++];
+        const int rows = m_playList.Count();
+        if (panels::UpperExtension(path) == "M3U" && FileBytes(path) > kReadAtOnceBytes) {
+            // A long list is read off this thread and its rows come a few thousand a tick; the
+            // files chosen after it wait for them.
+            m_opened->listRows = rows;
+            m_openReading = std::async(std::launch::async, [path] {
+                OpenedListRead read;
+                ReadListEntries(path, read.entries);
+                read.discTracks = HasDiscTracks(read.entries);
+                for (const panels::PlayListEntry& e : read.entries) {
+                    read.measured = read.measured || !e.duration.empty();
+                    if (e.duration.empty()) read.waiting.push_back(e.path);
+                }
+                if (read.measured) read.waiting.clear();
+                return read;
+            });
+            if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+            return;
+        }
+        // Until one was taken each is measured here: the first song taken starts playing, so a
+        // file that is no song never reaches the player; the rest are measured off this thread.
+        NoteOpenedFile(path, rows, m_opened->any ? AddSongLater(path) : AddFile(path, ""));
+    }
+    OpenedFiles opened = std::move(*m_opened);
+    m_opened.reset();
+    m_playList.Redraw();
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_PLAYER_TICK, kTickMs);
+    // The first song added starts once a row of a file that is there is found among the new
+    // ones: a list of missing files starts nothing (nor the list before it).
+    if (opened.any) {
+        m_openStart = opened.before;
+        ContinueOpenStart();
+    }
+    // Files no reader takes and lists that gave no song, told once the button that opened the
+    // dialog is done with its click (and the first song plays).
+    if (!opened.emptyLists.empty() || !opened.notAdded.empty()) {
+        ui::PostToUiThread([emptyLists = opened.emptyLists, notAdded = opened.notAdded] {
+            for (const std::string& list : emptyLists) ListNotRead(list);
+            TellNotAdded(notAdded);
+        });
+    }
+}
+
+void UIPlayerFrame::NoteOpenedFile(const std::string& path, int rows, int added) {
+    if (added == 1 && !m_opened->any) {
+        m_opened->any = true;
+        SetDialogFolder(SongFolderOf(path));
+    }
+    const std::string extension = panels::UpperExtension(path);
+    if (extension != "M3U") {
+        // A disc track without the CD layer was told so already.
+        if (added != 1 && !(extension == "CDA" && g_cdLayerPresent == 0))
+            m_opened->notAdded.push_back(path);
+        return;
+    }
+    // A long list was looked through as it was read.
+    if (m_opened->listLooked) {
+        m_opened->listLooked = false;
+        NoteOpenedList(path, added == 1, m_opened->listMeasured, std::move(m_opened->listWaiting));
+        return;
+    }
+    std::vector<std::string> waiting;
+    bool measured = false;
+    for (int i = rows; i < m_playList.Count(); ++i) {
+        const YUIComboItem* row = m_playList.Item(i);
+        measured = measured || !row->secondText.empty();
+        if (row->secondText.empty() && row->value.AsText() != nullptr)
+            waiting.push_back(row->value.AsText());
+    }
+    NoteOpenedList(path, m_playList.Count() > rows, measured, std::move(waiting));
+}
+
+void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool measured,
+                                   std::vector<std::string> waiting) {
+    // A list whose songs all wait for their measure is told when none turns out a song.
+    if (!added)
+        m_opened->emptyLists.push_back(path);
+    else if (!measured)
+        m_openedLists.emplace_back(path, std::move(waiting));
+}
+
+void UIPlayerFrame::TakeOpenedList() {
+    if (!m_opened || m_opened->listRows < 0) return;
+    if (m_openReading.valid()) {
+        // Rows of another list still coming go first.
+        if (!m_rowsToAppend.empty() ||
+            m_openReading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        OpenedListRead read = m_openReading.get();
+        m_opened->listRows = m_playList.Count();
+        m_opened->listLooked = true;
+        m_opened->listMeasured = read.measured;
+        m_opened->listWaiting = std::move(read.waiting);
+        // Disc tracks are measured here, in their places; a list without any is taken whole.
+        std::vector<panels::PlayListEntry> entries;
+        if (read.discTracks)
+            TakeListSongs(panels::PlayListRead::Read, read.entries, entries);
+        else
+            entries = std::move(read.entries);
+        AppendInTicks(std::move(entries));
+        m_playList.Redraw();
+    }
+    if (!m_rowsToAppend.empty()) return;
+    const int rows = m_opened->listRows;
+    m_opened->listRows = -1;
+    NoteOpenedFile(m_opened->paths[m_opened->next - 1], rows, m_playList.Count() > rows ? 1 : 0);
+    AddOpenedFiles();
+}
+
+void UIPlayerFrame::ContinueOpenStart() {
+    if (!m_openStart) return;
+    const int count = m_playList.Count();
+    const int end =
+        static_cast<int>(std::min<long>(count, *m_openStart + static_cast<long>(kRowsATick)));
+    for (int i = *m_openStart; i < end; ++i) {
+        const YUIComboItem* row = m_playList.Item(i);
+        if (row == nullptr || row->value.AsText() == nullptr || !IsPlayable(row->value.AsText()))
+            continue;
+        m_openStart.reset();
+        EnginePause pause;
+        OnFilesAdded(1, i);
+        return;
+    }
+    m_openStart = end;
+    if (end >= count) m_openStart.reset();
 }
 
 int UIPlayerFrame::LoadPlayListDialog() {

@@ -20,6 +20,16 @@ void SongMeasurer::StopSoon() {
     m_wake.notify_all();
 }
 
+bool SongMeasurer::StopAndWait(std::chrono::milliseconds bound) {
+    StopSoon();
+    if (!m_thread.joinable()) return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_endedWake.wait_for(lock, bound, [this] { return m_ended; })) return false;
+    lock.unlock();
+    m_thread.join();
+    return true;
+}
+
 void SongMeasurer::Add(const std::vector<std::string>& paths) {
     std::vector<std::string> fresh;
     for (const std::string& path : paths)
@@ -63,7 +73,11 @@ void SongMeasurer::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_stop) return;
+        if (m_stop) {
+            m_ended = true;
+            m_endedWake.notify_all();
+            return;
+        }
         std::string path = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();

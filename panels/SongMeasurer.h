@@ -5,6 +5,7 @@
 // path named many times is measured once.
 // Threads: every member but the measuring function is called from one thread (the
 // user-interface thread); the function runs on the measurer's own thread.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -39,6 +40,8 @@ public:
     const std::optional<std::string>* Known(std::string_view path) const;
     // Drops what is queued and lets the thread end after the song in hand, without waiting.
     void StopSoon();
+    // StopSoon, then waits up to `bound` for the thread to end; true when it has (or never ran).
+    bool StopAndWait(std::chrono::milliseconds bound);
     // Paths queued or measured and not taken yet.
     bool Busy() const;
     // Forgets what is known (once the list took it all, a file measured later may have changed).
@@ -62,6 +65,8 @@ private:
     std::deque<std::string> m_queue;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_done;
     bool m_stop{};
+    bool m_ended{};  // the thread has left its loop
+    std::condition_variable m_endedWake;
     std::thread m_thread;  // started by the first paths
 };
 

@@ -133,7 +133,7 @@ public:
     // Songs are being measured off this thread; their rows wait for their durations.
     bool Measuring() const {
         return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
-               (m_measurer && m_measurer->Busy());
+               m_opened || m_openStart || (m_measurer && m_measurer->Busy());
     }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
@@ -236,6 +236,17 @@ private:
     void TakeMeasured();
     // At the close: the long list being read and its rows still to come join the list at once.
     void TakeRestOfList();
+    // Adds the open dialog's files from the first not yet added; stops at a long play list,
+    // which is read off this thread, and goes on once its rows are in (TakeOpenedList).
+    void AddOpenedFiles();
+    // What one file of the open dialog gave (`rows`: the list's row count before it).
+    void NoteOpenedFile(const std::string& path, int rows, int added);
+    // What a play list of the open dialog gave: rows, some measured or all still `waiting`.
+    void NoteOpenedList(const std::string& path, bool added, bool measured,
+                        std::vector<std::string> waiting);
+    void TakeOpenedList();
+    // Looks a few thousand new rows a tick for the first whose file is there, and starts it.
+    void ContinueOpenStart();
     // Replaces the list with the songs read from a play list file; 1 when it gave any.
     int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries);
     // At the close: the measuring ends without holding the close.
@@ -333,6 +344,31 @@ private:
     };
     std::future<ListRead> m_listReading;
     std::future<StartRead> m_startReading;  // a long playlist.dat being read
+    // The open dialog's files being added, and a long play list among them being read.
+    struct OpenedFiles {
+        std::vector<std::string> paths;
+        std::size_t next{};  // the first path not yet added
+        int before{};        // the list's rows before the dialog
+        bool any{};          // a file was taken
+        int listRows{-1};    // while a long list is read and its rows come: the rows before it
+        // What the long list's read found: some songs with lengths, or all still `listWaiting`.
+        bool listLooked{};
+        bool listMeasured{};
+        std::vector<std::string> listWaiting;
+        // Files no reader takes and lists that gave no song.
+        std::vector<std::string> notAdded, emptyLists;
+    };
+    std::optional<OpenedFiles> m_opened;
+    // A long list of the open dialog, read and looked through off this thread.
+    struct OpenedListRead {
+        std::vector<vtn::panels::PlayListEntry> entries;
+        bool discTracks{};                 // some entries are disc tracks to be measured
+        bool measured{};                   // some entries came with their lengths
+        std::vector<std::string> waiting;  // the paths of those still to be measured
+    };
+    std::future<OpenedListRead> m_openReading;
+    // The first song the open dialog added is looked for among the new rows from this one.
+    std::optional<int> m_openStart;
     std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
     int m_startSong{-1};  // the start list's song to select, waiting for its row
     std::size_t m_nextRow{};

@@ -241,6 +241,57 @@ TEST_F(PlayerFilesNoDiscTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWin
     EXPECT_EQ(panel->playList().Current()->secondText, " 0:03");
 }
 
+// Open starts the first song it added while the player is stopped: a long play list chosen
+// with a song after it is read off the window's thread, its rows come before the song's and its
+// first song starts; a list of missing songs starts nothing, not even the list there before.
+TEST_F(PlayerFilesNoDiscTest, OpenStartsTheFirstSongItAddedAndNothingWhenNoneIsThere) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(b, 3);
+    std::string longText = "#EXTM3U\n", goneText = "#EXTM3U\n";
+    for (int i = 0; i < 12000; ++i) {
+        longText += a + "\n";
+        goneText += folder.File("gone" + std::to_string(i) + ".wav") + "\n";
+    }
+    const std::string longList = folder.File("long.m3u"), gone = folder.File("gone.m3u");
+    std::ofstream(longList, std::ios::binary) << longText;
+    std::ofstream(gone, std::ios::binary) << goneText;
+    const struct {
+        const char* name;
+        std::vector<std::string> chosen;
+        int rows;           // the list's rows once all is measured
+        std::string first;  // the title of the song that starts, none when empty
+    } cases[] = {
+        {"a long list and a song", {longList, b}, 1 + 12000 + 1, "a"},
+        {"a long list of missing songs", {gone}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        panel->playList().Append({"b", " 0:03", b, ""});
+        panel->playList().MakeCurrent(0);
+        g_messages.clear();
+        YFileDialog::SetChooser([&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
+            return c.chosen;
+        });
+        panel->OpenFilesDialog();
+        YFileDialog::SetChooser(nullptr);
+        EXPECT_EQ(panel->playList().Count(), 1) << "the list was read on the window's thread";
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        ASSERT_EQ(panel->playList().Count(), c.rows);
+        if (c.first.empty()) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+            EXPECT_EQ(panel->playList().CurrentIndex(), 0);
+            continue;
+        }
+        EXPECT_EQ(Entry(c.rows - 1).name, "b") << "the song came before the list's rows";
+        EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+        EXPECT_EQ(panel->playList().CurrentIndex(), 1);
+    }
+    panel->Stop();
+}
+
 TEST_F(PlayerFilesNoDiscTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
     const std::string root = folder.File("songs");
     ::mkdir(root.c_str(), 0755);

@@ -703,6 +703,32 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
     panel->SetRepeatMode(0);
 }
 
+// An end notice that comes again for the same start (sent late, after the song's end was handled)
+// tells nothing more: one box naming the song once, whether its box was still to come or shown.
+TEST_F(PlayerTest, ALateSecondEndOfASoundlessSongTellsItOnce) {
+    const std::string song = folder.File("soundless.wav");
+    WriteSoundlessWav(song, true);
+    panel->SetRepeatMode(0);
+    const auto end = [&] { ui::PostMessage(panel->Handle(), tolva::WM_AUDIOOUT_END, 0, 0); };
+    for (const bool boxShown : {false, true}) {
+        SCOPED_TRACE(boxShown ? "after its box" : "before its box");
+        g_messages.clear();
+        panel->playList().RemoveAll();
+        ASSERT_EQ(panel->AddFile(song, ""), 1);
+        panel->OnFilesAdded(1, 0);
+        ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying) << "the song did not start";
+        // Both ahead of the box the first one asks for.
+        if (!boxShown) end(), end();
+        ASSERT_TRUE(PumpUntil(
+            [] { return g_audioSourceState.load() == kSourceStopped && !g_messages.empty(); },
+            8000));
+        if (boxShown) end();
+        ui::PumpMessages(300);
+        ASSERT_EQ(g_messages.size(), 1u) << g_messages.back();
+        EXPECT_EQ(g_messages[0], "This file gave no sound: " + song);
+    }
+}
+
 namespace {
 
 // A song of the test's own for the output engine: 20 s of silence whose seek waits until the

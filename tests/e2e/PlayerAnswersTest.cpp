@@ -123,7 +123,8 @@ private:
 
 class PlayerAnswers : public RoadFixture {
 protected:
-    PlayerAnswers() : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+    PlayerAnswers() : PlayerAnswers({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+    explicit PlayerAnswers(Road road) : RoadFixture(std::move(road)) {}
 
     void TearDown() override {
         m_pinger.reset();  // before its X server goes
@@ -151,11 +152,13 @@ protected:
         m_server = "unix:" + socket;
     }
 
-    // `songs` as the list the program finds at start; the program started (on the test's sound
-    // server when there is one), the player opened, and the window pinged from then on.
-    void OpenPlayerWith(const std::vector<std::string>& songs) {
+    // `songs` as the list the program finds at start (with their lengths, or named by their
+    // paths alone, to be measured); the program started (on the test's sound server when there
+    // is one), the player opened, and the window pinged from then on.
+    void OpenPlayerWith(const std::vector<std::string>& songs, bool withLengths = true) {
         std::string list = "#EXTM3U\r\n";
-        for (const std::string& song : songs) list += "#EXTINF:30,song\r\n" + song + "\r\n";
+        for (const std::string& song : songs)
+            list += (withLengths ? "#EXTINF:30,song\r\n" : "") + song + "\r\n";
         std::ofstream(copy.Dir() + "/bin/Veltrane/dat/playlist.dat", std::ios::binary) << list;
         MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
         if (HasFatalFailure()) return;
@@ -182,6 +185,14 @@ protected:
     void Press(const Rect& button, const char* what) {
         ClickCentre(button, what);
         MovePointerOff();
+    }
+
+    // Exit clicked; the time until the program has ended, -1 when it did not end cleanly.
+    double CloseMs() {
+        EXPECT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+        const double clicked = NowMs();
+        ClickCentre(OnScreen("Voice_Exit_Btn"));
+        return program.WaitExit(30000) == 0 ? NowMs() - clicked : -1;
     }
 
     // The longest answer while `ms` pass after an action.
@@ -213,6 +224,70 @@ TEST_F(PlayerAnswers, PlayingALargeDamagedOggLeavesTheWindowAnswering) {
     const double worst = WorstAnswerWithin(3000);
     std::printf("the longest answer after PLAY: %.0f ms\n", worst);
     EXPECT_LT(worst, kLongestAnswerMs) << Log();
+}
+
+// An Ogg whose end repeats the page mark for 4 MB, listed by its path alone (so it is measured
+// off the window's thread as the player opens) and then played: the window answers throughout,
+// the sound before the damage plays, and the program closes cleanly afterwards.
+TEST_F(PlayerAnswers, AnOggEndingInPageMarksLeavesTheWindowAnsweringAndClosesCleanly) {
+    std::string tone, next;
+    MakeWav("tone.wav", 2, {"synth", "2", "sine", "440", "gain", "-10.5"}, &tone);
+    MakeWav("next.wav", 2, {"synth", "30", "sine", "523", "gain", "-10.5"}, &next);
+    if (HasFatalFailure()) return;
+    const std::string damaged = copy.Dir() + "/marks.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", damaged, tone}, {}, 30000), 0);
+    {
+        std::ofstream out(damaged, std::ios::binary | std::ios::app);
+        for (int i = 0; i < (4 << 20) / 4; ++i) out << "OggS";
+    }
+    OpenPlayerWith({damaged, next}, false);
+    if (HasFatalFailure()) return;
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    const double worst = WorstAnswerWithin(4000);
+    std::printf("the longest answer after PLAY: %.0f ms\n", worst);
+    // Searched page by page, the tail held the window for all of the 4 s looked at (14 s in
+    // all); read once and searched in memory, 6-23 ms in four runs at a load average of 9-12.
+    EXPECT_LT(worst, kLongestAnswerMs) << Log();
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find("player: playing " + damaged), std::string::npos)
+        << "the damaged song did not play" << Log();
+    m_pinger.reset();
+    EXPECT_GE(CloseMs(), 0) << "the program did not end cleanly" << Log();
+}
+
+// On a desktop: openbox runs on the test's X server, as where the player's dialogs are used.
+class PlayerAnswersOnADesktop : public PlayerAnswers {
+protected:
+    PlayerAnswersOnADesktop()
+        : PlayerAnswers({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}, .windowManager = true}) {}
+};
+
+// A play list of 100,000 lines, each naming a song of its own by its path alone, opened with the
+// player's Open while it is stopped: the window answers while the list is read and its rows come
+// in, its first song starts, and the close with the list in hand takes moments.
+TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndClosesSoon) {
+    std::string list;
+    MakeLongList(&list);
+    if (HasFatalFailure()) return;
+    OpenPlayerWith({});
+    if (HasFatalFailure()) return;
+    Press(PlayerButton("OPEN_Btn"), "Open");
+    AnswerDialog("Open", list);
+    if (HasFatalFailure()) return;
+    const double worst = WorstAnswerWithin(5000);
+    std::printf("the longest answer after Open: %.0f ms\n", worst);
+    // Its rows added on the window's thread held it 0.7-2.1 s; read off it and added a few
+    // thousand a tick, 93-101 ms in three runs at a load average of 9-12.
+    EXPECT_LT(worst, kLongestAnswerMs) << Log();
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find("player: playing " + copy.Dir() + "/songs/0.ogg"),
+              std::string::npos)
+        << "the list's first song did not start" << Log();
+    m_pinger.reset();
+    const double ms = CloseMs();
+    std::printf("the program ended %.0f ms after Exit\n", ms);
+    EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
+    // 0.7-1.3 s here; with the rows added on the window's thread 0.5-1.0 s here, 3.7-11 s as a
+    // tester measured it on a slower desktop.
+    EXPECT_LT(ms, 3000) << "the close waited on the list" << Log();
 }
 
 // The sound server stops while a song plays: the next song and the volume slider give up on it

@@ -92,23 +92,6 @@ protected:
         EXPECT_FALSE(server->HasWindow("Open"));
     }
 
-    // Types a path into the file dialog of that title and takes it with Enter.
-    void AnswerDialog(const std::string& title, const std::string& path) {
-        Rect dialog;
-        unsigned long dialogId = 0;
-        ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId))
-            << "no dialog " << title << Log();
-        SleepMs(300);
-        ASSERT_EQ(RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay",
-                           "5", path},
-                          {server->DisplayEnv()}, 20000),
-                  0);
-        ASSERT_TRUE(server->Key(dialogId, "Return"));
-        // Gone before the windows under it are looked at.
-        for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(title);)
-            SleepMs(100);
-    }
-
     // Stopped means the sound output stops growing; false when it still grows after the time.
     bool WaitForOutputToStop(int timeoutMs) const {
         for (const double end = NowMs() + timeoutMs; NowMs() < end;) {
@@ -602,6 +585,52 @@ TEST_F(PlayerOnADesktop, FilesOpenCannotAddAreToldInABox) {
     }
 }
 
+// Open adds and starts songs; a play list whose songs are all missing, opened with it while the
+// player is stopped, starts nothing: neither its rows nor the list that was there before. A list
+// naming them by path alone is told (its rows go once they turn out missing); one giving their
+// lengths keeps its rows, as a drive not mounted yet does.
+TEST_F(PlayerOnADesktop, OpeningAListOfMissingSongsWhileStoppedStartsNothing) {
+    std::string a;
+    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &a);
+    if (HasFatalFailure()) return;
+    std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,a\r\n"
+                                                              << a << "\r\n";
+    const std::string paths = copy.Dir() + "/paths.m3u", lengths = copy.Dir() + "/lengths.m3u";
+    std::ofstream(paths, std::ios::binary) << "#EXTM3U\n"
+                                           << copy.Dir() << "/gone1.wav\n"
+                                           << copy.Dir() << "/gone2.ogg\n";
+    std::ofstream(lengths, std::ios::binary) << "#EXTM3U\n#EXTINF:30,gone3\n"
+                                             << copy.Dir() << "/gone3.wav\n";
+    const struct {
+        const std::string& list;
+        bool told;
+    } cases[] = {{paths, true}, {lengths, false}};
+
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    const std::string toldText = "No song could be read from the play list.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const long before = FileSize(Playback());
+        Click("OPEN_Btn", panel);
+        AnswerDialog("Open", c.list);
+        if (HasFatalFailure()) return;
+        const auto told = [&] {
+            return ReadFile(copy.Dir() + "/log").find(toldText + "\n" + c.list) !=
+                   std::string::npos;
+        };
+        for (const double end = NowMs() + 10000; c.told && NowMs() < end && !told();) SleepMs(100);
+        EXPECT_EQ(told(), c.told) << Log();
+        // The list before started 1.8 s after the box; a song's sound reaches the output file
+        // within a second of its start.
+        SleepMs(4000);
+        EXPECT_LT(PeakAfter(Playback(), before), 0.01) << "a song started" << Log();
+    }
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
+    program.Stop();
+}
+
 // A play list as other programs write it (paths only) loads and plays; one with nothing to read
 // leaves the list as it was and says so in a box on top of the window, where the user looks (the
 // picture's status line lies under the player panel). The panel and its list show a whole frame
@@ -715,21 +744,9 @@ TEST_F(PlayerOnADesktop, APlainListOfPathsLoadsAndPlaysAndThePanelIsWhole) {
 // A play list of 100,000 lines, each naming a song of its own by its path alone: the list shows
 // at once, and the window answers a click while the songs are measured.
 TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
-    std::string tone;
-    MakeWav("tone.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &tone);
+    std::string list;
+    MakeLongList(&list);
     if (HasFatalFailure()) return;
-    const std::string ogg = copy.Dir() + "/tone.ogg";
-    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", ogg, tone}, {}, 30000), 0);
-    const std::string songs = copy.Dir() + "/songs";
-    ASSERT_EQ(::mkdir(songs.c_str(), 0700), 0);
-    std::string text = "#EXTM3U\n";
-    for (int i = 0; i < 100000; ++i) {
-        const std::string link = songs + "/" + std::to_string(i) + ".ogg";
-        ASSERT_EQ(::symlink(ogg.c_str(), link.c_str()), 0);
-        text += link + "\n";
-    }
-    const std::string list = copy.Dir() + "/long.m3u";
-    std::ofstream(list, std::ios::binary) << text;
 
     Rect panel, shown;
     OpenPlayerOnSilence(&panel);

@@ -1,5 +1,8 @@
 #include "tests/e2e/RoadFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -101,6 +104,24 @@ void RoadFixture::MakeChainedOgg(const std::string& first, const std::string& se
         << ReadFile(copy.Dir() + "/first.ogg") << ReadFile(copy.Dir() + "/second.ogg");
 }
 
+void RoadFixture::MakeLongList(std::string* path) {
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    const std::string ogg = copy.Dir() + "/tone.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", ogg, tone}, {}, 30000), 0);
+    const std::string songs = copy.Dir() + "/songs";
+    ASSERT_EQ(::mkdir(songs.c_str(), 0700), 0);
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string link = songs + "/" + std::to_string(i) + ".ogg";
+        ASSERT_EQ(::symlink(ogg.c_str(), link.c_str()), 0);
+        text += link + "\n";
+    }
+    *path = copy.Dir() + "/long.m3u";
+    std::ofstream(*path, std::ios::binary) << text;
+}
+
 void RoadFixture::StartProgram() {
     StartProgram({copy.Program()});
 }
@@ -169,6 +190,22 @@ void RoadFixture::OpenPlayer(Rect* panel) {
     }
     ASSERT_TRUE(opened) << "no player panel" << Log();
     SleepMs(500);
+}
+
+void RoadFixture::AnswerDialog(const std::string& title, const std::string& path) {
+    Rect dialog;
+    unsigned long dialogId = 0;
+    ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId))
+        << "no dialog " << title << Log();
+    SleepMs(300);
+    ASSERT_EQ(
+        RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay", "5", path},
+                {server->DisplayEnv()}, 20000),
+        0);
+    ASSERT_TRUE(server->Key(dialogId, "Return"));
+    // Gone before the windows under it are looked at.
+    for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(title);)
+        SleepMs(100);
 }
 
 bool RoadFixture::TakeBox(const std::string& title, int timeoutMs) {

@@ -57,6 +57,10 @@ protected:
     // stream broken where the second begins.
     void MakeChainedOgg(const std::string& first, const std::string& second, std::string* path,
                         bool oneSerial = false);
+    // "long.m3u" in the copy's folder: 100,000 lines, each naming a song of its own by its path
+    // alone (songs/0.ogg, songs/1.ogg, ...: links to one Ogg of a second's tone); its path in
+    // `path`.
+    void MakeLongList(std::string* path);
     void StartProgram();
     void StartProgram(const std::vector<std::string>& argv);
     // The main window (at 1124 x 768 with `checkSize`), the pointer moved off it, and the voice
@@ -81,6 +85,8 @@ protected:
     // The save dialog of the picture's context menu ("Save As (Add Preset)", second from its
     // end); false when it did not open after a few tries.
     bool OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId);
+    // Types a path into the file dialog of that title and takes it with Enter.
+    void AnswerDialog(const std::string& title, const std::string& path);
     // A message box of that title on the screen, its text drawn (dark strokes on a light
     // ground), taken with Enter; false when none came.
     bool TakeBox(const std::string& title, int timeoutMs);

@@ -87,47 +87,69 @@ long OggReader::FileTell(void* source) {
     return static_cast<long>(::ftello(static_cast<OggReader*>(source)->m_file));
 }
 
+namespace {
+
+// Whether the page that starts at `at` of the tail lies whole in it and its checksum holds; the
+// bytes it checked are added to `checked`.
+bool WholePageAt(const unsigned char* tail, size_t size, size_t at, int64_t* pageBytes,
+                 int64_t* checked) {
+    constexpr size_t kHeader = 27;
+    const unsigned char* head = tail + at;
+    const size_t left = size - at;
+    // Version 0 and no flag beyond the three a page may have: a mark in damage rarely passes.
+    if (left < kHeader || head[4] != 0 || (head[5] & ~0x07) != 0) return false;
+    const size_t segments = head[26];
+    if (left < kHeader + segments) return false;
+    int64_t bytes = static_cast<int64_t>(kHeader + segments);
+    for (size_t s = 0; s < segments; ++s) bytes += head[kHeader + s];
+    if (bytes > static_cast<int64_t>(left)) return false;
+    // The checksum is computed over a copy of the header, which it is written into.
+    unsigned char header[kHeader + 255];
+    std::memcpy(header, head, kHeader + segments);
+    ogg_page page{header, static_cast<long>(kHeader + segments),
+                  const_cast<unsigned char*>(head) + kHeader + segments,
+                  static_cast<long>(bytes) - static_cast<long>(kHeader + segments)};
+    ogg_page_checksum_set(&page);
+    *checked += bytes;
+    *pageBytes = bytes;
+    return std::memcmp(header + 22, head + 22, 4) == 0;
+}
+
+}  // namespace
+
 int64_t OggReader::LastPageEnd(std::FILE* file, int64_t size) {
-    constexpr int64_t kChunk = 1 << 16;
-    constexpr int64_t kHeader = 27;
-    std::vector<unsigned char> chunk;
+    constexpr int64_t kLongestPage = 27 + 255 + 255 * 255;
     const int64_t floor = std::max<int64_t>(0, size - kEndSearchBytes);
-    // Backwards a chunk at a time; each chunk overlaps the next by a capture pattern's length.
+    // The tail is read once, backwards a piece at a time, and the page marks in it are looked at
+    // in memory. Behind each piece stay the first bytes of the one read before, as far as a page
+    // that starts in this piece may run.
+    std::vector<unsigned char> buffer(static_cast<size_t>(kPieceBytes + kLongestPage));
+    int64_t checked = 0;
+    size_t kept = 0;
     for (int64_t hi = size; hi > floor;) {
-        const int64_t lo = std::max(floor, hi - kChunk);
-        chunk.resize(static_cast<size_t>(std::min(size, hi + 3) - lo));
+        const int64_t lo = std::max(floor, hi - kPieceBytes);
+        const auto count = static_cast<size_t>(hi - lo);
+        kept = std::min(kept, static_cast<size_t>(kLongestPage));
+        std::memmove(buffer.data() + count, buffer.data(), kept);
         if (::fseeko(file, static_cast<off_t>(lo), SEEK_SET) != 0 ||
-            std::fread(chunk.data(), 1, chunk.size(), file) != chunk.size())
+            std::fread(buffer.data(), 1, count, file) != count)
             return -1;
-        const int64_t last = static_cast<int64_t>(chunk.size()) - 4;
-        for (int64_t i = std::min(hi - lo - 1, last); i >= 0; --i) {
+        kept += count;
+        // Marks that start in this piece, the last first.
+        for (size_t end = count; end > 0;) {
             // Straight to the next 'O' back: a damaged tail is mostly not one.
-            const void* o = ::memrchr(chunk.data(), 'O', static_cast<size_t>(i + 1));
+            const void* o = ::memrchr(buffer.data(), 'O', end);
             if (o == nullptr) break;
-            i = static_cast<const unsigned char*>(o) - chunk.data();
-            if (std::memcmp(chunk.data() + i, "OggS", 4) != 0) continue;
-            // A page whose checksum holds, read whole, is the last page.
-            const int64_t at = lo + i;
-            unsigned char head[kHeader + 255];
-            if (::fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0 ||
-                std::fread(head, 1, kHeader, file) != kHeader ||
-                std::fread(head + kHeader, 1, head[26], file) != head[26])
-                continue;
-            int64_t pageBytes = kHeader + head[26];
-            for (int s = 0; s < head[26]; ++s) pageBytes += head[kHeader + s];
-            if (at + pageBytes > size) continue;
-            ogg_sync_state sync;
-            ogg_sync_init(&sync);
-            char* buffer = ogg_sync_buffer(&sync, static_cast<long>(pageBytes));
-            ogg_page page;
-            const bool whole = buffer != nullptr &&
-                               ::fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
-                               std::fread(buffer, 1, static_cast<size_t>(pageBytes), file) ==
-                                   static_cast<size_t>(pageBytes) &&
-                               ogg_sync_wrote(&sync, static_cast<long>(pageBytes)) == 0 &&
-                               ogg_sync_pageseek(&sync, &page) == pageBytes;
-            ogg_sync_clear(&sync);
-            if (whole) return at + pageBytes;
+            const auto at =
+                static_cast<size_t>(static_cast<const unsigned char*>(o) - buffer.data());
+            end = at;
+            if (at + 4 > kept || std::memcmp(buffer.data() + at, "OggS", 4) != 0) continue;
+            int64_t pageBytes = 0;
+            if (WholePageAt(buffer.data(), kept, at, &pageBytes, &checked))
+                return lo + static_cast<int64_t>(at) + pageBytes;
+            // Marks that look like pages but are not: the checks end after a bounded amount, so
+            // a tail made of them is refused in moments instead of checked for minutes.
+            if (checked > kPageCheckBytes) return -1;
         }
         hi = lo;
     }

@@ -44,6 +44,9 @@ private:
     // Where the file's last whole Ogg page ends: the decoder sees the file end there, so a
     // damaged tail is never searched through for a page (its search would take minutes).
     static constexpr int64_t kEndSearchBytes = 16 << 20;
+    static constexpr int64_t kPieceBytes = 256 << 10;
+    // The most page bytes checksummed before the search gives up on a tail of false marks.
+    static constexpr int64_t kPageCheckBytes = 16 << 20;
     static int64_t LastPageEnd(std::FILE* file, int64_t size);
 
     std::FILE* m_file{};

@@ -188,9 +188,10 @@ TEST_F(OggReader, AFileCutShortPlaysWhatItHoldsOrIsRefusedWithoutSound) {
     }
 }
 
-// A file whose end is damaged (bytes that hold no page: zeros, noise) plays the sound before the
-// damage and ends there; damage reaching further back than the reader looks for the last page is
-// no song, said at once instead of searched through page by page for minutes.
+// A file whose end is damaged (bytes that hold no page: zeros, noise, page marks with nothing
+// after them) plays the sound before the damage and ends there; damage reaching further back than
+// the reader looks for the last page, or made of false pages whose checksums it would check for
+// long, is no song, said at once instead of searched through page by page for minutes.
 TEST_F(OggReader, ADamagedEndPlaysTheSoundBeforeItOrIsRefusedAtOnce) {
     ASSERT_TRUE(m.openFile(object, (kFixtures + "/tone.ogg").c_str()));
     const std::vector<uint8_t> tone = m.ReadAll(object, 8192);
@@ -198,15 +199,24 @@ TEST_F(OggReader, ADamagedEndPlaysTheSoundBeforeItOrIsRefusedAtOnce) {
     const std::string good((std::istreambuf_iterator<char>(in)), {});
     char folder[] = "/tmp/vtn_ogg_XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
+    enum Tail { kZeros, kNoise, kMarks, kFalsePages };
+    // A page header with a wrong checksum and 255 full segments, without the segments: each of
+    // them claims the 64 KB after it as its page.
+    std::string falsePage = std::string("OggS", 4) + std::string(18, '\0') + "\x01\x02\x03\x04";
+    falsePage += '\xFF';
+    falsePage += std::string(255, '\xFF');
     const struct {
         const char* name;
-        bool noise;
+        Tail kind;
         long tail;
         bool plays;
     } cases[] = {
-        {"zeros.ogg", false, 4L << 20, true},
-        {"noise.ogg", true, 4L << 20, true},
-        {"long zeros.ogg", false, 200L << 20, false},
+        {"zeros.ogg", kZeros, 4L << 20, true},
+        {"noise.ogg", kNoise, 4L << 20, true},
+        {"marks.ogg", kMarks, 4L << 20, true},
+        {"long zeros.ogg", kZeros, 200L << 20, false},
+        {"long marks.ogg", kMarks, 16L << 20, false},
+        {"false pages.ogg", kFalsePages, 4L << 20, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,13 +225,17 @@ TEST_F(OggReader, ADamagedEndPlaysTheSoundBeforeItOrIsRefusedAtOnce) {
             std::ofstream out(path, std::ios::binary);
             out << good;
             uint32_t x = 2463534242u;
-            for (long i = 0; c.noise && i < c.tail; ++i) {
+            for (long i = 0; c.kind == kNoise && i < c.tail; ++i) {
                 x ^= x << 13, x ^= x >> 17, x ^= x << 5;
                 out.put(static_cast<char>(x));
             }
+            const std::string& unit = c.kind == kMarks ? std::string("OggS") : falsePage;
+            for (long i = 0; (c.kind == kMarks || c.kind == kFalsePages) && i < c.tail;
+                 i += static_cast<long>(unit.size()))
+                out << unit;
         }
         // Zeros as a hole in the file, so the folder stays small.
-        if (!c.noise) {
+        if (c.kind == kZeros) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(good.size() + c.tail)), 0);
         }
         ASSERT_EQ(m.openFile(object, path.c_str()), c.plays);
