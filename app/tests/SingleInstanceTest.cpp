@@ -707,8 +707,8 @@ TEST(SingleInstance, ALaterStartWaitsTwentySecondsForACopyThatKeepsClosing) {
     const double waited = MsSince(start);
     EXPECT_EQ(handed, HandOverResult::kGone);
     EXPECT_GE(waited, 20000.0) << "gave up before 20 s";
-    // The start gives up within one more try of 20 s: 20.05-20.1 s here, up to 21.5 s on two
-    // busy cores; a wait without bound runs to the stop at 45 s.
+    // The start gives up within one more try of 20 s: 20.08 s here at a load of about 20; a
+    // wait without bound runs to the stop at 45 s.
     EXPECT_LT(waited, 30000.0) << "waited beyond its bound";
     EXPECT_GT(asked.load(), 20) << "the start did not keep asking";
 }

@@ -293,13 +293,7 @@ int RunMessageLoop() {
 }
 
 bool InNestedLoop() {
-    return IsUiThread() && (QThread::currentThread()->loopLevel() > g_messageLoopLevel ||
-                            WindowAccess::HandlersRunning() > 1);
-}
-
-bool StackUnwound() {
-    return QThread::currentThread()->loopLevel() <= g_messageLoopLevel &&
-           WindowAccess::HandlersRunning() == 0;
+    return IsUiThread() && QThread::currentThread()->loopLevel() > g_messageLoopLevel;
 }
 
 void PostQuitMessage(int exitCode) {

@@ -28,16 +28,11 @@ int RunMessageLoop();
 void PostQuitMessage(int exitCode);
 
 // Nested loops: a modal dialog's, a message box's or a menu's loop, run inside the message loop
-// (before it runs, any loop), and the events a handler takes in while it runs (the start's). A
-// close asked from inside one must not destroy the windows that loop or handler runs on: it ends
-// the loops first and runs once the stack is back in the message loop.
+// (before it runs, any loop). A close asked from inside one must not destroy the windows the loop
+// runs on: it ends the loops first and runs once the stack is back in the message loop.
 //
 //   if (vtn::ui::InNestedLoop()) return vtn::ui::EndNestedLoopsThen([] { /* close */ });
-//
-// True when the calling window handler runs inside a nested loop or inside another handler.
 bool InNestedLoop();
-// True when no handler and no nested loop is on the stack: back in the message loop.
-bool StackUnwound();
 // Ends the nested loops that run now, innermost first: a menu closes, a message box gives its
 // default answer, any other dialog is cancelled.
 void EndNestedLoops();

@@ -35,7 +35,7 @@ bool EndOne(QWidget* window) {
 }
 
 void CheckUnwound() {
-    if (!StackUnwound()) {
+    if (InNestedLoop()) {
         EndNestedLoops();
         return;
     }

@@ -124,21 +124,8 @@ WindowWidget* WindowAccess::WidgetOf(WindowHandle h) {
     return w ? w->m_widget.data() : nullptr;
 }
 
-namespace {
-int g_handlersRunning = 0;  // UI thread only
-struct HandlerRunning {
-    HandlerRunning() { ++g_handlersRunning; }
-    ~HandlerRunning() { --g_handlersRunning; }
-};
-}  // namespace
-
 LResult WindowAccess::Deliver(Window* w, std::uint32_t message, WParam wp, LParam lp) {
-    const HandlerRunning running;
     return w->WindowProc(message, wp, lp);
-}
-
-int WindowAccess::HandlersRunning() {
-    return g_handlersRunning;
 }
 
 void NoteRaised(WindowHandle h) {
@@ -486,7 +473,7 @@ bool Window::Create(const CreateParams& p) {
     if (p.exStyle & WS_EX_ACCEPTFILES) w->setAcceptDrops(true);
     if (p.style & WS_DISABLED) w->setEnabled(false);
     if (!child) NoteRaised(m_handle);
-    if (WindowAccess::Deliver(this, WM_CREATE, 0, 0) == -1) {
+    if (WindowProc(WM_CREATE, 0, 0) == -1) {
         Destroy();
         return false;
     }
@@ -549,7 +536,7 @@ void Window::TimerFired(std::uintptr_t id) {
         it->second->deleteLater();
         m_data.timers.erase(it);
     }
-    WindowAccess::Deliver(this, WM_TIMER, id, 0);
+    WindowProc(WM_TIMER, id, 0);
 }
 
 LResult Window::WindowProc(std::uint32_t message, WParam w, LParam l) {

@@ -53,8 +53,6 @@ struct WindowAccess {
     using Data = Window::Data;
     static WindowWidget* WidgetOf(WindowHandle h);
     static LResult Deliver(Window* w, std::uint32_t message, WParam wp, LParam lp);
-    // How many window handlers are on the UI thread's stack now.
-    static int HandlersRunning();
     static Window* Lookup(WindowHandle h);
     static void SetPaint(Window* w, PaintContext* ctx) { w->m_paint = ctx; }
     static void FireTimer(Window* w, std::uintptr_t id) { w->TimerFired(id); }

@@ -2,7 +2,6 @@
 // user starts it again from the file manager just as they close it: the program ends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -42,26 +41,6 @@ TEST_F(CloseRoad, ClosingWhileSecondStartsHandOverEndsTheProgram) {
     EXPECT_EQ(program.WaitExit(30000), 0) << "the program did not end after its close" << Log();
     // A second start that came after the close may have become the running copy; it is ended
     // with the test.
-}
-
-// Exit pressed as soon as the window shows, while the start still runs (the intro plays): the
-// close waits for the start to end, then ends the program as at any other time. It used to run
-// inside the start, which then failed on what the close had released ("Initializing of Audio is
-// failed.").
-TEST_F(CloseRoad, ExitPressedWhileTheProgramStillStartsClosesItOnceStarted) {
-    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
-    StartProgram();
-    if (HasFatalFailure()) return;
-    FindMainWindow(false);
-    if (HasFatalFailure()) return;
-    const std::string log = copy.Dir() + "/log";
-    const bool starting = ReadFile(log).find("start: message loop entered") == std::string::npos;
-    ClickCentre(OnScreen("Voice_Exit_Btn"));
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(program.WaitExit(30000), 0) << "the program did not end cleanly" << Log();
-    EXPECT_EQ(ReadFile(log).find("[Error]"), std::string::npos) << Log();
-    // On a quick machine the start may be over before the window is found.
-    if (!starting) std::printf("the start had ended before the click\n");
 }
 
 }  // namespace

@@ -288,8 +288,8 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
         if (HasFatalFailure()) return;
         const double signalled = NowMs();
         ASSERT_EQ(kill(program.Pid(), SIGTERM), 0) << c.name;
-        // Ends within 1.2-2.9 s here, on two busy cores; a close held by its box never ends
-        // and a close inside the dialog's loop crashed at once (status 134).
+        // Ended 0.1-0.21 s after the signal here at a load of about 20; a close held by its box
+        // never ends, and one run inside the player's dialog crashed at once or hung.
         EXPECT_EQ(program.WaitExit(10000), 0) << c.name << ": no clean end" << Log();
         std::printf("%s: ended %.0f ms after the signal\n", c.name, NowMs() - signalled);
         program.Stop();
@@ -407,8 +407,10 @@ TEST_F(EndSignalInTheStart, TheProgramEndsAtItsNextStepAndLeavesItsSettings) {
         ASSERT_TRUE(reached) << c.name << ": the start did not get there" << Log();
         const double signalled = NowMs();
         ASSERT_EQ(kill(program.Pid(), SIGTERM), 0) << c.name;
-        // Ended 5-60 ms after the signal here, up to 1.5 s on two busy cores (one step of the
-        // start); a start that runs on to its end and closes took 4.5-5.1 s.
+        // Ended 20-190 ms after the signal here at a load of about 20 (the rest of one step).
+        // The start that ran on to its end and a close took 0.7-1.0 s here, too near for a
+        // limit: the settings and the message below tell it; the limit catches a start that
+        // does not end.
         EXPECT_EQ(program.WaitExit(3000), 0) << c.name << ": no clean end in time" << Log();
         std::printf("%s: signalled %.0f ms after the start, ended %.0f ms after the signal\n",
                     c.name, signalled - started, NowMs() - signalled);
