@@ -121,7 +121,7 @@ bool CVTN::LoadEnvironment() {
 }
 
 std::vector<std::string> CVTN::SaveSettings() {
-    if (g_appStarted != 1) return {};
+    if (g_appStarted != 1 || m_settingsSavedAtClose) return {};
     g_configIni.SetInt("Info", "FirstStart", 0);
     g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
     g_configIni.SetFloat("Info", "TransitionDelay", g_transitionDelay);

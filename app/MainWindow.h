@@ -80,8 +80,11 @@ public:
 
     // Start sequence (creation handler): 0 lets the window exist, -1 refuses it.
     int OnCreate();
+    // A step of the start, traced; an end signal caught by then ends the program here.
+    static void StartStep(const char* step);
     bool LoadEnvironment();
-    // Writes every settings file; answers the names of those that could not be written.
+    // Writes every settings file; answers the names of those that could not be written. Once the
+    // close has written them it writes nothing.
     std::vector<std::string> SaveSettings();
     // One message naming the files a close could not write.
     static void ReportUnsavedSettings(const std::vector<std::string>& files);
@@ -348,6 +351,7 @@ public:
 
 private:
     std::atomic<bool> m_closeBegun{false};
+    bool m_settingsSavedAtClose{false};
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();

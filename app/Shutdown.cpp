@@ -9,7 +9,17 @@
 using namespace vtn;
 
 void CVTN::OnClose() {
-    if (m_closeBegun.exchange(true)) return;
+    if (m_closeBegun) return;
+    // Asked from inside a dialog's, a box's or a menu's own loop (a signal, a posted close): the
+    // windows the close destroys may own the window that loop runs on. The loops end first, and
+    // the close runs once the stack is back in the message loop.
+    if (ui::InNestedLoop()) {
+        ui::EndNestedLoopsThen([this] {
+            if (IsCreated()) ui::SendMessage(Handle(), ui::WM_CLOSE);
+        });
+        return;
+    }
+    m_closeBegun = true;
     m_skinPack.Close();
     // No automatic preset change while the program comes down.
     if (m_preferFrame.IsCreated())
@@ -19,6 +29,8 @@ void CVTN::OnClose() {
     if (EngineStopEvent != nullptr) EngineStopEvent->Set();
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
     const std::vector<std::string> unsaved = SaveSettings();
+    // The stores are emptied next: nothing may write the settings from them again.
+    m_settingsSavedAtClose = true;
     ReleaseAll();
     // The worker is gone: the shell's park ends here, not in a destructor after exit.
     ReleasePause();

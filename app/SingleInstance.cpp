@@ -340,12 +340,14 @@ HandOverResult SingleInstance::HandOver(const std::string& args) {
     return answer[0] == kDone && !tooLong ? HandOverResult::kDone : HandOverResult::kNotTaken;
 }
 
-bool SingleInstance::ClaimOrHandOver(const std::string& args, HandOverResult* handed) {
+bool SingleInstance::ClaimOrHandOver(const std::string& args, HandOverResult* handed,
+                                     const std::function<bool()>& stop) {
     const auto end = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     for (;;) {
         if (Claim()) return true;
         *handed = HandOver(args);
-        if (*handed != HandOverResult::kGone || Clock::now() >= end) return false;
+        if (*handed != HandOverResult::kGone || Clock::now() >= end || (stop && stop()))
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kGoneRetryMs));
     }
 }

@@ -55,7 +55,9 @@ public:
     // A start: claims, or hands args over to the copy that runs. A copy that goes away before it
     // took them is waited for (up to 20 s), and this start then claims in its place, as a first
     // start does. True when this start became the first copy; what the hand-over gave otherwise.
-    bool ClaimOrHandOver(const std::string& args, HandOverResult* handed);
+    // The wait ends early once `stop` answers true.
+    bool ClaimOrHandOver(const std::string& args, HandOverResult* handed,
+                         const std::function<bool()>& stop = {});
 
     // Empty when there is no safe runtime folder.
     const std::string& SocketPath() const { return m_path; }

@@ -1,6 +1,7 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/MainWindow.h"
@@ -16,6 +17,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EndSignals.h"
 #include "platform/ui/NativePresenter.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
@@ -38,6 +40,16 @@ const char* const kWaveMasks[] = {"51b-w-b.bmp", "51w-b.bmp"};
 
 }  // namespace
 
+void CVTN::StartStep(const char* step) {
+    sys::TraceStartStep(step);
+    if (!ui::EndSignalCaught()) return;
+    // The settings are only partly taken in: they are left as they were, as when the display
+    // goes away now, and nothing the start made needs more than the end of the process.
+    std::fputs("vtn_voice: asked to end during the start; ending\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 bool CVTN::Fail(const std::string& text) {
     ui::MessageBox(nullptr, text, "Error", ui::MB_ICONERROR);
     return false;
@@ -45,6 +57,7 @@ bool CVTN::Fail(const std::string& text) {
 
 int CVTN::OnCreate() {
     m_closeBegun = false;
+    m_settingsSavedAtClose = false;
     ui::DragAcceptFiles(Handle(), true);
     CreateEngineEvents();
     // The graphics layer stands where the DirectX check was: it is part of the program.
@@ -53,27 +66,27 @@ int CVTN::OnCreate() {
     g_datDir = g_rootDir + "/dat";
     // The renderer takes a while to load: it loads on another thread while the skin is read.
     PrepareGraphics();
-    sys::TraceStartStep("renderer loading begun");
+    StartStep("renderer loading begun");
     if (!LoadEnvironment()) return Fail("Environmental data cannot be loaded."), -1;
     LoadOptions();
     // The intro movie plays from the window's placement on: its codecs load meanwhile.
     if (GetOption("MODE") != "FULL") CMciAviPlayer::LoadCodecsAhead(YUIIntroWnd::MoviePath());
-    sys::TraceStartStep("environment and options read");
+    StartStep("environment and options read");
     if (!InitMixer()) return Fail("Mixer Object Cannot be created."), -1;
     InstallControlHooks();
     BuildSkinItems();
-    sys::TraceStartStep("mixer and skin items");
+    StartStep("mixer and skin items");
     if (!CreateProgramFrames()) return Fail("Program frame Cannot be created."), -1;
-    sys::TraceStartStep("program frames created");
+    StartStep("program frames created");
     const bool fullScreenStart = GetOption("MODE") == "FULL";
     if (!fullScreenStart) {
         PlaceMainWindow();
         if (!CreateIntroWindow()) DestroyIntroWindow();
         StartInfoPageProbe();
     }
-    sys::TraceStartStep("main window shown");
+    StartStep("main window shown");
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
-    sys::TraceStartStep("audio started");
+    StartStep("audio started");
     if (const int code = CheckGraphics(); code != 1) {
         char text[160];
         std::snprintf(text, sizeof(text),
@@ -82,17 +95,17 @@ int CVTN::OnCreate() {
                       code);
         return Fail(text), -1;
     }
-    sys::TraceStartStep("renderer set up");
+    StartStep("renderer set up");
     if (!CreateShapeEngines(0)) return Fail("Initializing of Equalizer is failed."), -1;
     if (!LoadShapeResources()) return Fail("Initializing of Resource is failed."), -1;
-    sys::TraceStartStep("shape pictures read");
+    StartStep("shape pictures read");
     if (!CreateEngine()) return Fail("Initializing of internal module is failed."), -1;
     if (!CreateCompositor()) return Fail("Initializing of internal module is failed."), -1;
-    sys::TraceStartStep("engine and composer made");
+    StartStep("engine and composer made");
     if (!CreateFrameControls()) return Fail("Initializing of Frame is failed."), -1;
-    sys::TraceStartStep("controls and presets made");
+    StartStep("controls and presets made");
     WarmUpRenderer();
-    sys::TraceStartStep("renderer warmed up");
+    StartStep("renderer warmed up");
     DestroyIntroWindow();
     if (!ShowInfoPage() && m_pHelpWnd != nullptr) {
         ui::ShowWindow(m_pHelpWnd->Handle(), ui::SW_SHOW);
@@ -109,7 +122,7 @@ int CVTN::OnCreate() {
     // Once the window is up, so the box stands over it.
     ui::PostToUiThread([this] { ReportUnreadSettings(); });
     ui::SetTimer(Handle(), TIMER_UPDATER, 10000);
-    sys::TraceStartStep("creation done");
+    StartStep("creation done");
     return 0;
 }
 

@@ -33,12 +33,15 @@ std::atomic<Stage> g_stage{Stage::kBeforeStart};
 // display, so they are written first; then the process ends at once, without the destructors of
 // windows whose display is gone while the program's threads still run. During the start the
 // settings are only half taken in, so nothing is written then.
+// Once the close has written them, the stores are emptied: nothing is written again then.
 void SaveWhenTheDisplayIsLost() {
     const Stage stage = g_stage;
     if ((stage != Stage::kStarting && stage != Stage::kRunning) || !ui::DisplayLost()) return;
-    if (stage == Stage::kStarting) {
-        std::fputs("vtn_voice: the connection to the display was lost during the start; ending\n",
-                   stderr);
+    if (stage == Stage::kStarting || g_mainWnd.CloseBegun()) {
+        std::fprintf(stderr,
+                     "vtn_voice: the connection to the display was lost during the %s; "
+                     "ending\n",
+                     stage == Stage::kStarting ? "start" : "close");
         std::fflush(nullptr);
         std::_Exit(1);
     }
@@ -54,6 +57,9 @@ void SaveWhenTheDisplayIsLost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First thing: a request to end that comes during the start ends it at its next step, with
+    // the settings left as they were, never by the signal itself half-way through.
+    ui::CatchEndSignals();
     // A peer that closes its end of a socket or pipe early must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string noDisplay =
@@ -63,13 +69,27 @@ int main(int argc, char** argv) {
         std::fputs(noDisplay.c_str(), stderr);
         return app::kExitNoDisplay;
     }
-    sys::TraceStartStep("main entered");
+    CVTN::StartStep("main entered");
     ui::InitApplication(argc, argv);
-    sys::TraceStartStep("window system joined");
+    // A request to end, from the session or the terminal, closes the program as its Exit button
+    // does. Each one also ends the dialogs and boxes up at that moment, a box with its default
+    // answer: none of them holds the close, the close's own box included.
+    ui::OnEndSignal([] {
+        ui::EndNestedLoops();
+        ui::PostMessage(g_mainWnd.Handle(), ui::WM_CLOSE);
+    });
+    CVTN::StartStep("window system joined");
     const std::string programFolder = sys::ProgramFolder();
     app::SingleInstance instance;
     app::HandOverResult result{};
-    if (!instance.ClaimOrHandOver(app::CommandLineText(argc, argv), &result)) {
+    const bool claimed = instance.ClaimOrHandOver(app::CommandLineText(argc, argv), &result,
+                                                  [] { return ui::EndSignalCaught(); });
+    if (ui::EndSignalCaught()) {
+        std::fputs("vtn_voice: asked to end during the start; ending\n", stderr);
+        ui::ShutdownApplication();
+        return 0;
+    }
+    if (!claimed) {
         if (result == app::HandOverResult::kDone) return 0;
         // The user learns what happened instead of seeing nothing at all. A copy that took the
         // request but did not answer may still open the files.
@@ -88,8 +108,6 @@ int main(int argc, char** argv) {
         ui::ShutdownApplication();
         return 2;
     }
-    // Before the sound library starts, which would take them otherwise.
-    ui::CatchEndSignals();
     // Test runs may name where a saved picture goes instead of asking.
     if (const char* save = std::getenv("VTN_SAVE_CHOICE"); save != nullptr && *save != '\0') {
         const std::string path = save;
@@ -131,9 +149,6 @@ int main(int argc, char** argv) {
     };
     handlers.closing = [] { return g_mainWnd.CloseBegun(); };
     instance.Listen(handlers);
-    // A request to end, from the session or the terminal, closes the program as its Exit button
-    // does.
-    ui::OnEndSignal([] { ui::PostMessage(g_mainWnd.Handle(), ui::WM_CLOSE); });
     std::atexit(SaveWhenTheDisplayIsLost);
     sys::TraceStartStep("message loop entered");
     g_stage = Stage::kRunning;

@@ -57,18 +57,23 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
-// Sends bytes as a client would and returns the first byte of the answer ('\0' for none).
-char Ask(const std::string& socketPath, const std::string& bytes) {
-    const int fd = ConnectTo(socketPath);
-    if (fd < 0) return '\0';
-    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    shutdown(fd, SHUT_WR);
+// The first byte of the answer on a client's connection ('\0' for none within 5 s); closes it.
+char AnswerOn(int fd) {
     const timeval limit{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     char answer = '\0';
     if (recv(fd, &answer, 1, 0) != 1) answer = '\0';
     close(fd);
     return answer;
+}
+
+// Sends bytes as a client would and returns the first byte of the answer ('\0' for none).
+char Ask(const std::string& socketPath, const std::string& bytes) {
+    const int fd = ConnectTo(socketPath);
+    if (fd < 0) return '\0';
+    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    return AnswerOn(fd);
 }
 
 double MsSince(Clock::time_point start) {
@@ -611,4 +616,99 @@ TEST(SingleInstance, CommandLineTextQuotesEveryArgument) {
     char* argv[] = {a0, a1, a2};
     EXPECT_EQ(vtn::app::CommandLineText(3, argv), "\"/tmp/My File.PS\" \"b.PS\"");
     EXPECT_EQ(vtn::app::CommandLineText(1, argv), "");
+}
+
+// The running copy's socket refused (its listener closed, the file not yet removed) or missing
+// (removed) while a later start hands over: that copy has gone, so the start claims in its place
+// instead of telling the user that nothing could be reached.
+TEST(SingleInstance, ARefusedOrMissingSocketMeansTheCopyHasGone) {
+    const struct Case {
+        const char* name;
+        bool socketFile;  // a socket file nobody listens on, else none at all
+    } cases[] = {{"refused", true}, {"missing", false}};
+    for (const Case& c : cases) {
+        RuntimeDir dir;
+        SingleInstance later;
+        int closed = -1;
+        if (c.socketFile) {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, later.SocketPath().c_str(), sizeof(addr.sun_path) - 1);
+            closed = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        }
+        EXPECT_EQ(later.HandOver("\"a.PS\""), HandOverResult::kGone) << c.name;
+        EXPECT_EQ(later.HandOver(""), HandOverResult::kGone) << c.name;
+        if (closed >= 0) close(closed);
+    }
+}
+
+// The running copy closes while later starts wait on it: one whose request it has not read to
+// the end, and one it has not even accepted yet (it was busy with a third). Each is told that
+// the copy goes away, so that it claims in its place; a connection just reset would leave it
+// saying that the copy did not answer, its files not opened.
+TEST(SingleInstance, StartsStillWaitingWhenTheCopyClosesAreToldItGoesAway) {
+    RuntimeDir dir;
+    auto first = std::make_unique<SingleInstance>();
+    ASSERT_TRUE(first->Claim());
+    std::promise<void> busy, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> raised{0};
+    first->Listen({[&] {
+                       if (raised++ == 0) {
+                           busy.set_value();
+                           released.wait();
+                       }
+                   },
+                   [](const std::string&) { return true; }});
+    // Accepted, its request cut short: it waits among the clients.
+    const int partial = ConnectTo(first->SocketPath());
+    ASSERT_GE(partial, 0);
+    ASSERT_EQ(send(partial, "H6\n\"a", 5, MSG_NOSIGNAL), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A raise holds the copy; the next start is left in the queue of connections.
+    const int raising = ConnectTo(first->SocketPath());
+    ASSERT_GE(raising, 0);
+    ASSERT_EQ(send(raising, "R\n", 2, MSG_NOSIGNAL), 2);
+    ASSERT_EQ(busy.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const int queued = ConnectTo(first->SocketPath());
+    ASSERT_GE(queued, 0);
+    ASSERT_EQ(send(queued, "H6\n\"b.PS\"", 9, MSG_NOSIGNAL), 9);
+    // The close begins while the raise still runs.
+    auto closing = std::async(std::launch::async, [&] { first.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release.set_value();
+    ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(AnswerOn(raising), 'D');
+    EXPECT_EQ(AnswerOn(partial), 'C');
+    EXPECT_EQ(AnswerOn(queued), 'C');
+    EXPECT_EQ(raised.load(), 1);
+}
+
+// A copy that stays in its close (its box unanswered) is waited for, but not for ever: after
+// 20 s the later start gives up and says so.
+TEST(SingleInstance, ALaterStartWaitsTwentySecondsForACopyThatKeepsClosing) {
+    RuntimeDir dir;
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim());
+    std::atomic<int> asked{0};
+    first.Listen({[] {}, [](const std::string&) { return false; },
+                  [&] {
+                      ++asked;
+                      return true;
+                  }});
+    SingleInstance later;
+    HandOverResult handed = HandOverResult::kDone;
+    const auto start = Clock::now();
+    // Stops a wait without bound, so that such a fault fails here instead of hanging.
+    constexpr double kStopMs = 45000;
+    EXPECT_FALSE(
+        later.ClaimOrHandOver("\"a.PS\"", &handed, [&] { return MsSince(start) > kStopMs; }));
+    const double waited = MsSince(start);
+    EXPECT_EQ(handed, HandOverResult::kGone);
+    EXPECT_GE(waited, 20000.0) << "gave up before 20 s";
+    // The start gives up within one more try of 20 s: 20.08 s here at a load of about 20; a
+    // wait without bound runs to the stop at 45 s.
+    EXPECT_LT(waited, 30000.0) << "waited beyond its bound";
+    EXPECT_GT(asked.load(), 20) << "the start did not keep asking";
 }

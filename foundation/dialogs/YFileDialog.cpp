@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/Window.h"
 
@@ -86,7 +87,10 @@ int YFileDialog::DoModal() {
     if (disabledParent) vtn::ui::EnableWindow(m_parent, false);
 
     if (m_ofn.flags & OFN_ENABLETEMPLATE) OnInitPanel();
-    const auto chosen = g_fileChooser ? g_fileChooser(*this) : RunDialog();
+    // A dialog opened while the program ends from inside another's loop is cancelled at once.
+    const auto chosen = g_fileChooser                  ? g_fileChooser(*this)
+                        : vtn::ui::EndingNestedLoops() ? std::nullopt
+                                                       : RunDialog();
     const bool ok = chosen && !chosen->empty() && StoreChoice(*chosen);
     if (ok && (m_ofn.flags & OFN_ENABLETEMPLATE)) OnFileConfirmed();
 

@@ -200,6 +200,8 @@ Dispatcher* g_dispatcher = nullptr;
 // Made by us, deleted only by ShutdownApplication: a QApplication must not die in static
 // destruction, after the objects that still refer to it.
 QApplication* g_ownedApp = nullptr;
+// The loop level of the running message loop; 0 before it runs.
+int g_messageLoopLevel = 0;
 int g_argc = 1;
 char g_arg0[] = "vtn";
 char* g_argv[] = {g_arg0, nullptr};
@@ -283,7 +285,15 @@ bool IsUiThread() {
 }
 
 int RunMessageLoop() {
-    return QApplication::exec();
+    const int outer = g_messageLoopLevel;
+    g_messageLoopLevel = QThread::currentThread()->loopLevel() + 1;
+    const int code = QApplication::exec();
+    g_messageLoopLevel = outer;
+    return code;
+}
+
+bool InNestedLoop() {
+    return IsUiThread() && QThread::currentThread()->loopLevel() > g_messageLoopLevel;
 }
 
 void PostQuitMessage(int exitCode) {

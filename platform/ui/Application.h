@@ -26,6 +26,21 @@ bool IsUiThread();
 
 int RunMessageLoop();
 void PostQuitMessage(int exitCode);
+
+// Nested loops: a modal dialog's, a message box's or a menu's loop, run inside the message loop
+// (before it runs, any loop). A close asked from inside one must not destroy the windows the loop
+// runs on: it ends the loops first and runs once the stack is back in the message loop.
+//
+//   if (vtn::ui::InNestedLoop()) return vtn::ui::EndNestedLoopsThen([] { /* close */ });
+bool InNestedLoop();
+// Ends the nested loops that run now, innermost first: a menu closes, a message box gives its
+// default answer, any other dialog is cancelled.
+void EndNestedLoops();
+// Ends them and every one that opens until the stack is back in the message loop, then runs
+// `then` there. Meanwhile a message box gives its default answer at once, shown only on stderr.
+void EndNestedLoopsThen(std::function<void()> then);
+// True from EndNestedLoopsThen until its `then` runs.
+bool EndingNestedLoops();
 // Handles what is queued, then keeps handling until timeoutMs have passed.
 void PumpMessages(int timeoutMs = 0);
 // Handles messages until done() is true or timeoutMs have passed; returns done().

@@ -18,9 +18,11 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // Written by the handler, read on the UI thread; both ends stay open for the process's life, so
 // a signal that comes during the last steps of the exit finds its pipe.
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_caught = 0;
 
 void Caught(int sig) {
     const int saved = errno;
+    g_caught = 1;
     const char c = static_cast<char>(sig);
     // Never blocks: a full pipe already holds a signal, which is all the loop needs.
     (void)!write(g_signalPipe[1], &c, 1);
@@ -46,15 +48,16 @@ void OnEndSignal(std::function<void()> close) {
     // Goes with the application object.
     auto* notifier =
         new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated,
-                     [close = std::move(close), done = false]() mutable {
-                         char drained[64];
-                         while (read(g_signalPipe[0], drained, sizeof(drained)) > 0) {
-                         }
-                         if (done) return;
-                         done = true;
-                         close();
-                     });
+    QObject::connect(notifier, &QSocketNotifier::activated, [close = std::move(close)] {
+        char drained[64];
+        while (read(g_signalPipe[0], drained, sizeof(drained)) > 0) {
+        }
+        close();
+    });
+}
+
+bool EndSignalCaught() {
+    return g_caught != 0;
 }
 
 bool DisplayLost() {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/QtRect.h"
 #include "platform/ui/Window.h"
 
@@ -63,7 +64,9 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                unsigned type) {
     const ButtonSet set = ButtonsFor(type);
     if (g_answerer) return g_answerer(text, caption, type);
-    if (const char* mode = std::getenv("VTN_MESSAGE_BOX"); mode && std::strcmp(mode, "log") == 0) {
+    // While the program ends from inside a dialog's or a box's loop, a box would hold it.
+    if (const char* mode = std::getenv("VTN_MESSAGE_BOX");
+        (mode && std::strcmp(mode, "log") == 0) || EndingNestedLoops()) {
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
         return set.buttons.front().second;
     }

@@ -1,13 +1,18 @@
 // The program ended other than by its Exit button, as a desktop ends it: the session's or the
-// terminal's signals to a program capturing from the desktop's sound server, the display going
-// away, and a second start that arrives while the running copy closes. Each ends as the Exit
-// button ends it: the settings written, no crash, and a second start's file opened.
+// terminal's signals to a program capturing from the desktop's sound server, to one with a dialog
+// or a box open and to one still starting, the display going away, and a second start that
+// arrives while the running copy closes. Each ends as the Exit button ends it: the settings
+// written (during the start: left as they were), no crash, and a second start's file opened.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +75,27 @@ protected:
         FindMainWindow(false, {"Voice_StartStop_Btn"});
         if (HasFatalFailure()) return;
         Press("Voice_StartStop_Btn");
+    }
+
+    // A window of that title up and drawn: dark strokes on a light ground, as a dialog or a box.
+    void ExpectShown(const std::string& title, const std::string& when) {
+        Rect shown;
+        ASSERT_TRUE(server->WaitForWindow(title, 10000, &shown, nullptr, 100, 50))
+            << when << ": no window \"" << title << "\"" << Log();
+        SleepMs(500);
+        const Picture shot = server->Grab(shown);
+        int dark = 0, light = 0;
+        for (const uint32_t px : shot.pixels) {
+            const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
+            dark += sum < 150;
+            light += sum > 500;
+        }
+        EXPECT_GT(dark, 100) << when << ": " << title << " shows nothing";
+        EXPECT_GT(light, static_cast<int>(shot.pixels.size()) / 4) << when << ": not drawn";
+    }
+
+    std::string Dat(const std::string& name) const {
+        return copy.Dir() + "/bin/Veltrane/dat/" + name;
     }
 
     std::string m_configBefore;
@@ -141,6 +167,139 @@ TEST_F(EndSignal, EachEndSignalClosesAsTheExitButtonDoes) {
     }
 }
 
+// ------------------------------------------------------------- signals while a window is up
+
+class EndSignalOverAWindow : public EndRequest {
+protected:
+    EndSignalOverAWindow()
+        : EndRequest({.tools = {"Xvfb", "xdotool", "sox", "openbox"},
+                      .windowManager = true,
+                      .toneFile = "tone.wav",
+                      .toneSeconds = 60}) {}
+
+    // Clicks a control of the player panel or of its list, `origin` being where that window is.
+    void ClickPlayerControl(const char* key, const Rect& origin) {
+        Rect r;
+        ASSERT_TRUE(copy.LayoutRect("Player", key, &r)) << key;
+        ASSERT_TRUE(server->Click(origin.left + (r.left + r.right) / 2,
+                                  origin.top + (r.top + r.bottom) / 2))
+            << key;
+        MovePointerOff();
+    }
+    // The player panel's list, opened from its song box.
+    void OpenPlayList(Rect* list) {
+        Rect panel;
+        OpenPlayer(&panel);
+        if (HasFatalFailure()) return;
+        ClickPlayerControl("PlayList_ComboBtn", panel);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, list)) << Log();
+        SleepMs(800);
+    }
+};
+
+// SIGTERM while each of the program's modal windows is open, the close's own box among them:
+// the window ends (a box as its default answer would end it, a dialog as Cancel would), then the
+// program closes as its Exit button closes it. A close run inside a dialog's loop used to destroy
+// the dialog's parent under it (a double free), and the close's box held it until killed.
+TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButtonDoes) {
+    // Made unreadable for the box case: too long to be read at start.
+    const std::string tooLong = "/old/music\r\n" + std::string(4000, 'x') + "\r\n";
+    const struct Case {
+        const char* name;
+        const char* title;
+        std::function<void()> open;
+        const char* unreadable;  // a settings file the start cannot read, so that it says so
+    } cases[] = {
+        {"the player's Open", "Open",
+         [&] {
+             Rect panel;
+             OpenPlayer(&panel);
+             if (!HasFatalFailure()) ClickPlayerControl("OPEN_Btn", panel);
+         },
+         nullptr},
+        {"the list's Load", "Open",
+         [&] {
+             Rect list;
+             OpenPlayList(&list);
+             if (!HasFatalFailure()) ClickPlayerControl("OPENLIST_Btn", list);
+         },
+         nullptr},
+        {"the list's Save", "Save As",
+         [&] {
+             Rect list;
+             OpenPlayList(&list);
+             if (!HasFatalFailure()) ClickPlayerControl("SAVELIST_Btn", list);
+         },
+         nullptr},
+        {"Save As", "Save As",
+         [&] {
+             Rect dialog;
+             ASSERT_TRUE(OpenSaveAsDialog(&dialog, nullptr)) << "no save dialog" << Log();
+         },
+         nullptr},
+        {"the Environment dialog", "Environment",
+         [&] {
+             // "Environment Setting", the last item of the frame's menu.
+             constexpr int kFrameSpotX = 350, kFrameSpotY = 26;
+             for (int attempt = 0; attempt < 3 && !server->HasWindow("Environment"); ++attempt) {
+                 server->RightClick(frameX + kFrameSpotX, frameY + kFrameSpotY);
+                 SleepMs(800);
+                 server->Keys({"Up", "Return"});
+                 for (double end = NowMs() + 5000;
+                      !server->HasWindow("Environment") && NowMs() < end;)
+                     SleepMs(100);
+             }
+         },
+         nullptr},
+        {"a message box", "Settings not read", [] {}, "musicdirectory.ini"},
+        {"the close's box", "Error",
+         [&] {
+             // A settings file that cannot be written: the close says so in a box.
+             unlink(Dat("directory.dat").c_str());
+             ASSERT_EQ(mkdir(Dat("directory.dat").c_str(), 0700), 0);
+             Press("Voice_Exit_Btn");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string musicFolders = ReadFile(Dat("musicdirectory.ini"));
+        if (c.unreadable != nullptr) {
+            std::ofstream(Dat(c.unreadable), std::ios::binary | std::ios::trunc) << tooLong;
+        }
+        AgeConfigIni();
+        if (HasFatalFailure()) return;
+        std::vector<std::string> env = Env();
+        env.push_back("VTN_MESSAGE_BOX=");
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        // The box stands over the window from the start; otherwise Start shows the picture
+        // area, where the context menu opens.
+        if (c.unreadable != nullptr) {
+            ASSERT_TRUE(server->WaitForWindow(kTitle, 30000, &window, &windowId, 2, 2)) << Log();
+        } else {
+            FindMainWindow(false, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
+            if (HasFatalFailure()) return;
+            Press("Voice_StartStop_Btn");
+            SleepMs(1000);
+        }
+        c.open();
+        if (HasFatalFailure()) return;
+        ExpectShown(c.title, c.name);
+        if (HasFatalFailure()) return;
+        const double signalled = NowMs();
+        ASSERT_EQ(kill(program.Pid(), SIGTERM), 0) << c.name;
+        // Ended 0.1-0.21 s after the signal here at a load of about 20; a close held by its box
+        // never ends, and one run inside the player's dialog crashed at once or hung.
+        EXPECT_EQ(program.WaitExit(10000), 0) << c.name << ": no clean end" << Log();
+        std::printf("%s: ended %.0f ms after the signal\n", c.name, NowMs() - signalled);
+        program.Stop();
+        ExpectConfigIniWrittenWhole(c.name);
+        rmdir(Dat("directory.dat").c_str());
+        std::ofstream(Dat("musicdirectory.ini"), std::ios::binary | std::ios::trunc)
+            << musicFolders;
+    }
+}
+
 // ---------------------------------------------------------------------------- a lost display
 
 class LostDisplay : public EndRequest {
@@ -187,6 +346,82 @@ TEST_F(LostDisplay, DuringTheStartTheProgramEndsWithoutACrashAndLeavesItsSetting
         return;
     }
     EXPECT_EQ(ReadFile(ConfigIni()), m_configBefore) << "config.ini changed" << Log();
+}
+
+// The X server dies while the close waits on its box (a settings file could not be written):
+// the settings the close wrote stay as they are, every key kept. The handler of the lost display
+// used to write config.ini again, from the stores the close had already emptied.
+TEST_F(LostDisplay, WhileTheClosesBoxIsUpConfigIniKeepsEveryKey) {
+    AgeConfigIni();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> env = Env();
+    env.push_back("VTN_MESSAGE_BOX=");
+    ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+    FindMainWindow(false, {"Voice_Exit_Btn"});
+    if (HasFatalFailure()) return;
+    unlink(Dat("directory.dat").c_str());
+    ASSERT_EQ(mkdir(Dat("directory.dat").c_str(), 0700), 0);
+    Press("Voice_Exit_Btn");
+    if (HasFatalFailure()) return;
+    ExpectShown("Error", "the close's box");
+    if (HasFatalFailure()) return;
+    server.reset();
+    EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
+    ExpectConfigIniWrittenWhole("the display lost under the close's box");
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find("lost during the close"), std::string::npos)
+        << Log();
+}
+
+// ------------------------------------------------------------------ a signal during the start
+
+class EndSignalInTheStart : public EndRequest {
+protected:
+    EndSignalInTheStart()
+        : EndRequest({.tools = {"Xvfb", "xdotool", "sox"}, .toneFile = "tone.wav"}) {}
+};
+
+// SIGTERM from the first instant of the start on: the program ends at the start's next step,
+// status 0, with the settings files left as they were (they are only partly read in then). It
+// used to end by the signal itself (status 143) before its handlers were set, and later in the
+// start to run the whole start and a close that wrote the settings.
+TEST_F(EndSignalInTheStart, TheProgramEndsAtItsNextStepAndLeavesItsSettings) {
+    const struct Case {
+        const char* name;
+        const char* step;  // the trace line the signal follows
+    } cases[] = {
+        {"as main begins", "start: main entered"},
+        {"as it joins the window system", "start: window system joined"},
+        {"while it builds its panels", "start: program frames created"},
+    };
+    for (const Case& c : cases) {
+        AgeConfigIni();
+        if (HasFatalFailure()) return;
+        const std::string log = copy.Dir() + "/log";
+        ASSERT_TRUE(program.Start({copy.Program()}, Env(), log));
+        const double started = NowMs();
+        bool reached = false;
+        while (!reached && NowMs() < started + 30000) {
+            reached = ReadFile(log).find(c.step) != std::string::npos;
+            if (!reached) SleepMs(1);
+        }
+        ASSERT_TRUE(reached) << c.name << ": the start did not get there" << Log();
+        const double signalled = NowMs();
+        ASSERT_EQ(kill(program.Pid(), SIGTERM), 0) << c.name;
+        // Ended 20-190 ms after the signal here at a load of about 20 (the rest of one step).
+        // The start that ran on to its end and a close took 0.7-1.0 s here, too near for a
+        // limit: the settings and the message below tell it; the limit catches a start that
+        // does not end.
+        EXPECT_EQ(program.WaitExit(3000), 0) << c.name << ": no clean end in time" << Log();
+        std::printf("%s: signalled %.0f ms after the start, ended %.0f ms after the signal\n",
+                    c.name, signalled - started, NowMs() - signalled);
+        program.Stop();
+        EXPECT_EQ(ReadFile(ConfigIni()), m_configBefore) << c.name << ": config.ini changed";
+        struct stat st {};
+        ASSERT_EQ(stat(ConfigIni().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1000000000) << c.name << ": config.ini was written";
+        EXPECT_NE(ReadFile(log).find("asked to end during the start"), std::string::npos)
+            << c.name << Log();
+    }
 }
 
 // ------------------------------------------------------------------ a second start in a close

@@ -14,24 +14,27 @@ using namespace vtn::ui;
 
 namespace {
 
-// Each signal, caught before the close is named and sent again while it runs.
-TEST(EndSignals, EachOneRunsTheCloseOnceOnTheUiThread) {
+// Each signal, caught before the close is named and sent twice again while it runs: the close
+// runs for the first, then once more for the two that came together while it ran.
+TEST(EndSignals, EachOneRunsTheCloseOnTheUiThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         EXPECT_EXIT(
             {
                 EnsureApplication();
                 if (!CatchEndSignals()) std::_Exit(2);
+                if (EndSignalCaught()) std::_Exit(5);
                 raise(sig);
+                if (!EndSignalCaught()) std::_Exit(6);
                 int closes = 0;
                 OnEndSignal([&closes, sig] {
                     if (!IsUiThread()) std::_Exit(3);
-                    ++closes;
+                    if (++closes > 1) return;
                     kill(getpid(), sig);
                     kill(getpid(), SIGTERM);
                 });
                 PumpMessages(1000);
-                std::_Exit(closes == 1 ? 7 : 4);
+                std::_Exit(closes == 2 ? 7 : 4);
             },
             ::testing::ExitedWithCode(7), "")
             << strsignal(sig);
