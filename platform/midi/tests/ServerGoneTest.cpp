@@ -1,7 +1,7 @@
 // A PulseAudio server of this test's own that stops answering (stopped, as a hung or busy
-// server is) and then goes away: whoever asks it for a stream is told so in a short time rather
-// than waiting for ever, and a MIDI song that was playing through it plays on unheard, in time,
-// so that it still ends.
+// server is) and then goes away: whoever asks it for a stream never waits on it and is told so in
+// a short time, the stream is made once the server answers, and a MIDI song that was playing
+// through it plays on unheard, in time, so that it still ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -70,28 +70,41 @@ protected:
     static inline bool s_answers = false;
 };
 
-TEST_F(ServerGone, AStoppedServerIsGivenUpOnAndSaidSo) {
+TEST_F(ServerGone, AStoppedServerIsToldAsSilentAndMakesTheStreamOnceItAnswers) {
     ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
     std::string error;
     std::unique_ptr<sound::detail::PulseStream> stream;
+    const auto asked = std::chrono::steady_clock::now();
     {
         sound::detail::LoopLock loop(true);
         stream = sound::detail::PulseStream::Open({2, kRate, 16}, sound::detail::kPlaybackQueueNs,
                                                   nullptr, nullptr, error);
     }
+    const auto openMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    ASSERT_NE(stream, nullptr) << error;
+    // Told once the server has let the time for an answer pass (150 ms).
+    for (int i = 0; i < 200 && !sound::ServerSilent(); ++i) SleepMs(10);
+    const bool toldSilent = sound::ServerSilent();
     ::kill(s_server, SIGCONT);
-    EXPECT_EQ(stream, nullptr);
-    EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
-    // Going on, it answers again.
+    // Asking waits on nothing: the window's thread may ask (the fault: 150 ms and more).
+    EXPECT_LT(openMs, 50);
+    EXPECT_TRUE(toldSilent);
+    bool ready = false;
+    for (int i = 0; i < 500 && !ready; ++i) {
+        SleepMs(10);
+        sound::detail::LoopLock loop(true);
+        ready = stream->ready();
+    }
+    EXPECT_TRUE(ready) << "the stream was not made once the server answered";
+    EXPECT_FALSE(sound::ServerSilent());
     sound::detail::LoopLock loop(true);
-    stream = sound::detail::PulseStream::Open({2, kRate, 16}, sound::detail::kPlaybackQueueNs,
-                                              nullptr, nullptr, error);
-    EXPECT_NE(stream, nullptr) << error;
     stream.reset();
 }
 
-// The synthesizer's own drivers would ask the stopped server again and wait on it for ever.
-TEST_F(ServerGone, ASynthesizerOpenedOnAStoppedServerPlaysUnheardWithoutWaitingOnIt) {
+// The synthesizer's own drivers would ask the stopped server again and wait on it for ever; its
+// stream of the program's own waits on nothing.
+TEST_F(ServerGone, ASynthesizerOpenedOnAStoppedServerPlaysWithoutWaitingOnIt) {
     sound::SelectBackend(sound::Backend::Sdl, true);
     ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
     auto opened = std::async(std::launch::async, [] {
@@ -105,8 +118,7 @@ TEST_F(ServerGone, ASynthesizerOpenedOnAStoppedServerPlaysUnheardWithoutWaitingO
     EXPECT_TRUE(returned) << "the synthesizer's opening waited on the stopped server";
     const auto [made, heard] = opened.get();
     EXPECT_TRUE(made);
-    EXPECT_FALSE(heard) << "a driver of its own opened on the stopped server";
-    EXPECT_TRUE(sound::ServerSilent());
+    EXPECT_TRUE(heard) << "the synthesizer has no stream for when the server answers";
 }
 
 TEST_F(ServerGone, AMidiSongWhoseServerGoesAwayPlaysOnUnheardInTime) {

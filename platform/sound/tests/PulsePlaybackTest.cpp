@@ -276,5 +276,48 @@ TEST_F(PulsePlaybackHeard, WhatWasHandedAheadIsDroppedAtOnceOnAStop) {
     EXPECT_LT(heard.seconds, stoppedAt + 0.25) << "what was handed ahead was heard";
 }
 
+// The server may be handed more than the writer has finished (its own requests take what the
+// ring holds); whoever calls the buffer then hands it nothing more until the writer has caught
+// up: the sound left in the ring from its previous pass is never queued ahead of the writer.
+TEST_F(PulsePlaybackHeard, SoundLeftFromThePreviousPassIsNotHandedAheadOfTheWriter) {
+    Begin();
+    const uint32_t second = kFormat.bytesPerSecond();
+    const auto fill = [&](uint32_t at, uint32_t bytes, bool entire, int16_t level) {
+        void *data1 = nullptr, *data2 = nullptr;
+        uint32_t bytes1 = 0, bytes2 = 0;
+        ASSERT_TRUE(m_buffer->lock(at, bytes, &data1, &bytes1, &data2, &bytes2, entire));
+        const auto tone = [level](void* data, uint32_t bytes) {
+            for (uint32_t i = 0; i < bytes / 2; ++i)
+                static_cast<int16_t*>(data)[i] =
+                    static_cast<int16_t>(i / 2 % 100 < 50 ? level : -level);
+        };
+        tone(data1, bytes1);
+        if (data2) tone(data2, bytes2);
+        m_buffer->unlock(data1, bytes1, data2, bytes2);
+    };
+    // The previous pass: a loud tone all round the ring; the cursor then moved on, so none of it
+    // lies ahead any more.
+    fill(0, 0, true, 3000);
+    ASSERT_TRUE(m_buffer->setCurrentPosition(second));
+    // The writer's first region: 0.6 s of silence in one piece, which it may still rewrite.
+    const uint32_t ahead = second * 6 / 10, piece = second / 10;
+    fill(second, ahead, false, 0);
+    ASSERT_TRUE(m_buffer->play(true));
+    // The writer goes on with silence, a tenth of a second at a time, 0.6 s ahead.
+    uint64_t written = ahead, played = 0;
+    uint32_t last = second;
+    for (const auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+        uint32_t play = 0;
+        ASSERT_TRUE(m_buffer->getCurrentPosition(&play, nullptr));
+        played += (play + m_buffer->size() - last) % m_buffer->size();
+        last = play;
+        for (; written - played < ahead; written += piece)
+            fill(static_cast<uint32_t>((second + written) % m_buffer->size()), piece, false, 0);
+        SleepMs(20);
+    }
+    ASSERT_TRUE(m_buffer->stop());
+    EXPECT_EQ(m_recording.Stop().seconds, 0) << "the previous pass was heard";
+}
+
 }  // namespace
 }  // namespace vtn::sound
