@@ -303,15 +303,19 @@ TEST_F(PulsePlaybackHeard, SoundLeftFromThePreviousPassIsNotHandedAheadOfTheWrit
     const uint32_t ahead = second * 6 / 10, piece = second / 10;
     fill(second, ahead, false, 0);
     ASSERT_TRUE(m_buffer->play(true));
-    // The writer goes on with silence, a tenth of a second at a time, 0.6 s ahead.
+    // Held back at first, as a busy desktop holds it, while the cursor is asked for (the server
+    // meanwhile takes more than the writer has finished, but no more than it wrote); then the
+    // writer goes on with silence, a tenth of a second at a time, 0.6 s ahead.
+    const auto started = Clock::now();
     uint64_t written = ahead, played = 0;
     uint32_t last = second;
-    for (const auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+    for (const auto end = started + std::chrono::seconds(2); Clock::now() < end;) {
         uint32_t play = 0;
         ASSERT_TRUE(m_buffer->getCurrentPosition(&play, nullptr));
         played += (play + m_buffer->size() - last) % m_buffer->size();
         last = play;
-        for (; written - played < ahead; written += piece)
+        const bool heldBack = Clock::now() < started + std::chrono::milliseconds(250);
+        for (; !heldBack && written - played < ahead; written += piece)
             fill(static_cast<uint32_t>((second + written) % m_buffer->size()), piece, false, 0);
         SleepMs(20);
     }
