@@ -145,6 +145,15 @@ private:
     double m_goneMs{};  // when the window went away
 };
 
+// A MIDI song of one piano note held for 20 s (format 0, 480 ticks a beat at 120 beats a minute).
+void WriteLongNote(const std::string& path) {
+    const std::string track("\x00\xC0\x00\x00\x90\x3C\x64\x81\x96\x00\x80\x3C\x00\x00\xFF\x2F\x00",
+                            17);
+    std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21);
+    file += static_cast<char>(track.size());
+    std::ofstream(path, std::ios::binary) << file << track;
+}
+
 class PlayerAnswers : public RoadFixture {
 protected:
     PlayerAnswers() : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
@@ -425,7 +434,13 @@ TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
 TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     StartSoundServer();
     if (HasFatalFailure() || IsSkipped()) return;
-    OpenPlayerWithTones(2);
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    // The next song is a MIDI song: the synthesizer asks the server for a stream of its own.
+    const std::string midi = copy.Dir() + "/note.mid";
+    WriteLongNote(midi);
+    OpenPlayerWith({tone, midi});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_StartStop_Btn", &buttons["Voice_StartStop_Btn"]));
@@ -441,7 +456,7 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     const double clicked = NowMs();
     ClickCentre(exit, "Exit");
     // Ended within 5 s: before, the program did not end for as long as the server was stopped
-    // (20 s, as long as the test waited); now 0.3-0.5 s as with a server that answers, 2 s at
+    // (20 s, as long as the test waited); now 0.3-0.6 s as with a server that answers, 2 s at
     // worst on a busy machine.
     const int status = program.WaitExit(5000);
     const double endedMs = NowMs() - clicked, afterExit = m_pinger->WorstMs();
@@ -449,8 +464,8 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     std::printf(
         "the longest answer after Next: %.0f ms, after Exit: %.0f ms; ended after %.0f ms\n",
         afterNext, afterExit, endedMs);
-    // Before, Next waited on the window's thread for the server's answer until it gave up: 136-144
-    // ms; now 4-8 ms.
+    // Before, Next to the MIDI song waited on the window's thread for the server's answer until
+    // it gave up: 115-154 ms; now 3-10 ms.
     EXPECT_LT(afterNext, kNoServerWaitMs) << Log();
     EXPECT_LT(afterExit, kLongestAnswerMs);
     EXPECT_TRUE(m_pinger->Gone());
