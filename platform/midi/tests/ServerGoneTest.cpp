@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -21,6 +22,7 @@
 #include "platform/midi/tests/SilentStream.h"
 #include "platform/sound/PulseStream.h"
 #include "platform/sound/SoundSystem.h"
+#include "platform/sound/tests/NullSink.h"
 #include "platform/sound/tests/TestFolder.h"
 
 namespace vtn::midi {
@@ -34,33 +36,47 @@ void SleepMs(int ms) {
 
 class ServerGone : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    // A server on the test's socket; the socket left by one that was killed goes first.
+    static pid_t StartServer() {
         const std::string dir = sound::testing::TestFolder() + "pulse";
         ::mkdir(dir.c_str(), 0700);
         const std::string socket = dir + "/native";
-        s_server = ::fork();
-        if (s_server == 0) {
+        ::unlink(socket.c_str());
+        const pid_t server = ::fork();
+        if (server == 0) {
             ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
             ::setenv("PULSE_RUNTIME_PATH", (dir + "/run").c_str(), 1);
             ::setenv("HOME", dir.c_str(), 1);
             const std::string protocol = "module-native-protocol-unix socket=" + socket;
             ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--system=false", "-L", protocol.c_str(), "-L",
-                     "module-null-sink sink_name=vtn_gone", static_cast<char*>(nullptr));
+                     "--system=false", "-L", "module-null-sink sink_name=vtn_gone", "-L",
+                     protocol.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         struct stat st {};
         for (int i = 0; i < 200 && ::stat(socket.c_str(), &st) != 0; ++i) SleepMs(50);
         ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        std::string error;
-        s_answers = ::stat(socket.c_str(), &st) == 0 && sound::detail::PulseServerAnswers(error);
+        return ::stat(socket.c_str(), &st) == 0 ? server : -1;
     }
-    static void TearDownTestSuite() {
-        if (s_server <= 0) return;
+    static void SetUpTestSuite() {
+        s_server = StartServer();
+        std::string error;
+        s_answers = s_server > 0 && sound::detail::PulseServerAnswers(error);
+    }
+    static void StopServer() {
         ::kill(s_server, SIGCONT);
         ::kill(s_server, SIGKILL);
         ::waitpid(s_server, nullptr, 0);
         s_server = -1;
+    }
+    // The streams of the program on the server now.
+    static int Streams() {
+        std::string out;
+        if (sound::testing::RunTool({"pactl", "list", "short", "sink-inputs"}, &out) != 0) return 0;
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    }
+    static void TearDownTestSuite() {
+        if (s_server > 0) StopServer();
     }
     void SetUp() override {
         if (!s_answers) GTEST_SKIP() << "no PulseAudio server of the test's own started";
@@ -127,13 +143,29 @@ TEST_F(ServerGone, AMidiSongWhoseServerGoesAwayPlaysOnUnheardInTime) {
     ASSERT_NE(stream, nullptr) << error;
     for (int i = 0; i < 1000 && stream->HeardFrames() < kRate / 2; ++i) SleepMs(10);
     ASSERT_GE(stream->HeardFrames(), kRate / 2) << "the stream was never heard";
-    ::kill(s_server, SIGKILL);
-    ::waitpid(s_server, nullptr, 0);
-    s_server = -1;
+    StopServer();
     const int64_t goneAt = stream->HeardFrames();
     // The song's clock goes on: two seconds more pass as they would have been heard.
     for (int i = 0; i < 1000 && stream->HeardFrames() < goneAt + 2 * kRate; ++i) SleepMs(10);
     EXPECT_GE(stream->HeardFrames(), goneAt + 2 * kRate) << "the song's clock stood still";
+}
+
+// The server killed and started again, as a desktop restarts it: the synthesizer of a MIDI song
+// that plays on is heard on the new server, without anyone asking.
+TEST_F(ServerGone, AMidiSongWhoseServerIsStartedAgainIsHeardOnTheNewOne) {
+    if (s_server <= 0) s_server = StartServer();
+    ASSERT_GT(s_server, 0);
+    std::string error;
+    std::unique_ptr<SynthStream> stream = testing::StartSilentStream(kRate, &error);
+    ASSERT_NE(stream, nullptr) << error;
+    for (int i = 0; i < 500 && Streams() < 1; ++i) SleepMs(10);
+    ASSERT_GE(Streams(), 1) << "the synthesizer was never on the server";
+    StopServer();
+    SleepMs(200);
+    s_server = StartServer();
+    ASSERT_GT(s_server, 0);
+    for (int i = 0; i < 500 && Streams() < 1; ++i) SleepMs(10);
+    EXPECT_GE(Streams(), 1) << "the synthesizer is not on the new server";
 }
 
 }  // namespace
