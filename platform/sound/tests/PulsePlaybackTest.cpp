@@ -152,6 +152,26 @@ TEST_F(PulsePlayback, ASoundThatDoesNotLoopEndsWhenItHasBeenHeard) {
     EXPECT_EQ(play, 0u);
 }
 
+// Where playback has streams of its own, capture does too: the default source recorded in
+// periods of 10 ms, the read cursor moving.
+TEST_F(PulsePlayback, TheCaptureRecordsThroughAStreamOfItsOwnInShortPeriods) {
+    CaptureDevice* device = CaptureDevice::Create();
+    ASSERT_TRUE(device->pulse()) << BackendNotice();
+    auto* buffer = static_cast<CaptureBuffer*>(device->createCaptureBuffer(5 * 176400, &kFormat));
+    ASSERT_NE(buffer, nullptr) << BackendNotice();
+    ASSERT_TRUE(buffer->start(true));
+    uint32_t capture = 0, read = 0;
+    ASSERT_TRUE(buffer->getCurrentPosition(&capture, &read));
+    EXPECT_EQ(capture - read, 441u * kFormat.blockAlign());
+    for (int i = 0; i < 200 && read == 0; ++i) {
+        SleepMs(10);
+        buffer->getCurrentPosition(&capture, &read);
+    }
+    EXPECT_NE(read, 0u) << "nothing was captured in two seconds";
+    buffer->release();
+    device->release();
+}
+
 // Writes a steady tone into a looping ring as the output engine does: in pieces of 0.1 s,
 // `seconds` ahead of the play cursor, on a thread of its own. The rest of the ring stays silent.
 class ToneWriter {
