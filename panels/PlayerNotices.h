@@ -14,6 +14,11 @@ std::string NotAddedSongsText(const std::vector<std::string>& paths);
 // A song's sound that could not start because the sound server did not answer in time.
 inline constexpr char kServerSilentText[] =
     "The sound server does not answer. The song plays on without sound.";
+// The sound server went away, and the program's sound with it; and it is back.
+inline constexpr char kServerGoneText[] =
+    "The sound server went away. The program plays on without sound until it is back.";
+inline constexpr char kServerBackText[] =
+    "The sound server is back. The program's sound is heard again.";
 // A seek that could not reach the place `ms` into the song, which has stopped.
 std::string SeekFailedText(unsigned ms);
 

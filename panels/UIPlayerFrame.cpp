@@ -195,6 +195,11 @@ LResult UIPlayerFrame::OnCreate() {
     // Told after whatever asked for the sound (a click, a worker) has been handled.
     sound::SetServerSilentListener(
         [] { ui::PostToUiThread([] { Message(panels::kServerSilentText, "Player"); }); });
+    sound::SetServerPresenceListener([](bool present) {
+        ui::PostToUiThread([present] {
+            Message(present ? panels::kServerBackText : panels::kServerGoneText, "Player");
+        });
+    });
     if (showingLive) UpdateStatusText(LiveText(live));
     SetRepeatMode(g_repeatMode);
     if (m_cd.Bind(audio::ModuleFolder() + "/CDRip.so")) {

@@ -5,6 +5,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/Format.h"
 #include "platform/sound/PulseStream.h"
+#include "platform/sound/PulseWait.h"
 #include "platform/sys/Trace.h"
 
 namespace vtn::midi {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr uint16_t kStreamChannels = 2;
 constexpr uint16_t kStreamBits = 16;
+constexpr int64_t kFrameBytes = kStreamChannels * kStreamBits / 8;
 // Frames between two ticks: FluidSynth's own block, so a note starts within 1.5 ms of its time.
 constexpr int kTickFrames = 64;
 // Rendered before the sound goes to the server, at most: what a pause or a seek can still let
@@ -62,21 +64,35 @@ bool SynthStream::OpenLocked(int64_t start, std::string* error) {
                                                 nullptr, reason);
     m_streamStart = start;
     m_streamWritten = 0;
-    if (m_stream) {
-        // Never more than half of what the server holds (when it said), never less than its
-        // queue or a round.
-        const int64_t frameBytes = kStreamChannels * kStreamBits / 8;
-        const int64_t ahead = format.bytesForNs(kAheadNs) / frameBytes;
-        const int64_t held = m_stream->maxBytes() ? m_stream->maxBytes() / 2 / frameBytes : ahead;
-        m_aheadFrames = std::max(
-            {std::min(ahead, held), m_stream->queueBytes() / frameBytes, int64_t{kRoundFrames}});
-        return true;
-    }
+    m_openedNs = sound::CurrentClock().nowNs();
+    if (m_stream) return true;
     if (error)
         *error = reason;
     else
         sys::DebugTrace("midi: %s\n", reason.c_str());
     return false;
+}
+
+int64_t SynthStream::AheadFramesLocked() const {
+    // Never more than half of what the server holds (when it said), never less than its queue
+    // or a round.
+    const sound::PcmFormat format{kStreamChannels, m_sampleRate, kStreamBits};
+    const int64_t ahead = format.bytesForNs(kAheadNs) / kFrameBytes;
+    const int64_t held = m_stream->maxBytes() ? m_stream->maxBytes() / 2 / kFrameBytes : ahead;
+    return std::max(
+        {std::min(ahead, held), m_stream->queueBytes() / kFrameBytes, int64_t{kRoundFrames}});
+}
+
+bool SynthStream::HeardAgain() {
+    std::lock_guard lock(m_streamMutex);
+    sound::detail::LoopLock loop(true);
+    if (m_stream && m_stream->failed()) m_stream.reset();
+    // A stream that waits for the server costs it nothing until the server is there.
+    if (!OpenLocked(m_rendered.load()) || !m_stream->ready()) return false;
+    m_streamStart = m_heardBefore = m_rendered.load();
+    m_streamWritten = 0;
+    m_unheard = false;
+    return true;
 }
 
 void SynthStream::SetTick(Tick tick) {
@@ -87,8 +103,7 @@ void SynthStream::SetTick(Tick tick) {
 int64_t SynthStream::HeardLocked() const {
     if (m_unheard) return m_rendered.load();
     if (!m_stream) return m_heardBefore;
-    const auto heard =
-        static_cast<int64_t>(m_stream->heardBytes() / (kStreamChannels * kStreamBits / 8));
+    const auto heard = static_cast<int64_t>(m_stream->heardBytes() / kFrameBytes);
     return std::max(m_heardBefore, m_streamStart + std::min(heard, m_streamWritten));
 }
 
@@ -111,14 +126,21 @@ void SynthStream::Run() {
     int64_t unheardSince = 0;
     for (;;) {
         bool more = false;
-        if (heard && !RenderRound(&more)) {
-            // The song goes on unheard, in time, so that it still ends.
-            sys::DebugTrace("midi: the synthesizer's stream failed; it plays unheard\n");
+        const Round round = heard ? RenderRound(&more) : Round::Heard;
+        if (round != Round::Heard) {
+            // The song goes on unheard, in time, so that it still ends; it is heard again once
+            // the server has made a stream.
+            sys::DebugTrace(round == Round::Failed
+                                ? "midi: the synthesizer's stream failed; it plays unheard\n"
+                                : "midi: the server has not made the synthesizer's stream; it "
+                                  "plays unheard\n");
             heard = false;
             unheardSince = sound::CurrentClock().nowNs();
+            m_unheardFrames = 0;
+            m_heldFrames = 0;  // played unheard as well
             std::lock_guard lock(m_streamMutex);
-            sound::detail::LoopLock loop(m_stream != nullptr);
-            m_stream.reset();
+            sound::detail::LoopLock loop(true);
+            if (round == Round::Failed) m_stream.reset();
             m_unheard = true;
         }
         if (!heard) {
@@ -127,6 +149,10 @@ void SynthStream::Run() {
             while (m_unheardFrames + kTickFrames <= due) {
                 RenderBlock(m_block.data());
                 m_unheardFrames += kTickFrames;
+            }
+            if (HeardAgain()) {
+                sys::DebugTrace("midi: the synthesizer is heard again\n");
+                heard = true;
             }
         }
         if (more ? m_stop.IsSet() : sound::WaitOnClock(m_stop, kPollMs)) return;
@@ -142,23 +168,35 @@ void SynthStream::RenderBlock(int16_t* out) {
     m_rendered += kTickFrames;
 }
 
-bool SynthStream::RenderRound(bool* more) {
+SynthStream::Round SynthStream::RenderRound(bool* more) {
     const int64_t start = m_rendered.load();
     size_t frames = 0;
     {
         std::lock_guard lock(m_streamMutex);
         sound::detail::LoopLock loop(true);
         // A server that went away takes nothing more and tells no time.
-        if (!OpenLocked(start) || m_stream->failed()) return false;
+        if (!OpenLocked(start) || m_stream->failed()) return Round::Failed;
+        if (!m_stream->ready()) {
+            const bool late = sound::CurrentClock().nowNs() - m_openedNs >
+                              int64_t{sound::detail::kServerAnswerMs} * 1000000;
+            return late ? Round::Waiting : Round::Heard;
+        }
+        if (m_heldFrames > 0) {
+            // The round rendered while the stream was being made.
+            if (!m_stream->write(m_block.data(), m_heldFrames * kFrameBytes)) return Round::Failed;
+            m_streamWritten += m_heldFrames;
+            m_heldFrames = 0;
+        }
         // Not what the server asks for: its requests come through the sound loop's thread,
         // which a busy desktop holds back as well.
+        m_aheadFrames = AheadFramesLocked();
         const int64_t queued = m_streamStart + m_streamWritten - HeardLocked();
         frames = static_cast<size_t>(std::max<int64_t>(0, m_aheadFrames - queued));
     }
     // A round at a time, so the server is not woken for every few frames.
     if (frames < std::min<size_t>(kRoundFrames, static_cast<size_t>(m_aheadFrames))) frames = 0;
     frames -= frames % kTickFrames;
-    if (frames == 0) return true;
+    if (frames == 0) return Round::Heard;
     frames = std::min<size_t>(frames, kRoundFrames);
     *more = frames == kRoundFrames;
     for (size_t done = 0; done < frames; done += kTickFrames)
@@ -166,10 +204,15 @@ bool SynthStream::RenderRound(bool* more) {
     std::lock_guard lock(m_streamMutex);
     sound::detail::LoopLock loop(true);
     // Dropped meanwhile: the round goes to a new stream, since it may hold a seek's first notes.
-    if (!OpenLocked(start)) return false;
-    if (!m_stream->write(m_block.data(), frames * kStreamChannels * kStreamBits / 8)) return false;
+    if (!OpenLocked(start)) return Round::Failed;
+    if (!m_stream->ready()) {
+        m_heldFrames = static_cast<int64_t>(frames);  // written once the server made it
+        *more = false;
+        return Round::Heard;
+    }
+    if (!m_stream->write(m_block.data(), frames * kFrameBytes)) return Round::Failed;
     m_streamWritten += static_cast<int64_t>(frames);
-    return true;
+    return Round::Heard;
 }
 
 }  // namespace vtn::midi

@@ -52,8 +52,17 @@ public:
 private:
     SynthStream(Render render, uint32_t sampleRate);
     void Run();
-    // Renders what the server takes now, a round at most; false when the server failed.
-    bool RenderRound(bool* more);
+    enum class Round {
+        Heard,    // rendered what the server takes now, a round at most
+        Waiting,  // the server has not made the stream within its time
+        Failed,   // the server went away or refused the stream
+    };
+    Round RenderRound(bool* more);
+    // Once the song plays unheard: a stream the server has made is played again from the clock's
+    // frame; a failed one is replaced by one that waits for the server. Whether it is heard now.
+    bool HeardAgain();
+    // Rendered ahead of what is heard, at most. Stream lock and loop lock held, stream ready.
+    int64_t AheadFramesLocked() const;
     // Opens a stream when there is none, its first frame the clock's `start`; false with the
     // reason (traced when `error` is null). Stream lock and loop lock held.
     bool OpenLocked(int64_t start, std::string* error = nullptr);
@@ -76,6 +85,8 @@ private:
     int64_t m_streamWritten{};  // frames handed to the stream
     int64_t m_heardBefore{};    // frames heard or dropped before the stream
     int64_t m_aheadFrames{};    // rendered ahead of what is heard, at most
+    int64_t m_openedNs{};       // when the stream was asked for
+    int64_t m_heldFrames{};     // rendered into m_block for a stream not made yet
     bool m_unheard{false};      // the server failed: the rest plays unheard
     int64_t m_unheardFrames{};  // rendered since, the rendering thread's own
 };

@@ -167,11 +167,27 @@ private:
     // Starts an operation under the loop's lock and waits for it a short time; false when it
     // could not run or the server did not answer. A server that left a call unanswered a moment
     // ago is not waited for again at once: a slider's drag makes many calls.
+    // The server went away: a new context connects without being waited for, and the calls
+    // after it has are answered by the server that is there then. Loop lock held.
+    bool ReadyOrReconnect() {
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        if (state == PA_CONTEXT_READY) return true;
+        if (PA_CONTEXT_IS_GOOD(state)) return false;  // on its way
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "vtn_voice");
+        pa_context_set_state_callback(m_context, &PulseMixer::OnState, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            std::fprintf(stderr, "mixer: %s\n", pa_strerror(pa_context_errno(m_context)));
+        return false;
+    }
+
     template <class Start>
     bool Run(Start start) {
         pa_threaded_mainloop_lock(m_loop);
         const auto now = std::chrono::steady_clock::now();
-        pa_operation* op = now < m_quietUntil ? nullptr : start();
+        pa_operation* op = now < m_quietUntil || !ReadyOrReconnect() ? nullptr : start();
         if (op == nullptr) {
             pa_threaded_mainloop_unlock(m_loop);
             return false;

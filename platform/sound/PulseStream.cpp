@@ -3,8 +3,10 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/sound/PulseWait.h"
 #include "platform/sound/SoundSystemInternal.h"
@@ -15,11 +17,16 @@ namespace vtn::sound::detail {
 namespace {
 
 struct Server {
-    std::mutex mutex;  // guards the connecting, once
+    std::mutex mutex;  // guards the first connecting, once
     bool tried{false};
-    std::string error;
+    std::string error;  // why the first connecting failed: the program's sound goes another way
     pa_threaded_mainloop* loop{};
+    // The rest with the loop's lock held.
     pa_context* context{};
+    bool wasReady{};  // the current context got ready once
+    bool lost{};      // the server went away and the user was told; not back yet
+    pa_time_event* retry{};
+    std::vector<PulseStream*> waiting;  // streams asked for while there was no server
 };
 
 // The context lives as long as the process: streams of buffers that are never released may use
@@ -29,8 +36,68 @@ Server& Shared() {
     return *server;
 }
 
-void OnContextState(pa_context*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+// How long a server that went away is left before it is asked again, while streams wait for it.
+constexpr pa_usec_t kRetryUs = 500 * PA_USEC_PER_MSEC;
+
+void Connect(Server& s);
+
+void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void*) {
+    Server& s = Shared();
+    api->time_free(event);
+    s.retry = nullptr;
+    if (!s.waiting.empty()) Connect(s);
+}
+
+void RetryLater(Server& s) {
+    if (s.retry || s.waiting.empty()) return;
+    s.retry = pa_context_rttime_new(s.context, pa_rtclock_now() + kRetryUs, &OnRetry, nullptr);
+}
+
+void OnContextState(pa_context* context, void*) {
+    Server& s = Shared();
+    pa_threaded_mainloop_signal(s.loop, 0);
+    if (context != s.context) return;
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        s.wasReady = true;
+        if (s.lost) {
+            s.lost = false;
+            sys::DebugTrace("sound: the PulseAudio server is back\n");
+            ServerPresence(true);
+        }
+        PulseStream::ConnectWaiting();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        if (s.wasReady && !s.lost) {
+            s.lost = true;
+            std::fprintf(stderr, "sound: the PulseAudio server went away; connecting again\n");
+            ServerPresence(false);
+        }
+        s.wasReady = false;
+        RetryLater(s);
+    }
+}
+
+// A new context in place of one that failed; its state says when it is ready.
+void Connect(Server& s) {
+    if (s.context) {
+        const pa_context_state_t state = pa_context_get_state(s.context);
+        if (PA_CONTEXT_IS_GOOD(state)) return;  // ready or on its way
+        if (s.retry) {
+            pa_threaded_mainloop_get_api(s.loop)->time_free(s.retry);
+            s.retry = nullptr;
+        }
+        pa_context_set_state_callback(s.context, nullptr, nullptr);
+        pa_context_disconnect(s.context);
+        pa_context_unref(s.context);  // the streams made on it hold it until they go
+    }
+    s.wasReady = false;
+    s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "vtn_voice");
+    pa_context_set_state_callback(s.context, &OnContextState, nullptr);
+    if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) RetryLater(s);
+}
+
+bool ContextReady(const Server& s) {
+    return s.context && pa_context_get_state(s.context) == PA_CONTEXT_READY;
 }
 
 // How long a stream that was let go stays on its sink, silent. A sink that no stream asks a pace
@@ -50,6 +117,20 @@ void OnLingered(pa_mainloop_api* api, pa_time_event* event, const struct timeval
     Disconnect(static_cast<pa_stream*>(stream));
 }
 
+// A stream let go before the server made it: removed as soon as the server has, or said no.
+void OnUnwantedState(pa_stream* stream, void*) {
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_CREATING) return;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    Disconnect(stream);
+}
+
+void OnAnswerLate(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* timer) {
+    api->time_free(event);
+    *static_cast<pa_time_event**>(timer) = nullptr;
+    ServerAnswered(false);
+}
+
 }  // namespace
 
 bool PulseServerAnswers(std::string& error) {
@@ -62,19 +143,26 @@ bool PulseServerAnswers(std::string& error) {
         if (!s.context) {
             s.error = "cannot create a PulseAudio context";
         } else {
-            pa_context_set_state_callback(s.context, &OnContextState, s.loop);
+            pa_context_set_state_callback(s.context, &OnContextState, nullptr);
             if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
                 pa_threaded_mainloop_start(s.loop) < 0) {
                 s.error = "no PulseAudio server answers";
             } else {
+                // Made once at the start, before any window shows: a busy desktop's server that
+                // answers late would otherwise lose the program's sound for the whole run.
                 pa_threaded_mainloop_lock(s.loop);
                 WaitOnLoop(s.loop, s.context, kServerConnectMs, [&] {
                     const pa_context_state_t state = pa_context_get_state(s.context);
                     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
                 });
-                const bool ready = pa_context_get_state(s.context) == PA_CONTEXT_READY;
+                const bool ready = ContextReady(s);
                 // One that does not answer in time is left alone: playback goes another way.
-                if (!ready) pa_context_disconnect(s.context);
+                if (!ready) {
+                    pa_context_set_state_callback(s.context, nullptr, nullptr);
+                    pa_context_disconnect(s.context);
+                    pa_context_unref(s.context);
+                    s.context = nullptr;
+                }
                 pa_threaded_mainloop_unlock(s.loop);
                 if (!ready) s.error = "no PulseAudio server answers";
             }
@@ -94,76 +182,114 @@ LoopLock::~LoopLock() {
 
 std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, int64_t queueNs, Feed feed,
                                                void* owner, std::string& error) {
+    std::unique_ptr<PulseStream> self(new PulseStream(format, feed, nullptr, owner));
+    self->m_queueNs = queueNs;
+    return Start(std::move(self), error);
+}
+
+std::unique_ptr<PulseStream> PulseStream::OpenRecord(const PcmFormat& format, int64_t fragmentNs,
+                                                     Take take, void* owner, std::string& error) {
+    std::unique_ptr<PulseStream> self(new PulseStream(format, nullptr, take, owner));
+    self->m_fragmentNs = fragmentNs;
+    return Start(std::move(self), error);
+}
+
+std::unique_ptr<PulseStream> PulseStream::Start(std::unique_ptr<PulseStream> self,
+                                                std::string& error) {
     Server& s = Shared();
-    if (!s.context || pa_context_get_state(s.context) != PA_CONTEXT_READY) {
-        error = "the PulseAudio server went away";
+    if (!s.context) {
+        error = "no PulseAudio server answers";
         return nullptr;
     }
+    if (ContextReady(s)) {
+        if (!self->connect(error)) return nullptr;
+        return self;
+    }
+    // The server went away: the stream is asked for once it is back.
+    s.waiting.push_back(self.get());
+    Connect(s);
+    return self;
+}
+
+void PulseStream::ConnectWaiting() {
+    Server& s = Shared();
+    const std::vector<PulseStream*> waiting = std::move(s.waiting);
+    s.waiting.clear();
+    for (PulseStream* stream : waiting) {
+        std::string error;
+        if (!stream->connect(error)) sys::DebugTrace("sound: %s\n", error.c_str());
+    }
+}
+
+bool PulseStream::connect(std::string& error) {
+    Server& s = Shared();
+    const bool record = m_take != nullptr;
     pa_sample_spec spec{};
-    spec.format = format.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = format.rate;
-    spec.channels = static_cast<uint8_t>(format.channels);
-    std::unique_ptr<PulseStream> self(new PulseStream(format, feed, owner));
-    self->m_stream = pa_stream_new(s.context, "playback", &spec, nullptr);
-    if (!self->m_stream) {
+    spec.format = m_format.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.rate = m_format.rate;
+    spec.channels = static_cast<uint8_t>(m_format.channels);
+    m_stream = pa_stream_new(s.context, record ? "capture" : "playback", &spec, nullptr);
+    if (!m_stream) {
         error = std::string("no PulseAudio stream: ") + pa_strerror(pa_context_errno(s.context));
-        return nullptr;
+        return false;
     }
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     // The whole latency asked of the server, its sink's part included; how often it asks for
     // more and how much it waits for before it starts (or starts again after running dry) are
     // the server's choice for that latency.
-    attr.tlength = format.bytesForNs(queueNs);
+    attr.tlength = record ? static_cast<uint32_t>(-1) : m_format.bytesForNs(m_queueNs);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
-    pa_stream_set_state_callback(self->m_stream, &PulseStream::OnState, s.loop);
-    pa_stream_set_write_callback(self->m_stream, &PulseStream::OnWrite, self.get());
+    attr.fragsize = record ? m_format.bytesForNs(m_fragmentNs) : static_cast<uint32_t>(-1);
+    pa_stream_set_state_callback(m_stream, &PulseStream::OnState, this);
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(self->m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    int connected = 0;
+    if (record) {
+        pa_stream_set_read_callback(m_stream, &PulseStream::OnRead, this);
+        connected = pa_stream_connect_record(m_stream, nullptr, &attr, flags);
+    } else {
+        pa_stream_set_write_callback(m_stream, &PulseStream::OnWrite, this);
+        connected = pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr);
+    }
+    if (connected < 0) {
         error = std::string("no PulseAudio stream: ") + pa_strerror(pa_context_errno(s.context));
-        return nullptr;
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        return false;
     }
-    const bool answered = WaitOnLoop(s.loop, s.context, kServerAnswerMs, [&] {
-        const pa_stream_state_t state = pa_stream_get_state(self->m_stream);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    });
-    ServerAnswered(answered);
-    if (!answered) {
-        error = "the PulseAudio server did not answer within " + std::to_string(kServerAnswerMs) +
-                " ms";
-        return nullptr;
-    }
-    if (pa_stream_get_state(self->m_stream) != PA_STREAM_READY) {
-        error = std::string("no PulseAudio stream: ") + pa_strerror(pa_context_errno(s.context));
-        return nullptr;
-    }
-    // What the server granted is what the stream works with.
-    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(self->m_stream)) {
-        self->m_queueBytes = granted->tlength;
-        self->m_maxBytes = granted->maxlength;
-    }
-    sys::DebugTrace("sound: playback stream keeps %.1f ms queued (asked %.1f ms)\n",
-                    static_cast<double>(format.nsForBytes(self->m_queueBytes)) / 1e6,
-                    static_cast<double>(queueNs) / 1e6);
-    return self;
+    // A server that does not make it in this time is told as one that does not answer; the
+    // stream still plays once it does.
+    m_answerTimer = pa_context_rttime_new(
+        s.context, pa_rtclock_now() + static_cast<pa_usec_t>(kServerAnswerMs) * PA_USEC_PER_MSEC,
+        &OnAnswerLate, &m_answerTimer);
+    return true;
 }
 
 PulseStream::~PulseStream() {
+    Server& s = Shared();
+    std::erase(s.waiting, this);
+    if (m_answerTimer) pa_threaded_mainloop_get_api(s.loop)->time_free(m_answerTimer);
     if (!m_stream) return;
     if (m_drain) {
         pa_operation_cancel(m_drain);
         pa_operation_unref(m_drain);
     }
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    const pa_stream_state_t state = pa_stream_get_state(m_stream);
+    if (state == PA_STREAM_CREATING) {
+        pa_stream_set_state_callback(m_stream, &OnUnwantedState, nullptr);
+        return;
+    }
     // Dropping the queue before the stream goes lets nothing more of it be heard.
-    if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+    if (state == PA_STREAM_READY && m_feed != nullptr) {
         if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr)) pa_operation_unref(op);
-        Server& s = Shared();
-        if (pa_context_rttime_new(s.context, pa_rtclock_now() + kLingerUs, &OnLingered, m_stream))
+        if (pa_context_rttime_new(pa_stream_get_context(m_stream), pa_rtclock_now() + kLingerUs,
+                                  &OnLingered, m_stream))
             return;
     }
     Disconnect(m_stream);
@@ -171,23 +297,45 @@ PulseStream::~PulseStream() {
 
 uint64_t PulseStream::heardBytes() const {
     pa_usec_t usec = 0;
-    if (pa_stream_get_time(m_stream, &usec) < 0) return 0;  // nothing timed yet
+    if (!ready() || pa_stream_get_time(m_stream, &usec) < 0) return 0;  // nothing timed yet
     return m_format.bytesForNs(static_cast<int64_t>(usec) * 1000);
 }
 
+bool PulseStream::ready() const {
+    return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
 bool PulseStream::failed() const {
-    return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
+    return m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
 }
 
 void PulseStream::OnDrained(pa_stream*, int, void* self) {
     static_cast<PulseStream*>(self)->m_drained = true;
 }
 
-void PulseStream::OnState(pa_stream*, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+void PulseStream::OnState(pa_stream* stream, void* context) {
+    auto* self = static_cast<PulseStream*>(context);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_CREATING) return;
+    if (self->m_answerTimer) {
+        pa_threaded_mainloop_get_api(Shared().loop)->time_free(self->m_answerTimer);
+        self->m_answerTimer = nullptr;
+    }
+    if (state != PA_STREAM_READY) return;
+    ServerAnswered(true);
+    // What the server granted is what the stream works with.
+    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream)) {
+        self->m_queueBytes = granted->tlength;
+        self->m_maxBytes = granted->maxlength;
+    }
+    if (self->m_feed || !self->m_take)
+        sys::DebugTrace("sound: playback stream keeps %.1f ms queued (asked %.1f ms)\n",
+                        static_cast<double>(self->m_format.nsForBytes(self->m_queueBytes)) / 1e6,
+                        static_cast<double>(self->m_queueNs) / 1e6);
 }
 
 bool PulseStream::write(const void* data, size_t bytes) {
+    if (!ready()) return false;
     return pa_stream_write(m_stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
 }
 
@@ -203,6 +351,24 @@ void PulseStream::OnWrite(pa_stream* stream, size_t bytes, void* context) {
         // The sound ended: play out what is queued, however little.
         self->m_ended = true;
         self->m_drain = pa_stream_drain(stream, &PulseStream::OnDrained, self);
+    }
+}
+
+void PulseStream::OnRead(pa_stream* stream, size_t, void* context) {
+    auto* self = static_cast<PulseStream*>(context);
+    const void* data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 &&
+           bytes > 0) {
+        bytes -= bytes % self->m_format.blockAlign();
+        if (data) {
+            self->m_take(self->m_owner, static_cast<const uint8_t*>(data), bytes);
+        } else {
+            // A hole in what the server recorded is heard as silence.
+            self->m_scratch.assign(bytes, self->m_format.silenceByte());
+            self->m_take(self->m_owner, self->m_scratch.data(), bytes);
+        }
+        pa_stream_drop(stream);
     }
 }
 

@@ -5,7 +5,8 @@
 
 namespace vtn::sound::detail {
 
-// How long a caller waits for the server before it gives up and says so.
+// How long a caller waits for the server before it gives up and says so; for a stream, which no
+// one waits for, when a server that has not made it is told as one that does not answer.
 constexpr int kServerAnswerMs = 150;
 // The connection, made once at the start before any window shows, may wait longer: a busy
 // desktop's server that answers late would otherwise lose the program's sound for the whole run.

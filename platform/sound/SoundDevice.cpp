@@ -213,7 +213,7 @@ bool SecondaryBuffer::unlock(void* data1, uint32_t bytes1, void* data2, uint32_t
 
 bool SecondaryBuffer::play(bool loop) {
     detail::LoopLock loopLock(m_usePulse);
-    bool openDevice = false, openPulse = false;
+    bool openDevice = false;
     {
         std::lock_guard lock(m_mutex);
         advanceLocked();
@@ -223,11 +223,10 @@ bool SecondaryBuffer::play(bool loop) {
             m_startNs = CurrentClock().nowNs();
             m_advanced = 0;
         }
-        openPulse = m_usePulse && !m_stream;
+        if (m_usePulse && !m_stream) openStreamLocked();
         openDevice = !m_usePulse && m_device->backend() == Backend::Sdl &&
                      ActiveBackend() == Backend::Sdl && !m_sdl;
     }
-    if (openPulse) openStream();
     if (openDevice) {
         SDL_AudioSpec want = SpecFor(m_format, &SecondaryBuffer::SdlCallback, this, kSdlSamples);
         SDL_AudioSpec have{};
@@ -264,20 +263,16 @@ bool SecondaryBuffer::isPlaying() {
 
 bool SecondaryBuffer::setCurrentPosition(uint32_t offset) {
     detail::LoopLock loop(m_usePulse);
-    bool restart = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (offset >= size()) return false;
-        advanceLocked();
-        // A cursor put back where it is keeps what was written ahead of it (a player rewinds
-        // before every start, after it filled the ring); moved, it has nothing written ahead.
-        const uint32_t play = offset - offset % m_format.blockAlign();
-        if (play != m_play) m_writtenAhead = m_finalAhead = 0;
-        m_play = play;
-        restart = m_stream != nullptr;
-        m_stream.reset();
-    }
-    if (restart) openStream();  // the queued sound was from the old position
+    std::lock_guard lock(m_mutex);
+    if (offset >= size()) return false;
+    advanceLocked();
+    // A cursor put back where it is keeps what was written ahead of it (a player rewinds
+    // before every start, after it filled the ring); moved, it has nothing written ahead.
+    const uint32_t play = offset - offset % m_format.blockAlign();
+    if (play != m_play) m_writtenAhead = m_finalAhead = 0;
+    m_play = play;
+    // The queued sound was from the old position.
+    if (m_stream) openStreamLocked();
     return true;
 }
 
@@ -296,47 +291,43 @@ bool SecondaryBuffer::setVolume(int hundredthsOfDecibel) {
     if (m_volume.exchange(hundredthsOfDecibel) == hundredthsOfDecibel || !m_usePulse) return true;
     // The server's queue holds sound at the old volume: it is played again at the new one.
     detail::LoopLock loop(true);
-    bool restart = false;
-    {
-        std::lock_guard lock(m_mutex);
-        advanceLocked();
-        restart = m_stream != nullptr;
-        m_stream.reset();
-    }
-    if (restart) openStream();
+    std::lock_guard lock(m_mutex);
+    advanceLocked();
+    if (m_stream) openStreamLocked();
     return true;
 }
 
-bool SecondaryBuffer::openStream() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_runStart = m_feed = m_play;
-        m_fed = m_heard = 0;
-        m_feedEnded = false;
-    }
+void SecondaryBuffer::openStreamLocked() {
+    m_stream.reset();
+    m_streamLive = false;
+    // Paced by the clock until the server has made the stream, for good when it refused: a
+    // song whose server answers late is heard late, from where it has come to by then.
+    m_startNs = CurrentClock().nowNs();
+    m_advanced = 0;
     std::string error;
-    auto stream =
+    m_stream =
         detail::PulseStream::Open(m_format, detail::kPlaybackQueueNs, &PulseFeed, this, error);
-    std::lock_guard lock(m_mutex);
-    if (!stream) {
-        // Paced by the clock from here on, as a device that would not open is.
+    if (!m_stream) {
         detail::NoteDeviceProblem("no playback stream: " + error);
         m_usePulse = false;
-        m_startNs = CurrentClock().nowNs();
-        m_advanced = 0;
-        return false;
     }
-    // Stopped while the server answered: the stream goes unheard.
-    if (m_playing) {
-        m_stream = std::move(stream);
-        // Never more than half of what the server holds (when it said) or of the ring, never
-        // less than its queue.
-        const uint64_t held = m_stream->maxBytes() ? m_stream->maxBytes() / 2 : UINT64_MAX;
-        m_aheadBytes = std::max<uint64_t>(
-            std::min({uint64_t{m_format.bytesForNs(kAheadNs)}, held, uint64_t{size() / 2}}),
-            m_stream->queueBytes());
-        topUpLocked();
-    }
+}
+
+bool SecondaryBuffer::streamLiveLocked() {
+    if (m_streamLive) return true;
+    if (!m_stream->ready()) return false;
+    paceByClockLocked();
+    if (!m_playing) return false;
+    m_streamLive = true;
+    m_runStart = m_feed = m_play;
+    m_fed = m_heard = 0;
+    m_feedEnded = false;
+    // Never more than half of what the server holds (when it said) or of the ring, never less
+    // than its queue.
+    const uint64_t held = m_stream->maxBytes() ? m_stream->maxBytes() / 2 : UINT64_MAX;
+    m_aheadBytes = std::max<uint64_t>(
+        std::min({uint64_t{m_format.bytesForNs(kAheadNs)}, held, uint64_t{size() / 2}}),
+        m_stream->queueBytes());
     return true;
 }
 
@@ -360,11 +351,12 @@ size_t SecondaryBuffer::feedLocked(uint8_t* out, size_t bytes) {
 size_t SecondaryBuffer::PulseFeed(void* self, uint8_t* out, size_t bytes) {
     auto* buffer = static_cast<SecondaryBuffer*>(self);
     std::lock_guard lock(buffer->m_mutex);
+    if (!buffer->m_stream || !buffer->streamLiveLocked()) return 0;
     return buffer->feedLocked(out, bytes);
 }
 
 void SecondaryBuffer::topUpLocked() {
-    if (!m_stream || !m_playing || m_feedEnded) return;
+    if (!m_stream || !m_streamLive || !m_playing || m_feedEnded) return;
     // The server's requests come through its loop's thread, which a busy desktop holds back as
     // well: whoever calls the buffer tops the queue up too, from what is final only.
     const uint64_t queued = m_fed - m_heard;
@@ -403,17 +395,28 @@ void SecondaryBuffer::followStreamLocked() {
 
 void SecondaryBuffer::advanceLocked() {
     if (!m_playing) return;
-    if (m_usePulse) {
-        if (m_stream) followStreamLocked();
-        return;
+    if (m_usePulse && m_stream) {
+        // The server went away: the song goes on by the clock, and is heard again on a new
+        // stream once a server is back.
+        if (m_stream->failed()) openStreamLocked();
+        if (m_stream && streamLiveLocked()) {
+            followStreamLocked();
+            return;
+        }
     }
-    if (m_sdl) return;
+    if (m_sdl || (m_usePulse && !m_stream)) return;
+    paceByClockLocked();
+    if (m_usePulse && !m_playing) m_stream.reset();  // played to its end unheard
+}
+
+void SecondaryBuffer::paceByClockLocked() {
     const uint64_t due = m_format.bytesForNs(CurrentClock().nowNs() - m_startNs);
     if (due <= m_advanced) return;
     const uint64_t bytes = due - m_advanced;
     const int64_t atNs = m_startNs + m_format.nsForBytes(m_advanced);
     m_advanced = due;
     consumeLocked(bytes, nullptr, atNs);
+    if (m_usePulse) playedLocked(bytes);
 }
 
 void SecondaryBuffer::consumeLocked(uint64_t bytes, uint8_t* out, int64_t atNs) {
@@ -454,7 +457,14 @@ void SecondaryBuffer::SdlCallback(void* self, Uint8* stream, int length) {
 CaptureDevice* CaptureDevice::Create(std::string* error) {
     Backend backend = ActiveBackend();
     std::string missing;
-    if (backend == Backend::Sdl) {
+    bool pulse = false;
+    if (backend == Backend::Sdl && PulsePlaybackPreferred()) {
+        // The program's own stream follows the server when it goes away and comes back.
+        std::string reason;
+        pulse = detail::PulseServerAnswers(reason);
+        if (!pulse) sys::DebugTrace("sound: %s; capturing through SDL\n", reason.c_str());
+    }
+    if (backend == Backend::Sdl && !pulse) {
         if (!detail::EnsureSdlAudio(missing)) {
             detail::FallBackToNull(missing);
             if (error) *error = missing;
@@ -472,7 +482,7 @@ CaptureDevice* CaptureDevice::Create(std::string* error) {
             backend = Backend::Null;
         }
     }
-    return new CaptureDevice(backend, std::move(missing));
+    return new CaptureDevice(backend, pulse, std::move(missing));
 }
 
 SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat* format) {
@@ -492,7 +502,13 @@ SoundObject* CaptureDevice::createCaptureBuffer(uint32_t bytes, const PcmFormat*
         }
     }
     auto* buffer = new CaptureBuffer(this, bytes, *format, std::move(source), loop);
-    if (m_backend == Backend::Sdl && !buffer->openDevice()) {
+    bool opened = true;
+    if (m_pulse) {
+        opened = buffer->openStream();
+    } else if (m_backend == Backend::Sdl) {
+        opened = buffer->openDevice();
+    }
+    if (!opened) {
         buffer->release();
         return nullptr;
     }
@@ -512,11 +528,38 @@ CaptureBuffer::CaptureBuffer(CaptureDevice* device, uint32_t bytes, const PcmFor
 
 CaptureBuffer::~CaptureBuffer() {
     if (m_sdl) SDL_CloseAudioDevice(m_sdl);
+    if (m_usePulse) {
+        detail::LoopLock loop(true);
+        m_stream.reset();
+    }
     m_device->release();
+}
+
+bool CaptureBuffer::openStream() {
+    detail::LoopLock loop(true);
+    std::lock_guard lock(m_mutex);
+    m_usePulse = true;
+    return openStreamLocked();
+}
+
+bool CaptureBuffer::openStreamLocked() {
+    m_stream.reset();
+    std::string error;
+    m_stream = detail::PulseStream::OpenRecord(m_format, m_format.nsForBytes(m_period),
+                                               &CaptureBuffer::PulseTake, this, error);
+    if (!m_stream) detail::NoteDeviceProblem("no capture stream: " + error);
+    return m_stream != nullptr;
+}
+
+void CaptureBuffer::PulseTake(void* self, const uint8_t* in, size_t bytes) {
+    auto* buffer = static_cast<CaptureBuffer*>(self);
+    std::lock_guard lock(buffer->m_mutex);
+    buffer->produceLocked(bytes, in);
 }
 
 bool CaptureBuffer::lock(uint32_t offset, uint32_t bytes, void** data1, uint32_t* bytes1,
                          void** data2, uint32_t* bytes2, bool entire) {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     return LockRing(m_data, offset, bytes, entire, data1, bytes1, data2, bytes2);
@@ -544,6 +587,7 @@ bool CaptureBuffer::openDevice() {
 bool CaptureBuffer::start(bool loop) {
     SDL_AudioDeviceID device = 0;
     {
+        detail::LoopLock loopLock(m_usePulse);
         std::lock_guard lock(m_mutex);
         advanceLocked();
         m_looping = loop;
@@ -554,7 +598,7 @@ bool CaptureBuffer::start(bool loop) {
             sys::DebugTrace("sound: capture started at %.3f ms\n",
                             static_cast<double>(m_startNs) / 1e6);
             m_advanced = 0;
-            m_pending = m_sdl ? m_period : 0;
+            m_pending = m_sdl || m_usePulse ? m_period : 0;
             device = m_sdl;
         }
     }
@@ -563,6 +607,7 @@ bool CaptureBuffer::start(bool loop) {
 }
 
 bool CaptureBuffer::stop() {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     m_capturing = false;
@@ -571,12 +616,14 @@ bool CaptureBuffer::stop() {
 }
 
 bool CaptureBuffer::isCapturing() {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     return m_capturing;
 }
 
 bool CaptureBuffer::getCurrentPosition(uint32_t* capture, uint32_t* read) {
+    detail::LoopLock loop(m_usePulse);
     std::lock_guard lock(m_mutex);
     advanceLocked();
     if (read) *read = m_read;
@@ -585,7 +632,9 @@ bool CaptureBuffer::getCurrentPosition(uint32_t* capture, uint32_t* read) {
 }
 
 void CaptureBuffer::advanceLocked() {
-    if (!m_capturing || m_sdl) return;
+    // The server went away: a new stream records once one is back.
+    if (m_usePulse && m_stream && m_stream->failed()) openStreamLocked();
+    if (!m_capturing || m_sdl || m_usePulse) return;
     const uint64_t due = m_format.bytesForNs(CurrentClock().nowNs() - m_startNs);
     const uint64_t delivered = due - due % m_period;
     m_pending = static_cast<uint32_t>(due - delivered);

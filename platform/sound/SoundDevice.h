@@ -161,11 +161,15 @@ private:
     void consumeLocked(uint64_t bytes, uint8_t* out, int64_t atNs = 0);
     static void SdlCallback(void* self, Uint8* stream, int length);
     // The PulseAudio stream of a run of playback: the play cursor is what the server played,
-    // the feed cursor what it was handed. Opened and closed with the loop lock held and the
-    // buffer's own lock free.
-    bool openStream();
-    void closeStream();
+    // the feed cursor what it was handed. Opened, in place of the one there was, and closed with
+    // the loop lock and the buffer's own lock held; until the server has made it the play cursor
+    // moves by the clock.
+    void openStreamLocked();
+    // The server made the stream: its run starts where the play cursor is. False while it waits.
+    bool streamLiveLocked();
     void followStreamLocked();
+    // Moves the play cursor as the clock says.
+    void paceByClockLocked();
     // Hands the stream up to `bytes` from the feed cursor, at the buffer's volume.
     size_t feedLocked(uint8_t* out, size_t bytes);
     // Hands the stream, past what the server asked for, what was written for it, up to
@@ -190,6 +194,7 @@ private:
     SDL_AudioDeviceID m_sdl{};
     std::atomic<bool> m_usePulse{};
     std::unique_ptr<detail::PulseStream> m_stream;
+    bool m_streamLive{};      // the server made m_stream and it plays the run
     uint32_t m_runStart{};    // where the stream's run began in the ring
     uint32_t m_feed{};        // the next byte to hand the stream
     uint64_t m_fed{};         // bytes handed the stream in this run
@@ -212,13 +217,16 @@ public:
     // why.
     static CaptureDevice* Create(std::string* error = nullptr);
     Backend backend() const { return m_backend; }
+    // Its buffers record through PulseAudio streams of their own rather than SDL.
+    bool pulse() const { return m_pulse; }
     // Opens the real device for capture (not yet running); null when it cannot be opened.
     SoundObject* createCaptureBuffer(uint32_t bytes, const PcmFormat* format);
 
 private:
-    CaptureDevice(Backend backend, std::string missing)
-        : SoundObject(kKind), m_backend(backend), m_missing(std::move(missing)) {}
+    CaptureDevice(Backend backend, bool pulse, std::string missing)
+        : SoundObject(kKind), m_backend(backend), m_pulse(pulse), m_missing(std::move(missing)) {}
     Backend m_backend;
+    bool m_pulse;
     std::string m_missing;  // why the real device is missing; empty when it is not
 };
 
@@ -237,6 +245,9 @@ public:
     bool isCapturing();
     // The real device behind the ring, opened paused; false when it cannot be opened.
     bool openDevice();
+    // The PulseAudio stream behind the ring; what it records before the start is not kept.
+    // False when the server refused it.
+    bool openStream();
     // The capture cursor runs ahead of the read cursor, which ends the data safe to read.
     bool getCurrentPosition(uint32_t* capture, uint32_t* read);
 
@@ -247,6 +258,9 @@ private:
     void advanceLocked();
     void produceLocked(uint64_t bytes, const uint8_t* in);
     static void SdlCallback(void* self, Uint8* stream, int length);
+    static void PulseTake(void* self, const uint8_t* in, size_t bytes);
+    // A stream in place of the one there was. Loop lock and the buffer's own lock held.
+    bool openStreamLocked();
 
     CaptureDevice* m_device;
     PcmFormat m_format;
@@ -261,6 +275,10 @@ private:
     uint64_t m_advanced{};
     CaptureSource m_source;  // what the file backend hears
     SDL_AudioDeviceID m_sdl{};
+    // With a PulseAudio stream of its own, the stream (guarded by the loop lock) and a new one
+    // in its place when the server went away.
+    bool m_usePulse{};
+    std::unique_ptr<detail::PulseStream> m_stream;
 };
 
 struct Vector3 {

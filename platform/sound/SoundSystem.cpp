@@ -32,6 +32,7 @@ struct State {
     int64_t playbackEndNs{};  // where the playback file's sound ends on the sound clock
     std::function<void()> serverSilentListener;
     bool serverSilent{false};  // the latest opening went unanswered, and that was told
+    std::function<void(bool)> serverPresenceListener;
 };
 
 // A pause in the playback file shorter than this is the rounding of the buffers' cursors; one
@@ -114,6 +115,12 @@ void SetServerSilentListener(std::function<void()> told) {
     s.serverSilentListener = std::move(told);
 }
 
+void SetServerPresenceListener(std::function<void(bool present)> told) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.serverPresenceListener = std::move(told);
+}
+
 bool ServerSilent() {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
@@ -170,6 +177,16 @@ void ServerAnswered(bool answered) {
         tell = s.serverSilentListener;
     }
     if (tell) tell();
+}
+
+void ServerPresence(bool present) {
+    std::function<void(bool)> tell;
+    {
+        State& s = Shared();
+        std::lock_guard lock(s.mutex);
+        tell = s.serverPresenceListener;
+    }
+    if (tell) tell(present);
 }
 
 void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes, int64_t atNs) {

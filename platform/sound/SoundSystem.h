@@ -1,8 +1,8 @@
 #pragma once
 // The sound service's process-wide choices: which backend moves the cursors (VTN_SOUND=sdl, the
 // default, or null or file), and why the real device was not used when it could not open. Left
-// unset, the desktop backend plays through a PulseAudio stream of the program's own where a
-// server answers (capture stays with SDL); VTN_SOUND=sdl plays through SDL too.
+// unset, the desktop backend plays and captures through PulseAudio streams of the program's own
+// where a server answers; VTN_SOUND=sdl plays and captures through SDL.
 #include <functional>
 #include <string>
 
@@ -24,11 +24,16 @@ void SelectBackend(Backend backend, bool pulsePlayback = false);
 bool PulsePlaybackPreferred();
 // Why the sound service carries on with null instead of the real device; empty when it did not.
 std::string BackendNotice();
-// Runs `told` when a playback stream could not be opened because the sound server did not answer
-// in time: once, and again only after the server has answered an opening since. It runs on the
-// thread that asked, maybe the window's, and must not wait. None (empty) tells nobody.
+// Runs `told` when the sound server has not made a stream in the time a server that answers
+// takes (the stream is still made when it does): once, and again only after the server has made
+// one since. It runs on the sound server's own thread and must not wait. None (empty) tells
+// nobody.
 void SetServerSilentListener(std::function<void()> told);
-// True while the latest playback stream's opening went unanswered by the sound server.
+// Runs `told(false)` when the sound server the program plays through went away, and
+// `told(true)` when it is back and the program's sound with it: once each way. It runs on the
+// sound server's own thread and must not wait. None (empty) tells nobody.
+void SetServerPresenceListener(std::function<void(bool present)> told);
+// True while the latest stream the server was asked for went unanswered in that time.
 bool ServerSilent();
 
 }  // namespace vtn::sound

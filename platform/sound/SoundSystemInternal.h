@@ -18,6 +18,8 @@ void NoteDeviceProblem(const std::string& reason);
 // Whether the sound server answered the opening of a stream; the first silence after an answer
 // is told to the listener.
 void ServerAnswered(bool answered);
+// The sound server went away (`present` false) or is back after that: told to the listener.
+void ServerPresence(bool present);
 // The file backend's output: what the playback device plays goes to VTN_PLAYBACK_FILE, played
 // from `atNs` on the sound clock; a time when nothing played is written as silence.
 void AppendPlayback(const PcmFormat& format, const uint8_t* data, size_t bytes, int64_t atNs);

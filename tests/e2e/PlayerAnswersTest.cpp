@@ -1,8 +1,9 @@
 // The window keeps answering while the player waits on something slow: a small X client pings
 // the main window every 50 ms (the window manager's ping, which the window's own thread
 // answers) while the user plays a large damaged Ogg, and while the sound server is stopped (as a
-// hung or busy server is) and the user goes to the next song and moves the volume slider; the
-// player's box says why the songs are not heard, once.
+// hung or busy server is) and the user goes to the next song, moves the volume slider or ends
+// the program; the player's box says why the songs are not heard, once. The program follows a
+// server that stops for a moment or is started again: what it plays and records comes back.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -32,6 +35,11 @@ namespace {
 
 constexpr int kPingEveryMs = 50;
 constexpr double kLongestAnswerMs = 250;
+// The longest answer after a step that asks the server for something but must not wait for it.
+constexpr double kNoServerWaitMs = 100;
+// The songs' tones reach the sink at some 0.04 RMS of full scale at the player's volume; a sink
+// that plays nothing records zeros.
+constexpr double kHeardLevel = 0.01;
 
 // Pings a window every 50 ms from a connection of its own; the longest a ping waited for its
 // answer, or has waited unanswered so far.
@@ -42,6 +50,8 @@ public:
         if (m_display == nullptr) return;
         m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
+        // A ping that crosses the window's going is no fault of the test's.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         // The answer goes to the root window, to those who watch it (the toolkit's answer is sent
         // to the root's structure watchers, a window manager's to its children's).
         XSelectInput(m_display, DefaultRootWindow(m_display),
@@ -59,11 +69,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_answered;
     }
+    // Pings left unanswered count until the window went away.
     double WorstMs() {
         std::lock_guard lock(m_mutex);
         double worst = m_worst;
-        if (!m_sent.empty()) worst = std::max(worst, NowMs() - m_sent.begin()->second);
+        const double until = m_goneMs > 0 ? m_goneMs : NowMs();
+        if (!m_sent.empty()) worst = std::max(worst, until - m_sent.begin()->second);
         return worst;
+    }
+    bool Gone() { return GoneMs() > 0; }
+    double GoneMs() {
+        std::lock_guard lock(m_mutex);
+        return m_goneMs;
     }
     void Reset() {
         std::lock_guard lock(m_mutex);
@@ -75,7 +92,7 @@ private:
         double next = NowMs();
         long sequence = 1;
         while (!m_stop) {
-            if (NowMs() >= next) {
+            if (NowMs() >= next && !Gone()) {
                 XEvent e{};
                 e.xclient.type = ClientMessage;
                 e.xclient.window = m_window;
@@ -97,6 +114,12 @@ private:
             while (XPending(m_display) > 0) {
                 XEvent e;
                 XNextEvent(m_display, &e);
+                if ((e.type == UnmapNotify && e.xunmap.window == m_window) ||
+                    (e.type == DestroyNotify && e.xdestroywindow.window == m_window)) {
+                    std::lock_guard lock(m_mutex);
+                    if (m_goneMs == 0) m_goneMs = NowMs();
+                    continue;
+                }
                 if (e.type != ClientMessage || e.xclient.message_type != m_protocols ||
                     static_cast<Atom>(e.xclient.data.l[0]) != m_ping)
                     continue;
@@ -119,7 +142,17 @@ private:
     std::map<long, double> m_sent;
     double m_worst{};
     int m_answered{};
+    double m_goneMs{};  // when the window went away
 };
+
+// A MIDI song of one piano note held for 20 s (format 0, 480 ticks a beat at 120 beats a minute).
+void WriteLongNote(const std::string& path) {
+    const std::string track("\x00\xC0\x00\x00\x90\x3C\x64\x81\x96\x00\x80\x3C\x00\x00\xFF\x2F\x00",
+                            17);
+    std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21);
+    file += static_cast<char>(track.size());
+    std::ofstream(path, std::ios::binary) << file << track;
+}
 
 class PlayerAnswers : public RoadFixture {
 protected:
@@ -140,16 +173,77 @@ protected:
         const std::string dir = copy.Dir() + "/pulse";
         ::mkdir(dir.c_str(), 0700);
         const std::string socket = dir + "/native";
+        ::unlink(socket.c_str());  // left by a server that was killed
+        // The sink and the microphone are there before any client can connect.
         ASSERT_TRUE(m_pulse.Start(
             {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false", "-L",
-             "module-native-protocol-unix socket=" + socket, "-L",
-             "module-null-sink sink_name=vtn_answers"},
+             "module-null-sink sink_name=vtn_answers", "-L",
+             "module-null-source source_name=vtn_answers_mic", "-L",
+             "module-native-protocol-unix socket=" + socket},
             {"XDG_RUNTIME_DIR=" + dir, "PULSE_RUNTIME_PATH=" + dir + "/run", "HOME=" + dir},
             copy.Dir() + "/pulse.log"));
         struct stat st {};
         for (int i = 0; i < 200 && ::stat(socket.c_str(), &st) != 0; ++i) SleepMs(50);
         ASSERT_EQ(::stat(socket.c_str(), &st), 0) << ReadFile(copy.Dir() + "/pulse.log");
         m_server = "unix:" + socket;
+    }
+
+    // The server killed, as a crash or a desktop's restart of it does, and started again.
+    void RestartSoundServer() {
+        ASSERT_EQ(::kill(m_pulse.Pid(), SIGKILL), 0);
+        m_pulse.WaitExit(5000);
+        StartSoundServer();
+    }
+
+    // How many streams of a kind ("sink-inputs", "source-outputs") the server has; -1 when
+    // pactl failed.
+    int Streams(const std::string& kind) {
+        std::string out;
+        if (RunTool({"pactl", "--server=" + m_server, "list", "short", kind}, {}, 5000, &out) != 0)
+            return -1;
+        int lines = 0;
+        for (char c : out) lines += c == '\n';
+        return lines;
+    }
+    // Waits up to `ms` for `count` streams of the kind; the last count seen.
+    int WaitForStreams(const std::string& kind, int count, int ms) {
+        int now = Streams(kind);
+        for (double end = NowMs() + ms; now != count && NowMs() < end; SleepMs(100))
+            now = Streams(kind);
+        return now;
+    }
+    // Waits up to `ms` for the sink to play a song, recording what it plays from now on; whether
+    // it did.
+    bool SongHeard(int ms) {
+        const std::string raw = copy.Dir() + "/monitor.raw";
+        Process recorder;
+        if (!recorder.Start({"sh", "-c",
+                             "exec parec --server=" + m_server +
+                                 " --latency-msec=20 -d vtn_answers.monitor --raw"
+                                 " --format=s16le --rate=44100 --channels=1 > " +
+                                 raw},
+                            {}, copy.Dir() + "/parec.log"))
+            return false;
+        for (double end = NowMs() + ms; NowMs() < end; SleepMs(250)) {
+            // The loudness (RMS of full scale) of the latest tenth of a second recorded.
+            const std::string data = ReadFile(raw);
+            const size_t n = data.size() / 2, from = n > 4410 ? n - 4410 : 0;
+            double sum = 0;
+            for (size_t i = from; i < n; ++i) {
+                int16_t v;
+                std::memcpy(&v, data.data() + 2 * i, 2);
+                sum += double(v) * v;
+            }
+            if (n > from && std::sqrt(sum / double(n - from)) / 32768 > kHeardLevel) return true;
+        }
+        return false;
+    }
+    int Boxes(const std::string& text) {
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        const std::string box = "[Player] " + text;
+        int boxes = 0;
+        for (auto at = log.find(box); at != std::string::npos; at = log.find(box, at + 1)) ++boxes;
+        return boxes;
     }
 
     // `songs` as the list the program finds at start (with their lengths, or named by their
@@ -175,6 +269,18 @@ protected:
         ASSERT_GE(m_pinger->Answered(), 5) << "the window does not answer pings" << Log();
     }
 
+    // Songs of 30 s, each a tone of its own, as the list; the rest as OpenPlayerWith.
+    void OpenPlayerWithTones(size_t count) {
+        const char* const hz[] = {"440", "523", "659"};
+        std::vector<std::string> songs(count);
+        for (size_t i = 0; i < count; ++i) {
+            MakeWav("tone" + std::to_string(i) + ".wav", 2,
+                    {"synth", "30", "sine", hz[i % 3], "gain", "-10.5"}, &songs[i]);
+            if (HasFatalFailure()) return;
+        }
+        OpenPlayerWith(songs);
+    }
+
     // Where a player button is on the screen; looked up before anything is stopped (a stopped
     // child interrupts the test's reads with its signal).
     Rect PlayerButton(const char* key) {
@@ -193,6 +299,15 @@ protected:
         const double clicked = NowMs();
         ClickCentre(OnScreen("Voice_Exit_Btn"));
         return program.WaitExit(30000) == 0 ? NowMs() - clicked : -1;
+    }
+
+    // The first song played for a while, then the sound server stopped (as a hung or busy one
+    // is).
+    void PlayThenStopTheServer() {
+        Press(PlayerButton("PLAY_Btn"), "PLAY");
+        if (HasFatalFailure()) return;
+        SleepMs(1500);
+        ASSERT_EQ(::kill(m_pulse.Pid(), SIGSTOP), 0);
     }
 
     // The longest answer while `ms` pass after an action.
@@ -296,11 +411,7 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
 TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswering) {
     StartSoundServer();
     if (HasFatalFailure() || IsSkipped()) return;
-    std::string a, c;
-    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &a);
-    MakeWav("c.wav", 2, {"synth", "30", "sine", "523", "gain", "-10.5"}, &c);
-    if (HasFatalFailure()) return;
-    OpenPlayerWith({a, c});
+    OpenPlayerWithTones(2);
     if (HasFatalFailure()) return;
     const Rect next = PlayerButton("FF_Btn");
     // The volume slider lies in its group's rectangle.
@@ -308,10 +419,8 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     ASSERT_TRUE(copy.LayoutRect("Player", "Vol_Rgn", &group));
     ASSERT_TRUE(copy.LayoutRect("Player", "Vol_Slider", &slider));
     const Rect volume = Offset(slider, m_panel.left + group.left, m_panel.top + group.top);
-    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    PlayThenStopTheServer();
     if (HasFatalFailure()) return;
-    SleepMs(1500);
-    ASSERT_EQ(::kill(m_pulse.Pid(), SIGSTOP), 0);
     Press(next, "Next");
     if (HasFatalFailure()) return;
     const double afterNext = WorstAnswerWithin(3000);
@@ -335,6 +444,107 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     int boxes = 0;
     for (auto at = log.find(box); at != std::string::npos; at = log.find(box, at + 1)) ++boxes;
     EXPECT_EQ(boxes, 1) << Log();
+}
+
+// The sound server killed and started again, as a desktop restarts it, first under the running
+// capture and then under a playing song: the capture records on the new server without the user
+// doing anything, the next song is heard there, and each loss and each return is told once.
+TEST_F(PlayerAnswers, AfterTheSoundServerRestartsTheCaptureAndTheNextSongComeBack) {
+    if (!Available("pactl") || !Available("parec")) GTEST_SKIP() << "needs pactl and parec";
+    StartSoundServer();
+    if (HasFatalFailure() || IsSkipped()) return;
+    OpenPlayerWithTones(2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_StartStop_Btn", &buttons["Voice_StartStop_Btn"]));
+    const Rect play = PlayerButton("PLAY_Btn"), next = PlayerButton("FF_Btn");
+
+    Press(OnScreen("Voice_StartStop_Btn"), "Start");
+    ASSERT_EQ(WaitForStreams("source-outputs", 1, 5000), 1) << "the capture did not start" << Log();
+    RestartSoundServer();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(WaitForStreams("source-outputs", 1, 10000), 1)
+        << "the capture does not record on the new server" << Log();
+
+    Press(play, "PLAY");
+    ASSERT_TRUE(SongHeard(5000)) << "the first song was not heard" << Log();
+    RestartSoundServer();
+    if (HasFatalFailure()) return;
+    Press(next, "Next");
+    EXPECT_TRUE(SongHeard(10000)) << "the next song is not heard on the new server" << Log();
+
+    EXPECT_TRUE(program.Running()) << Log();
+    EXPECT_EQ(Boxes("The sound server went away."), 2) << Log();
+    EXPECT_EQ(Boxes("The sound server is back."), 2) << Log();
+}
+
+// The server stops for a second (as a busy or hung one does) while the user plays a song and goes
+// on twice: the last song is heard once the server answers, and the streams of the songs let go
+// meanwhile are removed, not left on the server.
+TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
+    if (!Available("pactl") || !Available("parec")) GTEST_SKIP() << "needs pactl and parec";
+    StartSoundServer();
+    if (HasFatalFailure() || IsSkipped()) return;
+    OpenPlayerWithTones(3);
+    if (HasFatalFailure()) return;
+    const Rect play = PlayerButton("PLAY_Btn"), next = PlayerButton("FF_Btn");
+    ASSERT_EQ(::kill(m_pulse.Pid(), SIGSTOP), 0);
+    // Apart, so that the clicks are not one double click.
+    Press(play, "PLAY");
+    SleepMs(400);
+    Press(next, "Next");
+    SleepMs(400);
+    Press(next, "Next");
+    SleepMs(400);
+    ::kill(m_pulse.Pid(), SIGCONT);
+    EXPECT_TRUE(SongHeard(5000)) << "the song is not heard after the server answered" << Log();
+    // A stream let go stays on its sink for 3 s, silent, before it goes.
+    SleepMs(4000);
+    EXPECT_EQ(Streams("sink-inputs"), 1) << Log();
+    EXPECT_TRUE(program.Running()) << Log();
+}
+
+// With the sound server stopped while the capture runs and a song plays, Next waits on nothing
+// (the server's answer to the next song's stream included), and Exit ends the program, the window
+// answering until it goes.
+TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
+    StartSoundServer();
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    // The next song is a MIDI song: the synthesizer asks the server for a stream of its own.
+    const std::string midi = copy.Dir() + "/note.mid";
+    WriteLongNote(midi);
+    OpenPlayerWith({tone, midi});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_StartStop_Btn", &buttons["Voice_StartStop_Btn"]));
+    const Rect exit = OnScreen("Voice_Exit_Btn"), next = PlayerButton("FF_Btn");
+    Press(OnScreen("Voice_StartStop_Btn"), "Start");
+    SleepMs(1000);
+    PlayThenStopTheServer();
+    if (HasFatalFailure()) return;
+    Press(next, "Next");
+    if (HasFatalFailure()) return;
+    const double afterNext = WorstAnswerWithin(2000);
+    m_pinger->Reset();
+    const double clicked = NowMs();
+    ClickCentre(exit, "Exit");
+    // Ended within 5 s: before, the program did not end for as long as the server was stopped
+    // (20 s, as long as the test waited); now 0.3-0.6 s as with a server that answers, 2 s at
+    // worst on a busy machine.
+    const int status = program.WaitExit(5000);
+    const double endedMs = NowMs() - clicked, afterExit = m_pinger->WorstMs();
+    ::kill(m_pulse.Pid(), SIGCONT);
+    std::printf(
+        "the longest answer after Next: %.0f ms, after Exit: %.0f ms; ended after %.0f ms\n",
+        afterNext, afterExit, endedMs);
+    // Before, Next to the MIDI song waited on the window's thread for the server's answer until
+    // it gave up: 115-154 ms; now 3-10 ms.
+    EXPECT_LT(afterNext, kNoServerWaitMs) << Log();
+    EXPECT_LT(afterExit, kLongestAnswerMs);
+    EXPECT_TRUE(m_pinger->Gone());
+    EXPECT_EQ(status, 0) << "the program did not end with the server stopped" << Log();
 }
 
 }  // namespace

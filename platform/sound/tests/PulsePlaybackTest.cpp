@@ -152,6 +152,26 @@ TEST_F(PulsePlayback, ASoundThatDoesNotLoopEndsWhenItHasBeenHeard) {
     EXPECT_EQ(play, 0u);
 }
 
+// Where playback has streams of its own, capture does too: the default source recorded in
+// periods of 10 ms, the read cursor moving.
+TEST_F(PulsePlayback, TheCaptureRecordsThroughAStreamOfItsOwnInShortPeriods) {
+    CaptureDevice* device = CaptureDevice::Create();
+    ASSERT_TRUE(device->pulse()) << BackendNotice();
+    auto* buffer = static_cast<CaptureBuffer*>(device->createCaptureBuffer(5 * 176400, &kFormat));
+    ASSERT_NE(buffer, nullptr) << BackendNotice();
+    ASSERT_TRUE(buffer->start(true));
+    uint32_t capture = 0, read = 0;
+    ASSERT_TRUE(buffer->getCurrentPosition(&capture, &read));
+    EXPECT_EQ(capture - read, 441u * kFormat.blockAlign());
+    for (int i = 0; i < 200 && read == 0; ++i) {
+        SleepMs(10);
+        buffer->getCurrentPosition(&capture, &read);
+    }
+    EXPECT_NE(read, 0u) << "nothing was captured in two seconds";
+    buffer->release();
+    device->release();
+}
+
 // Writes a steady tone into a looping ring as the output engine does: in pieces of 0.1 s,
 // `seconds` ahead of the play cursor, on a thread of its own. The rest of the ring stays silent.
 class ToneWriter {
@@ -274,6 +294,53 @@ TEST_F(PulsePlaybackHeard, WhatWasHandedAheadIsDroppedAtOnceOnAStop) {
     const testing::MonitorRecording::Heard heard = m_recording.Stop();
     EXPECT_GT(heard.seconds, stoppedAt - 0.1);
     EXPECT_LT(heard.seconds, stoppedAt + 0.25) << "what was handed ahead was heard";
+}
+
+// The server may be handed more than the writer has finished (its own requests take what the
+// ring holds); whoever calls the buffer then hands it nothing more until the writer has caught
+// up: the sound left in the ring from its previous pass is never queued ahead of the writer.
+TEST_F(PulsePlaybackHeard, SoundLeftFromThePreviousPassIsNotHandedAheadOfTheWriter) {
+    Begin();
+    const uint32_t second = kFormat.bytesPerSecond();
+    const auto fill = [&](uint32_t at, uint32_t bytes, bool entire, int16_t level) {
+        void *data1 = nullptr, *data2 = nullptr;
+        uint32_t bytes1 = 0, bytes2 = 0;
+        ASSERT_TRUE(m_buffer->lock(at, bytes, &data1, &bytes1, &data2, &bytes2, entire));
+        const auto tone = [level](void* data, uint32_t bytes) {
+            for (uint32_t i = 0; i < bytes / 2; ++i)
+                static_cast<int16_t*>(data)[i] =
+                    static_cast<int16_t>(i / 2 % 100 < 50 ? level : -level);
+        };
+        tone(data1, bytes1);
+        if (data2) tone(data2, bytes2);
+        m_buffer->unlock(data1, bytes1, data2, bytes2);
+    };
+    // The previous pass: a loud tone all round the ring; the cursor then moved on, so none of it
+    // lies ahead any more.
+    fill(0, 0, true, 3000);
+    ASSERT_TRUE(m_buffer->setCurrentPosition(second));
+    // The writer's first region: 0.6 s of silence in one piece, which it may still rewrite.
+    const uint32_t ahead = second * 6 / 10, piece = second / 10;
+    fill(second, ahead, false, 0);
+    ASSERT_TRUE(m_buffer->play(true));
+    // Held back at first, as a busy desktop holds it, while the cursor is asked for (the server
+    // meanwhile takes more than the writer has finished, but no more than it wrote); then the
+    // writer goes on with silence, a tenth of a second at a time, 0.6 s ahead.
+    const auto started = Clock::now();
+    uint64_t written = ahead, played = 0;
+    uint32_t last = second;
+    for (const auto end = started + std::chrono::seconds(2); Clock::now() < end;) {
+        uint32_t play = 0;
+        ASSERT_TRUE(m_buffer->getCurrentPosition(&play, nullptr));
+        played += (play + m_buffer->size() - last) % m_buffer->size();
+        last = play;
+        const bool heldBack = Clock::now() < started + std::chrono::milliseconds(250);
+        for (; !heldBack && written - played < ahead; written += piece)
+            fill(static_cast<uint32_t>((second + written) % m_buffer->size()), piece, false, 0);
+        SleepMs(20);
+    }
+    ASSERT_TRUE(m_buffer->stop());
+    EXPECT_EQ(m_recording.Stop().seconds, 0) << "the previous pass was heard";
 }
 
 }  // namespace

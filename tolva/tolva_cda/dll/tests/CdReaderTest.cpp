@@ -236,12 +236,15 @@ TEST(CdReaderShortRip, OnlyAFewMissingSectorsArePaddedWithSilence) {
         ::setenv("SHORT_RIPPER_SECTORS", std::to_string(ripped).c_str(), 1);
         ASSERT_TRUE(openTrack(object, 1));
         std::vector<uint8_t> all, buffer(50000);
-        while (!isEof(object)) {
+        // The player reads until the reader says the track ended; a few reads more than the
+        // track needs stand for one that never does.
+        constexpr int kMostReads = 20;
+        for (int reads = 0; !isEof(object) && reads < kMostReads; ++reads) {
             uint got = 0;
             ASSERT_TRUE(read(object, buffer.data(), static_cast<uint>(buffer.size()), &got));
             all.insert(all.end(), buffer.begin(), buffer.begin() + got);
-            if (got == 0) break;
         }
+        EXPECT_TRUE(isEof(object)) << "the track never ends";
         ASSERT_EQ(all.size(), yields);
         EXPECT_EQ(all[ripped * kSector - 1], 0x55);
         if (yields > ripped * kSector) {
