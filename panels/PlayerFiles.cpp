@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "audio/ModuleDiscovery.h"
@@ -81,15 +82,26 @@ void SetDialogFolder(const std::string& folder) {
 }
 
 // The measuring readers and the MIDI file player serve one song at a time, on whichever thread
-// measures.
-std::timed_mutex g_measureLock;
+// measures. A plain mutex, taken at the close by trying until a deadline: the thread sanitizer
+// does not see a timed mutex's timed lock and would take its unlock for a fault.
+std::mutex g_measureLock;
 // How long the close waits for a song in hand to be measured: longer than any sound file takes,
 // far shorter than a damaged one can.
 constexpr std::chrono::milliseconds kMeasureWaitAtClose{500};
+constexpr std::chrono::milliseconds kMeasureLockPoll{2};
+
+bool LockMeasuringWithin(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!g_measureLock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kMeasureLockPoll);
+    }
+    return true;
+}
 
 // The duration text of a song file, nullopt when nothing takes it as a song.
 std::optional<std::string> MeasureSong(const std::string& path) {
-    std::lock_guard<std::timed_mutex> lock(g_measureLock);
+    std::lock_guard lock(g_measureLock);
     if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
         if (*midi <= 0) return std::nullopt;
         return panels::MidiDurationText(*midi);
@@ -426,7 +438,7 @@ void UIPlayerFrame::TakeRestOfList() {
 void UIPlayerFrame::LetMeasuringGo() {
     if (!m_measurer) return;
     m_measurer->StopSoon();
-    if (g_measureLock.try_lock_for(kMeasureWaitAtClose)) {
+    if (LockMeasuringWithin(kMeasureWaitAtClose)) {
         g_measureLock.unlock();
         m_measurer.reset();
         return;
