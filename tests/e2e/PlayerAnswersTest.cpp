@@ -35,7 +35,7 @@ constexpr int kPingEveryMs = 50;
 // on a stopped sound server answers late by that wait.
 constexpr double kLongestAnswerMs = 250;
 // The search for the damaged Ogg's end holding the window: no answer in the whole 3 s looked at
-// (3116 ms); the window's worst on two busy cores beside a second run: 893 ms.
+// (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
 constexpr double kLongestAnswerPlayingMs = 1500;
 
 // Pings a window every 50 ms from a connection of its own; the longest a ping waited for its

@@ -863,7 +863,7 @@ TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
         std::printf("%s %s: the list closed %.0f ms after the click\n", c.button,
                     c.answer.empty() ? "cancelled" : "taken", ms);
         // A lost click: the list stays open (over 10 s, until the test gave up); taken, on one
-        // core shared with two CPU workers: 52-434 ms.
+        // core shared with two CPU workers: 52-265 ms.
         ASSERT_LT(ms, 5000) << "the click made as the dialog went was lost" << Log();
     }
     program.Stop();
@@ -1088,7 +1088,7 @@ TEST_F(PlayerOnADesktop, ThreeSongsThatDoNotPlayAreToldOnceAndTheNextPlays) {
     Click("PLAY_Btn", panel);
     // Anywhere in the playback file, not in its newest half second only, which a busy machine
     // can fill with the silence of a late stream. A song that never plays: never there; heard
-    // here 0.1-0.3 s after the click.
+    // 0.2 s after the click beside a second test program.
     bool played = false;
     while (!played && NowMs() - clicked < 30000) {
         played = WavHoldsTone(Playback(), 440);
