@@ -19,6 +19,15 @@ case "${1:-}" in
 esac
 ./deps/install.sh
 jobs=$(nproc)
+# A compiler cache outside the clone, when installed: a second clone on the same machine takes the
+# libraries' and modules' objects from it (the test programs name their clone's folders, so they
+# are compiled again). Paths are taken relative to the clone and the build folder is not hashed,
+# so that a clone at another path finds them.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
 failed=0
 
@@ -76,7 +85,7 @@ build() {  # build dir
 
 if [[ $mode == tsan ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVTN_TSAN=ON >/dev/null
+    -DVTN_TSAN=ON "${launcher[@]}" >/dev/null
   build build-tsan
   # Reports inside Mesa, Qt's thread pool and FluidSynth's OpenMP are named in tsan.supp with
   # the reason; any other report fails the run.
@@ -96,14 +105,14 @@ if [[ $mode == tsan ]]; then
 fi
 
 if [[ $mode != asan ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
   build build
   run_groups build unit gui integration
 fi
 
 if [[ $mode != quick ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVTN_SANITIZE=ON -DVTN_FUZZ=ON -DVTN_BENCH=OFF >/dev/null
+    -DVTN_SANITIZE=ON -DVTN_FUZZ=ON -DVTN_BENCH=OFF "${launcher[@]}" >/dev/null
   build build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0

@@ -1,12 +1,16 @@
 #include "foundation/dialogs/YFileDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -55,6 +59,28 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Input that reaches the program with the key ending the dialog is handled before the dialog's
+// loop returns, and until then the owner has the choice in hand: the windows under a click must
+// take it by then. So as the dialog closes, the list of names completing a typed one closes too
+// (hidden with the dialog it would stay open for the window system, holding the pointer, until
+// the dialog is destroyed), and the disabled parent takes input again (a disabled window drops
+// the click).
+class ClosingFileDialog final : public QFileDialog {
+public:
+    ClosingFileDialog(QWidget* owner, const QString& title, std::function<void()> closing)
+        : QFileDialog(owner, title), m_closing(std::move(closing)) {}
+    void done(int result) override {
+        for (QLineEdit* edit : findChildren<QLineEdit*>())
+            if (QCompleter* completer = edit->completer(); completer && completer->popup())
+                completer->popup()->hide();
+        if (m_closing) m_closing();
+        QFileDialog::done(result);
+    }
+
+private:
+    std::function<void()> m_closing;
+};
+
 }  // namespace
 
 YFileDialog::YFileDialog(bool open, const char* defaultExtension, const char* fileName,
@@ -90,7 +116,7 @@ int YFileDialog::DoModal() {
     // A dialog opened while the program ends from inside another's loop is cancelled at once.
     const auto chosen = g_fileChooser                  ? g_fileChooser(*this)
                         : vtn::ui::EndingNestedLoops() ? std::nullopt
-                                                       : RunDialog();
+                                                       : RunDialog(disabledParent);
     const bool ok = chosen && !chosen->empty() && StoreChoice(*chosen);
     if (ok && (m_ofn.flags & OFN_ENABLETEMPLATE)) OnFileConfirmed();
 
@@ -99,9 +125,13 @@ int YFileDialog::DoModal() {
     return ok ? vtn::ui::IDOK : vtn::ui::IDCANCEL;
 }
 
-std::optional<std::vector<std::string>> YFileDialog::RunDialog() {
+std::optional<std::vector<std::string>> YFileDialog::RunDialog(bool enableParentAtClose) {
     vtn::ui::Window* owner = vtn::ui::Window::FromHandle(m_parent);
-    QFileDialog dialog(owner ? owner->Widget() : nullptr, QString::fromStdString(m_ofn.title));
+    ClosingFileDialog dialog(owner ? owner->Widget() : nullptr, QString::fromStdString(m_ofn.title),
+                             [this, enableParentAtClose] {
+                                 if (enableParentAtClose && vtn::ui::IsWindow(m_parent))
+                                     vtn::ui::EnableWindow(m_parent, true);
+                             });
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const bool multi = m_open && (m_ofn.flags & OFN_ALLOWMULTISELECT);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -92,7 +92,8 @@ protected:
     virtual void OnFileConfirmed() {}
 
 private:
-    std::optional<std::vector<std::string>> RunDialog();
+    // With `enableParentAtClose`, the parent takes input again as the dialog closes.
+    std::optional<std::vector<std::string>> RunDialog(bool enableParentAtClose);
     bool StoreChoice(const std::vector<std::string>& paths);
     std::vector<std::string> Parts() const;
 

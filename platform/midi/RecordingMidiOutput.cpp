@@ -12,11 +12,14 @@ namespace {
 std::mutex g_mutex;
 std::vector<RecordedMidi> g_log;
 
-// The clock of the output that renders ahead, one at a time.
+// The clock of the output that renders ahead, one at a time. As in the synthesizer, the tick
+// runs under its own lock, apart from the one that keeps the times: the tick takes the sender's
+// lock, under which the sender asks for the times.
 struct TestClock {
-    std::recursive_mutex mutex;  // a tick may drop what is unheard
-    bool keep{false};
+    std::mutex tickMutex;
     std::function<void()> tick;
+    std::mutex mutex;
+    bool keep{false};
     int64_t rendered{0};
     int64_t heard{0};
     int drops{0};
@@ -52,17 +55,25 @@ void RecordingMidiOutput::ClearLog() {
 }
 
 void RecordingMidiOutput::KeepClockForTesting(bool keep) {
+    {
+        std::lock_guard lock(g_clock.tickMutex);
+        g_clock.tick = nullptr;
+    }
     std::lock_guard lock(g_clock.mutex);
     g_clock.keep = keep;
-    g_clock.tick = nullptr;
     g_clock.rendered = g_clock.heard = 0;
     g_clock.drops = 0;
 }
 
 void RecordingMidiOutput::RenderForTesting(int ms) {
-    std::lock_guard lock(g_clock.mutex);
-    for (int i = 0; i < ms; ++i, ++g_clock.rendered)
-        if (g_clock.tick) g_clock.tick();
+    for (int i = 0; i < ms; ++i) {
+        {
+            std::lock_guard lock(g_clock.tickMutex);
+            if (g_clock.tick) g_clock.tick();
+        }
+        std::lock_guard lock(g_clock.mutex);
+        ++g_clock.rendered;
+    }
 }
 
 void RecordingMidiOutput::HearForTesting(int64_t ms) {
@@ -76,14 +87,17 @@ int RecordingMidiOutput::DropsForTesting() {
 }
 
 bool RecordingMidiOutput::StartTicks(std::function<void()> tick) {
-    std::lock_guard lock(g_clock.mutex);
-    if (!g_clock.keep) return false;
+    {
+        std::lock_guard lock(g_clock.mutex);
+        if (!g_clock.keep) return false;
+    }
+    std::lock_guard lock(g_clock.tickMutex);
     g_clock.tick = std::move(tick);
     return true;
 }
 
 void RecordingMidiOutput::StopTicks() {
-    std::lock_guard lock(g_clock.mutex);
+    std::lock_guard lock(g_clock.tickMutex);
     g_clock.tick = nullptr;
 }
 

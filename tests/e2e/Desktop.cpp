@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -182,6 +183,26 @@ void Process::Stop() {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WavHoldsTone(const std::string& path, int hz) {
+    const std::string bytes = ReadFile(path);
+    constexpr long kFrames = 4410;
+    const long frames = (static_cast<long>(bytes.size()) - 44) / 4;
+    for (long start = 0; start + kFrames <= frames; start += kFrames) {
+        int crossings = 0, peak = 0;
+        int16_t previous = 0;
+        for (long f = start; f < start + kFrames; ++f) {
+            const size_t i = 44 + static_cast<size_t>(f) * 4;
+            const auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                static_cast<uint8_t>(bytes[i + 1]) << 8);
+            crossings += previous < 0 && v >= 0;
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+            previous = v;
+        }
+        if (peak > 32768 / 20 && std::abs(crossings * 10 - hz) <= hz / 20) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> BmpFilesIn(const std::string& folder) {

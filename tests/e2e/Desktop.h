@@ -92,6 +92,9 @@ public:
     Picture GrabWindow(unsigned long id);
     // Runs a window manager (openbox) on the server, as a desktop has; false when none starts.
     bool StartWindowManager(const std::string& home);
+    // Stops the server where it is: its clients wait for their answers until it is destroyed,
+    // which then kills it without a word to them.
+    bool Hold();
 
     // Input through xdotool (XTEST: the server sees real pointer and key events).
     bool Click(int x, int y);
@@ -116,6 +119,7 @@ private:
     Process m_windowManager;
     std::string m_name;
     Display* m_display{};
+    bool m_held{false};
 };
 
 // A private weston with its own runtime folder in `runtimeDir`, drawing into a window over the
@@ -149,6 +153,9 @@ private:
 // A BMP file of 24 or 32 bits per pixel without compression; false with a reason otherwise.
 bool DecodeBmp(const std::string& bytes, Picture* out, int* bitsPerPixel, std::string* error);
 std::string ReadFile(const std::string& path);
+// Whether a 44.1 kHz 16-bit stereo WAV, perhaps still being written, holds a tenth of a second
+// of a sine tone of `hz` (zero crossings of its left channel, the tone well above silence).
+bool WavHoldsTone(const std::string& path, int hz);
 // The shared objects a running process has mapped (/proc/PID/maps), each path once.
 std::vector<std::string> MappedLibraries(pid_t pid);
 // The names of the ".bmp" files in a folder; none when it cannot be read.

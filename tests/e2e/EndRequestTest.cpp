@@ -155,11 +155,15 @@ TEST_F(EndSignal, EachEndSignalClosesAsTheExitButtonDoes) {
             recordings = Recordings();
         ASSERT_GE(recordings, 1) << c.name << ": the program does not record" << Log();
         SleepMs(500);
+        const double signalled = NowMs();
         for (size_t i = 0; i < c.signals.size(); ++i) {
             if (i > 0) SleepMs(30);
             ASSERT_EQ(kill(program.Pid(), c.signals[i]), 0) << c.name;
         }
-        EXPECT_EQ(program.WaitExit(3000), 0) << c.name << ": not ended within 3 s" << Log();
+        // A signal the program does not act on: never ended (still running at 15 s); the
+        // close's worst on two cores beside stress-ng --cpu 6 (load 12): 4.0 s.
+        EXPECT_EQ(program.WaitExit(15000), 0) << c.name << ": not ended within 15 s" << Log();
+        std::printf("%s: ended %.0f ms after the signal\n", c.name, NowMs() - signalled);
         program.Stop();
         ExpectConfigIniWrittenWhole(c.name);
         const std::string log = ReadFile(copy.Dir() + "/log");
@@ -326,25 +330,27 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWritesItsSettings) {
     ExpectConfigIniWrittenWhole("the display lost");
 }
 
-// The X server dies while the start still builds the panels: no crash, and the settings, only
-// half taken in, are left as they were.
+// The X server dies while the start builds the panels: no crash, and the settings, only half
+// taken in, are left as they were. The server is held as the panels' building begins, so that the
+// start cannot end before the server has gone.
 TEST_F(LostDisplay, DuringTheStartTheProgramEndsWithoutACrashAndLeavesItsSettings) {
     AgeConfigIni();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
     bool building = false;
     for (double end = NowMs() + 30000; !building && NowMs() < end; SleepMs(10))
-        building = ReadFile(copy.Dir() + "/log").find("start: program frames created") !=
-                   std::string::npos;
+        building =
+            ReadFile(copy.Dir() + "/log").find("start: mixer and skin items") != std::string::npos;
     ASSERT_TRUE(building) << "the start did not reach its panels" << Log();
+    ASSERT_TRUE(server->Hold());
+    // Long enough for the start to run into the held server.
+    SleepMs(1000);
+    ASSERT_EQ(ReadFile(copy.Dir() + "/log").find("start: message loop entered"), std::string::npos)
+        << "the start ended without the display" << Log();
     server.reset();
     EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
-    const std::string log = ReadFile(copy.Dir() + "/log");
-    // On a quick machine the rest of the start may be done before the X server has gone.
-    if (log.find("lost during the start") == std::string::npos) {
-        ExpectConfigIniWrittenWhole("the display lost just after the start");
-        return;
-    }
+    EXPECT_NE(ReadFile(copy.Dir() + "/log").find("lost during the start"), std::string::npos)
+        << "the program did not end as one whose display was lost during the start" << Log();
     EXPECT_EQ(ReadFile(ConfigIni()), m_configBefore) << "config.ini changed" << Log();
 }
 

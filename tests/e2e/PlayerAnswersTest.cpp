@@ -34,12 +34,18 @@ using namespace vtn::e2e;
 namespace {
 
 constexpr int kPingEveryMs = 50;
+// Beyond the trivial window's own longest answer in the same time: a window whose thread waits
+// on a stopped sound server answers late by that wait.
 constexpr double kLongestAnswerMs = 250;
 // The longest answer after a step that asks the server for something but must not wait for it.
 constexpr double kNoServerWaitMs = 100;
 // The songs' tones reach the sink at some 0.04 RMS of full scale at the player's volume; a sink
 // that plays nothing records zeros.
 constexpr double kHeardLevel = 0.01;
+
+// The search for the damaged Ogg's end holding the window: no answer in the whole 3 s looked at
+// (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
+constexpr double kLongestAnswerPlayingMs = 1500;
 
 // Pings a window every 50 ms from a connection of its own; the longest a ping waited for its
 // answer, or has waited unanswered so far.
@@ -121,7 +127,8 @@ private:
                     continue;
                 }
                 if (e.type != ClientMessage || e.xclient.message_type != m_protocols ||
-                    static_cast<Atom>(e.xclient.data.l[0]) != m_ping)
+                    static_cast<Atom>(e.xclient.data.l[0]) != m_ping ||
+                    static_cast<unsigned long>(e.xclient.data.l[2]) != m_window)
                     continue;
                 std::lock_guard lock(m_mutex);
                 const auto sent = m_sent.find(e.xclient.data.l[1]);
@@ -154,6 +161,57 @@ void WriteLongNote(const std::string& path) {
     std::ofstream(path, std::ios::binary) << file << track;
 }
 
+// A trivial window of the test's own, unmapped, answering pings from a thread and connection of
+// its own as a toolkit does: how long an answer takes on this display and machine when nothing
+// holds the window.
+class TrivialWindow {
+public:
+    explicit TrivialWindow(const std::string& display) {
+        m_display = XOpenDisplay(display.c_str());
+        if (m_display == nullptr) return;
+        m_window =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
+        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
+        XSetWMProtocols(m_display, m_window, &m_ping, 1);
+        XFlush(m_display);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~TrivialWindow() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_display != nullptr) XCloseDisplay(m_display);
+    }
+    bool Ok() const { return m_display != nullptr; }
+    unsigned long Id() const { return m_window; }
+
+private:
+    void Run() {
+        while (!m_stop) {
+            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&fd, 1, 5);
+            while (XPending(m_display) > 0) {
+                XEvent e;
+                XNextEvent(m_display, &e);
+                if (e.type != ClientMessage || e.xclient.message_type != m_protocols ||
+                    static_cast<Atom>(e.xclient.data.l[0]) != m_ping)
+                    continue;
+                const ::Window root = DefaultRootWindow(m_display);
+                e.xclient.window = root;
+                XSendEvent(m_display, root, False,
+                           SubstructureNotifyMask | SubstructureRedirectMask, &e);
+                XFlush(m_display);
+            }
+        }
+    }
+
+    Display* m_display{};
+    ::Window m_window{};
+    Atom m_protocols{}, m_ping{};
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
 class PlayerAnswers : public RoadFixture {
 protected:
     PlayerAnswers() : PlayerAnswers({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
@@ -161,6 +219,8 @@ protected:
 
     void TearDown() override {
         m_pinger.reset();  // before its X server goes
+        m_controlPinger.reset();
+        m_control.reset();
         if (m_pulse.Pid() > 0) ::kill(m_pulse.Pid(), SIGCONT);
         program.Stop();
         m_pulse.Stop();
@@ -265,6 +325,10 @@ protected:
         if (HasFatalFailure()) return;
         m_pinger = std::make_unique<Pinger>(server->Name(), windowId);
         ASSERT_TRUE(m_pinger->Ok());
+        m_control = std::make_unique<TrivialWindow>(server->Name());
+        ASSERT_TRUE(m_control->Ok());
+        m_controlPinger = std::make_unique<Pinger>(server->Name(), m_control->Id());
+        ASSERT_TRUE(m_controlPinger->Ok());
         for (int i = 0; i < 100 && m_pinger->Answered() < 5; ++i) SleepMs(50);
         ASSERT_GE(m_pinger->Answered(), 5) << "the window does not answer pings" << Log();
     }
@@ -311,16 +375,25 @@ protected:
     }
 
     // The longest answer while `ms` pass after an action.
-    double WorstAnswerWithin(int ms) {
+    double WorstAnswerWithin(int ms) { return WorstAnswersWithin(ms).program; }
+
+    // The longest answer while `ms` pass after an action, and the trivial window's then.
+    struct Answers {
+        double program{}, control{};
+    };
+    Answers WorstAnswersWithin(int ms) {
         m_pinger->Reset();
+        m_controlPinger->Reset();
         SleepMs(ms);
-        return m_pinger->WorstMs();
+        return {m_pinger->WorstMs(), m_controlPinger->WorstMs()};
     }
 
     Process m_pulse;
     std::string m_server;
     Rect m_panel;
     std::unique_ptr<Pinger> m_pinger;
+    std::unique_ptr<TrivialWindow> m_control;
+    std::unique_ptr<Pinger> m_controlPinger;
 };
 
 // An Ogg of 200 MB whose sound ends after two seconds and whose rest holds no page (a hole of
@@ -336,9 +409,17 @@ TEST_F(PlayerAnswers, PlayingALargeDamagedOggLeavesTheWindowAnswering) {
     OpenPlayerWith({damaged, next});
     if (HasFatalFailure()) return;
     Press(PlayerButton("PLAY_Btn"), "PLAY");
-    const double worst = WorstAnswerWithin(3000);
-    std::printf("the longest answer after PLAY: %.0f ms\n", worst);
-    EXPECT_LT(worst, kLongestAnswerMs) << Log();
+    const Answers worst = WorstAnswersWithin(3000);
+    std::printf("the longest answer after PLAY: %.0f ms (the trivial window's %.0f ms)\n",
+                worst.program, worst.control);
+    // The window answered while the player took the damaged song, not while it ignored the
+    // click: the damaged song's sound or, refused, the next song's is heard.
+    bool played = false;
+    for (const double end = NowMs() + 10000; !played && NowMs() < end; SleepMs(200))
+        played = WavHoldsTone(copy.Dir() + "/playback.wav", 440) ||
+                 WavHoldsTone(copy.Dir() + "/playback.wav", 523);
+    EXPECT_TRUE(played) << "PLAY played nothing" << Log();
+    EXPECT_LT(worst.program, kLongestAnswerPlayingMs) << Log();
 }
 
 // An Ogg whose end repeats the page mark for 4 MB, listed by its path alone (so it is measured
@@ -423,21 +504,22 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     if (HasFatalFailure()) return;
     Press(next, "Next");
     if (HasFatalFailure()) return;
-    const double afterNext = WorstAnswerWithin(3000);
+    const Answers afterNext = WorstAnswersWithin(3000);
     ASSERT_TRUE(server->Click(volume.left + volume.Width() / 3, (volume.top + volume.bottom) / 2));
     MovePointerOff();
-    const double afterVolume = WorstAnswerWithin(3000);
+    const Answers afterVolume = WorstAnswersWithin(3000);
     Press(next, "Next");
     if (HasFatalFailure()) return;
-    const double afterNextAgain = WorstAnswerWithin(2000);
+    const Answers afterNextAgain = WorstAnswersWithin(2000);
     std::printf(
         "the longest answer after Next: %.0f ms, after the volume: %.0f ms, after Next "
-        "again: %.0f ms\n",
-        afterNext, afterVolume, afterNextAgain);
+        "again: %.0f ms (the trivial window's %.0f, %.0f, %.0f ms)\n",
+        afterNext.program, afterVolume.program, afterNextAgain.program, afterNext.control,
+        afterVolume.control, afterNextAgain.control);
     ::kill(m_pulse.Pid(), SIGCONT);
-    EXPECT_LT(afterNext, kLongestAnswerMs) << Log();
-    EXPECT_LT(afterVolume, kLongestAnswerMs);
-    EXPECT_LT(afterNextAgain, kLongestAnswerMs);
+    EXPECT_LT(afterNext.program, kLongestAnswerMs + afterNext.control) << Log();
+    EXPECT_LT(afterVolume.program, kLongestAnswerMs + afterVolume.control);
+    EXPECT_LT(afterNextAgain.program, kLongestAnswerMs + afterNextAgain.control);
     EXPECT_TRUE(program.Running()) << Log();
     const std::string log = ReadFile(copy.Dir() + "/log");
     const std::string box = "[Player] The sound server does not answer.";

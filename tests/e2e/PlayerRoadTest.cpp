@@ -201,6 +201,14 @@ protected:
             if (std::abs(NewestHz() - hz) < hz * 0.03) return true;
         return false;
     }
+    // A file dialog of the panel or of its list, and how it is answered.
+    struct DialogCase {
+        const char* button;
+        bool onList;
+        const char* title;
+        std::string answer;  // none: cancelled
+    };
+
     static constexpr int kRowTop = 4;
     static constexpr int kRowHeight = 15;
     static constexpr int kRowAreaHeight = 232;
@@ -215,28 +223,6 @@ protected:
         auto [x, y] = Centre(At(key), origin.left, origin.top);
         EXPECT_TRUE(server->Click(x, y)) << key;
         MovePointerOff();
-    }
-    // The pointer on a button until the button shows it has it, as a user's hand comes to rest
-    // there before the click: right after a file dialog has gone, the first pointer motion can
-    // be lost on a busy machine. False when the button never took the pointer.
-    bool Hover(const char* key, const Rect& origin, int timeoutMs) {
-        auto [x, y] = Centre(At(key), origin.left, origin.top);
-        const std::string taken = std::string("input: ") + key + " takes the mouse";
-        const auto count = [&] {
-            const std::string log = ReadFile(copy.Dir() + "/log");
-            int n = 0;
-            for (size_t at = log.find(taken); at != std::string::npos; at = log.find(taken, at + 1))
-                ++n;
-            return n;
-        };
-        const int before = count();
-        // Moved again each second, a few pixels aside, so that each try is a motion.
-        for (int moves = 0; moves * 1000 < timeoutMs; ++moves) {
-            if (!server->MovePointer(x - 2 + (moves % 2) * 4, y)) return false;
-            for (const double end = NowMs() + 1000; NowMs() < end; SleepMs(20))
-                if (count() > before) return true;
-        }
-        return false;
     }
     // The song box opens the list under it.
     void OpenList(const Rect& panel, Rect* list, unsigned long* listId) {
@@ -765,13 +751,12 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
         if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
     Keep(rows, "playlist-long");
     ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
-    ASSERT_TRUE(Hover("CLOSE_Btn", shown, 10000))
-        << "the close button never took the pointer" << Log();
     const double clicked = NowMs();
     Click("CLOSE_Btn", shown);
     while (NowMs() - clicked < 20000 && server->HasWindow("PlayListWnd")) SleepMs(20);
     const double ms = NowMs() - clicked;
     std::printf("the list closed %.0f ms after the click\n", ms);
+    // A window that walks all its rows: over 20 s; the list's worst on two busy cores: 324 ms.
     EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
 }
 
@@ -805,19 +790,13 @@ TEST_F(PlayerOnADesktop, TheListStaysOverThePlayerAfterItsFileDialogs) {
     MakeWav("a.wav", 2, {"synth", "3", "sine", "440", "vol", "0.5"}, &song);
     if (HasFatalFailure()) return;
     // The panel's song dialog, cancelled and taken, and the list's own two.
-    struct Case {
-        const char* button;
-        bool onList;
-        const char* title;
-        std::string answer;  // none: cancelled
-    };
-    const Case cases[] = {
+    const DialogCase cases[] = {
         {"OPEN_Btn", false, "Open", {}},
         {"OPENLIST_Btn", true, "Open", {}},
         {"OPEN_Btn", false, "Open", song},
         {"SAVELIST_Btn", true, "Save As", {}},
     };
-    for (const Case& c : cases) {
+    for (const DialogCase& c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.answer.empty() ? " cancelled" : " taken"));
         Click(c.button, c.onList ? list : panel);
         if (c.answer.empty()) {
@@ -837,6 +816,72 @@ TEST_F(PlayerOnADesktop, TheListStaysOverThePlayerAfterItsFileDialogs) {
         std::printf("%s %s: %.2f\n", c.button, c.answer.empty() ? "cancelled" : "taken", share);
         EXPECT_GT(share, 0.5) << "the player covers the list's first rows after the dialog"
                               << Log();
+    }
+    program.Stop();
+}
+
+// A click made as a file dialog goes belongs to the window under it: on a busy machine the press
+// reaches the program together with the key that ends the dialog. After each of the player's and
+// the list's dialogs, taken with Enter or cancelled with Escape, a click on the list's close
+// button made in the same moment closes the list.
+TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
+    std::string song;
+    MakeWav("a.wav", 2, {"synth", "3", "sine", "440", "vol", "0.5"}, &song);
+    if (HasFatalFailure()) return;
+    const std::string oneSong = copy.Dir() + "/one.m3u";
+    std::ofstream(oneSong, std::ios::binary) << "#EXTM3U\n" << song << "\n";
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    const DialogCase cases[] = {
+        {"OPEN_Btn", false, "Open", {}},
+        {"OPEN_Btn", false, "Open", song},
+        {"OPENLIST_Btn", true, "Open", {}},
+        {"OPENLIST_Btn", true, "Open", oneSong},
+        {"SAVELIST_Btn", true, "Save As", {}},
+        {"SAVELIST_Btn", true, "Save As", copy.Dir() + "/saved.m3u"},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.answer.empty() ? " cancelled" : " taken"));
+        Rect list;
+        unsigned long listId = 0;
+        OpenList(panel, &list, &listId);
+        if (HasFatalFailure()) return;
+        Click(c.button, c.onList ? list : panel);
+        Rect dialog;
+        unsigned long dialogId = 0;
+        ASSERT_TRUE(server->WaitForWindow(c.title, 10000, &dialog, &dialogId)) << Log();
+        SleepMs(300);
+        // Aside, as a user may drag it, so that the click lands on the list, not on the dialog.
+        const std::string id = std::to_string(dialogId);
+        ASSERT_EQ(RunTool({"xdotool", "windowmove", "--sync", id, "700", "500"},
+                          {server->DisplayEnv()}, 20000),
+                  0);
+        ASSERT_TRUE(server->WaitForWindow(c.title, 5000, &dialog));
+        const auto [x, y] = Centre(At("CLOSE_Btn"), list.left, list.top);
+        ASSERT_FALSE(x >= dialog.left && x < dialog.right && y >= dialog.top && y < dialog.bottom)
+            << "the dialog covers the list's close button";
+        ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", id}, {server->DisplayEnv()}, 20000),
+                  0);
+        if (!c.answer.empty()) {
+            ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "5", c.answer}, {server->DisplayEnv()},
+                              20000),
+                      0);
+        }
+        // The key and the click in one run of the tool, so that they reach the program together.
+        ASSERT_EQ(RunTool({"xdotool", "key", c.answer.empty() ? "Escape" : "Return", "mousemove",
+                           std::to_string(x), std::to_string(y), "click", "1"},
+                          {server->DisplayEnv()}, 20000),
+                  0);
+        const double clicked = NowMs();
+        MovePointerOff();
+        while (NowMs() - clicked < 10000 && server->HasWindow("PlayListWnd")) SleepMs(20);
+        const double ms = NowMs() - clicked;
+        std::printf("%s %s: the list closed %.0f ms after the click\n", c.button,
+                    c.answer.empty() ? "cancelled" : "taken", ms);
+        // A lost click: the list stays open (over 10 s, until the test gave up); taken, on one
+        // core shared with two CPU workers: 52-265 ms.
+        ASSERT_LT(ms, 5000) << "the click made as the dialog went was lost" << Log();
     }
     program.Stop();
 }
@@ -1056,8 +1101,18 @@ TEST_F(PlayerOnADesktop, ThreeSongsThatDoNotPlayAreToldOnceAndTheNextPlays) {
     Rect panel;
     OpenPlayerOnSilence(&panel);
     if (HasFatalFailure()) return;
+    const double clicked = NowMs();
     Click("PLAY_Btn", panel);
-    EXPECT_TRUE(WaitForHz(440, 15000)) << "the song after them did not play" << Log();
+    // Anywhere in the playback file, not in its newest half second only, which a busy machine
+    // can fill with the silence of a late stream. A song that never plays: never there; heard
+    // 0.2 s after the click beside a second test program.
+    bool played = false;
+    while (!played && NowMs() - clicked < 30000) {
+        played = WavHoldsTone(Playback(), 440);
+        if (!played) SleepMs(200);
+    }
+    std::printf("the song after them was heard %.0f ms after the click\n", NowMs() - clicked);
+    EXPECT_TRUE(played) << "the song after them did not play" << Log();
     const int aHue = ToneHue(440.0);
     EXPECT_LE(HueDistance(WaitForHue(aHue, 15000).hue, aHue), 20) << Log();
     // A message box of the program's goes to its log in this run.

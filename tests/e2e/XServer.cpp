@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +62,22 @@ XServer::XServer(const std::string& display) : m_name(display) {
 }
 
 XServer::~XServer() {
+    if (m_held) {
+        // A held server would never answer the close, and Xlib ends the process when a closed
+        // connection breaks: the connection is dropped instead.
+        kill(m_server.Pid(), SIGKILL);
+        if (m_display != nullptr) close(ConnectionNumber(m_display));
+        m_display = nullptr;
+    }
     m_windowManager.Stop();
     if (m_display != nullptr) XCloseDisplay(m_display);
     m_server.Stop();
+}
+
+bool XServer::Hold() {
+    if (!m_server.Running() || kill(m_server.Pid(), SIGSTOP) != 0) return false;
+    m_held = true;
+    return true;
 }
 
 bool XServer::StartWindowManager(const std::string& home) {
@@ -215,8 +229,8 @@ bool XServer::PointerAt(int* x, int* y) {
     Window root = 0, child = 0;
     int winX = 0, winY = 0;
     unsigned mask = 0;
-    return XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, x, y, &winX,
-                         &winY, &mask) != 0;
+    return XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, x, y, &winX, &winY,
+                         &mask) != 0;
 }
 
 bool XServer::Click(int x, int y) {

@@ -480,6 +480,11 @@ TEST_F(AudioOutTest, ASlowSeekHoldsNobodyAndAFailedOneStopsTheSong) {
 TEST_F(AudioOutTest, AnotherSourceIsHandedInWhileASeekRuns) {
     CountingSource& source = makeSource(30);
     CountingSource other(1000);
+    std::atomic<int> otherSeeks{0};
+    other.beforeSeek = [&] {
+        ++otherSeeks;
+        return true;
+    };
     std::promise<void> letGo;
     std::shared_future<void> released = letGo.get_future().share();
     std::atomic<bool> seeking{false};
@@ -501,6 +506,12 @@ TEST_F(AudioOutTest, AnotherSourceIsHandedInWhileASeekRuns) {
     seeker.join();
     EXPECT_FALSE(engine->isStart()) << "the seek started the stopped engine again";
     EXPECT_EQ(engine->getDataBuffer(), &other);
+    uint reached = 0, otherAt = 0;
+    ASSERT_TRUE(source.getSeek(&reached));
+    EXPECT_EQ(reached, 20 * kRate) << "the seek did not end on the source it began on";
+    EXPECT_EQ(otherSeeks.load(), 0) << "the seek moved the source handed in meanwhile";
+    ASSERT_TRUE(other.getSeek(&otherAt));
+    EXPECT_EQ(otherAt, 0u);
     source.beforeSeek = nullptr;
     engine->setDataBuffer(&source);
 }
