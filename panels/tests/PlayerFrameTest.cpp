@@ -666,7 +666,9 @@ TEST_F(PlayerTest, ASongThatGivesNoSoundIsToldAndTheNextPlaysButSilenceIsNot) {
             panel->playList().Append({"cut", "0:01", song, ""});
         else
             ASSERT_EQ(panel->AddFile(song, ""), 1);
-        if (c.withNext) ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+        if (c.withNext) {
+            ASSERT_EQ(panel->AddFile(Wav("next.wav", 3), ""), 1);
+        }
         if (c.twoSoundless) {
             const std::string second = folder.File("second of two.wav");
             WriteSoundlessWav(second, true);
