@@ -69,12 +69,24 @@ protected:
             EXPECT_TRUE(SettingNames(after).count(name)) << when << ": " << name << " is lost";
     }
 
-    // The program started with `env`, its window found and Start pressed: it captures.
+    // The program started with `env`, its window found and Start pressed: it captures, and its
+    // start has ended.
     void StartCapturing(const std::vector<std::string>& env) {
         ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
         FindMainWindow(false, {"Voice_StartStop_Btn"});
         if (HasFatalFailure()) return;
         Press("Voice_StartStop_Btn");
+        WaitForTheStartToEnd();
+    }
+
+    // The window takes clicks while the start still builds what it draws; an end asked then
+    // leaves the settings as they were, so a close that must write them waits for the start.
+    void WaitForTheStartToEnd() {
+        bool running = false;
+        for (double end = NowMs() + 30000; !running && NowMs() < end; SleepMs(100))
+            running = ReadFile(copy.Dir() + "/log").find("start: message loop entered") !=
+                      std::string::npos;
+        ASSERT_TRUE(running) << "the start did not end" << Log();
     }
 
     // A window of that title up and drawn: dark strokes on a light ground, as a dialog or a box.
@@ -284,6 +296,8 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
             FindMainWindow(false, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
             if (HasFatalFailure()) return;
             Press("Voice_StartStop_Btn");
+            WaitForTheStartToEnd();
+            if (HasFatalFailure()) return;
             SleepMs(1000);
         }
         c.open();
@@ -315,14 +329,9 @@ protected:
 TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWritesItsSettings) {
     AgeConfigIni();
     if (HasFatalFailure()) return;
+    // Lost while it runs, not while its start still builds the panels.
     StartCapturing(Env());
     if (HasFatalFailure()) return;
-    // Lost while it runs, not while its start still builds the panels.
-    bool running = false;
-    for (double end = NowMs() + 30000; !running && NowMs() < end; SleepMs(100))
-        running =
-            ReadFile(copy.Dir() + "/log").find("start: message loop entered") != std::string::npos;
-    ASSERT_TRUE(running) << "the start did not end" << Log();
     SleepMs(1500);
     server.reset();
     // 1, the status a program gets whose display went away; -1 would be a signal or a hang.
