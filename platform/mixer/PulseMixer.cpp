@@ -3,9 +3,10 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/sound/PulseWait.h"
 
@@ -13,25 +14,29 @@ namespace vtn::mixer {
 
 namespace {
 
-// Everything runs under the threaded main loop's lock; callbacks signal the waiting caller.
+// The caller never waits on the server once connected: what it asks is answered from what the
+// server last reported, and a change is sent without waiting for the answer, which the server's
+// change notices then confirm. Thread: the owner thread calls it; the cached state is shared with
+// the main loop's thread under the loop's lock.
 class PulseMixer : public Mixer {
 public:
     ~PulseMixer() override {
         if (m_loop == nullptr) return;
         pa_threaded_mainloop_stop(m_loop);
         if (m_context != nullptr) {
+            ForgetVolumeChange();
+            ForgetListing();
             pa_context_disconnect(m_context);
             pa_context_unref(m_context);
         }
         pa_threaded_mainloop_free(m_loop);
     }
 
+    // Waits for the connection and the server's first report: made once, at the start.
     bool Connect(std::string* error) {
         m_loop = pa_threaded_mainloop_new();
         if (m_loop == nullptr) return Fail(error, "cannot create the PulseAudio main loop");
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "vtn_voice");
-        if (m_context == nullptr) return Fail(error, "cannot create a PulseAudio context");
-        pa_context_set_state_callback(m_context, &PulseMixer::OnState, this);
+        if (!NewContext()) return Fail(error, "cannot create a PulseAudio context");
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return Fail(error, pa_strerror(pa_context_errno(m_context)));
         if (pa_threaded_mainloop_start(m_loop) < 0)
@@ -42,83 +47,98 @@ public:
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
         const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        if (ready) {
+            const bool reported = sound::detail::WaitOnLoop(
+                m_loop, m_context, sound::detail::kServerAnswerMs, [&] { return m_asked == 0; });
+            if (!reported)
+                std::fprintf(stderr, "mixer: the PulseAudio server did not answer within %d ms\n",
+                             sound::detail::kServerAnswerMs);
+        }
         pa_threaded_mainloop_unlock(m_loop);
         if (!ready) return Fail(error, "no PulseAudio server answers");
         return true;
     }
 
     std::optional<std::vector<RecordingInput>> RecordingInputs() override {
-        const Defaults defaults = ServerDefaults();
-        const std::string monitor = MonitorOf(defaults.sink);
-        struct Ctx {
-            PulseMixer* self;
-            std::vector<RecordingInput> inputs;
-        } ctx{this, {}};
-        auto cb = [](pa_context*, const pa_source_info* info, int eol, void* ud) {
-            auto* c = static_cast<Ctx*>(ud);
-            if (eol == 0 && info != nullptr) c->inputs.push_back(Describe(*info));
-            if (eol != 0) pa_threaded_mainloop_signal(c->self->m_loop, 0);
-        };
-        if (!Run([&] { return pa_context_get_source_info_list(m_context, cb, &ctx); }))
-            return std::nullopt;
-        for (RecordingInput& input : ctx.inputs) {
-            input.isDefault = input.id == defaults.source;
-            input.ofDefaultOutput = input.type == LineType::Monitor && input.id == monitor;
+        Lock lock(m_loop);
+        ReadyOrReconnect();
+        if (!m_inputs) return std::nullopt;
+        std::vector<RecordingInput> inputs = *m_inputs;
+        for (RecordingInput& input : inputs) {
+            input.isDefault = input.id == m_source;
+            input.ofDefaultOutput =
+                input.type == LineType::Monitor && !m_monitor.empty() && input.id == m_monitor;
         }
-        return ctx.inputs;
+        return inputs;
     }
 
     bool SelectRecordingInput(const std::string& id) override {
-        return RunSuccess(
-            [&] { return pa_context_set_default_source(m_context, id.c_str(), &OnSuccess, this); });
+        Lock lock(m_loop);
+        if (!ReadyOrReconnect() || !m_inputs) return false;
+        const bool known = std::any_of(m_inputs->begin(), m_inputs->end(),
+                                       [&](const RecordingInput& in) { return in.id == id; });
+        if (!known) return false;
+        pa_operation* op =
+            pa_context_set_default_source(m_context, id.c_str(), &PulseMixer::OnRefused, this);
+        if (op == nullptr) return false;
+        pa_operation_unref(op);
+        m_source = id;
+        return true;
     }
 
-    std::string SelectedRecordingInput() override { return ServerDefaults().source; }
+    std::string SelectedRecordingInput() override {
+        Lock lock(m_loop);
+        ReadyOrReconnect();
+        return m_source;
+    }
 
     std::optional<std::vector<uint32_t>> MasterVolume() override {
-        const std::string sink = ServerDefaults().sink;
-        if (sink.empty()) return std::nullopt;
-        struct Ctx {
-            PulseMixer* self;
-            std::optional<std::vector<uint32_t>> volume;
-        } ctx{this, std::nullopt};
-        auto cb = [](pa_context*, const pa_sink_info* info, int eol, void* ud) {
-            auto* c = static_cast<Ctx*>(ud);
-            if (eol == 0 && info != nullptr)
-                c->volume = std::vector<uint32_t>(info->volume.values,
-                                                  info->volume.values + info->volume.channels);
-            if (eol != 0) pa_threaded_mainloop_signal(c->self->m_loop, 0);
-        };
-        if (!Run([&] {
-                return pa_context_get_sink_info_by_name(m_context, sink.c_str(), cb, &ctx);
-            }))
-            return std::nullopt;
-        return ctx.volume;
+        Lock lock(m_loop);
+        ReadyOrReconnect();
+        if (m_sink.empty() || !m_volume) return std::nullopt;
+        return m_volume;
     }
 
+    // The latest value wins: while the server has not answered one change, the next waits for
+    // that answer in place of the one before it.
     bool SetMasterVolume(const std::vector<uint32_t>& perChannel) override {
         if (perChannel.empty() || perChannel.size() > PA_CHANNELS_MAX) return false;
-        const std::string sink = ServerDefaults().sink;
-        if (sink.empty()) return false;
+        Lock lock(m_loop);
+        if (!ReadyOrReconnect() || m_sink.empty()) return false;
         pa_cvolume volume;
         pa_cvolume_init(&volume);
         volume.channels = static_cast<uint8_t>(perChannel.size());
         for (size_t i = 0; i < perChannel.size(); ++i)
             volume.values[i] = std::min<uint32_t>(perChannel[i], PA_VOLUME_MAX);
-        return RunSuccess([&] {
-            return pa_context_set_sink_volume_by_name(m_context, sink.c_str(), &volume, &OnSuccess,
-                                                      this);
-        });
+        m_volume = std::vector<uint32_t>(volume.values, volume.values + volume.channels);
+        if (m_volumeChange != nullptr &&
+            pa_operation_get_state(m_volumeChange) == PA_OPERATION_RUNNING) {
+            m_nextVolume = volume;
+            return true;
+        }
+        return SendVolume(volume);
     }
 
     uint32_t MasterMaximum() const override { return PA_VOLUME_NORM; }
 
 private:
+    class Lock {
+    public:
+        explicit Lock(pa_threaded_mainloop* loop) : m_loop(loop) {
+            pa_threaded_mainloop_lock(m_loop);
+        }
+        ~Lock() { pa_threaded_mainloop_unlock(m_loop); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* m_loop;
+    };
+
     static bool Fail(std::string* error, const std::string& text) {
         if (error) *error = text;
         return false;
     }
-
     static RecordingInput Describe(const pa_source_info& info) {
         RecordingInput input;
         input.id = info.name ? info.name : "";
@@ -155,111 +175,217 @@ private:
         return input;
     }
 
-    static void OnState(pa_context*, void* ud) {
-        pa_threaded_mainloop_signal(static_cast<PulseMixer*>(ud)->m_loop, 0);
-    }
-    static void OnSuccess(pa_context*, int success, void* ud) {
-        auto* self = static_cast<PulseMixer*>(ud);
-        self->m_lastSuccess = success != 0;
-        pa_threaded_mainloop_signal(self->m_loop, 0);
+    bool NewContext() {
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "vtn_voice");
+        if (m_context == nullptr) return false;
+        pa_context_set_state_callback(m_context, &PulseMixer::OnState, this);
+        pa_context_set_subscribe_callback(m_context, &PulseMixer::OnChange, this);
+        return true;
     }
 
-    // Starts an operation under the loop's lock and waits for it a short time; false when it
-    // could not run or the server did not answer. A server that left a call unanswered a moment
-    // ago is not waited for again at once: a slider's drag makes many calls.
     // The server went away: a new context connects without being waited for, and the calls
     // after it has are answered by the server that is there then. Loop lock held.
     bool ReadyOrReconnect() {
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY) return true;
         if (PA_CONTEXT_IS_GOOD(state)) return false;  // on its way
+        ForgetVolumeChange();
+        ForgetListing();
         pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "vtn_voice");
-        pa_context_set_state_callback(m_context, &PulseMixer::OnState, this);
+        m_asked = 0;
+        if (!NewContext()) {
+            std::fprintf(stderr, "mixer: cannot create a PulseAudio context\n");
+            return false;
+        }
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             std::fprintf(stderr, "mixer: %s\n", pa_strerror(pa_context_errno(m_context)));
         return false;
     }
 
-    template <class Start>
-    bool Run(Start start) {
-        pa_threaded_mainloop_lock(m_loop);
-        const auto now = std::chrono::steady_clock::now();
-        pa_operation* op = now < m_quietUntil || !ReadyOrReconnect() ? nullptr : start();
-        if (op == nullptr) {
-            pa_threaded_mainloop_unlock(m_loop);
-            return false;
+    // Connected: the server tells of every change from now on, and reports what it has.
+    static void OnState(pa_context* context, void* ud) {
+        auto* self = static_cast<PulseMixer*>(ud);
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                                  PA_SUBSCRIPTION_MASK_SINK |
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE);
+            Forget(pa_context_subscribe(context, mask, nullptr, nullptr));
+            self->AskDefaults();
+            self->AskInputs();
         }
-        sound::detail::WaitOnLoop(m_loop, m_context, sound::detail::kServerAnswerMs, [&] {
-            return pa_operation_get_state(op) != PA_OPERATION_RUNNING;
-        });
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            // Its callback, which points into the caller's frame, is never called now.
-            pa_operation_cancel(op);
-            m_quietUntil = std::chrono::steady_clock::now() + kQuietAfterNoAnswer;
-            std::fprintf(stderr, "mixer: the PulseAudio server did not answer within %d ms\n",
-                         sound::detail::kServerAnswerMs);
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+
+    static void OnChange(pa_context*, pa_subscription_event_type_t type, uint32_t, void* ud) {
+        auto* self = static_cast<PulseMixer*>(ud);
+        switch (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) {
+            case PA_SUBSCRIPTION_EVENT_SERVER:
+                self->AskDefaults();
+                break;
+            case PA_SUBSCRIPTION_EVENT_SINK:
+                self->AskSink();
+                break;
+            case PA_SUBSCRIPTION_EVENT_SOURCE:
+                self->AskInputs();
+                break;
+            default:
+                break;
         }
-        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    }
+
+    static void Forget(pa_operation* op) {
+        if (op != nullptr) pa_operation_unref(op);
+    }
+
+    // Each asks the server without waiting; m_asked counts the reports still to come.
+    void Ask(pa_operation* op) {
+        if (op == nullptr) return;
+        ++m_asked;
         pa_operation_unref(op);
-        pa_threaded_mainloop_unlock(m_loop);
-        return done;
     }
-    template <class Start>
-    bool RunSuccess(Start start) {
-        m_lastSuccess = false;
-        return Run(start) && m_lastSuccess;
+    void Answered() {
+        if (m_asked > 0) --m_asked;
+        pa_threaded_mainloop_signal(m_loop, 0);
     }
 
-    struct Defaults {
-        std::string sink;
-        std::string source;
-    };
-    Defaults ServerDefaults() {
-        struct Ctx {
-            PulseMixer* self;
-            Defaults names;
-        } ctx{this, {}};
+    void AskDefaults() {
         auto cb = [](pa_context*, const pa_server_info* info, void* ud) {
-            auto* c = static_cast<Ctx*>(ud);
-            if (info != nullptr && info->default_sink_name != nullptr)
-                c->names.sink = info->default_sink_name;
-            if (info != nullptr && info->default_source_name != nullptr)
-                c->names.source = info->default_source_name;
-            pa_threaded_mainloop_signal(c->self->m_loop, 0);
+            auto* self = static_cast<PulseMixer*>(ud);
+            if (info != nullptr) {
+                self->m_sink = info->default_sink_name ? info->default_sink_name : "";
+                self->m_source = info->default_source_name ? info->default_source_name : "";
+                self->AskSink();
+            }
+            self->Answered();
         };
-        if (!Run([&] { return pa_context_get_server_info(m_context, cb, &ctx); })) return {};
-        return ctx.names;
+        Ask(pa_context_get_server_info(m_context, cb, this));
     }
 
-    // The source that records what the sink plays; empty when there is none.
-    std::string MonitorOf(const std::string& sink) {
-        if (sink.empty()) return {};
-        struct Ctx {
-            PulseMixer* self;
-            std::string monitor;
-        } ctx{this, {}};
+    void AskSink() {
+        if (m_sink.empty()) return;
         auto cb = [](pa_context*, const pa_sink_info* info, int eol, void* ud) {
-            auto* c = static_cast<Ctx*>(ud);
-            if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr)
-                c->monitor = info->monitor_source_name;
-            if (eol != 0) pa_threaded_mainloop_signal(c->self->m_loop, 0);
+            auto* self = static_cast<PulseMixer*>(ud);
+            if (eol == 0 && info != nullptr && self->m_sink == (info->name ? info->name : "")) {
+                self->m_monitor = info->monitor_source_name ? info->monitor_source_name : "";
+                // A change of ours not yet answered is newer than what the server reports.
+                if (self->m_volumeChange == nullptr && !self->m_nextVolume)
+                    self->m_volume = std::vector<uint32_t>(
+                        info->volume.values, info->volume.values + info->volume.channels);
+            }
+            if (eol != 0) self->Answered();
         };
-        if (!Run([&] {
-                return pa_context_get_sink_info_by_name(m_context, sink.c_str(), cb, &ctx);
-            }))
-            return {};
-        return ctx.monitor;
+        Ask(pa_context_get_sink_info_by_name(m_context, m_sink.c_str(), cb, this));
     }
 
-    static constexpr std::chrono::seconds kQuietAfterNoAnswer{1};
+    // One listing at a time: a change told meanwhile lists again once it is done.
+    void AskInputs() {
+        if (m_listingOp != nullptr) {
+            m_listAgain = true;
+            return;
+        }
+        auto cb = [](pa_context*, const pa_source_info* info, int eol, void* ud) {
+            auto* self = static_cast<PulseMixer*>(ud);
+            if (eol == 0 && info != nullptr) self->m_listing.push_back(Describe(*info));
+            if (eol == 0) return;
+            if (eol > 0) self->m_inputs = std::move(self->m_listing);
+            self->m_listing.clear();
+            pa_operation_unref(self->m_listingOp);
+            self->m_listingOp = nullptr;
+            self->Answered();
+            if (self->m_listAgain) {
+                self->m_listAgain = false;
+                self->AskInputs();
+            }
+        };
+        m_listing.clear();
+        m_listingOp = pa_context_get_source_info_list(m_context, cb, this);
+        if (m_listingOp != nullptr) ++m_asked;
+    }
+
+    void ForgetListing() {
+        if (m_listingOp != nullptr) {
+            pa_operation_cancel(m_listingOp);
+            pa_operation_unref(m_listingOp);
+        }
+        m_listingOp = nullptr;
+        m_listAgain = false;
+        m_listing.clear();
+    }
+
+    bool SendVolume(const pa_cvolume& volume) {
+        ForgetVolumeChange();
+        m_volumeChange = pa_context_set_sink_volume_by_name(m_context, m_sink.c_str(), &volume,
+                                                            &PulseMixer::OnVolumeSet, this);
+        if (m_volumeChange == nullptr) return false;
+        const pa_usec_t at =
+            pa_rtclock_now() +
+            static_cast<pa_usec_t>(sound::detail::kServerAnswerMs) * PA_USEC_PER_MSEC;
+        m_unanswered = pa_context_rttime_new(m_context, at, &PulseMixer::OnNoAnswer, this);
+        return true;
+    }
+
+    void ForgetVolumeChange() {
+        if (m_unanswered != nullptr) pa_threaded_mainloop_get_api(m_loop)->time_free(m_unanswered);
+        m_unanswered = nullptr;
+        if (m_volumeChange != nullptr) {
+            pa_operation_cancel(m_volumeChange);
+            pa_operation_unref(m_volumeChange);
+        }
+        m_volumeChange = nullptr;
+        m_nextVolume.reset();
+    }
+
+    static void OnVolumeSet(pa_context*, int success, void* ud) {
+        auto* self = static_cast<PulseMixer*>(ud);
+        if (success == 0) {
+            std::fprintf(stderr, "mixer: the PulseAudio server refused the volume\n");
+            self->AskSink();
+        }
+        if (self->m_unanswered != nullptr)
+            pa_threaded_mainloop_get_api(self->m_loop)->time_free(self->m_unanswered);
+        self->m_unanswered = nullptr;
+        pa_operation_unref(self->m_volumeChange);
+        self->m_volumeChange = nullptr;
+        if (self->m_nextVolume) {
+            const pa_cvolume next = *self->m_nextVolume;
+            self->m_nextVolume.reset();
+            self->SendVolume(next);
+        }
+    }
+
+    static void OnNoAnswer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* ud) {
+        auto* self = static_cast<PulseMixer*>(ud);
+        pa_threaded_mainloop_get_api(self->m_loop)->time_free(self->m_unanswered);
+        self->m_unanswered = nullptr;
+        std::fprintf(stderr, "mixer: the PulseAudio server did not answer within %d ms\n",
+                     sound::detail::kServerAnswerMs);
+    }
+
+    static void OnRefused(pa_context*, int success, void* ud) {
+        if (success != 0) return;
+        auto* self = static_cast<PulseMixer*>(ud);
+        std::fprintf(stderr, "mixer: the PulseAudio server refused the recording input\n");
+        self->AskDefaults();
+    }
 
     pa_threaded_mainloop* m_loop{};
+    // Loop lock held for all below.
     pa_context* m_context{};
-    bool m_lastSuccess{};
-    std::chrono::steady_clock::time_point m_quietUntil{};  // loop lock held
+    int m_asked{};
+    std::string m_sink;
+    std::string m_source;
+    std::string m_monitor;  // the source that records what the sink plays
+    std::optional<std::vector<uint32_t>> m_volume;
+    std::optional<std::vector<RecordingInput>> m_inputs;
+    std::vector<RecordingInput> m_listing;  // the inputs while the server lists them
+    pa_operation* m_listingOp{};
+    bool m_listAgain{};
+    pa_operation* m_volumeChange{};  // sent, not yet answered
+    std::optional<pa_cvolume> m_nextVolume;
+    pa_time_event* m_unanswered{};
 };
 
 }  // namespace

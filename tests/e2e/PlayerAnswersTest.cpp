@@ -486,9 +486,9 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
     EXPECT_LT(ms, 3000) << "the close waited on the list" << Log();
 }
 
-// The sound server stops while a song plays: the next song and the volume slider give up on it
-// in a short time, the window answers throughout, and one box tells the user (the boxes go to the
-// program's output here) however many songs then went unheard.
+// The sound server stops while a song plays: the next song gives up on it in a short time, the
+// volume slider waits on it not at all, the window answers throughout, and one box tells the user
+// (the boxes go to the program's output here) however many songs then went unheard.
 TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswering) {
     StartSoundServer();
     if (HasFatalFailure() || IsSkipped()) return;
@@ -505,9 +505,15 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     Press(next, "Next");
     if (HasFatalFailure()) return;
     const Answers afterNext = WorstAnswersWithin(3000);
+    // Measured from before the click, as the program takes it while the pointer moves off, and
+    // for a second only: a wait would come at once, and a longer look finds more of the busy
+    // machine's own stalls, which hold the trivial window too.
+    m_pinger->Reset();
+    m_controlPinger->Reset();
     ASSERT_TRUE(server->Click(volume.left + volume.Width() / 3, (volume.top + volume.bottom) / 2));
     MovePointerOff();
-    const Answers afterVolume = WorstAnswersWithin(3000);
+    SleepMs(1000);
+    const Answers afterVolume{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
     Press(next, "Next");
     if (HasFatalFailure()) return;
     const Answers afterNextAgain = WorstAnswersWithin(2000);
@@ -518,7 +524,10 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
         afterVolume.control, afterNextAgain.control);
     ::kill(m_pulse.Pid(), SIGCONT);
     EXPECT_LT(afterNext.program, kLongestAnswerMs + afterNext.control) << Log();
-    EXPECT_LT(afterVolume.program, kLongestAnswerMs + afterVolume.control);
+    // Before, the volume waited on the window's thread for the server's answer until it gave
+    // up: 119-154 ms (the trivial window's 5-21 ms); now 4-14 ms at a load of 27-31, and once
+    // 158 ms when the trivial window's was 158 ms too.
+    EXPECT_LT(afterVolume.program, kNoServerWaitMs + afterVolume.control) << Log();
     EXPECT_LT(afterNextAgain.program, kLongestAnswerMs + afterNextAgain.control);
     EXPECT_TRUE(program.Running()) << Log();
     const std::string log = ReadFile(copy.Dir() + "/log");

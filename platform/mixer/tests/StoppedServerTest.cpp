@@ -1,0 +1,142 @@
+// A PulseAudio server of this test's own that stops answering, as a hung or busy server does:
+// the mixer's changes return at once, the window's thread being among its callers, and the server
+// applies the last of them once it answers again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mixer/PulseMixer.h"
+#include "platform/sound/tests/TestFolder.h"
+
+namespace vtn::mixer {
+namespace {
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+class StoppedServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string dir = sound::testing::TestFolder() + "pulse";
+        ::mkdir(dir.c_str(), 0700);
+        const std::string socket = dir + "/native";
+        s_server = ::fork();
+        if (s_server == 0) {
+            ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+            ::setenv("PULSE_RUNTIME_PATH", (dir + "/run").c_str(), 1);
+            ::setenv("HOME", dir.c_str(), 1);
+            const std::string protocol = "module-native-protocol-unix socket=" + socket;
+            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--system=false", "-L", "module-null-sink sink_name=vtn_stopped", "-L",
+                     "module-null-source source_name=vtn_stopped_mic", "-L", protocol.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        struct stat st {};
+        for (int i = 0; i < 200 && ::stat(socket.c_str(), &st) != 0; ++i) SleepMs(50);
+        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (s_server <= 0) return;
+        ::kill(s_server, SIGCONT);
+        ::kill(s_server, SIGKILL);
+        ::waitpid(s_server, nullptr, 0);
+    }
+    void SetUp() override {
+        std::string error;
+        m_mixer = OpenPulseMixer(&error);
+        if (!m_mixer) GTEST_SKIP() << "no PulseAudio server of the test's own: " << error;
+    }
+    void TearDown() override { ::kill(s_server, SIGCONT); }
+
+    // What the server itself reports, through a mixer connected afresh; waits up to 5 s for
+    // `settled` to hold.
+    template <class Settled>
+    static bool ServerReports(Settled settled) {
+        for (int i = 0; i < 50; ++i) {
+            std::string error;
+            auto fresh = OpenPulseMixer(&error);
+            if (fresh && settled(*fresh)) return true;
+            SleepMs(100);
+        }
+        return false;
+    }
+
+    static inline pid_t s_server = -1;
+    std::unique_ptr<Mixer> m_mixer;
+};
+
+// The longest a change may take with the server stopped: before, each waited for the server's
+// answer until it gave up, 150 ms and more, and then failed; now under 1 ms, a few ms at worst on
+// a busy machine.
+constexpr double kChangeMs = 100;
+
+TEST_F(StoppedServer, VolumeChangesReturnAtOnceAndTheLastIsAppliedOnceItAnswers) {
+    const auto before = m_mixer->MasterVolume();
+    ASSERT_TRUE(before.has_value());
+    const uint32_t maximum = m_mixer->MasterMaximum();
+    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    // A slider dragged: many changes, of which only the last counts.
+    double worstMs = 0;
+    std::vector<uint32_t> last;
+    for (const uint32_t percent : {20u, 35u, 50u, 65u}) {
+        last.assign(before->size(), maximum * percent / 100);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(m_mixer->SetMasterVolume(last)) << percent << " %";
+        worstMs = std::max(worstMs, MsSince(asked));
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    const auto shown = m_mixer->MasterVolume();
+    worstMs = std::max(worstMs, MsSince(asked));
+    EXPECT_EQ(shown, last) << "the volume read back is not the one last set";
+    SleepMs(300);  // past the time the server is given to answer
+    ::kill(s_server, SIGCONT);
+    std::printf("the longest volume change or read: %.2f ms\n", worstMs);
+    EXPECT_LT(worstMs, kChangeMs);
+    EXPECT_TRUE(ServerReports([&](Mixer& fresh) { return fresh.MasterVolume() == last; }))
+        << "the server did not apply the last volume once it answered";
+    m_mixer->SetMasterVolume(*before);
+}
+
+TEST_F(StoppedServer, ARecordingInputSelectedReturnsAtOnceAndIsSelectedOnceItAnswers) {
+    const auto inputs = m_mixer->RecordingInputs();
+    ASSERT_TRUE(inputs.has_value());
+    std::string other;
+    for (const RecordingInput& input : *inputs)
+        if (input.id != m_mixer->SelectedRecordingInput()) other = input.id;
+    ASSERT_FALSE(other.empty()) << "the server has one recording input only";
+    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    const auto asked = std::chrono::steady_clock::now();
+    const bool selected = m_mixer->SelectRecordingInput(other);
+    const bool unknownRefused = !m_mixer->SelectRecordingInput("vtn_no_such_source");
+    const std::string shown = m_mixer->SelectedRecordingInput();
+    const double ms = MsSince(asked);
+    ::kill(s_server, SIGCONT);
+    std::printf("the selection and its reads: %.2f ms\n", ms);
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(unknownRefused);
+    EXPECT_EQ(shown, other);
+    EXPECT_LT(ms, kChangeMs);
+    EXPECT_TRUE(ServerReports([&](Mixer& fresh) {
+        return fresh.SelectedRecordingInput() == other;
+    })) << "the server did not select the input once it answered";
+}
+
+}  // namespace
+}  // namespace vtn::mixer
