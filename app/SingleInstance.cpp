@@ -169,15 +169,16 @@ SingleInstance::SingleInstance(std::string name) {
 }
 
 SingleInstance::~SingleInstance() {
+    // The name goes first: a start that comes now finds no copy and claims, and every client
+    // that reached the socket before is in its queue, which the thread's last pass answers. A
+    // client connected after that pass would be reset by the close and lose its request.
+    if (m_listen >= 0) unlink(m_path.c_str());
     if (m_thread.joinable()) {
         const char c = 0;
         (void)!write(m_wake[1], &c, 1);
         m_thread.join();
     }
-    if (m_listen >= 0) {
-        close(m_listen);
-        unlink(m_path.c_str());
-    }
+    if (m_listen >= 0) close(m_listen);
     for (int fd : m_wake)
         if (fd >= 0) close(fd);
 }
