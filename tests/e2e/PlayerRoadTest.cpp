@@ -271,14 +271,16 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     ASSERT_TRUE(server->Click(lx, ly));
     MovePointerOff();
 
+    // The picture may still show the tone from before Stop, so Play is seen by the output: it
+    // grows once the click is taken, which on a busy machine came 2 s after the X server had it.
+    EXPECT_TRUE(waitFor([&] { return FileSize(Playback()) > before + 44100; }, 15000))
+        << "the tone did not reach the sound output" << Log();
     const int toneHue = ToneHue(440.0);
     const HueSummary live = WaitForHue(toneHue, 15000);
     std::printf("preview: dominant hue %d (440 Hz: %d), %.0f%% coloured\n", live.hue, toneHue,
                 live.colouredShare * 100);
     ASSERT_GE(live.hue, 0) << "the picture shows no colour while the song plays" << Log();
     EXPECT_LE(HueDistance(live.hue, toneHue), 20) << Log();
-    EXPECT_GT(FileSize(Playback()), before + 44100)
-        << "the tone did not reach the sound output" << Log();
     // The tone's amplitude 0.5 less the output's fixed 14 dB.
     EXPECT_NEAR(PeakAfter(Playback(), before), 0.1, 0.02)
         << "what reached the sound output" << Log();

@@ -273,8 +273,12 @@ TEST(PlayerRealTime, PlaysEventsAtTheirTimes) {
     ASSERT_EQ(notes.size(), 4u);
     const double offMs = (notes[1].counterNs - notes[0].counterNs) / 1e6;
     const double endMs = (notes[3].counterNs - notes[0].counterNs) / 1e6;
-    EXPECT_NEAR(offMs, 300.0, 40.0);
-    EXPECT_NEAR(endMs, 600.0, 40.0);
+    // Never early; late only by the scheduler, which woke the timer 56 ms late on two busy
+    // cores (load 44). A song at twice or half its tempo ends at 300 or 1200 ms.
+    EXPECT_GE(offMs, 290.0);
+    EXPECT_LT(offMs, 300.0 + 250.0);
+    EXPECT_GE(endMs, 590.0);
+    EXPECT_LT(endMs, 600.0 + 250.0);
     vtn::midi::SetBackendForTesting(std::nullopt);
 }
 
