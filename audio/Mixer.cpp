@@ -46,20 +46,44 @@ int FindByRole(uint32_t sourceType, const std::vector<RecordingInput>& inputs) {
     }
 }
 
+// A mixer whose server has not answered yet is kept: it binds once the server answers.
 std::unique_ptr<vtn::mixer::Mixer> OpenOrTrace(const char* who) {
     std::string error;
     auto mixer = vtn::mixer::OpenMixer(&error);
-    if (!mixer) DebugTrace("%s: No mixer device present (%s)\n", who, error.c_str());
+    if (!mixer)
+        DebugTrace("%s: No mixer device present (%s)\n", who, error.c_str());
+    else if (!error.empty())
+        DebugTrace("%s: the mixer binds once it answers (%s)\n", who, error.c_str());
     return mixer;
+}
+
+// The sources waiting for their server to answer; never destroyed, as the global sources that
+// leave it at their end may outlive it. Thread: the user-interface thread.
+std::vector<CMixerSource*>& WaitingSources() {
+    static auto* const sources = new std::vector<CMixerSource*>;
+    return *sources;
 }
 
 }  // namespace
 
-CMixerSource::~CMixerSource() = default;
+CMixerSource::~CMixerSource() {
+    StopWaiting();
+}
+
+void CMixerSource::StopWaiting() {
+    if (!m_waiting) return;
+    auto& waiting = WaitingSources();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    m_waiting = false;
+}
 
 void CMixerSource::Init(uint32_t destinationType, uint32_t sourceType, uint32_t controlType,
                         MixerWindow /*window*/, const std::string& name) {
+    StopWaiting();
     m_ready = false;
+    m_selectedIndex = -1;
+    m_selectedId.clear();
+    m_selectedName.clear();
     m_mixer = OpenOrTrace("CMixerSource::Init");
     if (!m_mixer) return;
     if (destinationType != MIXERLINE_COMPONENTTYPE_DST_WAVEIN ||
@@ -67,28 +91,42 @@ void CMixerSource::Init(uint32_t destinationType, uint32_t sourceType, uint32_t 
         DebugTrace("CMixerSource::Init: no such line or control\n");
         return;
     }
+    m_sourceType = sourceType;
+    m_name = name;
+    if (Bind()) return;
+    DebugTrace("CMixerSource::Init: cannot read the recording inputs\n");
+    m_waiting = true;
+    WaitingSources().push_back(this);
+}
+
+bool CMixerSource::Bind() {
     const auto inputs = m_mixer->RecordingInputs();
-    if (!inputs) {
-        DebugTrace("CMixerSource::Init: cannot read the recording inputs\n");
-        return;
-    }
-    if (sourceType != kNoSourceLine) {
-        int found = FindByRole(sourceType, *inputs);
+    if (!inputs) return false;
+    if (m_sourceType != kNoSourceLine) {
+        int found = FindByRole(m_sourceType, *inputs);
         for (size_t i = 0; i < inputs->size() && found < 0; ++i)
-            if ((*inputs)[i].name == name) found = static_cast<int>(i);
+            if ((*inputs)[i].name == m_name) found = static_cast<int>(i);
         if (found >= 0) {
             m_selectedIndex = found;
             m_selectedId = (*inputs)[found].id;
             m_selectedName = (*inputs)[found].name;
         } else {
-            DebugTrace("CMixerSource::Init: no recording input is \"%s\"\n", name.c_str());
+            DebugTrace("CMixerSource::Init: no recording input is \"%s\"\n", m_name.c_str());
         }
     }
     m_itemCount = static_cast<uint32_t>(inputs->size());
     m_ready = true;
+    return true;
+}
+
+void CMixerSource::BindWaiting() {
+    // A copy: each source bound leaves the list.
+    for (CMixerSource* source : std::vector<CMixerSource*>(WaitingSources()))
+        if (source->Bind()) source->StopWaiting();
 }
 
 int CMixerSource::Select(int value) {
+    if (m_waiting) BindWaiting();
     if (!m_ready || !m_mixer) return 0;
     if (m_selectedIndex < 0) {
         // Selecting some other input instead would record the wrong thing without a word.
@@ -109,6 +147,8 @@ CMixerBase::~CMixerBase() {
 
 void CMixerBase::Close() {
     m_mixer.reset();
+    m_waiting = false;
+    m_channels = 0;
     m_values.clear();
 }
 
@@ -128,15 +168,22 @@ int CMixerBase::Init(uint32_t destinationType, uint32_t sourceType, uint32_t con
         Close();
         return 0;
     }
+    m_controlType = controlType;
+    return BindControl();
+}
+
+int CMixerBase::BindControl() {
     const auto volume = m_mixer->MasterVolume();
     if (!volume || volume->empty()) {
+        // A server that has not answered yet may still tell the volume: tried again at the next
+        // use.
         DebugTrace("CMixerBase::Init: No controls available for this audio line: %s\n", "Master");
-        Close();
+        m_waiting = true;
         return 0;
     }
+    m_waiting = false;
     m_lineName = "Master";
     m_channels = static_cast<int>(volume->size());
-    m_controlType = controlType;
     m_maximum = m_mixer->MasterMaximum();
     return InitMXDetails();
 }
@@ -176,7 +223,11 @@ int CMixerFader::Init(uint32_t destinationType, uint32_t sourceType, uint32_t co
     }
     m_subType = subType;
     if (!CMixerBase::Init(destinationType, sourceType, controlType, window)) return 0;
-    if (m_channels < 2 && subType != kMain) {
+    return BindFader();
+}
+
+int CMixerFader::BindFader() {
+    if (m_channels < 2 && m_subType != kMain) {
         Close();
         return 0;
     }
@@ -192,6 +243,7 @@ int CMixerFader::Init(uint32_t destinationType, uint32_t sourceType, uint32_t co
 }
 
 int CMixerFader::SetFaderValue(float value) {
+    if (m_value == nullptr && m_waiting && (!BindControl() || !BindFader())) return 0;
     if (m_value == nullptr || m_values.empty()) return 0;
     const uint32_t v = static_cast<uint32_t>(std::clamp(value, 0.0f, 4294967040.0f));
     const bool stereo = m_values.size() >= 2;

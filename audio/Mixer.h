@@ -1,7 +1,8 @@
 #pragma once
 // The recording source switch and the master volume fader over the platform mixer. Failures are
 // silent to the user (a trace line says why); an object that failed to bind stays unusable and
-// its operations fail.
+// its operations fail, but for one whose sound server had not answered yet: that one binds at
+// its first use after the server has, without waiting for it.
 // Thread: the user-interface thread only.
 #include <cstdint>
 #include <memory>
@@ -43,8 +44,18 @@ public:
     const std::string& selectedName() const { return m_selectedName; }
 
 private:
+    // Finds this source among the inputs the mixer has read; false while it has read none.
+    bool Bind();
+    // Binds every source that waits for its server, so that all of them see the inputs as the
+    // server first told them, before a selection changes the default one.
+    static void BindWaiting();
+    void StopWaiting();
+
     std::unique_ptr<vtn::mixer::Mixer> m_mixer;
     bool m_ready{};
+    bool m_waiting{};  // the mixer had not read the inputs yet
+    uint32_t m_sourceType{};
+    std::string m_name;
     uint32_t m_itemCount{};
     int m_selectedIndex{-1};
     std::string m_selectedId;
@@ -68,8 +79,11 @@ public:
 
 protected:
     void Close();
+    // Reads the master volume's channels; 0 while the mixer has not read them.
+    int BindControl();
 
     std::unique_ptr<vtn::mixer::Mixer> m_mixer;
+    bool m_waiting{};  // the mixer had not read the master volume yet
     uint32_t m_controlType{};
     uint32_t m_maximum{};
     std::string m_lineName;
@@ -89,6 +103,8 @@ public:
     double GetMaximum() const { return m_maximum; }
 
 private:
+    int BindFader();
+
     int m_subType{kMain};
     uint32_t* m_value{};
 };

@@ -202,4 +202,28 @@ TEST_F(MixerTest, StartUpStepBindsTheProgramsMixerObjects) {
     EXPECT_EQ(g_mixerFader.SetFaderValue(1000.0f), 1);
 }
 
+// A sound server that answers only after the start: the program's mixer objects bind at their
+// first use after it has, each source as the inputs were when it answered, whichever is used
+// first.
+TEST_F(MixerTest, ObjectsWhoseServerAnswersLateBindAtTheirFirstUseAfter) {
+    FakeMixer::State().answering = false;
+    FakeMixer::State().inputs = {{"mic", "Built-in", LineType::Other, true},
+                                 {"out.monitor", "Monitor", LineType::Monitor, false, true}};
+    vtn::audio::InitMixer(window);
+    EXPECT_EQ(g_waveSource.Select(1), 0);
+    EXPECT_EQ(g_mixerFader.SetFaderValue(1000.0f), 0);
+    EXPECT_EQ(FakeMixer::State().selections, 0);
+
+    FakeMixer::State().answering = true;
+    EXPECT_EQ(g_waveSource.Select(1), 1);
+    EXPECT_EQ(FakeMixer::State().selected, "out.monitor");
+    // As a server tells it then: the monitor is the default input now.
+    FakeMixer::State().inputs[0].isDefault = false;
+    FakeMixer::State().inputs[1].isDefault = true;
+    EXPECT_EQ(g_micSource.Select(1), 1);
+    EXPECT_EQ(FakeMixer::State().selected, "mic");
+    EXPECT_EQ(g_mixerFader.SetFaderValue(1000.0f), 1);
+    EXPECT_EQ(FakeMixer::State().master, (std::vector<uint32_t>{1000, 1000}));
+}
+
 }  // namespace

@@ -12,12 +12,13 @@ class FakeMixerObject : public Mixer {
 public:
     std::optional<std::vector<RecordingInput>> RecordingInputs() override {
         std::lock_guard guard(g_lock);
+        if (!FakeMixer::State().answering) return std::nullopt;
         return FakeMixer::State().inputs;
     }
     bool SelectRecordingInput(const std::string& id) override {
         std::lock_guard guard(g_lock);
         FakeMixerState& s = FakeMixer::State();
-        if (s.refuseChanges) return false;
+        if (s.refuseChanges || !s.answering) return false;
         for (const auto& input : s.inputs) {
             if (input.id == id) {
                 s.selected = id;
@@ -33,12 +34,13 @@ public:
     }
     std::optional<std::vector<uint32_t>> MasterVolume() override {
         std::lock_guard guard(g_lock);
+        if (!FakeMixer::State().answering) return std::nullopt;
         return FakeMixer::State().master;
     }
     bool SetMasterVolume(const std::vector<uint32_t>& perChannel) override {
         std::lock_guard guard(g_lock);
         FakeMixerState& s = FakeMixer::State();
-        if (s.refuseChanges || perChannel.size() != s.master.size()) return false;
+        if (s.refuseChanges || !s.answering || perChannel.size() != s.master.size()) return false;
         for (uint32_t v : perChannel)
             if (v > s.maximum) return false;
         s.master = perChannel;
@@ -69,6 +71,7 @@ std::unique_ptr<Mixer> FakeMixer::Open(std::string* error) {
             if (error) *error = "no mixer device present";
             return nullptr;
         }
+        if (!State().answering && error) *error = "the mixer has not answered yet";
     }
     return std::make_unique<FakeMixerObject>();
 }

@@ -9,6 +9,7 @@ namespace vtn::mixer {
 
 struct FakeMixerState {
     bool present{true};         // false: no mixer device at all
+    bool answering{true};       // false: a server that has not answered yet reads and sets nothing
     bool refuseChanges{false};  // every write fails
     std::vector<RecordingInput> inputs;
     std::string selected;

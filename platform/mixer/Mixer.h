@@ -52,6 +52,8 @@ public:
 };
 
 // Opens the mixer of the current backend; null, with the reason in error, when there is none.
+// The reason is given as well with a mixer whose sound server has not answered yet: it reads
+// nothing and refuses every change until the server answers, and from then on is as any other.
 std::unique_ptr<Mixer> OpenMixer(std::string* error);
 
 }  // namespace vtn::mixer

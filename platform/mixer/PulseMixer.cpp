@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 namespace vtn::mixer {
 
 namespace {
+
+// A server that left one opening unanswered through the start's wait is not waited for again by
+// the openings after it until it has answered: the start waits for it once, not once a mixer.
+std::atomic<bool> g_serverLate{false};
 
 // The caller never waits on the server once connected: what it asks is answered from what the
 // server last reported, and a change is sent without waiting for the answer, which the server's
@@ -32,8 +37,11 @@ public:
         pa_threaded_mainloop_free(m_loop);
     }
 
-    // Waits for the connection and the server's first report: made once, at the start.
-    bool Connect(std::string* error) {
+    // Waits for the connection and the server's first report: made at the start. A server that
+    // has not answered by then (stopped, busy) is left connecting: the mixer answers nothing until
+    // it does, and its calls connect again as after a server that went away. false, with the
+    // reason, when there is no server or no mixer at all; `late` when the server has not answered.
+    bool Connect(std::string* error, bool* late) {
         m_loop = pa_threaded_mainloop_new();
         if (m_loop == nullptr) return Fail(error, "cannot create the PulseAudio main loop");
         if (!NewContext()) return Fail(error, "cannot create a PulseAudio context");
@@ -41,21 +49,24 @@ public:
             return Fail(error, pa_strerror(pa_context_errno(m_context)));
         if (pa_threaded_mainloop_start(m_loop) < 0)
             return Fail(error, "cannot start the PulseAudio main loop");
-        pa_threaded_mainloop_lock(m_loop);
-        sound::detail::WaitOnLoop(m_loop, m_context, sound::detail::kServerConnectMs, [&] {
+        Lock lock(m_loop);
+        const int waitMs = g_serverLate ? 0 : sound::detail::kServerConnectMs;
+        sound::detail::WaitOnLoop(m_loop, m_context, waitMs, [&] {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
-        const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        if (ready) {
-            const bool reported = sound::detail::WaitOnLoop(
-                m_loop, m_context, sound::detail::kServerAnswerMs, [&] { return m_asked == 0; });
-            if (!reported)
-                std::fprintf(stderr, "mixer: the PulseAudio server did not answer within %d ms\n",
-                             sound::detail::kServerAnswerMs);
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        if (state != PA_CONTEXT_READY) {
+            if (!PA_CONTEXT_IS_GOOD(state)) return Fail(error, "no PulseAudio server answers");
+            *late = true;
+            g_serverLate = true;
+            return Fail(error, "the PulseAudio server has not answered yet");
         }
-        pa_threaded_mainloop_unlock(m_loop);
-        if (!ready) return Fail(error, "no PulseAudio server answers");
+        const bool reported = sound::detail::WaitOnLoop(
+            m_loop, m_context, sound::detail::kServerAnswerMs, [&] { return m_asked == 0; });
+        if (!reported)
+            std::fprintf(stderr, "mixer: the PulseAudio server did not answer within %d ms\n",
+                         sound::detail::kServerAnswerMs);
         return true;
     }
 
@@ -209,6 +220,7 @@ private:
     static void OnState(pa_context* context, void* ud) {
         auto* self = static_cast<PulseMixer*>(ud);
         if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+            g_serverLate = false;
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
                                                                   PA_SUBSCRIPTION_MASK_SINK |
                                                                   PA_SUBSCRIPTION_MASK_SOURCE);
@@ -392,7 +404,8 @@ private:
 
 std::unique_ptr<Mixer> OpenPulseMixer(std::string* error) {
     auto mixer = std::make_unique<PulseMixer>();
-    if (!mixer->Connect(error)) return nullptr;
+    bool late = false;
+    if (!mixer->Connect(error, &late) && !late) return nullptr;
     return mixer;
 }
 

@@ -8,7 +8,9 @@
 
 namespace vtn::mixer {
 
-// Null, with the reason in error, when no server answers (a server is never spawned).
+// Null, with the reason in error, when no server answers (a server is never spawned). A server
+// that is there but has not answered within the start's wait gives a mixer that answers nothing
+// until it does, with the reason in error too.
 std::unique_ptr<Mixer> OpenPulseMixer(std::string* error);
 
 }  // namespace vtn::mixer

@@ -1,12 +1,16 @@
 // Input Change as a user meets it: the program on its own X server and its own PulseAudio server
 // (a null sink as the speakers, a null source as the microphone), Z and the Input Change button
 // pressed after Start, the server's recording input read back with pactl and the button's face
-// read back from the screen.
+// read back from the screen; also with a server that answers only after the start gave up on it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "tests/e2e/RoadFixture.h"
+#include "tests/e2e/WindowPing.h"
 
 using namespace vtn::e2e;
 
@@ -14,11 +18,26 @@ namespace {
 
 const char* const kFaceKey = "Voice_InputChange_Btn";
 
+// How long the server stays stopped from before the program starts: past the start's 2 s wait
+// for it, as a busy desktop's server may answer.
+constexpr int kServerLateMs = 3000;
+// From the server's answer to Z, as a user comes to press it: the program's mixers had the inputs
+// 26-58 ms after the server was let go, at a load of 43-47; before, never.
+constexpr int kProgramFollowsMs = 1000;
+// The window's longest answer beyond the trivial window's: with a retry that waited for the
+// stopped server on the window's thread, Z held it 1453 ms; now 15-231 ms at a load of 42-47,
+// where the window at times answers 160-230 ms late with no key pressed at all.
+constexpr double kLongestAnswerMs = 700;
+
 class InputChange : public RoadFixture {
 protected:
     InputChange() : RoadFixture({.tools = {"Xvfb", "xdotool", "pulseaudio", "pactl", "sox"}}) {}
 
     void TearDown() override {
+        pinger.reset();  // before its X server goes
+        control.reset();
+        controlPinger.reset();
+        if (sound.Pid() > 0) ::kill(sound.Pid(), SIGCONT);
         program.Stop();
         sound.Stop();
         RoadFixture::TearDown();
@@ -97,6 +116,9 @@ protected:
     }
 
     Process sound;
+    std::unique_ptr<Pinger> pinger;
+    std::unique_ptr<TrivialWindow> control;
+    std::unique_ptr<Pinger> controlPinger;
 };
 
 TEST_F(InputChange, SwitchesBetweenTheMicrophoneAndWhatTheMachinePlays) {
@@ -140,6 +162,59 @@ TEST_F(InputChange, WithNothingPlayingToRecordTheButtonKeepsItsFace) {
     EXPECT_EQ(DefaultSource(), "vtn_mic");
     EXPECT_FALSE(WaitForFace(microphoneFace, false, 1000)) << "the face changed, the input did not";
     EXPECT_TRUE(program.Running()) << Log();
+    CloseWithExitButton();
+}
+
+// The server stopped (as a busy or hung one is) from before the program starts until the start
+// has given up waiting for it, and let go then: the recording inputs are found once it answers,
+// and the window answers throughout, the first Z, pressed while the server is still stopped,
+// included.
+TEST_F(InputChange, AServerThatAnswersAfterTheStartIsFollowed) {
+    StartSoundServer(
+        {"module-null-sink sink_name=vtn_speakers", "module-null-source source_name=vtn_mic"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::kill(sound.Pid(), SIGSTOP), 0);
+    const double launched = NowMs();
+    StartProgram();
+    if (HasFatalFailure()) return;
+    const double shownMs = NowMs() - launched;
+    const Picture microphoneFace = Face();
+    pinger = std::make_unique<Pinger>(server->Name(), windowId);
+    control = std::make_unique<TrivialWindow>(server->Name());
+    ASSERT_TRUE(control->Ok());
+    controlPinger = std::make_unique<Pinger>(server->Name(), control->Id());
+    ASSERT_TRUE(pinger->Ok() && controlPinger->Ok());
+
+    Key("space");
+    SleepMs(1000);  // the capture's start, which holds the window for a while of its own
+    pinger->Reset();
+    controlPinger->Reset();
+    Key("z");  // nothing to switch to yet
+    SleepMs(std::max(1000, static_cast<int>(launched + kServerLateMs - NowMs())));
+    const double worstStopped = pinger->WorstMs(), controlStopped = controlPinger->WorstMs();
+    EXPECT_TRUE(WaitForFace(microphoneFace, true, 0)) << "the face changed, the input did not";
+    ASSERT_EQ(::kill(sound.Pid(), SIGCONT), 0);
+    const double stoppedMs = NowMs() - launched;
+    ASSERT_EQ(RunTool({"pactl", "info"}, SoundEnv(), 5000), 0);
+    SleepMs(kProgramFollowsMs);
+
+    pinger->Reset();
+    controlPinger->Reset();
+    Key("z");
+    EXPECT_EQ(WaitForDefaultSource("vtn_speakers.monitor", 5000), "vtn_speakers.monitor") << Log();
+    EXPECT_TRUE(WaitForFace(microphoneFace, false, 5000)) << "the button kept the microphone face";
+    const double worstAnswered = pinger->WorstMs(), controlAnswered = controlPinger->WorstMs();
+    ClickFace();
+    EXPECT_EQ(WaitForDefaultSource("vtn_mic", 5000), "vtn_mic") << Log();
+    EXPECT_TRUE(WaitForFace(microphoneFace, true, 5000)) << "the microphone face did not come back";
+    std::printf(
+        "window shown %.0f ms after the start, server stopped %.0f ms; longest answer "
+        "to Z while stopped %.0f ms, once answered %.0f ms (the trivial window's %.0f, "
+        "%.0f ms)\n",
+        shownMs, stoppedMs, worstStopped, worstAnswered, controlStopped, controlAnswered);
+    EXPECT_GE(pinger->Answered(), 20) << "the window does not answer pings";
+    EXPECT_LT(worstStopped, kLongestAnswerMs + controlStopped) << Log();
+    EXPECT_LT(worstAnswered, kLongestAnswerMs + controlAnswered) << Log();
     CloseWithExitButton();
 }
 

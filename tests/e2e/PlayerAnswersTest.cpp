@@ -5,35 +5,24 @@
 // the program; the player's box says why the songs are not heard, once. The program follows a
 // server that stops for a moment or is started again: what it plays and records comes back.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/RoadFixture.h"
-
-// Last: Xlib's macros (None, Bool, Status) would break what follows them.
-#include <X11/Xlib.h>
-#undef None
-#undef Bool
-#undef Status
+#include "tests/e2e/WindowPing.h"
 
 using namespace vtn::e2e;
 
 namespace {
 
-constexpr int kPingEveryMs = 50;
 // Beyond the trivial window's own longest answer in the same time: a window whose thread waits
 // on a stopped sound server answers late by that wait.
 constexpr double kLongestAnswerMs = 250;
@@ -47,111 +36,6 @@ constexpr double kHeardLevel = 0.01;
 // (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
 constexpr double kLongestAnswerPlayingMs = 1500;
 
-// Pings a window every 50 ms from a connection of its own; the longest a ping waited for its
-// answer, or has waited unanswered so far.
-class Pinger {
-public:
-    Pinger(const std::string& display, unsigned long window) : m_window(window) {
-        m_display = XOpenDisplay(display.c_str());
-        if (m_display == nullptr) return;
-        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
-        // A ping that crosses the window's going is no fault of the test's.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        // The answer goes to the root window, to those who watch it (the toolkit's answer is sent
-        // to the root's structure watchers, a window manager's to its children's).
-        XSelectInput(m_display, DefaultRootWindow(m_display),
-                     StructureNotifyMask | SubstructureNotifyMask);
-        XFlush(m_display);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Pinger() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_display != nullptr) XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
-    int Answered() {
-        std::lock_guard lock(m_mutex);
-        return m_answered;
-    }
-    // Pings left unanswered count until the window went away.
-    double WorstMs() {
-        std::lock_guard lock(m_mutex);
-        double worst = m_worst;
-        const double until = m_goneMs > 0 ? m_goneMs : NowMs();
-        if (!m_sent.empty()) worst = std::max(worst, until - m_sent.begin()->second);
-        return worst;
-    }
-    bool Gone() { return GoneMs() > 0; }
-    double GoneMs() {
-        std::lock_guard lock(m_mutex);
-        return m_goneMs;
-    }
-    void Reset() {
-        std::lock_guard lock(m_mutex);
-        m_worst = 0;
-    }
-
-private:
-    void Run() {
-        double next = NowMs();
-        long sequence = 1;
-        while (!m_stop) {
-            if (NowMs() >= next && !Gone()) {
-                XEvent e{};
-                e.xclient.type = ClientMessage;
-                e.xclient.window = m_window;
-                e.xclient.message_type = m_protocols;
-                e.xclient.format = 32;
-                e.xclient.data.l[0] = static_cast<long>(m_ping);
-                e.xclient.data.l[1] = sequence;
-                e.xclient.data.l[2] = static_cast<long>(m_window);
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_sent[sequence++] = NowMs();
-                }
-                XSendEvent(m_display, m_window, False, NoEventMask, &e);
-                XFlush(m_display);
-                next += kPingEveryMs;
-            }
-            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&fd, 1, 5);
-            while (XPending(m_display) > 0) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                if ((e.type == UnmapNotify && e.xunmap.window == m_window) ||
-                    (e.type == DestroyNotify && e.xdestroywindow.window == m_window)) {
-                    std::lock_guard lock(m_mutex);
-                    if (m_goneMs == 0) m_goneMs = NowMs();
-                    continue;
-                }
-                if (e.type != ClientMessage || e.xclient.message_type != m_protocols ||
-                    static_cast<Atom>(e.xclient.data.l[0]) != m_ping ||
-                    static_cast<unsigned long>(e.xclient.data.l[2]) != m_window)
-                    continue;
-                std::lock_guard lock(m_mutex);
-                const auto sent = m_sent.find(e.xclient.data.l[1]);
-                if (sent == m_sent.end()) continue;  // another's ping
-                m_worst = std::max(m_worst, NowMs() - sent->second);
-                m_sent.erase(sent);
-                ++m_answered;
-            }
-        }
-    }
-
-    Display* m_display{};
-    unsigned long m_window;
-    Atom m_protocols{}, m_ping{};
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::map<long, double> m_sent;
-    double m_worst{};
-    int m_answered{};
-    double m_goneMs{};  // when the window went away
-};
-
 // A MIDI song of one piano note held for 20 s (format 0, 480 ticks a beat at 120 beats a minute).
 void WriteLongNote(const std::string& path) {
     const std::string track("\x00\xC0\x00\x00\x90\x3C\x64\x81\x96\x00\x80\x3C\x00\x00\xFF\x2F\x00",
@@ -160,57 +44,6 @@ void WriteLongNote(const std::string& path) {
     file += static_cast<char>(track.size());
     std::ofstream(path, std::ios::binary) << file << track;
 }
-
-// A trivial window of the test's own, unmapped, answering pings from a thread and connection of
-// its own as a toolkit does: how long an answer takes on this display and machine when nothing
-// holds the window.
-class TrivialWindow {
-public:
-    explicit TrivialWindow(const std::string& display) {
-        m_display = XOpenDisplay(display.c_str());
-        if (m_display == nullptr) return;
-        m_window =
-            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
-        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
-        XSetWMProtocols(m_display, m_window, &m_ping, 1);
-        XFlush(m_display);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~TrivialWindow() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_display != nullptr) XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
-    unsigned long Id() const { return m_window; }
-
-private:
-    void Run() {
-        while (!m_stop) {
-            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&fd, 1, 5);
-            while (XPending(m_display) > 0) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                if (e.type != ClientMessage || e.xclient.message_type != m_protocols ||
-                    static_cast<Atom>(e.xclient.data.l[0]) != m_ping)
-                    continue;
-                const ::Window root = DefaultRootWindow(m_display);
-                e.xclient.window = root;
-                XSendEvent(m_display, root, False,
-                           SubstructureNotifyMask | SubstructureRedirectMask, &e);
-                XFlush(m_display);
-            }
-        }
-    }
-
-    Display* m_display{};
-    ::Window m_window{};
-    Atom m_protocols{}, m_ping{};
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-};
 
 class PlayerAnswers : public RoadFixture {
 protected:

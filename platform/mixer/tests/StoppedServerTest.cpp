@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,37 @@ TEST_F(StoppedServer, ARecordingInputSelectedReturnsAtOnceAndIsSelectedOnceItAns
     EXPECT_TRUE(ServerReports([&](Mixer& fresh) {
         return fresh.SelectedRecordingInput() == other;
     })) << "the server did not select the input once it answered";
+}
+
+// A server stopped while the program starts: the mixer that waited for it is there all the same,
+// reads nothing until the server answers and then as any other; the openings after it do not
+// wait for that server again.
+TEST_F(StoppedServer, AMixerOpenedWhileTheServerIsStoppedFollowsItOnceItAnswers) {
+    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    std::string error, secondError;
+    auto late = OpenPulseMixer(&error);
+    const auto asked = std::chrono::steady_clock::now();
+    auto second = OpenPulseMixer(&secondError);
+    const double secondMs = MsSince(asked);
+    const bool readWhileStopped = late && late->RecordingInputs().has_value();
+    ::kill(s_server, SIGCONT);
+    ASSERT_NE(late, nullptr) << error;
+    ASSERT_NE(second, nullptr) << secondError;
+    EXPECT_FALSE(error.empty()) << "the late server was not told";
+    EXPECT_FALSE(readWhileStopped);
+    std::printf("the second opening: %.2f ms\n", secondMs);
+    // Before, it waited the start's 2 s again (the two openings took 4.0 s); now 3 ms.
+    EXPECT_LT(secondMs, kChangeMs);
+    // Polled, as a user's next use asks: the mixer never waits. Before, there was no mixer.
+    std::optional<std::vector<RecordingInput>> inputs;
+    for (int i = 0; i < 50 && !(inputs && second->MasterVolume()); ++i, SleepMs(100))
+        inputs = late->RecordingInputs();
+    ASSERT_TRUE(inputs.has_value()) << "the mixer did not read the inputs once the server answered";
+    ASSERT_FALSE(inputs->empty());
+    EXPECT_TRUE(late->SelectRecordingInput(inputs->front().id));
+    EXPECT_TRUE(ServerReports([&](Mixer& fresh) {
+        return fresh.SelectedRecordingInput() == inputs->front().id;
+    })) << "the server did not select the input";
 }
 
 }  // namespace
