@@ -450,8 +450,9 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     if (HasFatalFailure()) return;
     Press(next, "Next");
     if (HasFatalFailure()) return;
-    const double afterNext = WorstAnswerWithin(2000);
+    const Answers afterNext = WorstAnswersWithin(2000);
     m_pinger->Reset();
+    m_controlPinger->Reset();
     const double clicked = NowMs();
     ClickCentre(exit, "Exit");
     // Ended within 5 s: before, the program did not end for as long as the server was stopped
@@ -459,14 +460,17 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     // worst on a busy machine.
     const int status = program.WaitExit(5000);
     const double endedMs = NowMs() - clicked, afterExit = m_pinger->WorstMs();
+    const double controlAfterExit = m_controlPinger->WorstMs();
     ::kill(m_pulse.Pid(), SIGCONT);
     std::printf(
-        "the longest answer after Next: %.0f ms, after Exit: %.0f ms; ended after %.0f ms\n",
-        afterNext, afterExit, endedMs);
+        "the longest answer after Next: %.0f ms, after Exit: %.0f ms; ended after %.0f ms (the "
+        "trivial window's %.0f and %.0f ms)\n",
+        afterNext.program, afterExit, endedMs, afterNext.control, controlAfterExit);
     // Before, Next to the MIDI song waited on the window's thread for the server's answer until
-    // it gave up: 115-154 ms; now 3-10 ms.
-    EXPECT_LT(afterNext, kNoServerWaitMs) << Log();
-    EXPECT_LT(afterExit, kLongestAnswerMs);
+    // it gave up: 115-154 ms; now 3-10 ms, and 182 ms on two cores at a load of 40-47, where the
+    // trivial window also answers late: so the limit lies beyond the trivial window's answer.
+    EXPECT_LT(afterNext.program, kNoServerWaitMs + afterNext.control) << Log();
+    EXPECT_LT(afterExit, kLongestAnswerMs + controlAfterExit);
     EXPECT_TRUE(m_pinger->Gone());
     EXPECT_EQ(status, 0) << "the program did not end with the server stopped" << Log();
 }
