@@ -492,6 +492,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     std::printf("the next song was heard %.1f s after the 3-second chained Ogg was\n",
                 (NowMs() - heard) / 1000);
     ASSERT_TRUE(followed) << "the chained Ogg never ended" << Log();
+    // 3.2 s on two cores beside stress-ng --cpu 8 (load 45). With the chained Ogg's second
+    // stream played, the next song would follow its 20 s low tone (not measured); with the Ogg
+    // never ending, it does not follow in the 9 s waited.
     EXPECT_LT(NowMs() - heard, 3000 + 2000 + 1000) << "the next song came late";
 
     // LINE with no line source (no sound server here): its face stays and the song plays on.
