@@ -53,7 +53,7 @@ public:
     bool Running();
     // The exit status once it has ended within the time, -1 otherwise (it keeps running). The
     // tests' 10-30 s for a clean end bound a hang only: a close took 0.7-3.1 s on two cores
-    // beside stress-ng --cpu 8 (load 33-48).
+    // beside stress-ng --cpu 8-16 (load 33-48).
     int WaitExit(int timeoutMs);
     void Stop();
 

@@ -441,7 +441,7 @@ TEST_F(PlayerAnswers, AnOggEndingInPageMarksLeavesTheWindowAnsweringAndClosesCle
                 worst.program, worst.control);
     // Searched page by page, the tail held the window for all of the 4 s looked at (14 s in
     // all); read once and searched in memory, 6-23 ms in four runs at a load average of 9-12,
-    // 9 ms (the trivial window's 12 ms) on two cores beside stress-ng --cpu 8 at a load of 45.
+    // 9 ms (the trivial window's 12 ms) on two cores beside stress-ng --cpu 16 at a load of 45.
     EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
     EXPECT_NE(ReadFile(copy.Dir() + "/log").find("player: playing " + damaged), std::string::npos)
         << "the damaged song did not play" << Log();
@@ -472,7 +472,7 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
     std::printf("the longest answer after Open: %.0f ms (the trivial window's %.0f ms)\n",
                 worst.program, worst.control);
     // Its rows added on the window's thread held it 0.7-2.1 s at a load of 9-12; read off it and
-    // added a few thousand a tick, 93-101 ms there, and on two cores beside stress-ng --cpu 8 at a
+    // added a few thousand a tick, 93-101 ms there, and on two cores beside stress-ng --cpu 16 at a
     // load of 45 249 and 526 ms (the trivial window's 71 and 168 ms): 600 ms beyond the trivial
     // window's, as 250 ms failed there.
     EXPECT_LT(worst.program, 600 + worst.control) << Log();
@@ -488,7 +488,7 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
     const double ms = CloseMs();
     std::printf("the program ended %.0f ms after Exit\n", ms);
     EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
-    // 0.7-1.3 s at a load of 9-12, 7.9 s on two cores beside stress-ng --cpu 8 at a load of 45
+    // 0.7-1.3 s at a load of 9-12, 7.9 s on two cores beside stress-ng --cpu 16 at a load of 45
     // (3 s, the limit before, failed there); with the rows added on the window's thread
     // 0.5-1.0 s at a load of 9-12, 3.7-11 s as a tester measured it on a slower desktop. So
     // close, this bounds a close that hangs on the list only.
@@ -534,7 +534,7 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndVolumeLeaveTheWindowAnswer
     ::kill(m_pulse.Pid(), SIGCONT);
     // Next when opening a stream waited for the server's answer: 7.6 s, and Next again 12 s
     // (the trivial window's 58 and 80 ms); now 19 and 68 ms (36 and 22 ms) on two cores beside
-    // stress-ng --cpu 8 at a load of 45.
+    // stress-ng --cpu 16 at a load of 45.
     EXPECT_LT(afterNext.program, kLongestAnswerMs + afterNext.control) << Log();
     // Before, the volume waited on the window's thread for the server's answer until it gave
     // up: 119-154 ms (the trivial window's 5-21 ms); now 4-14 ms at a load of 27-31, and once
@@ -636,7 +636,7 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     ClickCentre(exit, "Exit");
     // Ended within 5 s: before, the program did not end for as long as the server was stopped
     // (20 s, as long as the test waited); now 0.3-0.6 s as with a server that answers, 2.4-3.1 s
-    // on two cores beside stress-ng --cpu 8 (load 33-45).
+    // on two cores beside stress-ng --cpu 8-16 (load 33-45).
     const int status = program.WaitExit(5000);
     const double endedMs = NowMs() - clicked;
     const Answers afterExit{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
@@ -647,7 +647,7 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
         afterNext.program, afterExit.program, afterNext.control, afterExit.control, endedMs);
     // Before, Next to the MIDI song waited on the window's thread for the server's answer until
     // it gave up: 115-154 ms; with every opening waiting so, 7.0 s, and 13.1 s after Exit (the
-    // trivial window's 204 and 221 ms). Now 3-10 ms, and on two cores beside stress-ng --cpu 8
+    // trivial window's 204 and 221 ms). Now 3-10 ms, and on two cores beside stress-ng --cpu 8-16
     // (load 33-45) 55-92 ms after Next and 36-142 ms after Exit, when the trivial window's were
     // 39-127 and 25-157 ms: an absolute limit would fail there.
     EXPECT_LT(afterNext.program, kNoServerWaitMs + afterNext.control) << Log();

@@ -345,7 +345,7 @@ TEST_F(PlayerWithDamagedFiles, AHugeDamagedMp3IsRefusedAndTheProgramClosesAtOnce
     const double ms = CloseMs();
     EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
     // With reads that have no limit, the close had not ended 20 s after Exit; the program's worst
-    // on two cores beside stress-ng --cpu 8 (load 45): 1.0 s.
+    // on two cores beside stress-ng --cpu 16 (load 45): 1.0 s.
     EXPECT_LT(ms, kDamagedCloseMs) << "the close waited on the damaged song" << Log();
 }
 
@@ -362,7 +362,7 @@ TEST_F(PlayerWithDamagedFiles, AHugeDamagedIntroMovieHoldsNeitherTheStartNorTheC
     const double ms = CloseMs();
     EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
     // With reads that have no limit and no cancel, the close had not ended 20 s after Exit; the
-    // program's worst on two cores beside stress-ng --cpu 8 (load 45): 2.5 s (2 s, the limit
+    // program's worst on two cores beside stress-ng --cpu 16 (load 45): 2.5 s (2 s, the limit
     // before, failed there).
     EXPECT_LT(ms, kDamagedCloseMs) << "the close waited on the damaged intro" << Log();
 }
@@ -492,7 +492,7 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     std::printf("the next song was heard %.1f s after the 3-second chained Ogg was\n",
                 (NowMs() - heard) / 1000);
     ASSERT_TRUE(followed) << "the chained Ogg never ended" << Log();
-    // 3.2 s on two cores beside stress-ng --cpu 8 (load 45). With the chained Ogg's second
+    // 3.2 s on two cores beside stress-ng --cpu 16 (load 45). With the chained Ogg's second
     // stream played, the next song would follow its 20 s low tone (not measured); with the Ogg
     // never ending, it does not follow in the 9 s waited.
     EXPECT_LT(NowMs() - heard, 3000 + 2000 + 1000) << "the next song came late";
