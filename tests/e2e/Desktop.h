@@ -51,7 +51,9 @@ public:
                const std::string& logPath);
     pid_t Pid() const { return m_pid; }
     bool Running();
-    // The exit status once it has ended within the time, -1 otherwise (it keeps running).
+    // The exit status once it has ended within the time, -1 otherwise (it keeps running). The
+    // tests' 10-30 s for a clean end bound a hang only: a close took 0.7-3.1 s on two cores
+    // beside stress-ng --cpu 8-16 (load 33-48).
     int WaitExit(int timeoutMs);
     void Stop();
 
@@ -81,7 +83,8 @@ public:
 
     // A viewable top-level window with exactly this title, at least minWidth x minHeight: its
     // rectangle on the screen and its id, or false when none appears within the time.
-    // `screen` names the X screen (0 the first).
+    // `screen` names the X screen (0 the first). The tests' 10-30 s for the main window bound a
+    // hang only: it showed 5 s after the start at a load of 33.
     bool WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
                        unsigned long* id = nullptr, int minWidth = 1, int minHeight = 1,
                        int screen = 0);

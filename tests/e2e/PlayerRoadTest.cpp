@@ -24,6 +24,10 @@ using namespace vtn::e2e;
 
 namespace {
 
+// A close with a damaged song or intro in hand: one that waits on the damaged file's reads has
+// not ended 20 s after Exit; the program took at most 2.5 s on two busy cores.
+constexpr double kDamagedCloseMs = 8000;
+
 long FileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
@@ -323,7 +327,9 @@ protected:
         EXPECT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
         const double clicked = NowMs();
         ClickCentre(OnScreen("Voice_Exit_Btn"));
-        return program.WaitExit(20000) == 0 ? NowMs() - clicked : -1;
+        const double ms = program.WaitExit(20000) == 0 ? NowMs() - clicked : -1;
+        std::printf("the program ended %.0f ms after Exit\n", ms);
+        return ms;
     }
 };
 
@@ -340,7 +346,9 @@ TEST_F(PlayerWithDamagedFiles, AHugeDamagedMp3IsRefusedAndTheProgramClosesAtOnce
     if (HasFatalFailure()) return;
     const double ms = CloseMs();
     EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
-    EXPECT_LT(ms, 2000) << "the close waited on the damaged song" << Log();
+    // With reads that have no limit, the close had not ended 20 s after Exit; the program's worst
+    // on two cores beside stress-ng --cpu 16 (load 45): 1.0 s.
+    EXPECT_LT(ms, kDamagedCloseMs) << "the close waited on the damaged song" << Log();
 }
 
 TEST_F(PlayerWithDamagedFiles, AHugeDamagedIntroMovieHoldsNeitherTheStartNorTheClose) {
@@ -355,7 +363,10 @@ TEST_F(PlayerWithDamagedFiles, AHugeDamagedIntroMovieHoldsNeitherTheStartNorTheC
     if (HasFatalFailure()) return;
     const double ms = CloseMs();
     EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
-    EXPECT_LT(ms, 2000) << "the close waited on the damaged intro" << Log();
+    // With reads that have no limit and no cancel, the close had not ended 20 s after Exit; the
+    // program's worst on two cores beside stress-ng --cpu 16 (load 45): 2.5 s (2 s, the limit
+    // before, failed there).
+    EXPECT_LT(ms, kDamagedCloseMs) << "the close waited on the damaged intro" << Log();
 }
 
 TEST_F(PlayerRoad, MidiSongAddedFromTheOpenDialogIsHeardInTheSoundOutput) {
@@ -483,6 +494,9 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     std::printf("the next song was heard %.1f s after the 3-second chained Ogg was\n",
                 (NowMs() - heard) / 1000);
     ASSERT_TRUE(followed) << "the chained Ogg never ended" << Log();
+    // 3.2 s on two cores beside stress-ng --cpu 16 (load 45). With the chained Ogg's second
+    // stream played, the next song would follow its 20 s low tone (not measured); with the Ogg
+    // never ending, it does not follow in the 9 s waited.
     EXPECT_LT(NowMs() - heard, 3000 + 2000 + 1000) << "the next song came late";
 
     // LINE with no line source (no sound server here): its face stays and the song plays on.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -39,9 +40,11 @@ protected:
 
     // The close by the exit button ends the program within 8 s.
     void Close() {
+        const double clicked = NowMs();
         ClickCentre(OnScreen("Voice_Exit_Btn"));
         if (HasFatalFailure()) return;
         EXPECT_EQ(program.WaitExit(8000), 0) << "the close did not end the program" << Log();
+        std::printf("the program ended %.0f ms after Exit\n", NowMs() - clicked);
     }
 
     // The preview once it has settled: the last of a few looks a moment apart.

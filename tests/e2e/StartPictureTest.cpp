@@ -88,6 +88,9 @@ void StartPicture::WatchTheStart() {
     ASSERT_GE(helpAt, 0) << "the help page never showed" << Log();
     std::printf("frame at %.0f ms, help page at %.0f ms, %zu movie pictures in %d looks\n", frameAt,
                 helpAt, movie.size(), looks);
+    // A lower limit, which a slow machine only widens: 3.7 and 4.2 s between the two on two
+    // cores beside stress-ng --cpu 16 (load 45). A frame drawn with the help page would come
+    // within one look of it (not measured).
     EXPECT_GE(helpAt - frameAt, 500) << "the frame came with the help page, not before it";
     EXPECT_GE(movie.size(), 2u) << "the intro movie did not play during the start";
     // Once the help page is there, nothing of the movie is left over it.

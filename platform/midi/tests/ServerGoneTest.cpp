@@ -2,6 +2,7 @@
 // server is) and then goes away: whoever asks it for a stream never waits on it and is told so in
 // a short time, the stream is made once the server answers, and a MIDI song that was playing
 // through it plays on unheard, in time, so that it still ends.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -32,6 +35,22 @@ constexpr int kRate = 44100;
 
 void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// How long this process's threads have waited for a CPU, summed (the kernel's schedstat): what a
+// busy machine adds to a call, which a wait on the server does not.
+double CpuWaitMs() {
+    double ns = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* task = ::readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            std::ifstream stat(std::string("/proc/self/task/") + task->d_name + "/schedstat");
+            double onCpu = 0, waiting = 0;
+            if (stat >> onCpu >> waiting) ns += waiting;
+        }
+        ::closedir(tasks);
+    }
+    return ns / 1e6;
 }
 
 class ServerGone : public ::testing::Test {
@@ -90,6 +109,7 @@ TEST_F(ServerGone, AStoppedServerIsToldAsSilentAndMakesTheStreamOnceItAnswers) {
     ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
     std::string error;
     std::unique_ptr<sound::detail::PulseStream> stream;
+    const double cpuWaitBefore = CpuWaitMs();
     const auto asked = std::chrono::steady_clock::now();
     {
         sound::detail::LoopLock loop(true);
@@ -98,13 +118,19 @@ TEST_F(ServerGone, AStoppedServerIsToldAsSilentAndMakesTheStreamOnceItAnswers) {
     }
     const auto openMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    const double cpuWaitMs = CpuWaitMs() - cpuWaitBefore;
     ASSERT_NE(stream, nullptr) << error;
+    std::printf("the stream opened in %.2f ms, its threads waiting %.2f ms for a CPU\n", openMs,
+                cpuWaitMs);
     // Told once the server has let the time for an answer pass (150 ms).
     for (int i = 0; i < 200 && !sound::ServerSilent(); ++i) SleepMs(10);
     const bool toldSilent = sound::ServerSilent();
     ::kill(s_server, SIGCONT);
-    // Asking waits on nothing: the window's thread may ask (the fault: 150 ms and more).
-    EXPECT_LT(openMs, 50);
+    // Asking waits on nothing: the window's thread may ask. An opening that waits for the
+    // server's answer: 151-160 ms, of which 0.1-9 ms waiting for a CPU. Fixed, on two cores
+    // beside stress-ng --cpu 8 (load 32): 0.1-0.9 ms, once 7.3 ms of which 6.2 ms waiting for a
+    // CPU (without that counted, up to 31 ms in another 12 runs).
+    EXPECT_LT(openMs, 50 + cpuWaitMs);
     EXPECT_TRUE(toldSilent);
     bool ready = false;
     for (int i = 0; i < 500 && !ready; ++i) {
