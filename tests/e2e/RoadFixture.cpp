@@ -180,8 +180,9 @@ void RoadFixture::PressStart() {
     const unsigned long cover = server->WindowAt(x, y);
     Press("Voice_StartStop_Btn");
     if (HasFatalFailure()) return;
-    // Gone within 5 s on two cores shared with eight busy processes (the program then reads
-    // its input 4 to 7 s late); with the page left over the picture it never goes.
+    // Gone 1.4 to 10.3 s after the press on two cores shared with eight busy processes (the
+    // program then reads its input 3 to 8 s late); with the page left over the picture it never
+    // goes.
     bool gone = false;
     for (const double end = NowMs() + 20000; !gone && NowMs() < end; SleepMs(20))
         gone = server->WindowAt(x, y) != cover;
@@ -189,7 +190,7 @@ void RoadFixture::PressStart() {
 }
 
 bool RoadFixture::ChooseFromMenu(int x, int y, const std::vector<std::string>& keys) {
-    // A menu that shows comes within 40 ms of the click on two cores shared with eight busy
+    // A menu that shows comes within 0.9 s of the click on two cores shared with eight busy
     // processes; a lost click never brings one. A menu's window is 100 x 50 at least, bigger
     // than a tool tip, which lies below the pointer anyway.
     constexpr int kMenuShownMs = 10000, kMenuMinW = 60, kMenuMinH = 40;
