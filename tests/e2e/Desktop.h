@@ -89,6 +89,12 @@ public:
                        unsigned long* id = nullptr, int minWidth = 1, int minHeight = 1,
                        int screen = 0);
     bool HasWindow(const std::string& title, int screen = 0);
+    // A viewable window shown over the others without the window manager (override-redirect: a
+    // menu, a tool tip) whose edges lie within `slack` pixels of the point (x, y) or around it,
+    // at least minWidth x minHeight on the first screen; false when none shows within the time.
+    // Found by its place, not its title: Qt names a menu's window after the program binary.
+    bool WaitForPopupAt(int x, int y, int timeoutMs, Rect* rect, int minWidth = 1,
+                        int minHeight = 1, int slack = 2);
     Picture Grab(const Rect& rect, int screen = 0);
     // A window's own contents: a top-level window of another depth than the screen (32 bits)
     // shows black in a grab of the screen.
@@ -112,6 +118,9 @@ public:
     // finished the drop.
     bool DropFiles(unsigned long window, int x, int y, const std::vector<std::string>& paths);
     bool RightClick(int x, int y);
+    // The innermost viewable window at a point of the first screen: the one a click there
+    // reaches, as the server has it now (0 when it cannot tell).
+    unsigned long WindowAt(int x, int y);
     // Keys to whatever holds the keyboard now (an open menu grabs it).
     bool Keys(const std::vector<std::string>& keys);
 

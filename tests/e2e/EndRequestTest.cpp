@@ -258,14 +258,9 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
          [&] {
              // "Environment Setting", the last item of the frame's menu.
              constexpr int kFrameSpotX = 350, kFrameSpotY = 26;
-             for (int attempt = 0; attempt < 3 && !server->HasWindow("Environment"); ++attempt) {
-                 server->RightClick(frameX + kFrameSpotX, frameY + kFrameSpotY);
-                 SleepMs(800);
-                 server->Keys({"Up", "Return"});
-                 for (double end = NowMs() + 5000;
-                      !server->HasWindow("Environment") && NowMs() < end;)
-                     SleepMs(100);
-             }
+             ASSERT_TRUE(
+                 ChooseFromMenu(frameX + kFrameSpotX, frameY + kFrameSpotY, {"Up", "Return"}))
+                 << "no frame menu" << Log();
          },
          nullptr},
         {"a message box", "Settings not read", [] {}, "musicdirectory.ini"},
@@ -295,10 +290,10 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
         } else {
             FindMainWindow(false, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
             if (HasFatalFailure()) return;
-            Press("Voice_StartStop_Btn");
+            PressStart();
+            if (HasFatalFailure()) return;
             WaitForTheStartToEnd();
             if (HasFatalFailure()) return;
-            SleepMs(1000);
         }
         c.open();
         if (HasFatalFailure()) return;

@@ -91,14 +91,9 @@ protected:
 
     // "Environment Setting", the frame menu's last item.
     void OpenDialog() {
-        for (int attempt = 0; attempt < 3 && !server->HasWindow("Environment"); ++attempt) {
-            server->RightClick(frameX + kFrameSpotX, frameY + kFrameSpotY);
-            SleepMs(800);
-            server->Keys({"Up", "Return"});
-            for (double end = NowMs() + 5000; !server->HasWindow("Environment") && NowMs() < end;)
-                SleepMs(100);
-        }
-        ASSERT_TRUE(server->WaitForWindow("Environment", 5000, &dialog, &dialogId, 300, 200))
+        ASSERT_TRUE(ChooseFromMenu(frameX + kFrameSpotX, frameY + kFrameSpotY, {"Up", "Return"}))
+            << "no frame menu" << Log();
+        ASSERT_TRUE(server->WaitForWindow("Environment", 10000, &dialog, &dialogId, 300, 200))
             << "no Environment dialog" << Log();
         MovePointerOff();
         SleepMs(700);  // drawn whole

@@ -75,9 +75,8 @@ protected:
         FindMainWindow(false, {"Voice_StartStop_Btn"});
         if (HasFatalFailure()) return;
         // Start shows the picture area (the help pictures go).
-        Press("Voice_StartStop_Btn");
+        PressStart();
         if (HasFatalFailure()) return;
-        SleepMs(1000);
         OpenPlayer(panel);
     }
 

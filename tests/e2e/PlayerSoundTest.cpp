@@ -223,9 +223,8 @@ protected:
         ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
         FindMainWindow(false, {"Voice_StartStop_Btn"});
         if (HasFatalFailure()) return;
-        Press("Voice_StartStop_Btn");
+        PressStart();
         if (HasFatalFailure()) return;
-        SleepMs(1000);
         Rect play;
         OpenPlayer(&m_panel);
         if (HasFatalFailure()) return;

@@ -9,6 +9,15 @@
 
 namespace vtn::e2e {
 
+namespace {
+struct Point {
+    int x, y;
+};
+Point Middle(const Rect& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+}  // namespace
+
 const std::string RoadFixture::kTitle = "Veltrane-Voice1.0";
 const std::string RoadFixture::kBinDir = VTN_BIN_DIR;
 
@@ -166,29 +175,47 @@ void RoadFixture::Press(const std::string& button) {
     MovePointerOff();
 }
 
-// The context menu over the picture: "Midi Channel Setting", then "Player". A menu that opened
-// too late for the keys is asked for again.
-void RoadFixture::OpenPlayer(Rect* panel) {
-    const int px = frameX + (preview.left + preview.right) / 2;
-    const int py = frameY + (preview.top + preview.bottom) / 2;
-    unsigned long panelId = 0;
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_EQ(
-            RunTool({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "3"},
-                    {server->DisplayEnv()}, 5000),
-            0);
-        SleepMs(800);
-        for (const char* key : {"Down", "Down", "Return"}) {
-            ASSERT_EQ(RunTool({"xdotool", "key", key}, {server->DisplayEnv()}, 5000), 0);
-            SleepMs(200);
-        }
-        opened = server->WaitForWindow("UIPlayerFrame", 5000, panel, &panelId);
-        if (!opened) {
-            ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
-        }
+void RoadFixture::PressStart() {
+    const auto [x, y] = Middle(Offset(preview, frameX, frameY));
+    const unsigned long cover = server->WindowAt(x, y);
+    Press("Voice_StartStop_Btn");
+    if (HasFatalFailure()) return;
+    // Gone 1.4 to 10.3 s after the press on two cores shared with eight busy processes (the
+    // program then reads its input 3 to 8 s late); with the page left over the picture it never
+    // goes.
+    bool gone = false;
+    for (const double end = NowMs() + 20000; !gone && NowMs() < end; SleepMs(20))
+        gone = server->WindowAt(x, y) != cover;
+    ASSERT_TRUE(gone) << "the picture area is still covered after Start" << Log();
+}
+
+bool RoadFixture::ChooseFromMenu(int x, int y, const std::vector<std::string>& keys) {
+    // A menu that shows comes within 0.9 s of the click on two cores shared with eight busy
+    // processes; a lost click never brings one. A menu's window is 100 x 50 at least, bigger
+    // than a tool tip, which lies below the pointer anyway.
+    constexpr int kMenuShownMs = 10000, kMenuMinW = 60, kMenuMinH = 40;
+    // Only a click the server lost is given again (no menu at all): that is the machine's doing,
+    // not the program's. Once the menu shows, the keys are typed once and their outcome is the
+    // test's.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!server->RightClick(x, y)) return false;
+        Rect menu;
+        if (server->WaitForPopupAt(x, y, kMenuShownMs, &menu, kMenuMinW, kMenuMinH))
+            return server->Keys(keys);
+        // One that comes after all must not swallow the next click.
+        server->Keys({"Escape"});
     }
-    ASSERT_TRUE(opened) << "no player panel" << Log();
+    return false;
+}
+
+// The context menu over the picture: "Midi Channel Setting", then "Player".
+void RoadFixture::OpenPlayer(Rect* panel) {
+    const auto [x, y] = Middle(Offset(preview, frameX, frameY));
+    ASSERT_TRUE(ChooseFromMenu(x, y, {"Down", "Down", "Return"}))
+        << "no context menu over the picture" << Log();
+    // The panel comes within 300 ms of the keys on two cores shared with eight busy processes;
+    // without the command it never comes.
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 5000, panel)) << "no player panel" << Log();
     SleepMs(500);
 }
 
@@ -229,15 +256,9 @@ bool RoadFixture::TakeBox(const std::string& title, int timeoutMs) {
 }
 
 bool RoadFixture::OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId) {
-    const Rect p = Offset(preview, frameX, frameY);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2)) return false;
-        SleepMs(800);
-        if (!server->Keys({"Up", "Up", "Return"})) return false;
-        if (server->WaitForWindow("Save As", 8000, dialog, dialogId, 300, 200)) return true;
-        server->Keys({"Escape"});
-    }
-    return false;
+    const auto [x, y] = Middle(Offset(preview, frameX, frameY));
+    return ChooseFromMenu(x, y, {"Up", "Up", "Return"}) &&
+           server->WaitForWindow("Save As", 8000, dialog, dialogId, 300, 200);
 }
 
 std::vector<std::string> RoadFixture::TakeSaveDialog(std::string* folder) {

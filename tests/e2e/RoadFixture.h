@@ -74,16 +74,23 @@ protected:
     void ClickCentre(const Rect& r, const std::string& what = {});
     // Clicks a button and moves the pointer off again.
     void Press(const std::string& button);
+    // Presses Start ("Voice_StartStop_Btn" among the buttons) and waits until the page over the
+    // picture area until then (help or information) has gone from the server: a click there
+    // made sooner reaches that page, which goes before it can answer.
+    void PressStart();
     // Takes the open Save As dialog with Enter (its proposed name in the Pictures folder) and
     // waits up to 10 s for the picture: the folder and the ".bmp" files in it.
     std::vector<std::string> TakeSaveDialog(std::string* folder);
     void Key(const std::string& key) { Key(windowId, key); }
     void Key(unsigned long target, const std::string& key);
     Picture GrabPreview() { return server->Grab(Offset(preview, frameX, frameY)); }
+    // Right-clicks (x, y), waits until the menu is shown there (from then on it holds the
+    // keyboard) and types `keys` into it; false when no menu showed after a few clicks.
+    bool ChooseFromMenu(int x, int y, const std::vector<std::string>& keys);
     // The player panel, opened from the picture's context menu; where it is on the screen.
     void OpenPlayer(Rect* panel);
     // The save dialog of the picture's context menu ("Save As (Add Preset)", second from its
-    // end); false when it did not open after a few tries.
+    // end); false when no menu showed or the dialog did not open.
     bool OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId);
     // Types a path into the file dialog of that title and takes it with Enter.
     void AnswerDialog(const std::string& title, const std::string& path);

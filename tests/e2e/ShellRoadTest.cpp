@@ -79,9 +79,7 @@ TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
     SleepMs(500);
 
     // "Environment Setting" is the menu's last item.
-    server->RightClick(x, y);
-    SleepMs(800);
-    ASSERT_TRUE(server->Keys({"Up", "Return"}));
+    ASSERT_TRUE(ChooseFromMenu(x, y, {"Up", "Return"})) << "no menu after a right click" << Log();
     Rect dialog;
     unsigned long dialogId = 0;
     ASSERT_TRUE(server->WaitForWindow("Environment", 10000, &dialog, &dialogId, 300, 200))

@@ -164,6 +164,37 @@ bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect,
     return false;
 }
 
+bool XServer::WaitForPopupAt(int x, int y, int timeoutMs, Rect* rect, int minWidth, int minHeight,
+                             int slack) {
+    if (m_display == nullptr) return false;
+    const Window root = DefaultRootWindow(m_display);
+    const double end = NowMs() + timeoutMs;
+    do {
+        XSync(m_display, False);
+        Window rootOut = 0, parentOut = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (XQueryTree(m_display, root, &rootOut, &parentOut, &children, &count) != 0) {
+            // Top-most first: the stacking order lists the lowest child first.
+            for (unsigned i = count; i-- > 0 && !found;) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_display, children[i], &a) == 0 ||
+                    a.map_state != IsViewable || a.override_redirect == 0 || a.width < minWidth ||
+                    a.height < minHeight)
+                    continue;
+                const Rect r{a.x, a.y, a.x + a.width, a.y + a.height};
+                found = x >= r.left - slack && x <= r.right + slack && y >= r.top - slack &&
+                        y <= r.bottom + slack;
+                if (found) *rect = r;
+            }
+        }
+        if (children != nullptr) XFree(children);
+        if (found) return true;
+        if (NowMs() < end) SleepMs(5);
+    } while (NowMs() < end);
+    return false;
+}
+
 Picture XServer::Grab(const Rect& rect, int screen) {
     Picture out;
     if (m_display == nullptr || screen < 0 || screen >= ScreenCount(m_display)) return out;
@@ -244,6 +275,16 @@ bool XServer::ClickThenMovePointer(int x, int y, int toX, int toY) {
 
 bool XServer::RightClick(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"}) == 0;
+}
+
+unsigned long XServer::WindowAt(int x, int y) {
+    if (m_display == nullptr) return 0;
+    const Window root = DefaultRootWindow(m_display);
+    Window at = root, child = 0;
+    int cx = 0, cy = 0;
+    while (XTranslateCoordinates(m_display, root, at, x, y, &cx, &cy, &child) != 0 && child != 0)
+        at = child;
+    return at == root ? 0 : at;
 }
 
 bool XServer::Keys(const std::vector<std::string>& keys) {
