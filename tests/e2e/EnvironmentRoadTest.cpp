@@ -93,7 +93,7 @@ protected:
     void OpenDialog() {
         for (int attempt = 0; attempt < 3 && !server->HasWindow("Environment"); ++attempt) {
             server->RightClick(frameX + kFrameSpotX, frameY + kFrameSpotY);
-            SleepMs(800);
+            if (!server->WaitForMenu(8000)) continue;
             server->Keys({"Up", "Return"});
             for (double end = NowMs() + 5000; !server->HasWindow("Environment") && NowMs() < end;)
                 SleepMs(100);
@@ -101,7 +101,8 @@ protected:
         ASSERT_TRUE(server->WaitForWindow("Environment", 5000, &dialog, &dialogId, 300, 200))
             << "no Environment dialog" << Log();
         MovePointerOff();
-        SleepMs(700);  // drawn whole
+        // Drawn whole: Qt puts the window on the screen at once.
+        ASSERT_TRUE(DialogReady(dialog, dialogId));
     }
 
     void CloseDialog(const std::string& key) {

@@ -225,7 +225,8 @@ protected:
         if (HasFatalFailure()) return;
         Press("Voice_StartStop_Btn");
         if (HasFatalFailure()) return;
-        SleepMs(1000);
+        ExpectStartHandled();
+        if (HasFatalFailure()) return;
         Rect play;
         OpenPlayer(&m_panel);
         if (HasFatalFailure()) return;
