@@ -98,6 +98,12 @@ void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs) {
+    for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(pollMs))
+        if (done()) return true;
+    return done();
+}
+
 int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             int timeoutMs, std::string* output) {
     int fds[2];
@@ -183,6 +189,17 @@ void Process::Stop() {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Ink InkOf(const Picture& picture) {
+    Ink ink;
+    for (const uint32_t px : picture.pixels) {
+        const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
+        ink.dark += sum < 150;
+        ink.light += sum > 500;
+    }
+    ink.total = static_cast<long>(picture.pixels.size());
+    return ink;
 }
 
 bool WavHoldsTone(const std::string& path, int hz) {

@@ -31,6 +31,10 @@ struct Rect {
 // Milliseconds on the monotonic clock.
 double NowMs();
 void SleepMs(int ms);
+// Asks `done` every `pollMs` until it holds or `timeoutMs` has passed; whether it held. For what
+// a test needs to have happened before it goes on: a fixed pause is too short on a busy machine
+// and wasted on a quiet one.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 50);
 
 // Runs a tool to its end with an upper bound on its time; its exit status, or -1 when it could
 // not start, was killed for taking too long or ended by a signal. Its output goes to `output`.
@@ -95,6 +99,13 @@ public:
     // Found by its place, not its title: Qt names a menu's window after the program binary.
     bool WaitForPopupAt(int x, int y, int timeoutMs, Rect* rect, int minWidth = 1,
                         int minHeight = 1, int slack = 2);
+    // A pop-up menu (a viewable override-redirect window, as Qt maps a menu) drawn on the first
+    // screen: a light face with dark text. Its rectangle and id; false when none within the time.
+    bool WaitForMenu(int timeoutMs, Rect* rect = nullptr, unsigned long* id = nullptr);
+    // Whether a pop-up menu is on the screen; drawn or not.
+    bool HasMenu();
+    // Whether the keyboard's focus lies in this window or one of its children.
+    bool HasFocus(unsigned long window);
     Picture Grab(const Rect& rect, int screen = 0);
     // A window's own contents: a top-level window of another depth than the screen (32 bits)
     // shows black in a grab of the screen.
@@ -161,6 +172,14 @@ private:
     std::string m_xDisplay;
     bool m_ok{};
 };
+
+// Dark strokes on a light ground: what a dialog, a box or a menu shows once it is drawn.
+struct Ink {
+    long dark{};   // pixels whose channels add up to under 150
+    long light{};  // pixels whose channels add up to over 500
+    long total{};
+};
+Ink InkOf(const Picture& picture);
 
 // A BMP file of 24 or 32 bits per pixel without compression; false with a reason otherwise.
 bool DecodeBmp(const std::string& bytes, Picture* out, int* bitsPerPixel, std::string* error);

@@ -94,16 +94,9 @@ protected:
         Rect shown;
         ASSERT_TRUE(server->WaitForWindow(title, 10000, &shown, nullptr, 100, 50))
             << when << ": no window \"" << title << "\"" << Log();
-        SleepMs(500);
-        const Picture shot = server->Grab(shown);
-        int dark = 0, light = 0;
-        for (const uint32_t px : shot.pixels) {
-            const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
-            dark += sum < 150;
-            light += sum > 500;
-        }
-        EXPECT_GT(dark, 100) << when << ": " << title << " shows nothing";
-        EXPECT_GT(light, static_cast<int>(shot.pixels.size()) / 4) << when << ": not drawn";
+        const Ink ink = WaitForDrawnText(shown, 0.25);
+        EXPECT_GT(ink.dark, 100) << when << ": " << title << " shows nothing";
+        EXPECT_GT(ink.light, ink.total / 4) << when << ": not drawn";
     }
 
     std::string Dat(const std::string& name) const {
@@ -467,7 +460,7 @@ TEST_F(HandOverInClose, TheSecondStartOpensItsFileOnceTheRunningCopyHasGone) {
     Process second;
     const std::string secondLog = copy.Dir() + "/log2";
     ASSERT_TRUE(second.Start({copy.Program(), preset}, Env(), secondLog));
-    SleepMs(3000);
+    SleepMs(3000);  // time for the giving up that must not come
     EXPECT_TRUE(second.Running()) << "the second start gave up while the running copy closed:\n"
                                   << ReadFile(secondLog);
     ASSERT_TRUE(TakeBox("Error", 5000));

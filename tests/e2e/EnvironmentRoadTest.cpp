@@ -96,7 +96,8 @@ protected:
         ASSERT_TRUE(server->WaitForWindow("Environment", 10000, &dialog, &dialogId, 300, 200))
             << "no Environment dialog" << Log();
         MovePointerOff();
-        SleepMs(700);  // drawn whole
+        // Drawn whole: Qt puts the window on the screen at once.
+        ASSERT_TRUE(DialogReady(dialog, dialogId));
     }
 
     void CloseDialog(const std::string& key) {

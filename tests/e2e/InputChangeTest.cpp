@@ -152,13 +152,15 @@ TEST_F(InputChange, WithNothingPlayingToRecordTheButtonKeepsItsFace) {
     const Picture microphoneFace = Face();
 
     Key("space");
-    SleepMs(1000);
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
     Key("z");
+    // Time for a change that must not come.
     SleepMs(1500);
     EXPECT_EQ(DefaultSource(), "vtn_mic");
     EXPECT_FALSE(WaitForFace(microphoneFace, false, 1000)) << "the face changed, the input did not";
     ClickFace();
-    SleepMs(1500);
+    SleepMs(1500);  // as above
     EXPECT_EQ(DefaultSource(), "vtn_mic");
     EXPECT_FALSE(WaitForFace(microphoneFace, false, 1000)) << "the face changed, the input did not";
     EXPECT_TRUE(program.Running()) << Log();

@@ -313,7 +313,7 @@ TEST_F(MainRoad, SavingThePictureInFullScreenKeepsTheProgramRunning) {
     const std::vector<std::string> files = TakeSaveDialog(&saved);
     if (HasFailure()) return;
     EXPECT_EQ(files.size(), 1u) << "no picture saved in " << saved << Log();
-    SleepMs(1500);
+    SleepMs(1500);  // time for an end that must not come
     ASSERT_TRUE(program.Running()) << "the program ended after the dialog closed" << Log();
     ExpectFullScreen(true);
     if (HasFatalFailure()) return;

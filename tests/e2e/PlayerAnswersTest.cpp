@@ -457,7 +457,9 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_StartStop_Btn", &buttons["Voice_StartStop_Btn"]));
     const Rect exit = OnScreen("Voice_Exit_Btn"), next = PlayerButton("FF_Btn");
     Press(OnScreen("Voice_StartStop_Btn"), "Start");
-    SleepMs(1000);
+    if (HasFatalFailure()) return;
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
     PlayThenStopTheServer();
     if (HasFatalFailure()) return;
     Press(next, "Next");

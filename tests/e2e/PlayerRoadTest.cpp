@@ -91,7 +91,6 @@ protected:
         ASSERT_TRUE(server->Click(ox, oy));
         AnswerDialog("Open", song);
         if (HasFatalFailure()) return;
-        SleepMs(1000);
         EXPECT_FALSE(server->HasWindow("Open"));
     }
 
@@ -343,6 +342,8 @@ TEST_F(PlayerWithDamagedFiles, AHugeDamagedMp3IsRefusedAndTheProgramClosesAtOnce
     Rect panel;
     AddSongOnSilence(damaged, &panel);
     if (HasFatalFailure()) return;
+    // The close a second after the song was added, its reading under way or done.
+    SleepMs(1000);
     const double ms = CloseMs();
     EXPECT_GE(ms, 0) << "the program did not end cleanly" << Log();
     // With reads that have no limit, the close had not ended 20 s after Exit; the program's worst
@@ -441,7 +442,7 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
     EXPECT_EQ(unlike, 0) << black << " black pixels between the rows and the buttons";
     // Its right-click menu is drawn (a menu is a top-level window of its own).
     ASSERT_TRUE(server->RightClick(list.left + 60, list.top + 40));
-    SleepMs(1000);
+    EXPECT_TRUE(server->WaitForMenu(10000)) << "no menu drawn (dark text on a light face)" << Log();
     std::string windows;
     RunTool({"xwininfo", "-root", "-children"}, {server->DisplayEnv()}, 5000, &windows);
     std::istringstream lines(windows);
@@ -459,7 +460,7 @@ TEST_F(PlayerOnADesktop, TheListsRowsButtonsAndKeysWorkAndEverySongEnds) {
                                     [](uint32_t c) { return (c & 0xF0F0F0) == 0; });
     EXPECT_LT(dark, static_cast<long>(menu.pixels.size()) / 2) << "the menu is drawn black";
     ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, {server->DisplayEnv()}, 5000), 0);
-    SleepMs(500);
+    ASSERT_TRUE(WaitUntil([&] { return !server->HasMenu(); }, 5000)) << "the menu stayed";
 
     // A double click on the C plays it.
     Click("STOP_Btn", panel);
@@ -818,7 +819,7 @@ TEST_F(PlayerOnADesktop, TheListStaysOverThePlayerAfterItsFileDialogs) {
             Rect dialog;
             unsigned long dialogId = 0;
             ASSERT_TRUE(server->WaitForWindow(c.title, 10000, &dialog, &dialogId)) << Log();
-            SleepMs(300);
+            ASSERT_TRUE(DialogReady(dialog, dialogId));
             ASSERT_TRUE(server->Key(dialogId, "Escape"));
             for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(c.title);)
                 SleepMs(100);
@@ -866,7 +867,7 @@ TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
         Rect dialog;
         unsigned long dialogId = 0;
         ASSERT_TRUE(server->WaitForWindow(c.title, 10000, &dialog, &dialogId)) << Log();
-        SleepMs(300);
+        ASSERT_TRUE(DialogReady(dialog, dialogId));
         // Aside, as a user may drag it, so that the click lands on the list, not on the dialog.
         const std::string id = std::to_string(dialogId);
         ASSERT_EQ(RunTool({"xdotool", "windowmove", "--sync", id, "700", "500"},

@@ -113,7 +113,7 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     Rect dialog;
     unsigned long dialogId = 0;
     ASSERT_TRUE(OpenSaveAsDialog(&dialog, &dialogId)) << "no save dialog" << Log();
-    SleepMs(800);
+    ASSERT_TRUE(DialogReady(dialog, dialogId));
 
     // The file name goes to the name field, which has the keyboard.
     const std::string saved = copy.Home() + "/again.PS2";
@@ -130,8 +130,8 @@ TEST_F(PresetDrop, SaveAsFromTheMenuWritesTheLivePresetWithItsDescriptionIntoThe
     ASSERT_EQ(
         RunTool({"xdotool", "type", "--delay", "30", description}, {server->DisplayEnv()}, 20000),
         0);
-    SleepMs(300);
-    const double typed = DifferingShare(empty, server->Grab(edit), 48);
+    double typed = 0;
+    WaitUntil([&] { return (typed = DifferingShare(empty, server->Grab(edit), 48)) > 0.01; }, 5000);
     if (typed <= 0.01) WritePpm(server->Grab(dialog), copy.Home() + "/dialog.ppm");
     EXPECT_GT(typed, 0.01) << "the description does not show in the dialog";
     ASSERT_TRUE(server->Click(dialog.left + 351, panelTop + 108));

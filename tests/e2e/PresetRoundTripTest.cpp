@@ -105,7 +105,7 @@ TEST_F(PresetRoundTrip, ASavedBuiltInPresetOpensAgainAndNoFileBesideTheProgramSt
     Rect dialog;
     unsigned long dialogId = 0;
     ASSERT_TRUE(OpenSaveAsDialog(&dialog, &dialogId)) << "no save dialog" << Log();
-    SleepMs(800);
+    ASSERT_TRUE(DialogReady(dialog, dialogId));
     const std::string saved = copy.Home() + "/kept.PS2";
     ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "30", saved}, {server->DisplayEnv()}, 20000),
               0);

@@ -69,6 +69,25 @@ std::string RoadFixture::Log() const {
     return out;
 }
 
+bool RoadFixture::WaitForTrace(const std::string& text, int timeoutMs, size_t times) const {
+    return WaitUntil(
+        [&] {
+            const std::string log = ReadFile(copy.Dir() + "/log");
+            size_t found = 0;
+            for (size_t at = log.find(text); at != std::string::npos && found < times;
+                 at = log.find(text, at + text.size()))
+                ++found;
+            return found >= times;
+        },
+        timeoutMs);
+}
+
+void RoadFixture::ExpectStartHandled(size_t times) {
+    // Generous: it only ends a run whose Start never came.
+    ASSERT_TRUE(WaitForTrace("step: Start handled", 30000, times))
+        << "Start was not handled" << Log();
+}
+
 std::vector<std::string> RoadFixture::Env() const {
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server->DisplayEnv());
@@ -187,6 +206,8 @@ void RoadFixture::PressStart() {
     for (const double end = NowMs() + 20000; !gone && NowMs() < end; SleepMs(20))
         gone = server->WindowAt(x, y) != cover;
     ASSERT_TRUE(gone) << "the picture area is still covered after Start" << Log();
+    // A right-click that comes while the program still handles the Start click opens no menu.
+    ExpectStartHandled();
 }
 
 bool RoadFixture::ChooseFromMenu(int x, int y, const std::vector<std::string>& keys) {
@@ -219,12 +240,34 @@ void RoadFixture::OpenPlayer(Rect* panel) {
     SleepMs(500);
 }
 
+Ink RoadFixture::WaitForDrawnText(const Rect& area, double lightShare) {
+    Ink ink;
+    WaitUntil(
+        [&] {
+            ink = InkOf(server->Grab(area));
+            return ink.dark > 100 && ink.light > ink.total * lightShare;
+        },
+        10000);
+    return ink;
+}
+
+::testing::AssertionResult RoadFixture::DialogReady(const Rect& dialog, unsigned long dialogId) {
+    const Ink ink = WaitForDrawnText(dialog, 0.25);
+    if (ink.dark <= 100 || ink.light <= ink.total * 0.25)
+        return ::testing::AssertionFailure()
+               << "the dialog is not drawn: " << ink.dark << " dark and " << ink.light
+               << " light pixels of " << ink.total << Log();
+    if (!WaitUntil([&] { return server->HasFocus(dialogId); }, 10000))
+        return ::testing::AssertionFailure() << "the dialog did not take the keyboard" << Log();
+    return ::testing::AssertionSuccess();
+}
+
 void RoadFixture::AnswerDialog(const std::string& title, const std::string& path) {
     Rect dialog;
     unsigned long dialogId = 0;
     ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId))
         << "no dialog " << title << Log();
-    SleepMs(300);
+    ASSERT_TRUE(DialogReady(dialog, dialogId));
     ASSERT_EQ(
         RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay", "5", path},
                 {server->DisplayEnv()}, 20000),
@@ -239,16 +282,9 @@ bool RoadFixture::TakeBox(const std::string& title, int timeoutMs) {
     Rect box;
     unsigned long id = 0;
     if (!server->WaitForWindow(title, timeoutMs, &box, &id, 100, 50)) return false;
-    SleepMs(300);  // drawn
-    const Picture shot = server->Grab(box);
-    int dark = 0, light = 0;
-    for (const uint32_t px : shot.pixels) {
-        const int sum = int(px >> 16 & 0xFF) + int(px >> 8 & 0xFF) + int(px & 0xFF);
-        dark += sum < 150;
-        light += sum > 500;
-    }
-    EXPECT_GT(dark, 100) << "the box shows no text";
-    EXPECT_GT(light, static_cast<int>(shot.pixels.size()) / 3) << "the box is not drawn";
+    const Ink ink = WaitForDrawnText(box, 1.0 / 3);
+    EXPECT_GT(ink.dark, 100) << "the box shows no text";
+    EXPECT_GT(ink.light, ink.total / 3) << "the box is not drawn";
     Key(id, "Return");
     for (double end = NowMs() + 5000; server->HasWindow(title) && NowMs() < end;) SleepMs(50);
     EXPECT_FALSE(server->HasWindow(title)) << "Enter did not close the box";

@@ -43,6 +43,10 @@ protected:
 
     // The end of the program's output (its trace and messages), for a failure message.
     std::string Log() const;
+    // Whether the program's output holds `text` at least `times` times within the time.
+    bool WaitForTrace(const std::string& text, int timeoutMs, size_t times = 1) const;
+    // The program has handled its `times`-th Start (the help pages gone, the capture running).
+    void ExpectStartHandled(size_t times = 1);
     // A user's session on the file sound backend hearing `wav`, on the private display.
     std::vector<std::string> Env() const;
 
@@ -92,6 +96,12 @@ protected:
     // The save dialog of the picture's context menu ("Save As (Add Preset)", second from its
     // end); false when no menu showed or the dialog did not open.
     bool OpenSaveAsDialog(Rect* dialog, unsigned long* dialogId);
+    // Dark strokes (over 100 pixels) on a light ground (over `lightShare` of the area), as a
+    // dialog or a box shows once it is drawn, waited for up to 10 s; the last look.
+    Ink WaitForDrawnText(const Rect& area, double lightShare);
+    // A dialog drawn (dark text on a light face) and holding the keyboard, so that what is typed
+    // reaches it; false with the reason when not within 10 s.
+    ::testing::AssertionResult DialogReady(const Rect& dialog, unsigned long dialogId);
     // Types a path into the file dialog of that title and takes it with Enter.
     void AnswerDialog(const std::string& title, const std::string& path);
     // A message box of that title on the screen, its text drawn (dark strokes on a light

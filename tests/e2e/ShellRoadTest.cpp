@@ -64,19 +64,19 @@ TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
     EXPECT_TRUE(Appears(window, 0.01, [&] { server->Key(windowId, "Menu"); }))
         << "no menu after the menu key" << Log();
     ASSERT_TRUE(server->Keys({"Escape"}));
-    SleepMs(500);
+    ASSERT_TRUE(WaitUntil([&] { return !server->HasMenu(); }, 5000)) << "the menu stayed";
 
     EXPECT_TRUE(MenuAppearsAt(x, y, [&] { server->RightClick(x, y); }))
         << "no menu after a right click on the frame" << Log();
     ASSERT_TRUE(server->Keys({"Escape"}));
-    SleepMs(500);
+    ASSERT_TRUE(WaitUntil([&] { return !server->HasMenu(); }, 5000)) << "the menu stayed";
 
     // Shift+F10 puts the menu at the frame's top left; the menu key where the focus is.
     EXPECT_TRUE(
         MenuAppearsAt(frameX + 24, frameY + 24, [&] { server->Key(windowId, "shift+F10"); }))
         << "no menu after Shift+F10" << Log();
     ASSERT_TRUE(server->Keys({"Escape"}));
-    SleepMs(500);
+    ASSERT_TRUE(WaitUntil([&] { return !server->HasMenu(); }, 5000)) << "the menu stayed";
 
     // "Environment Setting" is the menu's last item.
     ASSERT_TRUE(ChooseFromMenu(x, y, {"Up", "Return"})) << "no menu after a right click" << Log();
@@ -182,7 +182,8 @@ TEST_F(ShellRoad, FourSecondStartsAtOnceHaveEachTheirPresetOpened) {
     FindMainWindow(false);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(server->Key(windowId, "space"));
-    SleepMs(1500);
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
 
     ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
     Process starts[std::size(colours)];
@@ -191,7 +192,7 @@ TEST_F(ShellRoad, FourSecondStartsAtOnceHaveEachTheirPresetOpened) {
         started = starts[i].Start({copy.Program(), paths[i]}, Env(),
                                   copy.Dir() + "/log-" + colours[i].name) &&
                   started;
-    SleepMs(3000);
+    SleepMs(3000);  // the running copy busy for a while, as the four starts arrive
     kill(program.Pid(), SIGCONT);
     ASSERT_TRUE(started);
     for (size_t i = 0; i < std::size(colours); ++i)

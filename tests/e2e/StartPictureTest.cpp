@@ -93,7 +93,7 @@ void StartPicture::WatchTheStart() {
     // within one look of it (not measured).
     EXPECT_GE(helpAt - frameAt, 500) << "the frame came with the help page, not before it";
     EXPECT_GE(movie.size(), 2u) << "the intro movie did not play during the start";
-    // Once the help page is there, nothing of the movie is left over it.
+    // Once the help page is there, nothing of the movie is left over it (nor comes back).
     SleepMs(300);
     EXPECT_LT(DifferingShare(server->Grab(area), help, 8), 0.02) << "the movie stayed on screen";
 }

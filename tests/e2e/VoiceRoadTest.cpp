@@ -249,12 +249,13 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     if (HasFailure()) return;
     ASSERT_EQ(files.size(), 1u) << "no picture saved in " << folder << Log();
     EXPECT_TRUE(std::regex_match(files[0], std::regex("[0-9]{10}\\.bmp"))) << files[0];
-    SleepMs(300);  // let the writer finish
-
+    // The file is listed once it is created; its writer may not be done with it yet.
     Picture saved;
     int bits = 0;
     std::string error;
-    ASSERT_TRUE(DecodeBmp(ReadFile(folder + "/" + files[0]), &saved, &bits, &error)) << error;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return DecodeBmp(ReadFile(folder + "/" + files[0]), &saved, &bits, &error); }, 10000))
+        << error;
     EXPECT_EQ(bits, 32);
     ASSERT_EQ(saved.width, frozen.width);
     ASSERT_EQ(saved.height, frozen.height);

@@ -195,6 +195,70 @@ bool XServer::WaitForPopupAt(int x, int y, int timeoutMs, Rect* rect, int minWid
     return false;
 }
 
+namespace {
+// The viewable override-redirect windows at least a menu's size on the first screen, top first.
+std::vector<Window> Popups(Display* display, std::vector<Rect>* rects) {
+    std::vector<Window> out;
+    Window rootOut = 0, parentOut = 0, *children = nullptr;
+    unsigned count = 0;
+    XSync(display, False);
+    if (XQueryTree(display, DefaultRootWindow(display), &rootOut, &parentOut, &children, &count) ==
+        0)
+        return out;
+    for (unsigned i = count; i-- > 0;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable ||
+            !a.override_redirect || a.width < 40 || a.height < 20)
+            continue;
+        out.push_back(children[i]);
+        rects->push_back({a.x, a.y, a.x + a.width, a.y + a.height});
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+}
+}  // namespace
+
+bool XServer::HasMenu() {
+    std::vector<Rect> rects;
+    return m_display != nullptr && !Popups(m_display, &rects).empty();
+}
+
+bool XServer::HasFocus(unsigned long window) {
+    if (m_display == nullptr) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    const Window root = DefaultRootWindow(m_display);
+    while (focus != 0 && focus != PointerRoot && focus != root) {
+        if (focus == window) return true;
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_display, focus, &rootOut, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+bool XServer::WaitForMenu(int timeoutMs, Rect* rect, unsigned long* id) {
+    if (m_display == nullptr) return false;
+    // Mapped is not yet drawn: until Qt paints it the menu shows what lay under it.
+    return WaitUntil(
+        [&] {
+            std::vector<Rect> rects;
+            const std::vector<Window> popups = Popups(m_display, &rects);
+            for (size_t i = 0; i < popups.size(); ++i) {
+                const Ink ink = InkOf(Grab(rects[i]));
+                if (ink.light < ink.total / 3 || ink.dark < 20) continue;
+                if (rect != nullptr) *rect = rects[i];
+                if (id != nullptr) *id = popups[i];
+                return true;
+            }
+            return false;
+        },
+        timeoutMs, 20);
+}
+
 Picture XServer::Grab(const Rect& rect, int screen) {
     Picture out;
     if (m_display == nullptr || screen < 0 || screen >= ScreenCount(m_display)) return out;
