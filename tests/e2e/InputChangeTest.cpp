@@ -187,8 +187,12 @@ TEST_F(InputChange, AServerThatAnswersAfterTheStartIsFollowed) {
     controlPinger = std::make_unique<Pinger>(server->Name(), control->Id());
     ASSERT_TRUE(pinger->Ok() && controlPinger->Ok());
 
+    // Space may wait in the queue while the start finishes (1.7 s on a busy machine), and the
+    // capture's start holds the window for a while of its own: neither is the answer to Z.
     Key("space");
-    SleepMs(1000);  // the capture's start, which holds the window for a while of its own
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
+    SleepMs(1000);
     pinger->Reset();
     controlPinger->Reset();
     Key("z");  // nothing to switch to yet
