@@ -544,8 +544,9 @@ TEST_F(PlayerAnswers, WithTheSoundServerLateAtTheStartNextAndExitWaitOnNothing) 
     if (HasFatalFailure()) return;
     // Before, a server late at the start was left for SDL's capture and the synthesizer's own
     // driver, which wait on it without a limit: the player did not even open within 20 s (three
-    // tries), the window held by the capture's opening. Now 10 ms after Next and 87 ms after
-    // Exit (the trivial window's 5 and 7 ms), ended after 0.8 s.
+    // tries), the window held by the capture's opening. Now 10-11 ms after Next and 21-87 ms
+    // after Exit (the trivial window's 5-6 and 7-13 ms), ended after 0.5-0.8 s, at a load of
+    // 18-30.
     EXPECT_LT(afterNext.program, kLongestAnswerMs + afterNext.control) << Log();
     EXPECT_LT(afterExit.program, kLongestAnswerMs + afterExit.control);
     EXPECT_TRUE(m_pinger->Gone());
