@@ -155,16 +155,21 @@ bool PulseServerAnswers(std::string& error) {
                     const pa_context_state_t state = pa_context_get_state(s.context);
                     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
                 });
-                const bool ready = ContextReady(s);
-                // One that does not answer in time is left alone: playback goes another way.
-                if (!ready) {
+                // One still connecting is a slow server (stopped, busy): kept, and followed as
+                // one that went away is. Only one that refused or failed is left alone, and
+                // playback goes another way: the synthesizer's own driver and SDL's would wait on
+                // a slow server without a limit, and never follow it.
+                const bool failed = !PA_CONTEXT_IS_GOOD(pa_context_get_state(s.context));
+                if (failed) {
                     pa_context_set_state_callback(s.context, nullptr, nullptr);
                     pa_context_disconnect(s.context);
                     pa_context_unref(s.context);
                     s.context = nullptr;
+                } else if (!ContextReady(s)) {
+                    sys::DebugTrace("sound: the PulseAudio server has not answered yet\n");
                 }
                 pa_threaded_mainloop_unlock(s.loop);
-                if (!ready) s.error = "no PulseAudio server answers";
+                if (failed) s.error = "no PulseAudio server answers";
             }
         }
     }
@@ -205,8 +210,11 @@ std::unique_ptr<PulseStream> PulseStream::Start(std::unique_ptr<PulseStream> sel
         if (!self->connect(error)) return nullptr;
         return self;
     }
-    // The server went away: the stream is asked for once it is back.
+    // The server went away, or has not answered since the start: the stream is asked for once
+    // it does. One that never answered is told as a server that does not answer, as a stream it
+    // does not make is; one that went away was told already.
     s.waiting.push_back(self.get());
+    if (!s.lost) self->ArmAnswerTimer();
     Connect(s);
     return self;
 }
@@ -260,12 +268,18 @@ bool PulseStream::connect(std::string& error) {
         m_stream = nullptr;
         return false;
     }
-    // A server that does not make it in this time is told as one that does not answer; the
-    // stream still plays once it does.
-    m_answerTimer = pa_context_rttime_new(
-        s.context, pa_rtclock_now() + static_cast<pa_usec_t>(kServerAnswerMs) * PA_USEC_PER_MSEC,
-        &OnAnswerLate, &m_answerTimer);
+    ArmAnswerTimer();
     return true;
+}
+
+void PulseStream::ArmAnswerTimer() {
+    // A server that does not make the stream in this time is told as one that does not answer;
+    // the stream still plays once it does. One armed while the stream waited goes on.
+    if (m_answerTimer) return;
+    m_answerTimer = pa_context_rttime_new(
+        Shared().context,
+        pa_rtclock_now() + static_cast<pa_usec_t>(kServerAnswerMs) * PA_USEC_PER_MSEC,
+        &OnAnswerLate, &m_answerTimer);
 }
 
 PulseStream::~PulseStream() {

@@ -28,7 +28,8 @@ constexpr int64_t kPlaybackQueueNs = 400000000;
 
 // True when the program's sound goes through a PulseAudio server: the process's context connects
 // on the first call, which waits for it; later calls never wait, and stay true when that server
-// goes away (it is connected to again).
+// goes away (it is connected to again) or had not answered by the end of that wait (it is
+// followed until it does). False only when no server was there, or it refused.
 bool PulseServerAnswers(std::string& error);
 
 // Holds the shared main loop's lock while `held`.
@@ -93,6 +94,8 @@ private:
                                               std::string& error);
     // Asks the server for the stream; false when the context refused.
     bool connect(std::string& error);
+    // From now, a server that has not made the stream within kServerAnswerMs is told.
+    void ArmAnswerTimer();
     static void OnState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);

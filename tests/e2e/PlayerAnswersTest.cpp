@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,9 @@ constexpr double kNoServerWaitMs = 100;
 // The songs' tones reach the sink at some 0.04 RMS of full scale at the player's volume; a sink
 // that plays nothing records zeros.
 constexpr double kHeardLevel = 0.01;
+
+// Beyond the start's wait for the sound server (2 s) and the mixer's after it.
+constexpr int kServerLateMs = 5000;
 
 // The search for the damaged Ogg's end holding the window: no answer in the whole 3 s looked at
 // (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
@@ -216,6 +220,58 @@ protected:
         m_controlPinger->Reset();
         SleepMs(ms);
         return {m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+    }
+
+    // The server stopped (as a busy or hung one is) from before the program starts, the program
+    // started with `songs` and its player opened, and the time waited until the start has given
+    // up waiting for the server; it stays stopped.
+    void OpenPlayerWithTheServerLateAtTheStart(const std::vector<std::string>& songs) {
+        ASSERT_EQ(::kill(m_pulse.Pid(), SIGSTOP), 0);
+        const double launched = NowMs();
+        OpenPlayerWith(songs);
+        if (HasFatalFailure()) return;
+        SleepMs(std::max(0, static_cast<int>(launched + kServerLateMs - NowMs())));
+    }
+
+    // A tone, then a MIDI song (the synthesizer asks the server for a stream of its own) as the
+    // list, the player opened, with the server late at the start when `late`.
+    void OpenPlayerWithAToneThenAMidiSong(bool late) {
+        std::string tone;
+        MakeWav("tone.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &tone);
+        if (HasFatalFailure()) return;
+        const std::string midi = copy.Dir() + "/note.mid";
+        WriteLongNote(midi);
+        if (late)
+            OpenPlayerWithTheServerLateAtTheStart({tone, midi});
+        else
+            OpenPlayerWith({tone, midi});
+    }
+
+    // Next pressed and the window's answers looked at for `lookMs`, then Exit clicked with the
+    // server still stopped and the program given 5 s to end; the server let go then.
+    struct NextAndExit {
+        Answers afterNext, afterExit;
+        int status{-1};  // the program's, -1 when it had not ended
+    };
+    NextAndExit NextThenExit(const Rect& next, const Rect& exit, int lookMs) {
+        NextAndExit seen;
+        Press(next, "Next");
+        if (HasFatalFailure()) return seen;
+        seen.afterNext = WorstAnswersWithin(lookMs);
+        m_pinger->Reset();
+        m_controlPinger->Reset();
+        const double clicked = NowMs();
+        ClickCentre(exit, "Exit");
+        seen.status = program.WaitExit(5000);
+        const double endedMs = NowMs() - clicked;
+        seen.afterExit = {m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+        ::kill(m_pulse.Pid(), SIGCONT);
+        std::printf(
+            "the longest answer after Next: %.0f ms, after Exit: %.0f ms (the trivial window's "
+            "%.0f, %.0f ms); ended after %.0f ms\n",
+            seen.afterNext.program, seen.afterExit.program, seen.afterNext.control,
+            seen.afterExit.control, endedMs);
+        return seen;
     }
 
     Process m_pulse;
@@ -445,13 +501,7 @@ TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
 TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     StartSoundServer();
     if (HasFatalFailure() || IsSkipped()) return;
-    std::string tone;
-    MakeWav("tone.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &tone);
-    if (HasFatalFailure()) return;
-    // The next song is a MIDI song: the synthesizer asks the server for a stream of its own.
-    const std::string midi = copy.Dir() + "/note.mid";
-    WriteLongNote(midi);
-    OpenPlayerWith({tone, midi});
+    OpenPlayerWithAToneThenAMidiSong(false);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_StartStop_Btn", &buttons["Voice_StartStop_Btn"]));
@@ -462,24 +512,11 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     if (HasFatalFailure()) return;
     PlayThenStopTheServer();
     if (HasFatalFailure()) return;
-    Press(next, "Next");
-    if (HasFatalFailure()) return;
-    const Answers afterNext = WorstAnswersWithin(2000);
-    m_pinger->Reset();
-    m_controlPinger->Reset();
-    const double clicked = NowMs();
-    ClickCentre(exit, "Exit");
     // Ended within 5 s: before, the program did not end for as long as the server was stopped
     // (20 s, as long as the test waited); now 0.3-0.6 s as with a server that answers, 2.4-3.1 s
     // on two cores beside stress-ng --cpu 8-16 (load 33-45).
-    const int status = program.WaitExit(5000);
-    const double endedMs = NowMs() - clicked;
-    const Answers afterExit{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
-    ::kill(m_pulse.Pid(), SIGCONT);
-    std::printf(
-        "the longest answer after Next: %.0f ms, after Exit: %.0f ms (the trivial window's %.0f, "
-        "%.0f ms); ended after %.0f ms\n",
-        afterNext.program, afterExit.program, afterNext.control, afterExit.control, endedMs);
+    const auto [afterNext, afterExit, status] = NextThenExit(next, exit, 2000);
+    if (HasFatalFailure()) return;
     // Before, Next to the MIDI song waited on the window's thread for the server's answer until
     // it gave up: 115-154 ms; with every opening waiting so, 7.0 s, and 13.1 s after Exit (the
     // trivial window's 204 and 221 ms). Now 3-10 ms, and on two cores beside stress-ng --cpu 8-16
@@ -489,6 +526,54 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     EXPECT_LT(afterExit.program, kLongestAnswerMs + afterExit.control);
     EXPECT_TRUE(m_pinger->Gone());
     EXPECT_EQ(status, 0) << "the program did not end with the server stopped" << Log();
+}
+
+// The sound server stopped across the program's start until the start has given up waiting for
+// it, and still stopped: Next to a MIDI song and Exit wait on nothing, the window answering until
+// it goes (a server late at the start is followed as a slow one, not left for another way that
+// waits on it).
+TEST_F(PlayerAnswers, WithTheSoundServerLateAtTheStartNextAndExitWaitOnNothing) {
+    StartSoundServer();
+    if (HasFatalFailure() || IsSkipped()) return;
+    OpenPlayerWithAToneThenAMidiSong(true);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    const Rect exit = OnScreen("Voice_Exit_Btn"), next = PlayerButton("FF_Btn");
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    if (HasFatalFailure()) return;
+    SleepMs(1000);
+    const auto [afterNext, afterExit, status] = NextThenExit(next, exit, 3000);
+    if (HasFatalFailure()) return;
+    // Before, a server late at the start was left for SDL's capture and the synthesizer's own
+    // driver, which wait on it without a limit: the player did not even open within 20 s (three
+    // tries), the window held by the capture's opening. Now 10-11 ms after Next and 21-87 ms
+    // after Exit (the trivial window's 5-6 and 7-13 ms), ended after 0.5-0.8 s, at a load of
+    // 18-30.
+    EXPECT_LT(afterNext.program, kLongestAnswerMs + afterNext.control) << Log();
+    EXPECT_LT(afterExit.program, kLongestAnswerMs + afterExit.control);
+    EXPECT_TRUE(m_pinger->Gone());
+    EXPECT_EQ(status, 0) << "the program did not end with the server stopped" << Log();
+}
+
+// The same late server let go: the song asked for while it was stopped is heard on it, and the
+// player said once that the server did not answer.
+TEST_F(PlayerAnswers, ASoundServerLateAtTheStartIsHeardOnceItAnswers) {
+    if (!Available("pactl") || !Available("parec")) GTEST_SKIP() << "needs pactl and parec";
+    StartSoundServer();
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    OpenPlayerWithTheServerLateAtTheStart({tone});
+    if (HasFatalFailure()) return;
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    if (HasFatalFailure()) return;
+    SleepMs(1000);
+    ::kill(m_pulse.Pid(), SIGCONT);
+    EXPECT_TRUE(SongHeard(5000)) << "the song is not heard after the server answered" << Log();
+    EXPECT_EQ(Streams("sink-inputs"), 1) << Log();
+    EXPECT_TRUE(program.Running()) << Log();
+    EXPECT_EQ(Boxes("The sound server does not answer."), 1) << Log();
 }
 
 }  // namespace
