@@ -413,8 +413,9 @@ TEST_F(EndSignalInTheStart, TheProgramEndsAtItsNextStepAndLeavesItsSettings) {
         // Ended 20-190 ms after the signal here at a load of about 20 (the rest of one step).
         // The start that ran on to its end and a close took 0.7-1.0 s here, too near for a
         // limit: the settings and the message below tell it; the limit catches a start that
-        // does not end.
-        EXPECT_EQ(program.WaitExit(3000), 0) << c.name << ": no clean end in time" << Log();
+        // does not end. Beside a second test run and eight CPU workers the end once came more
+        // than 3 s after the signal.
+        EXPECT_EQ(program.WaitExit(15000), 0) << c.name << ": no clean end in time" << Log();
         std::printf("%s: signalled %.0f ms after the start, ended %.0f ms after the signal\n",
                     c.name, signalled - started, NowMs() - signalled);
         program.Stop();
