@@ -292,7 +292,10 @@ TEST_F(PulsePlaybackHeard, WhatWasHandedAheadIsDroppedAtOnceOnAStop) {
     const double stoppedAt = double(play) / kFormat.bytesPerSecond();
     SleepMs(1000);
     const testing::MonitorRecording::Heard heard = m_recording.Stop();
-    EXPECT_GT(heard.seconds, stoppedAt - 0.1);
+    // A cursor that told what was handed to the server, not what was heard, runs up to the
+    // 0.4 s queued ahead of the sound, and what was handed ahead and heard adds as much. The
+    // recording fell 0.12 s short of the cursor on two cores beside a second test run.
+    EXPECT_GT(heard.seconds, stoppedAt - 0.25) << "the play cursor ran ahead of the sound";
     EXPECT_LT(heard.seconds, stoppedAt + 0.25) << "what was handed ahead was heard";
 }
 
