@@ -19,14 +19,16 @@ case "${1:-}" in
 esac
 ./deps/install.sh
 jobs=$(nproc)
-# A compiler cache outside the clone, when installed: a second clone on the same machine takes the
-# libraries' and modules' objects from it (the test programs name their clone's folders, so they
-# are compiled again). Paths are taken relative to the clone and the build folder is not hashed,
-# so that a clone at another path finds them.
+# A compiler cache outside the clone, when installed: a second clone on the same machine takes
+# every object from it but the one naming the clone's folders (tests/TestPaths.h). Paths are taken
+# relative to the clone and the build folder is not hashed, so that a clone at another path finds
+# them. The test programs' shared precompiled header goes: it names its clone's build folder, so
+# no test object built on it could come from the cache of another clone.
 launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+            -DVTN_TEST_PCH=OFF)
 fi
 fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
 failed=0

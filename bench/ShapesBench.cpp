@@ -20,6 +20,7 @@
 #include "foundation/pack/nPackFile.h"
 #include "panels/PanelSkin.h"
 #include "platform/gfx/GlContext.h"
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 #include "visual/SceneComposer.h"
 #include "visual/d3d/RenderTarget.h"

@@ -3,6 +3,6 @@
 add_executable(bench_capture_latency ${CMAKE_CURRENT_LIST_DIR}/capture_latency_bench.cpp)
 set_target_properties(bench_capture_latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VTN_BENCH_DIR}
                                                        BUILD_RPATH "${VTN_BIN_DIR}")
-target_compile_definitions(bench_capture_latency PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}")
+target_link_libraries(bench_capture_latency PRIVATE vtn_test_paths)
 target_link_libraries(bench_capture_latency PRIVATE vtn_sound vtn_platform_library)
 add_dependencies(bench_capture_latency tolva_audioin tolva_dsound)

@@ -11,6 +11,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/sys/Event.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/Interfaces.h"
 
 int main() {

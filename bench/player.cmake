@@ -4,7 +4,7 @@
 add_executable(bench_player_add_folder ${CMAKE_CURRENT_LIST_DIR}/player_add_folder_bench.cpp)
 set_target_properties(bench_player_add_folder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VTN_BENCH_DIR})
 target_link_libraries(bench_player_add_folder PRIVATE vtn_panels)
-target_compile_definitions(bench_player_add_folder PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}")
+target_link_libraries(bench_player_add_folder PRIVATE vtn_test_paths)
 foreach(module tolva_audioin tolva_audioout tolva_dsound tolva_wav tolva_ogg tolva_wma tolva_cda
                notecast)
   if(TARGET ${module})

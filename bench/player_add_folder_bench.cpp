@@ -20,6 +20,7 @@
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
 #include "platform/ui/Application.h"
+#include "tests/TestPaths.h"
 
 namespace {
 

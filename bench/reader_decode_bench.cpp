@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/library/Library.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/Interfaces.h"
 
 namespace {

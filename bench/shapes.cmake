@@ -14,7 +14,7 @@ endif()
 add_executable(bench_shapes ${CMAKE_CURRENT_LIST_DIR}/ShapesBench.cpp ${vtn_peer_source})
 target_link_libraries(bench_shapes PRIVATE vtn_visual vtn_panels benchmark::benchmark)
 # The built-in presets' rows read the program's data folder.
-target_compile_definitions(bench_shapes PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}")
+target_link_libraries(bench_shapes PRIVATE vtn_test_paths)
 add_dependencies(bench_shapes vtn_assets)
 if(VTN_PEER_PROJECTM_FOUND)
   target_link_libraries(bench_shapes PRIVATE PkgConfig::VTN_PEER_PROJECTM)

@@ -4,6 +4,6 @@
 # build/bench/bench_startup [seconds].
 add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
 set_target_properties(bench_startup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VTN_BENCH_DIR})
-target_compile_definitions(bench_startup PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}")
+target_link_libraries(bench_startup PRIVATE vtn_test_paths)
 target_link_libraries(bench_startup PRIVATE vtn_e2e_desktop Tintara)
 add_dependencies(bench_startup vtn_voice vtn_assets vtn_audio_fixtures)

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TestPaths.h"
 #include "tests/e2e/Desktop.h"
 #include "tintara/Tintara.h"
 

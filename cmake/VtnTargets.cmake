@@ -6,6 +6,14 @@ add_library(vtn_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
 target_link_libraries(vtn_test_main PUBLIC GTest::gtest)
 set(VTN_TEST_SKIPPED_EXIT 77)
 
+# The folders the test and benchmark programs read (tests/TestPaths.h). Compiled into each test
+# file as definitions, they would make every test object differ between two clones of the tree.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/TestPaths.cpp.in ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp
+               @ONLY)
+add_library(vtn_test_paths STATIC ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp)
+target_include_directories(vtn_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
+set_target_properties(vtn_test_paths PROPERTIES VTN_NO_FUZZ_COVERAGE ON)
+
 # vtn_add_test(NAME name SOURCES ... [LIBS ...] [LABEL unit|gui|integration] [TIMEOUT s]
 #              [SHARDS n])
 # A GoogleTest program registered with ctest under a group label. With SHARDS, a program whose
@@ -22,9 +30,8 @@ function(vtn_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VTN_TEST_BIN_DIR}
                                              BUILD_RPATH "${VTN_BIN_DIR}")
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vtn_test_main GTest::gtest GTest::gmock)
-  target_compile_definitions(${T_NAME} PRIVATE VTN_BIN_DIR="${VTN_BIN_DIR}"
-                                               VTN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vtn_test_main vtn_test_paths GTest::gtest
+                                          GTest::gmock)
   add_dependencies(${T_NAME} vtn_backends)
   set(env "QT_QPA_PLATFORM=offscreen;${T_ENV}")
   if(T_SHARDS AND T_SHARDS GREATER 1)

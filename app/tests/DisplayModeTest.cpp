@@ -23,6 +23,7 @@
 #include "audio/engine/EngineServices.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XSession.h"
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 
 using vtn::test::DominantHue;

@@ -11,6 +11,7 @@
 #include "audio/AudioStartup.h"
 #include "platform/gfx/Direct3D.h"
 #include "platform/ui/Shell.h"
+#include "tests/TestPaths.h"
 
 TEST(GraphicsStart, NoRenderTargetFormatFailsTheStartWithItsCode) {
     vtn::test::ProgramFolderCopy folder("vtn_graphics");

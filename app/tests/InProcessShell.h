@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "audio/ModuleDiscovery.h"
 #include "platform/ui/Application.h"
+#include "tests/TestPaths.h"
 
 namespace vtn::test {
 

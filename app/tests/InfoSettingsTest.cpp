@@ -21,6 +21,7 @@
 #include "panels/PanelGlobals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/TestPaths.h"
 
 using namespace vtn;
 

@@ -9,6 +9,7 @@
 #include "notecast/dll/tests/MidiFileBuilder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ public:
 TEST(MidiPlayerPosters, TheSongEndReachesTheProgramsWindow) {
     vtn::ui::EnsureApplication();
     CMidiPlayerLibrary library;
-    ASSERT_TRUE(library.Load(VTN_BIN_DIR "/notecast.so")) << library.error();
+    ASSERT_TRUE(library.Load(std::string(VTN_BIN_DIR) + "/notecast.so")) << library.error();
     vtn::app::InstallMidiPlayerPosters(library);
 
     Listener window;

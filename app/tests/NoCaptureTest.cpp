@@ -14,6 +14,7 @@
 #include "audio/ModuleDiscovery.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/TestPaths.h"
 
 TEST(NoCaptureDevice, StartSaysSoAndTheProgramCarriesOn) {
     vtn::test::ProgramFolderCopy folder("vtn_nocapture");

@@ -9,6 +9,7 @@
 
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XSession.h"
+#include "tests/TestPaths.h"
 
 using vtn::test::Picture;
 using vtn::test::ProgramRun;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestPaths.h"
+
 namespace vtn::test {
 
 struct ProgramRun {

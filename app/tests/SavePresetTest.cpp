@@ -24,6 +24,7 @@
 #include "panels/UIPresetListWnd.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/TestPaths.h"
 #include "visual/preset/PresetFile.h"
 
 using vtn::test::ReadAll;

@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TestInput.h"
+#include "tests/TestPaths.h"
 #include "visual/sequencer/PresetSequencer.h"
 
 namespace {

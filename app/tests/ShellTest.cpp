@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/ToolTip.h"
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/TestPaths.h"
+
 namespace {
 
 const std::string kBin = VTN_BIN_DIR;

@@ -19,6 +19,7 @@
 #include "audio/engine/EngineServices.h"
 #include "platform/midi/Backend.h"
 #include "platform/midi/FakeMidiIn.h"
+#include "tests/TestPaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "panels/UIControlFrame.h"
 #include "panels/UIPreferFrame.h"
 #include "platform/ui/Application.h"
+#include "tests/TestPaths.h"
 #include "visual/SceneComposer.h"
 
 namespace paneltest {

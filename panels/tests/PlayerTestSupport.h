@@ -17,6 +17,7 @@
 #include "platform/mixer/FakeMixer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/TestPaths.h"
 
 namespace playertest {
 

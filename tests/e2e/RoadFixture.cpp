@@ -1,3 +1,4 @@
+#include "tests/TestPaths.h"
 #include "tests/e2e/RoadFixture.h"
 
 #include <sys/stat.h>

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "tests/LocaleScope.h"
+#include "tests/TestPaths.h"
 #include "tests/e2e/RoadFixture.h"
 
 using namespace vtn::e2e;

@@ -16,6 +16,7 @@
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EngineServices.h"
 #include "platform/gfx/tests/GfxTestUtil.h"
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 #include "visual/EngineBridge.h"
 #include "visual/d3d/TextureCache.h"

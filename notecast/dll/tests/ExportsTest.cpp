@@ -15,6 +15,7 @@
 #include "platform/library/Library.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/ThreadMessages.h"
+#include "tests/TestPaths.h"
 
 using namespace notecast;
 using namespace notecast::api;
@@ -34,7 +35,7 @@ int ThreadCount() {
 class Exports : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_library.Load(VTN_BIN_DIR "/notecast.so")) << m_library.error();
+        ASSERT_TRUE(m_library.Load(std::string(VTN_BIN_DIR) + "/notecast.so")) << m_library.error();
         m_handle = Fn<CreateObjectFn>("CreateObject")();
         ASSERT_NE(m_handle, nullptr);
     }

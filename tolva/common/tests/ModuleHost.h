@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/library/Library.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/Interfaces.h"
 
 namespace tolva::testing {

@@ -13,6 +13,7 @@
 
 #include "platform/sound/SoundSystem.h"
 #include "platform/sound/tests/TestFolder.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/tests/ModuleHost.h"
 
 namespace {

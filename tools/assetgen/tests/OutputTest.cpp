@@ -7,6 +7,7 @@
 
 #include "foundation/pack/nPackFile.h"
 #include "foundation/profile/YProfile.h"
+#include "tests/TestPaths.h"
 #include "tools/assetgen/Extras.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/ShapeArt.h"

@@ -6,6 +6,7 @@
 
 #include "foundation/profile/YProfile.h"
 #include "tests/LocaleScope.h"
+#include "tests/TestPaths.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/Presets.h"
 #include "tools/assetgen/ShapeArt.h"

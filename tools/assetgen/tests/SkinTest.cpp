@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/profile/YProfile.h"
+#include "tests/TestPaths.h"
 #include "tools/assetgen/Generator.h"
 #include "tools/assetgen/SkinLayout.h"
 #include "tools/assetgen/Writers.h"

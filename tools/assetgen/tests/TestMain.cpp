@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 
+#include "tests/TestPaths.h"
 #include "tools/assetgen/tests/Generated.h"
 
 namespace {

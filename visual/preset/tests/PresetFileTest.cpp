@@ -7,6 +7,7 @@
 
 #include "foundation/pack/nPackFile.h"
 #include "platform/sys/tests/FileSizeLimit.h"
+#include "tests/TestPaths.h"
 #include "visual/d3d/TextureCache.h"
 #include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetTable.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 #include "visual/shapes/ShapeColorStove.h"
 #include "visual/shapes/ShapeKinds.h"

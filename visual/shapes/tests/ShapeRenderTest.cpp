@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tests/TestPaths.h"
 #include "tintara/Tintara.h"
 #include "visual/shapes/ShapeAmeba.h"
 #include "visual/shapes/ShapeColorStove.h"
