@@ -54,6 +54,9 @@ function(vtn_test_compile_flags target)
                                  $<TARGET_PROPERTY:${qt},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
   endif()
+  # GoogleTest writes each test's __FILE__ into its object: named from the source tree, the
+  # objects of two clones of the tree are the same and a compiler cache can share them.
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Line tables give a failing test's backtrace its files and lines; full debug info of the
     # GoogleTest templates costs a fifth of a test file's compile time. The program's own code
