@@ -1,6 +1,7 @@
 #pragma once
-// The player's repeat mode (0 off, 1 all, 2 one song) and shuffle flag as config.ini keeps them
-// ("Info"/"Repeat" and "SFL"); the shell reads them at start and writes them at close, the player
-// panel takes them when it is built.
+// The repeat mode (0 off, 1 all, 2 one song) and shuffle flag the player starts each run with:
+// config.ini's "Info"/"Repeat" and "SFL" (both 0 in new settings), read at start and taken by the
+// player panel when it is built. The close does not write them back, so what the player's Repeat
+// and Shuffle buttons choose lasts for the run only.
 extern int g_repeatMode;
 extern int g_shuffle;
