@@ -164,6 +164,28 @@ off_t FileBytes(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
+// Whether a listed song can be played now: its file is there (a disc track is looked for when
+// it plays).
+bool SongIsThere(const std::string& path) {
+    return IsRegularFile(path) || panels::UpperExtension(path) == "CDA";
+}
+
+// Whether a list names a song with a length that is there, and the paths of those without a
+// length (to be measured). Looks at the disk until the first is found.
+bool FoundWithLength(const std::vector<panels::PlayListEntry>& entries,
+                     std::vector<std::string>* waiting = nullptr) {
+    bool found = false;
+    for (const panels::PlayListEntry& e : entries) {
+        if (e.duration.empty()) {
+            if (waiting != nullptr) waiting->push_back(e.path);
+        } else if (!found) {
+            found = SongIsThere(e.path);
+        }
+    }
+    if (found && waiting != nullptr) waiting->clear();
+    return found;
+}
+
 // Whether a file may be a song: a reader takes its type, or it is a MIDI file.
 bool MaybeSong(const std::string& path) {
     return panels::FindReader(g_listSources.fileModules, path) != nullptr ||
@@ -333,7 +355,7 @@ void UIPlayerFrame::TakeMeasured() {
         if (read.entries.empty())
             ListNotRead(read.path);
         else
-            ReplaceList(read.path, std::move(read.entries));
+            ReplaceList(read.path, std::move(read.entries), read.found);
     }
     if (!m_rowsToAppend.empty()) {
         AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
@@ -422,7 +444,8 @@ void UIPlayerFrame::TakeRestOfList() {
     if (m_startReading.valid()) TakeStartList(m_startReading.get(), false);
     if (m_listReading.valid()) {
         ListRead read = m_listReading.get();
-        if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries));
+        // Nothing is told at the close.
+        if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries), true);
     }
     if (!m_rowsToAppend.empty()) AppendEntries(m_rowsToAppend, m_nextRow);
     m_rowsToAppend.clear();
@@ -469,6 +492,16 @@ void UIPlayerFrame::ListNotRead(const std::string& path) {
     PanelHost* host = GetPanelHost();
     ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
                    "No song could be read from the play list.\n" + path, "Play list", ui::MB_OK);
+}
+
+void UIPlayerFrame::ListSongsMissing(const std::string& path) {
+    sys::DebugTrace("%s: none of its songs is there\n", path.c_str());
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
+                   "None of the play list's songs was found. They stay in the list for when they "
+                   "are there again.\n" +
+                       path,
+                   "Play list", ui::MB_OK);
 }
 
 int UIPlayerFrame::AddFolderTree(const std::string& folder, const std::string& root, int depth) {
@@ -583,11 +616,7 @@ void UIPlayerFrame::AddOpenedFiles() {
                 OpenedListRead read;
                 ReadListEntries(path, read.entries);
                 read.discTracks = HasDiscTracks(read.entries);
-                for (const panels::PlayListEntry& e : read.entries) {
-                    read.measured = read.measured || !e.duration.empty();
-                    if (e.duration.empty()) read.waiting.push_back(e.path);
-                }
-                if (read.measured) read.waiting.clear();
+                read.found = FoundWithLength(read.entries, &read.waiting);
                 return read;
             });
             if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -607,11 +636,13 @@ void UIPlayerFrame::AddOpenedFiles() {
         m_openStart = opened.before;
         ContinueOpenStart();
     }
-    // Files no reader takes and lists that gave no song, told once the button that opened the
-    // dialog is done with its click (and the first song plays).
-    if (!opened.emptyLists.empty() || !opened.notAdded.empty()) {
-        ui::PostToUiThread([emptyLists = opened.emptyLists, notAdded = opened.notAdded] {
+    // Files no reader takes and lists that gave no song or none that is there, told once the
+    // button that opened the dialog is done with its click (and the first song plays).
+    if (!opened.emptyLists.empty() || !opened.notAdded.empty() || !opened.missingLists.empty()) {
+        ui::PostToUiThread([emptyLists = opened.emptyLists, notAdded = opened.notAdded,
+                            missingLists = opened.missingLists] {
             for (const std::string& list : emptyLists) ListNotRead(list);
+            for (const std::string& list : missingLists) ListSongsMissing(list);
             TellNotAdded(notAdded);
         });
     }
@@ -632,26 +663,29 @@ void UIPlayerFrame::NoteOpenedFile(const std::string& path, int rows, int added)
     // A long list was looked through as it was read.
     if (m_opened->listLooked) {
         m_opened->listLooked = false;
-        NoteOpenedList(path, added == 1, m_opened->listMeasured, std::move(m_opened->listWaiting));
+        NoteOpenedList(path, added == 1, m_opened->listFound, std::move(m_opened->listWaiting));
         return;
     }
-    std::vector<std::string> waiting;
-    bool measured = false;
+    std::vector<panels::PlayListEntry> listed;
     for (int i = rows; i < m_playList.Count(); ++i) {
         const YUIComboItem* row = m_playList.Item(i);
-        measured = measured || !row->secondText.empty();
-        if (row->secondText.empty() && row->value.AsText() != nullptr)
-            waiting.push_back(row->value.AsText());
+        if (row->value.AsText() != nullptr)
+            listed.push_back({row->name, row->secondText, row->value.AsText(), ""});
     }
-    NoteOpenedList(path, m_playList.Count() > rows, measured, std::move(waiting));
+    std::vector<std::string> waiting;
+    const bool found = FoundWithLength(listed, &waiting);
+    NoteOpenedList(path, m_playList.Count() > rows, found, std::move(waiting));
 }
 
-void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool measured,
+void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool found,
                                    std::vector<std::string> waiting) {
-    // A list whose songs all wait for their measure is told when none turns out a song.
+    // A list with no song there: told now when none waits for its measure, else when none of
+    // those turns out a song.
     if (!added)
         m_opened->emptyLists.push_back(path);
-    else if (!measured)
+    else if (!found && waiting.empty())
+        m_opened->missingLists.push_back(path);
+    else if (!found)
         m_openedLists.emplace_back(path, std::move(waiting));
 }
 
@@ -665,7 +699,7 @@ void UIPlayerFrame::TakeOpenedList() {
         OpenedListRead read = m_openReading.get();
         m_opened->listRows = m_playList.Count();
         m_opened->listLooked = true;
-        m_opened->listMeasured = read.measured;
+        m_opened->listFound = read.found;
         m_opened->listWaiting = std::move(read.waiting);
         // Disc tracks are measured here, in their places; a list without any is taken whole.
         std::vector<panels::PlayListEntry> entries;
@@ -723,6 +757,7 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
         m_listReading = std::async(std::launch::async, [path] {
             ListRead read{path, {}};
             ReadListEntries(path, read.entries);
+            read.found = FoundWithLength(read.entries);
             return read;
         });
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -734,7 +769,8 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
         ListNotRead(path);
         return 0;
     }
-    return ReplaceList(path, std::move(entries));
+    const bool found = FoundWithLength(entries);
+    return ReplaceList(path, std::move(entries), found);
 }
 
 void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
@@ -756,12 +792,17 @@ void UIPlayerFrame::ShowStartSong() {
     UpdateStatusText(0);
 }
 
-int UIPlayerFrame::ReplaceList(const std::string& path,
-                               std::vector<panels::PlayListEntry> entries) {
+int UIPlayerFrame::ReplaceList(const std::string& path, std::vector<panels::PlayListEntry> entries,
+                               bool found) {
     // The list shows at once; songs named by their path alone are measured meanwhile, and when
-    // none of them is a song the list before comes back.
+    // none of them is a song the list before comes back. A list whose songs with lengths are all
+    // missing stays (a drive not mounted yet), and the user is told.
     const bool measuredAny = std::any_of(entries.begin(), entries.end(),
                                          [](const auto& e) { return !e.duration.empty(); });
+    std::vector<std::string> waiting;
+    if (measuredAny && !found)
+        for (const panels::PlayListEntry& e : entries)
+            if (e.duration.empty()) waiting.push_back(e.path);
     ListLoad load{m_playList.Entries(), m_playList.CurrentIndex(), path};
     m_playList.RemoveAll();
     m_discList = false;
@@ -769,6 +810,10 @@ int UIPlayerFrame::ReplaceList(const std::string& path,
     Stop();
     m_startSong = -1;
     AppendInTicks(std::move(entries));
+    if (measuredAny && !found && waiting.empty())
+        ui::PostToUiThread([path] { ListSongsMissing(path); });
+    else if (measuredAny && !found)
+        m_openedLists.emplace_back(path, std::move(waiting));
     if (m_listLoad && measuredAny) m_listLoad.reset();
     if (!measuredAny && !m_listLoad) m_listLoad = std::move(load);
     if (m_playList.Count() == 0) {

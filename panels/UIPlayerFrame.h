@@ -241,18 +241,23 @@ private:
     void AddOpenedFiles();
     // What one file of the open dialog gave (`rows`: the list's row count before it).
     void NoteOpenedFile(const std::string& path, int rows, int added);
-    // What a play list of the open dialog gave: rows, some measured or all still `waiting`.
-    void NoteOpenedList(const std::string& path, bool added, bool measured,
+    // What a play list of the open dialog gave: rows, some with a length whose song is there
+    // (`found`), the rest still `waiting` for their measure.
+    void NoteOpenedList(const std::string& path, bool added, bool found,
                         std::vector<std::string> waiting);
     void TakeOpenedList();
     // Looks a few thousand new rows a tick for the first whose file is there, and starts it.
     void ContinueOpenStart();
-    // Replaces the list with the songs read from a play list file; 1 when it gave any.
-    int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries);
+    // Replaces the list with the songs read from a play list file; 1 when it gave any. `found`:
+    // one with a length is there (else the list is told once its other songs are all gone).
+    int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries,
+                    bool found);
     // At the close: the measuring ends without holding the close.
     void LetMeasuringGo();
     // Tells the user that a play list gave no song.
     static void ListNotRead(const std::string& path);
+    // Tells the user that none of a play list's songs is there (their rows stay listed).
+    static void ListSongsMissing(const std::string& path);
     // Tells in a box that files could not be added to the play list.
     static void TellNotAdded(const std::vector<std::string>& paths);
     // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry.
@@ -341,6 +346,7 @@ private:
     struct ListRead {
         std::string path;
         std::vector<vtn::panels::PlayListEntry> entries;
+        bool found{};  // a song with a length is there
     };
     std::future<ListRead> m_listReading;
     std::future<StartRead> m_startReading;  // a long playlist.dat being read
@@ -351,19 +357,20 @@ private:
         int before{};        // the list's rows before the dialog
         bool any{};          // a file was taken
         int listRows{-1};    // while a long list is read and its rows come: the rows before it
-        // What the long list's read found: some songs with lengths, or all still `listWaiting`.
+        // What the long list's read found: whether a song with a length is there, else the
+        // songs still to be measured.
         bool listLooked{};
-        bool listMeasured{};
+        bool listFound{};
         std::vector<std::string> listWaiting;
-        // Files no reader takes and lists that gave no song.
-        std::vector<std::string> notAdded, emptyLists;
+        // Files no reader takes, lists that gave no song and lists none of whose songs is there.
+        std::vector<std::string> notAdded, emptyLists, missingLists;
     };
     std::optional<OpenedFiles> m_opened;
     // A long list of the open dialog, read and looked through off this thread.
     struct OpenedListRead {
         std::vector<vtn::panels::PlayListEntry> entries;
         bool discTracks{};                 // some entries are disc tracks to be measured
-        bool measured{};                   // some entries came with their lengths
+        bool found{};                      // an entry with a length names a song that is there
         std::vector<std::string> waiting;  // the paths of those still to be measured
     };
     std::future<OpenedListRead> m_openReading;

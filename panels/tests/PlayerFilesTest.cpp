@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "audio/engine/EngineServices.h"
@@ -437,4 +438,75 @@ TEST_F(PlayerFilesNoDiscTest, FilesTheOpenDialogCannotAddAreTold) {
         EXPECT_NE(g_messages[0].find(c.told), std::string::npos) << g_messages[0];
         EXPECT_EQ(Titles(), c.titles);
     }
+}
+
+// No row of a list goes without a word, whether the list is opened or loaded: a path an editor
+// left blanks around is kept, and a list none of whose songs is there is told, its rows kept
+// when they give lengths (a drive not mounted yet) and gone when they are to be measured.
+TEST_F(PlayerFilesNoDiscTest, ListRowsAreKeptOrTold) {
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2);
+    const std::string gone = folder.File("gone.wav"), gone2 = folder.File("gone2.ogg");
+    const std::string missing = "None of the play list's songs was found.";
+    const std::string notRead = "No song could be read from the play list.";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> titles;
+        std::string told;  // none: nothing
+        std::string song;  // the first row's file, when it is there
+    } cases[] = {
+        {"blanks around a path", "#EXTM3U\n  " + a + " \t\n", {"a"}, "", a},
+        {"blanks around a path with its length",
+         "#EXTM3U\n#EXTINF:2,a\n " + a + "  \n",
+         {"a"},
+         "",
+         a},
+        {"missing songs with lengths",
+         "#EXTM3U\n#EXTINF:5,gone\n" + gone + "\n#EXTINF:6,gone2\n" + gone2 + "\n",
+         {"gone", "gone2"},
+         missing},
+        {"missing songs by their paths alone",
+         "#EXTM3U\n" + gone + "\n" + gone2 + "\n",
+         {},
+         notRead},
+        {"missing songs with and without lengths",
+         "#EXTM3U\n#EXTINF:5,gone\n" + gone + "\n" + gone2 + "\n",
+         {"gone"},
+         notRead},
+    };
+    const std::string list = folder.File("case.m3u");
+    for (const bool load : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(load ? "loaded: " : "opened: ") + c.name);
+            std::ofstream(list, std::ios::binary) << c.text;
+            panel->Stop();
+            panel->playList().RemoveAll();
+            g_messages.clear();
+            if (load) {
+                panel->LoadPlayList(list);
+            } else {
+                YFileDialog::SetChooser(
+                    [&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
+                        return std::vector<std::string>{list};
+                    });
+                panel->OpenFilesDialog();
+                YFileDialog::SetChooser(nullptr);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+            PumpUntil([] { return false; }, 200);  // what is told comes after the click
+            EXPECT_EQ(Titles(), c.titles);
+            if (!c.song.empty() && panel->playList().Count() > 0)
+                EXPECT_STREQ(Entry(0).value.AsText(), c.song.c_str());
+            if (c.told.empty()) {
+                EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+                continue;
+            }
+            EXPECT_EQ(g_messages.size(), 1u);
+            if (g_messages.empty()) continue;
+            EXPECT_EQ(g_messages[0].rfind(c.told, 0), 0u) << g_messages[0];
+            EXPECT_TRUE(g_messages[0].ends_with("\n" + list)) << g_messages[0];
+        }
+    }
+    panel->Stop();
 }

@@ -588,48 +588,62 @@ TEST_F(PlayerOnADesktop, FilesOpenCannotAddAreToldInABox) {
 }
 
 // Open adds and starts songs; a play list whose songs are all missing, opened with it while the
-// player is stopped, starts nothing: neither its rows nor the list that was there before. A list
-// naming them by path alone is told (its rows go once they turn out missing); one giving their
-// lengths keeps its rows, as a drive not mounted yet does.
-TEST_F(PlayerOnADesktop, OpeningAListOfMissingSongsWhileStoppedStartsNothing) {
-    std::string a;
+// player is stopped, starts nothing: neither its rows nor the list that was there before, and the
+// user is told. A list naming them by path alone loses its rows once they turn out missing; one
+// giving their lengths keeps them, as for a drive not mounted yet. A list whose path an editor
+// left blanks around plays its song.
+TEST_F(PlayerOnADesktop, OpeningAListOfMissingSongsWhileStoppedStartsNothingAndIsTold) {
+    std::string a, b;
     MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &a);
+    MakeWav("b.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &b);
     if (HasFatalFailure()) return;
     std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,a\r\n"
                                                               << a << "\r\n";
-    const std::string paths = copy.Dir() + "/paths.m3u", lengths = copy.Dir() + "/lengths.m3u";
+    const std::string paths = copy.Dir() + "/paths.m3u", lengths = copy.Dir() + "/lengths.m3u",
+                      padded = copy.Dir() + "/padded.m3u";
     std::ofstream(paths, std::ios::binary) << "#EXTM3U\n"
                                            << copy.Dir() << "/gone1.wav\n"
                                            << copy.Dir() << "/gone2.ogg\n";
     std::ofstream(lengths, std::ios::binary) << "#EXTM3U\n#EXTINF:30,gone3\n"
                                              << copy.Dir() << "/gone3.wav\n";
+    std::ofstream(padded, std::ios::binary) << "#EXTM3U\n#EXTINF:30,b\n  " << b << " \n";
+    const std::string notRead = "No song could be read from the play list.";
+    const std::string missing =
+        "None of the play list's songs was found. They stay in the list for when they are there "
+        "again.";
     const struct {
         const std::string& list;
-        bool told;
-    } cases[] = {{paths, true}, {lengths, false}};
+        std::string told;  // none: nothing told, and its song plays
+    } cases[] = {{paths, notRead}, {lengths, missing}, {padded, ""}};
 
     Rect panel;
     OpenPlayerOnSilence(&panel);
     if (HasFatalFailure()) return;
-    const std::string toldText = "No song could be read from the play list.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
         const long before = FileSize(Playback());
         Click("OPEN_Btn", panel);
         AnswerDialog("Open", c.list);
         if (HasFatalFailure()) return;
-        const auto told = [&] {
-            return ReadFile(copy.Dir() + "/log").find(toldText + "\n" + c.list) !=
-                   std::string::npos;
+        // Boxes go to the program's output here.
+        const auto told = [&](const std::string& text) {
+            return ReadFile(copy.Dir() + "/log").find(text + "\n" + c.list) != std::string::npos;
         };
-        for (const double end = NowMs() + 10000; c.told && NowMs() < end && !told();) SleepMs(100);
-        EXPECT_EQ(told(), c.told) << Log();
+        for (const double end = NowMs() + 10000; !c.told.empty() && NowMs() < end && !told(c.told);)
+            SleepMs(100);
         // The list before started 1.8 s after the box; a song's sound reaches the output file
         // within a second of its start.
         SleepMs(4000);
+        for (const std::string& text : {notRead, missing})
+            EXPECT_EQ(told(text), text == c.told) << text << Log();
+        if (c.told.empty()) {
+            EXPECT_TRUE(WaitForHz(523, 10000)) << "the padded list's song did not play" << Log();
+            continue;
+        }
         EXPECT_LT(PeakAfter(Playback(), before), 0.01) << "a song started" << Log();
     }
-    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing " + a), std::string::npos)
+        << Log();
     program.Stop();
 }
 
