@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -186,6 +188,16 @@ bool FoundWithLength(const std::vector<panels::PlayListEntry>& entries,
     return found;
 }
 
+// A read under way that is no longer wanted: kept until it ends (its future waits for it when it
+// goes), without waiting for it now.
+template <typename T>
+void GiveUp(std::future<T>& read, std::vector<std::function<bool()>>& givenUp) {
+    if (!read.valid()) return;
+    givenUp.push_back([kept = std::make_shared<std::future<T>>(std::move(read))] {
+        return kept->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
 // Whether a file may be a song: a reader takes its type, or it is a MIDI file.
 bool MaybeSong(const std::string& path) {
     return panels::FindReader(g_listSources.fileModules, path) != nullptr ||
@@ -352,11 +364,13 @@ void UIPlayerFrame::TakeMeasured() {
     if (m_listReading.valid() &&
         m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         ListRead read = m_listReading.get();
-        if (read.entries.empty())
-            ListNotRead(read.path);
-        else
-            ReplaceList(read.path, std::move(read.entries), read.found);
+        const bool replaces = !read.entries.empty();
+        std::vector<std::string> later = TakeOpenedDuringLoad(replaces);
+        if (replaces) ReplaceList(read.path, std::move(read.entries), read.found);
+        if (!later.empty()) QueueOpened(std::move(later));
+        if (!replaces) ListNotRead(read.path);
     }
+    std::erase_if(m_givenUpReads, [](const std::function<bool()>& ended) { return ended(); });
     if (!m_rowsToAppend.empty()) {
         AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
         m_nextRow += kRowsATick;
@@ -368,7 +382,7 @@ void UIPlayerFrame::TakeMeasured() {
     ContinueOpenStart();
     // Rows are not dropped while the open dialog's first song is looked for among them.
     if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
-        m_openStart)
+        m_openStart || !m_givenUpReads.empty())
         return;
     if (!m_measurer) {
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
@@ -442,8 +456,10 @@ void UIPlayerFrame::TellDroppedRows() {
 
 void UIPlayerFrame::TakeRestOfList() {
     if (m_startReading.valid()) TakeStartList(m_startReading.get(), false);
+    std::vector<std::string> later;
     if (m_listReading.valid()) {
         ListRead read = m_listReading.get();
+        later = TakeOpenedDuringLoad(!read.entries.empty());
         // Nothing is told at the close.
         if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries), true);
     }
@@ -460,6 +476,8 @@ void UIPlayerFrame::TakeRestOfList() {
             AddSongLater(m_opened->paths[i]);
         m_opened.reset();
     }
+    for (const std::string& path : later) AddSongLater(path);
+    m_givenUpReads.clear();
     m_openStart.reset();
 }
 
@@ -586,25 +604,40 @@ int UIPlayerFrame::OpenFilesDialog() {
     dialog.SetFileBuffer(kFileBufferBytes);
     dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
-    OpenedFiles opened;
-    opened.before = m_playList.Count();
+    std::vector<std::string> paths;
     if (dialog.DoModal() == 1) {
         for (std::size_t position = dialog.GetStartPosition(); position != 0;)
-            opened.paths.push_back(dialog.GetNextPathName(position));
+            paths.push_back(dialog.GetNextPathName(position));
     }
-    // A choice of files made while the one before is still being added follows it.
-    if (m_opened) {
-        m_opened->paths.insert(m_opened->paths.end(), opened.paths.begin(), opened.paths.end());
-    } else {
-        m_opened = std::move(opened);
-        AddOpenedFiles();
-    }
+    // Files chosen while a loaded list is read follow its rows.
+    if (m_listReading.valid())
+        m_openedDuringLoad.insert(m_openedDuringLoad.end(), paths.begin(), paths.end());
+    else
+        QueueOpened(std::move(paths));
     KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
 }
 
+void UIPlayerFrame::QueueOpened(std::vector<std::string> paths) {
+    // A choice of files made while the one before is still being added follows it.
+    if (m_opened) {
+        m_opened->paths.insert(m_opened->paths.end(), paths.begin(), paths.end());
+        return;
+    }
+    m_opened.emplace();
+    m_opened->paths = std::move(paths);
+    AddOpenedFiles();
+}
+
 void UIPlayerFrame::AddOpenedFiles() {
+    // The rows of a list asked for before come first: the files follow them, in order.
+    m_opened->waiting = m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty();
+    if (m_opened->waiting) {
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+        return;
+    }
+    if (m_opened->next == 0) m_opened->before = m_playList.Count();
     while (m_opened->next < m_opened->paths.size()) {
         const std::string path = m_opened->paths[m_opened->next++];
         const int rows = m_playList.Count();
@@ -624,7 +657,10 @@ void UIPlayerFrame::AddOpenedFiles() {
         }
         // Until one was taken each is measured here: the first song taken starts playing, so a
         // file that is no song never reaches the player; the rest are measured off this thread.
-        NoteOpenedFile(path, rows, m_opened->any ? AddSongLater(path) : AddFile(path, ""));
+        const int added = m_opened->any ? AddSongLater(path) : AddFile(path, "");
+        // A list loaded from a box this file brought up replaced the list it was added to.
+        if (!m_opened) return;
+        NoteOpenedFile(path, rows, added);
     }
     OpenedFiles opened = std::move(*m_opened);
     m_opened.reset();
@@ -690,7 +726,9 @@ void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool fou
 }
 
 void UIPlayerFrame::TakeOpenedList() {
-    if (!m_opened || m_opened->listRows < 0) return;
+    if (m_opened && m_opened->waiting) AddOpenedFiles();
+    // A list being loaded replaces the list unless it gives no song: the rows wait for it.
+    if (!m_opened || m_opened->listRows < 0 || m_listReading.valid()) return;
     if (m_openReading.valid()) {
         // Rows of another list still coming go first.
         if (!m_rowsToAppend.empty() ||
@@ -753,7 +791,10 @@ int UIPlayerFrame::LoadPlayListDialog() {
 int UIPlayerFrame::LoadPlayList(const std::string& path) {
     if (panels::UpperExtension(path) == "M3U" && FileBytes(path) > kReadAtOnceBytes) {
         // A long list is read off this thread and then replaces the list (or, giving no song,
-        // leaves it and says so); its rows come a few thousand a tick.
+        // leaves it and says so); its rows come a few thousand a tick. A Load still being read
+        // is given up: the newest wins.
+        GiveUp(m_listReading, m_givenUpReads);
+        m_loadMark = m_openedDuringLoad.size();
         m_listReading = std::async(std::launch::async, [path] {
             ListRead read{path, {}};
             ReadListEntries(path, read.entries);
@@ -771,6 +812,30 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
     }
     const bool found = FoundWithLength(entries);
     return ReplaceList(path, std::move(entries), found);
+}
+
+void UIPlayerFrame::DropRowsToCome() {
+    GiveUp(m_startReading, m_givenUpReads);
+    GiveUp(m_listReading, m_givenUpReads);
+    GiveUp(m_openReading, m_givenUpReads);
+    m_rowsToAppend.clear();
+    m_nextRow = 0;
+    m_opened.reset();
+    m_openedDuringLoad.clear();
+    m_loadMark = 0;
+    m_openStart.reset();
+    m_startSong = -1;
+    m_openedLists.clear();
+    // The reads given up go once they end.
+    if (!m_givenUpReads.empty() && IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+std::vector<std::string> UIPlayerFrame::TakeOpenedDuringLoad(bool replaced) {
+    std::vector<std::string> paths = std::move(m_openedDuringLoad);
+    m_openedDuringLoad.clear();
+    if (replaced) paths.erase(paths.begin(), paths.begin() + std::min(m_loadMark, paths.size()));
+    m_loadMark = 0;
+    return paths;
 }
 
 void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
@@ -804,11 +869,11 @@ int UIPlayerFrame::ReplaceList(const std::string& path, std::vector<panels::Play
         for (const panels::PlayListEntry& e : entries)
             if (e.duration.empty()) waiting.push_back(e.path);
     ListLoad load{m_playList.Entries(), m_playList.CurrentIndex(), path};
+    DropRowsToCome();
     m_playList.RemoveAll();
     m_discList = false;
     m_userList.clear();
     Stop();
-    m_startSong = -1;
     AppendInTicks(std::move(entries));
     if (measuredAny && !found && waiting.empty())
         ui::PostToUiThread([path] { ListSongsMissing(path); });

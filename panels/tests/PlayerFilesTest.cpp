@@ -440,6 +440,81 @@ TEST_F(PlayerFilesNoDiscTest, FilesTheOpenDialogCannotAddAreTold) {
     }
 }
 
+// The newest list asked for wins, whole: a Load drops the rows still to come of a list asked for
+// before it (and the song that list was to start), and files chosen with Open after a list
+// follow all its rows.
+TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowIt) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav"), c = folder.File("c.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(b, 3);
+    WriteSineWav(c, 1);
+    std::string longText = "#EXTM3U\n";
+    for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + a + "\n";
+    const std::string longList = folder.File("long.m3u"), small = folder.File("small.m3u");
+    std::ofstream(longList, std::ios::binary) << longText;
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n"
+                                           << b << "\n#EXTINF:3,s2\n"
+                                           << b << "\n#EXTINF:3,s3\n"
+                                           << b << "\n";
+    const auto open = [&](const std::string& path) {
+        YFileDialog::SetChooser([&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
+            return std::vector<std::string>{path};
+        });
+        panel->OpenFilesDialog();
+        YFileDialog::SetChooser(nullptr);
+    };
+    const auto rowsCome = [&] { PumpUntil([&] { return panel->playList().Count() > 0; }, 10000); };
+    const std::vector<std::string> smallTitles{"s1", "s2", "s3"};
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        std::vector<std::string> first, last;  // the list's first and last titles
+        int rows;
+        std::string playing;  // none: stopped
+    } cases[] = {
+        {"Load while an opened long list is read",
+         [&] { open(longList), panel->LoadPlayList(small); }, smallTitles, smallTitles, 3, ""},
+        {"Load while an opened long list's rows come",
+         [&] { open(longList), rowsCome(), panel->LoadPlayList(small); }, smallTitles, smallTitles,
+         3, ""},
+        {"a short Load while a long one is read",
+         [&] { panel->LoadPlayList(longList), panel->LoadPlayList(small); }, smallTitles,
+         smallTitles, 3, ""},
+        {"Open while a loaded long list is read",
+         [&] { panel->LoadPlayList(longList), open(c); },
+         {"long", "long", "long"},
+         {"long", "long", "c"},
+         12001,
+         "c"},
+        {"Open while a loaded long list's rows come",
+         [&] { panel->LoadPlayList(longList), rowsCome(), open(c); },
+         {"long", "long", "long"},
+         {"long", "long", "c"},
+         12001,
+         "c"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        k.ask();
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        const std::vector<std::string> titles = Titles();
+        EXPECT_EQ(static_cast<int>(titles.size()), k.rows);
+        if (titles.size() < 3) continue;
+        EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 3), k.first);
+        EXPECT_EQ(std::vector<std::string>(titles.end() - 3, titles.end()), k.last);
+        if (k.playing.empty()) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+        } else {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+            ASSERT_NE(panel->playList().Current(), nullptr);
+            EXPECT_EQ(panel->playList().Current()->name, k.playing);
+        }
+    }
+    panel->Stop();
+}
+
 // No row of a list goes without a word, whether the list is opened or loaded: a path an editor
 // left blanks around is kept, and a list none of whose songs is there is told, its rows kept
 // when they give lengths (a drive not mounted yet) and gone when they are to be measured.
