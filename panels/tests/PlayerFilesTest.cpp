@@ -585,3 +585,51 @@ TEST_F(PlayerFilesNoDiscTest, ListRowsAreKeptOrTold) {
     }
     panel->Stop();
 }
+
+// The saved list read at the start is a list asked for too: files chosen with Open while it is
+// read follow its rows, and a Load made meanwhile drops the rows still to come.
+TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDroppedByLoad) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav"), c = folder.File("c.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(b, 3);
+    WriteSineWav(c, 1);
+    std::string saved = "#EXTM3U\r\n";
+    for (int i = 0; i < 12000; ++i) saved += "#EXTINF:2,saved\r\n" + a + "\r\n";
+    const std::string small = folder.File("small.m3u");
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n" << b << "\n";
+    const struct {
+        const char* name;
+        bool load;  // else c is opened
+        int rows;
+        std::string first, last;
+    } cases[] = {
+        {"Open", false, 12001, "saved", "c"},
+        {"Load", true, 1, "s1", "s1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        panel->Stop();
+        panel->Destroy();
+        std::ofstream(folder.File("playlist.dat"), std::ios::binary) << saved;
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        if (k.load) {
+            panel->LoadPlayList(small);
+        } else {
+            YFileDialog::SetChooser(
+                [&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
+                    return std::vector<std::string>{c};
+                });
+            panel->OpenFilesDialog();
+            YFileDialog::SetChooser(nullptr);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        const std::vector<std::string> titles = Titles();
+        EXPECT_EQ(static_cast<int>(titles.size()), k.rows);
+        if (titles.empty()) continue;
+        EXPECT_EQ(titles.front(), k.first);
+        EXPECT_EQ(titles.back(), k.last);
+    }
+    panel->Stop();
+}
