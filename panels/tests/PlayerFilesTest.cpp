@@ -65,6 +65,13 @@ protected:
     }
 
     const YUIComboItem& Entry(int i) { return *panel->playList().Item(i); }
+    // The player's Open, its dialog answered with `paths`.
+    void Open(const std::vector<std::string>& paths) {
+        YFileDialog::SetChooser(
+            [&](const YFileDialog&) -> std::optional<std::vector<std::string>> { return paths; });
+        panel->OpenFilesDialog();
+        YFileDialog::SetChooser(nullptr);
+    }
     std::vector<std::string> Titles() {
         std::vector<std::string> out;
         for (int i = 0; i < panel->playList().Count(); ++i) out.push_back(Entry(i).name);
@@ -456,13 +463,6 @@ TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowI
                                            << b << "\n#EXTINF:3,s2\n"
                                            << b << "\n#EXTINF:3,s3\n"
                                            << b << "\n";
-    const auto open = [&](const std::string& path) {
-        YFileDialog::SetChooser([&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
-            return std::vector<std::string>{path};
-        });
-        panel->OpenFilesDialog();
-        YFileDialog::SetChooser(nullptr);
-    };
     const auto rowsCome = [&] { PumpUntil([&] { return panel->playList().Count() > 0; }, 10000); };
     const std::vector<std::string> smallTitles{"s1", "s2", "s3"};
     const struct {
@@ -473,21 +473,21 @@ TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowI
         std::string playing;  // none: stopped
     } cases[] = {
         {"Load while an opened long list is read",
-         [&] { open(longList), panel->LoadPlayList(small); }, smallTitles, smallTitles, 3, ""},
+         [&] { Open({longList}), panel->LoadPlayList(small); }, smallTitles, smallTitles, 3, ""},
         {"Load while an opened long list's rows come",
-         [&] { open(longList), rowsCome(), panel->LoadPlayList(small); }, smallTitles, smallTitles,
-         3, ""},
+         [&] { Open({longList}), rowsCome(), panel->LoadPlayList(small); }, smallTitles,
+         smallTitles, 3, ""},
         {"a short Load while a long one is read",
          [&] { panel->LoadPlayList(longList), panel->LoadPlayList(small); }, smallTitles,
          smallTitles, 3, ""},
         {"Open while a loaded long list is read",
-         [&] { panel->LoadPlayList(longList), open(c); },
+         [&] { panel->LoadPlayList(longList), Open({c}); },
          {"long", "long", "long"},
          {"long", "long", "c"},
          12001,
          "c"},
         {"Open while a loaded long list's rows come",
-         [&] { panel->LoadPlayList(longList), rowsCome(), open(c); },
+         [&] { panel->LoadPlayList(longList), rowsCome(), Open({c}); },
          {"long", "long", "long"},
          {"long", "long", "c"},
          12001,
@@ -558,16 +558,10 @@ TEST_F(PlayerFilesNoDiscTest, ListRowsAreKeptOrTold) {
             panel->Stop();
             panel->playList().RemoveAll();
             g_messages.clear();
-            if (load) {
+            if (load)
                 panel->LoadPlayList(list);
-            } else {
-                YFileDialog::SetChooser(
-                    [&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
-                        return std::vector<std::string>{list};
-                    });
-                panel->OpenFilesDialog();
-                YFileDialog::SetChooser(nullptr);
-            }
+            else
+                Open({list});
             ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
             PumpUntil([] { return false; }, 200);  // what is told comes after the click
             EXPECT_EQ(Titles(), c.titles);
@@ -614,16 +608,10 @@ TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDropp
         panel = std::make_unique<UIPlayerFrame>();
         panel->m_dataFolder = folder.path();
         ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
-        if (k.load) {
+        if (k.load)
             panel->LoadPlayList(small);
-        } else {
-            YFileDialog::SetChooser(
-                [&](const YFileDialog&) -> std::optional<std::vector<std::string>> {
-                    return std::vector<std::string>{c};
-                });
-            panel->OpenFilesDialog();
-            YFileDialog::SetChooser(nullptr);
-        }
+        else
+            Open({c});
         ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
         const std::vector<std::string> titles = Titles();
         EXPECT_EQ(static_cast<int>(titles.size()), k.rows);
