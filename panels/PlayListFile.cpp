@@ -1,5 +1,7 @@
 #include "panels/PlayListFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -64,13 +66,30 @@ bool IsInfoLine(const Line& line, std::size_t* colon = nullptr, std::size_t* com
     return true;
 }
 
-// A line that names a song: not empty, not a "#" line, no control characters (a file that is
+constexpr const char* kBlanks = " \t";
+
+// A line that names a song: not blank, not a "#" line, no control characters (a file that is
 // not text has them).
 bool IsPathLine(const Line& line) {
-    if (line.tooLong || line.text.empty() || line.text[0] == '#') return false;
+    if (line.tooLong || line.text.find_first_not_of(kBlanks) == std::string::npos ||
+        line.text[0] == '#')
+        return false;
     for (const char c : line.text)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return false;
     return true;
+}
+
+// The song a path line names, beside the list when relative. Blanks around it are mostly left
+// by an editor: the name as written wins when it is there, else it is taken without them (a look
+// at the disk for such lines only).
+std::string ListedPath(const std::string& folder, const std::string& text) {
+    const auto beside = [&](const std::string& p) { return p[0] == '/' ? p : folder + "/" + p; };
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    const std::size_t last = text.find_last_not_of(kBlanks);
+    if (first == 0 && last + 1 == text.size()) return beside(text);
+    struct stat st {};
+    if (const std::string written = beside(text); ::stat(written.c_str(), &st) == 0) return written;
+    return beside(text.substr(first, last - first + 1));
 }
 
 std::vector<Line> SplitLines(const std::string& data) {
@@ -159,10 +178,9 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
             entry.title = info.substr(comma + 1);
             entry.duration = MidiDurationText(LeadingNumber(info, colon + 1, comma));
         }
-        entry.path = lines[i].text;
-        // Taken beside the list without a look at the disk, which can be slow: a song that is
-        // not there is found out when it is measured or played.
-        if (entry.path[0] != '/') entry.path = folder + "/" + entry.path;
+        // Taken without a look at the disk, which can be slow (but for a path with blanks around
+        // it): a song that is not there is found out when it is measured or played.
+        entry.path = ListedPath(folder, lines[i].text);
         if (entry.duration.empty()) entry.title = SongTitle(entry.path);
         entries.push_back(std::move(entry));
         named = true;

@@ -41,7 +41,8 @@ constexpr std::size_t kPlayListMaxBytes = std::size_t{64} << 20;
 // an "#EXTINF" line with its seconds and title. A path without an "#EXTINF" line before it
 // gets the file name as its title and an empty duration: the caller measures the song. Other
 // "#" lines, lines over 1021 characters and lines holding control characters are passed over;
-// a relative path is taken as the list's folder followed by it (no file is looked for). An
+// a relative path is taken as the list's folder followed by it (no file is looked for, but for
+// a path with blanks around it: as written when that is there, else without them). An
 // unreadable file (missing, not a regular file, over kPlayListMaxBytes) gives its reason in
 // `why`.
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries,

@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -162,6 +164,38 @@ bool IsRegularFile(const std::string& path) {
 off_t FileBytes(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Whether a listed song can be played now: its file is there (a disc track is looked for when
+// it plays).
+bool SongIsThere(const std::string& path) {
+    return IsRegularFile(path) || panels::UpperExtension(path) == "CDA";
+}
+
+// Whether a list names a song with a length that is there, and the paths of those without a
+// length (to be measured). Looks at the disk until the first is found.
+bool FoundWithLength(const std::vector<panels::PlayListEntry>& entries,
+                     std::vector<std::string>* waiting = nullptr) {
+    bool found = false;
+    for (const panels::PlayListEntry& e : entries) {
+        if (e.duration.empty()) {
+            if (waiting != nullptr) waiting->push_back(e.path);
+        } else if (!found) {
+            found = SongIsThere(e.path);
+        }
+    }
+    if (found && waiting != nullptr) waiting->clear();
+    return found;
+}
+
+// A read under way that is no longer wanted: kept until it ends (its future waits for it when it
+// goes), without waiting for it now.
+template <typename T>
+void GiveUp(std::future<T>& read, std::vector<std::function<bool()>>& givenUp) {
+    if (!read.valid()) return;
+    givenUp.push_back([kept = std::make_shared<std::future<T>>(std::move(read))] {
+        return kept->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
 }
 
 // Whether a file may be a song: a reader takes its type, or it is a MIDI file.
@@ -330,11 +364,13 @@ void UIPlayerFrame::TakeMeasured() {
     if (m_listReading.valid() &&
         m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         ListRead read = m_listReading.get();
-        if (read.entries.empty())
-            ListNotRead(read.path);
-        else
-            ReplaceList(read.path, std::move(read.entries));
+        const bool replaces = !read.entries.empty();
+        std::vector<std::string> later = TakeOpenedDuringLoad(replaces);
+        if (replaces) ReplaceList(read.path, std::move(read.entries), read.found);
+        if (!later.empty()) QueueOpened(std::move(later));
+        if (!replaces) ListNotRead(read.path);
     }
+    std::erase_if(m_givenUpReads, [](const std::function<bool()>& ended) { return ended(); });
     if (!m_rowsToAppend.empty()) {
         AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
         m_nextRow += kRowsATick;
@@ -346,7 +382,7 @@ void UIPlayerFrame::TakeMeasured() {
     ContinueOpenStart();
     // Rows are not dropped while the open dialog's first song is looked for among them.
     if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
-        m_openStart)
+        m_openStart || !m_givenUpReads.empty())
         return;
     if (!m_measurer) {
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
@@ -420,9 +456,12 @@ void UIPlayerFrame::TellDroppedRows() {
 
 void UIPlayerFrame::TakeRestOfList() {
     if (m_startReading.valid()) TakeStartList(m_startReading.get(), false);
+    std::vector<std::string> later;
     if (m_listReading.valid()) {
         ListRead read = m_listReading.get();
-        if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries));
+        later = TakeOpenedDuringLoad(!read.entries.empty());
+        // Nothing is told at the close.
+        if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries), true);
     }
     if (!m_rowsToAppend.empty()) AppendEntries(m_rowsToAppend, m_nextRow);
     m_rowsToAppend.clear();
@@ -437,6 +476,8 @@ void UIPlayerFrame::TakeRestOfList() {
             AddSongLater(m_opened->paths[i]);
         m_opened.reset();
     }
+    for (const std::string& path : later) AddSongLater(path);
+    m_givenUpReads.clear();
     m_openStart.reset();
 }
 
@@ -469,6 +510,16 @@ void UIPlayerFrame::ListNotRead(const std::string& path) {
     PanelHost* host = GetPanelHost();
     ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
                    "No song could be read from the play list.\n" + path, "Play list", ui::MB_OK);
+}
+
+void UIPlayerFrame::ListSongsMissing(const std::string& path) {
+    sys::DebugTrace("%s: none of its songs is there\n", path.c_str());
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
+                   "None of the play list's songs was found. They stay in the list for when they "
+                   "are there again.\n" +
+                       path,
+                   "Play list", ui::MB_OK);
 }
 
 int UIPlayerFrame::AddFolderTree(const std::string& folder, const std::string& root, int depth) {
@@ -553,25 +604,40 @@ int UIPlayerFrame::OpenFilesDialog() {
     dialog.SetFileBuffer(kFileBufferBytes);
     dialog.m_ofn.initialDir = DialogFolder();
     m_aspiMessageShown = 0;
-    OpenedFiles opened;
-    opened.before = m_playList.Count();
+    std::vector<std::string> paths;
     if (dialog.DoModal() == 1) {
         for (std::size_t position = dialog.GetStartPosition(); position != 0;)
-            opened.paths.push_back(dialog.GetNextPathName(position));
+            paths.push_back(dialog.GetNextPathName(position));
     }
-    // A choice of files made while the one before is still being added follows it.
-    if (m_opened) {
-        m_opened->paths.insert(m_opened->paths.end(), opened.paths.begin(), opened.paths.end());
-    } else {
-        m_opened = std::move(opened);
-        AddOpenedFiles();
-    }
+    // Files chosen while a loaded list is read follow its rows.
+    if (m_listReading.valid())
+        m_openedDuringLoad.insert(m_openedDuringLoad.end(), paths.begin(), paths.end());
+    else
+        QueueOpened(std::move(paths));
     KeepListOnTop();
     if (m_buttons[kOpen].IsCreated()) m_buttons[kOpen].ShowState(YUIButtonBase::kNormal, 0, true);
     return 1;
 }
 
+void UIPlayerFrame::QueueOpened(std::vector<std::string> paths) {
+    // A choice of files made while the one before is still being added follows it.
+    if (m_opened) {
+        m_opened->paths.insert(m_opened->paths.end(), paths.begin(), paths.end());
+        return;
+    }
+    m_opened.emplace();
+    m_opened->paths = std::move(paths);
+    AddOpenedFiles();
+}
+
 void UIPlayerFrame::AddOpenedFiles() {
+    // The rows of a list asked for before come first: the files follow them, in order.
+    m_opened->waiting = m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty();
+    if (m_opened->waiting) {
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+        return;
+    }
+    if (m_opened->next == 0) m_opened->before = m_playList.Count();
     while (m_opened->next < m_opened->paths.size()) {
         const std::string path = m_opened->paths[m_opened->next++];
         const int rows = m_playList.Count();
@@ -583,11 +649,7 @@ void UIPlayerFrame::AddOpenedFiles() {
                 OpenedListRead read;
                 ReadListEntries(path, read.entries);
                 read.discTracks = HasDiscTracks(read.entries);
-                for (const panels::PlayListEntry& e : read.entries) {
-                    read.measured = read.measured || !e.duration.empty();
-                    if (e.duration.empty()) read.waiting.push_back(e.path);
-                }
-                if (read.measured) read.waiting.clear();
+                read.found = FoundWithLength(read.entries, &read.waiting);
                 return read;
             });
             if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -595,7 +657,10 @@ void UIPlayerFrame::AddOpenedFiles() {
         }
         // Until one was taken each is measured here: the first song taken starts playing, so a
         // file that is no song never reaches the player; the rest are measured off this thread.
-        NoteOpenedFile(path, rows, m_opened->any ? AddSongLater(path) : AddFile(path, ""));
+        const int added = m_opened->any ? AddSongLater(path) : AddFile(path, "");
+        // A list loaded from a box this file brought up replaced the list it was added to.
+        if (!m_opened) return;
+        NoteOpenedFile(path, rows, added);
     }
     OpenedFiles opened = std::move(*m_opened);
     m_opened.reset();
@@ -607,11 +672,13 @@ void UIPlayerFrame::AddOpenedFiles() {
         m_openStart = opened.before;
         ContinueOpenStart();
     }
-    // Files no reader takes and lists that gave no song, told once the button that opened the
-    // dialog is done with its click (and the first song plays).
-    if (!opened.emptyLists.empty() || !opened.notAdded.empty()) {
-        ui::PostToUiThread([emptyLists = opened.emptyLists, notAdded = opened.notAdded] {
+    // Files no reader takes and lists that gave no song or none that is there, told once the
+    // button that opened the dialog is done with its click (and the first song plays).
+    if (!opened.emptyLists.empty() || !opened.notAdded.empty() || !opened.missingLists.empty()) {
+        ui::PostToUiThread([emptyLists = opened.emptyLists, notAdded = opened.notAdded,
+                            missingLists = opened.missingLists] {
             for (const std::string& list : emptyLists) ListNotRead(list);
+            for (const std::string& list : missingLists) ListSongsMissing(list);
             TellNotAdded(notAdded);
         });
     }
@@ -632,31 +699,36 @@ void UIPlayerFrame::NoteOpenedFile(const std::string& path, int rows, int added)
     // A long list was looked through as it was read.
     if (m_opened->listLooked) {
         m_opened->listLooked = false;
-        NoteOpenedList(path, added == 1, m_opened->listMeasured, std::move(m_opened->listWaiting));
+        NoteOpenedList(path, added == 1, m_opened->listFound, std::move(m_opened->listWaiting));
         return;
     }
-    std::vector<std::string> waiting;
-    bool measured = false;
+    std::vector<panels::PlayListEntry> listed;
     for (int i = rows; i < m_playList.Count(); ++i) {
         const YUIComboItem* row = m_playList.Item(i);
-        measured = measured || !row->secondText.empty();
-        if (row->secondText.empty() && row->value.AsText() != nullptr)
-            waiting.push_back(row->value.AsText());
+        if (row->value.AsText() != nullptr)
+            listed.push_back({row->name, row->secondText, row->value.AsText(), ""});
     }
-    NoteOpenedList(path, m_playList.Count() > rows, measured, std::move(waiting));
+    std::vector<std::string> waiting;
+    const bool found = FoundWithLength(listed, &waiting);
+    NoteOpenedList(path, m_playList.Count() > rows, found, std::move(waiting));
 }
 
-void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool measured,
+void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool found,
                                    std::vector<std::string> waiting) {
-    // A list whose songs all wait for their measure is told when none turns out a song.
+    // A list with no song there: told now when none waits for its measure, else when none of
+    // those turns out a song.
     if (!added)
         m_opened->emptyLists.push_back(path);
-    else if (!measured)
+    else if (!found && waiting.empty())
+        m_opened->missingLists.push_back(path);
+    else if (!found)
         m_openedLists.emplace_back(path, std::move(waiting));
 }
 
 void UIPlayerFrame::TakeOpenedList() {
-    if (!m_opened || m_opened->listRows < 0) return;
+    if (m_opened && m_opened->waiting) AddOpenedFiles();
+    // A list being loaded replaces the list unless it gives no song: the rows wait for it.
+    if (!m_opened || m_opened->listRows < 0 || m_listReading.valid()) return;
     if (m_openReading.valid()) {
         // Rows of another list still coming go first.
         if (!m_rowsToAppend.empty() ||
@@ -665,7 +737,7 @@ void UIPlayerFrame::TakeOpenedList() {
         OpenedListRead read = m_openReading.get();
         m_opened->listRows = m_playList.Count();
         m_opened->listLooked = true;
-        m_opened->listMeasured = read.measured;
+        m_opened->listFound = read.found;
         m_opened->listWaiting = std::move(read.waiting);
         // Disc tracks are measured here, in their places; a list without any is taken whole.
         std::vector<panels::PlayListEntry> entries;
@@ -719,10 +791,14 @@ int UIPlayerFrame::LoadPlayListDialog() {
 int UIPlayerFrame::LoadPlayList(const std::string& path) {
     if (panels::UpperExtension(path) == "M3U" && FileBytes(path) > kReadAtOnceBytes) {
         // A long list is read off this thread and then replaces the list (or, giving no song,
-        // leaves it and says so); its rows come a few thousand a tick.
+        // leaves it and says so); its rows come a few thousand a tick. A Load still being read
+        // is given up: the newest wins.
+        GiveUp(m_listReading, m_givenUpReads);
+        m_loadMark = m_openedDuringLoad.size();
         m_listReading = std::async(std::launch::async, [path] {
             ListRead read{path, {}};
             ReadListEntries(path, read.entries);
+            read.found = FoundWithLength(read.entries);
             return read;
         });
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -734,7 +810,32 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
         ListNotRead(path);
         return 0;
     }
-    return ReplaceList(path, std::move(entries));
+    const bool found = FoundWithLength(entries);
+    return ReplaceList(path, std::move(entries), found);
+}
+
+void UIPlayerFrame::DropRowsToCome() {
+    GiveUp(m_startReading, m_givenUpReads);
+    GiveUp(m_listReading, m_givenUpReads);
+    GiveUp(m_openReading, m_givenUpReads);
+    m_rowsToAppend.clear();
+    m_nextRow = 0;
+    m_opened.reset();
+    m_openedDuringLoad.clear();
+    m_loadMark = 0;
+    m_openStart.reset();
+    m_startSong = -1;
+    m_openedLists.clear();
+    // The reads given up go once they end.
+    if (!m_givenUpReads.empty() && IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+std::vector<std::string> UIPlayerFrame::TakeOpenedDuringLoad(bool replaced) {
+    std::vector<std::string> paths = std::move(m_openedDuringLoad);
+    m_openedDuringLoad.clear();
+    if (replaced) paths.erase(paths.begin(), paths.begin() + std::min(m_loadMark, paths.size()));
+    m_loadMark = 0;
+    return paths;
 }
 
 void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
@@ -756,19 +857,28 @@ void UIPlayerFrame::ShowStartSong() {
     UpdateStatusText(0);
 }
 
-int UIPlayerFrame::ReplaceList(const std::string& path,
-                               std::vector<panels::PlayListEntry> entries) {
+int UIPlayerFrame::ReplaceList(const std::string& path, std::vector<panels::PlayListEntry> entries,
+                               bool found) {
     // The list shows at once; songs named by their path alone are measured meanwhile, and when
-    // none of them is a song the list before comes back.
+    // none of them is a song the list before comes back. A list whose songs with lengths are all
+    // missing stays (a drive not mounted yet), and the user is told.
     const bool measuredAny = std::any_of(entries.begin(), entries.end(),
                                          [](const auto& e) { return !e.duration.empty(); });
+    std::vector<std::string> waiting;
+    if (measuredAny && !found)
+        for (const panels::PlayListEntry& e : entries)
+            if (e.duration.empty()) waiting.push_back(e.path);
     ListLoad load{m_playList.Entries(), m_playList.CurrentIndex(), path};
+    DropRowsToCome();
     m_playList.RemoveAll();
     m_discList = false;
     m_userList.clear();
     Stop();
-    m_startSong = -1;
     AppendInTicks(std::move(entries));
+    if (measuredAny && !found && waiting.empty())
+        ui::PostToUiThread([path] { ListSongsMissing(path); });
+    else if (measuredAny && !found)
+        m_openedLists.emplace_back(path, std::move(waiting));
     if (m_listLoad && measuredAny) m_listLoad.reset();
     if (!measuredAny && !m_listLoad) m_listLoad = std::move(load);
     if (m_playList.Count() == 0) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -133,7 +134,8 @@ public:
     // Songs are being measured off this thread; their rows wait for their durations.
     bool Measuring() const {
         return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
-               m_opened || m_openStart || (m_measurer && m_measurer->Busy());
+               m_opened || m_openStart || !m_givenUpReads.empty() ||
+               (m_measurer && m_measurer->Busy());
     }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
@@ -236,23 +238,37 @@ private:
     void TakeMeasured();
     // At the close: the long list being read and its rows still to come join the list at once.
     void TakeRestOfList();
-    // Adds the open dialog's files from the first not yet added; stops at a long play list,
-    // which is read off this thread, and goes on once its rows are in (TakeOpenedList).
+    // Files chosen with the open dialog join those still being added, else are added now.
+    void QueueOpened(std::vector<std::string> paths);
+    // Adds the open dialog's files from the first not yet added once the rows of a list asked
+    // for before them are in; stops at a long play list, which is read off this thread, and
+    // goes on once its rows are in (TakeOpenedList).
     void AddOpenedFiles();
     // What one file of the open dialog gave (`rows`: the list's row count before it).
     void NoteOpenedFile(const std::string& path, int rows, int added);
-    // What a play list of the open dialog gave: rows, some measured or all still `waiting`.
-    void NoteOpenedList(const std::string& path, bool added, bool measured,
+    // What a play list of the open dialog gave: rows, some with a length whose song is there
+    // (`found`), the rest still `waiting` for their measure.
+    void NoteOpenedList(const std::string& path, bool added, bool found,
                         std::vector<std::string> waiting);
     void TakeOpenedList();
     // Looks a few thousand new rows a tick for the first whose file is there, and starts it.
     void ContinueOpenStart();
-    // Replaces the list with the songs read from a play list file; 1 when it gave any.
-    int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries);
+    // Replaces the list with the songs read from a play list file; 1 when it gave any. `found`:
+    // one with a length is there (else the list is told once its other songs are all gone).
+    int ReplaceList(const std::string& path, std::vector<vtn::panels::PlayListEntry> entries,
+                    bool found);
+    // A newer list replaces the list: the rows still to come of any asked for before are dropped
+    // (reads under way are given up), and so is the song the open dialog was to start.
+    void DropRowsToCome();
+    // The files chosen with Open while the newest Load's list was read; those chosen before it
+    // go when it `replaced` the list.
+    std::vector<std::string> TakeOpenedDuringLoad(bool replaced);
     // At the close: the measuring ends without holding the close.
     void LetMeasuringGo();
     // Tells the user that a play list gave no song.
     static void ListNotRead(const std::string& path);
+    // Tells the user that none of a play list's songs is there (their rows stay listed).
+    static void ListSongsMissing(const std::string& path);
     // Tells in a box that files could not be added to the play list.
     static void TellNotAdded(const std::vector<std::string>& paths);
     // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry.
@@ -341,29 +357,39 @@ private:
     struct ListRead {
         std::string path;
         std::vector<vtn::panels::PlayListEntry> entries;
+        bool found{};  // a song with a length is there
     };
     std::future<ListRead> m_listReading;
+    // Files chosen with Open while m_listReading runs: they follow the list it reads. The first
+    // m_loadMark were chosen before that Load.
+    std::vector<std::string> m_openedDuringLoad;
+    std::size_t m_loadMark{};
+    // Reads a newer list made needless: each says whether it has ended, and goes then (a read's
+    // future waits for it when it goes).
+    std::vector<std::function<bool()>> m_givenUpReads;
     std::future<StartRead> m_startReading;  // a long playlist.dat being read
     // The open dialog's files being added, and a long play list among them being read.
     struct OpenedFiles {
         std::vector<std::string> paths;
         std::size_t next{};  // the first path not yet added
-        int before{};        // the list's rows before the dialog
+        int before{};        // the list's rows before the first file was added
         bool any{};          // a file was taken
+        bool waiting{};      // for the rows of a list asked for before
         int listRows{-1};    // while a long list is read and its rows come: the rows before it
-        // What the long list's read found: some songs with lengths, or all still `listWaiting`.
+        // What the long list's read found: whether a song with a length is there, else the
+        // songs still to be measured.
         bool listLooked{};
-        bool listMeasured{};
+        bool listFound{};
         std::vector<std::string> listWaiting;
-        // Files no reader takes and lists that gave no song.
-        std::vector<std::string> notAdded, emptyLists;
+        // Files no reader takes, lists that gave no song and lists none of whose songs is there.
+        std::vector<std::string> notAdded, emptyLists, missingLists;
     };
     std::optional<OpenedFiles> m_opened;
     // A long list of the open dialog, read and looked through off this thread.
     struct OpenedListRead {
         std::vector<vtn::panels::PlayListEntry> entries;
         bool discTracks{};                 // some entries are disc tracks to be measured
-        bool measured{};                   // some entries came with their lengths
+        bool found{};                      // an entry with a length names a song that is there
         std::vector<std::string> waiting;  // the paths of those still to be measured
     };
     std::future<OpenedListRead> m_openReading;

@@ -174,6 +174,41 @@ TEST(PlayListFile, RelativePathsResolveAgainstTheListsFolder) {
     EXPECT_EQ(read[2].path, folder.File("songs/a.wav"));
 }
 
+// Blanks an editor left around a path cost no song: a name that really has them is taken as
+// written, any other without them, whether or not it is there.
+TEST(PlayListFile, BlanksAroundAPathAreTakenOffUnlessTheNameHasThem) {
+    TempFolder folder;
+    ::mkdir(folder.File("songs").c_str(), 0755);
+    WriteText(folder.File("songs/a.wav"), "RIFF");
+    WriteText(folder.File("songs/b.wav "), "RIFF");
+    WriteText(folder.File("songs/b.wav"), "RIFF");
+    const struct {
+        const char* name;
+        std::string line;
+        std::string path;  // none: no song
+    } cases[] = {
+        {"blanks before a full path", "  " + folder.File("songs/a.wav"),
+         folder.File("songs/a.wav")},
+        {"blanks after a full path", folder.File("songs/a.wav") + " \t",
+         folder.File("songs/a.wav")},
+        {"blanks around a relative path", "\t songs/a.wav  ", folder.File("songs/a.wav")},
+        {"a name that has its blank", "songs/b.wav ", folder.File("songs/b.wav ")},
+        {"a missing song", " songs/gone.wav ", folder.File("songs/gone.wav")},
+        {"blanks alone", " \t ", ""},
+    };
+    for (const auto& c : cases) {
+        WriteText(folder.File("case.m3u"), "#EXTM3U\r\n#EXTINF:5,s\r\n" + c.line + "\r\n");
+        std::vector<PlayListEntry> read;
+        EXPECT_EQ(ReadPlayListFile(folder.File("case.m3u"), read), PlayListRead::Read) << c.name;
+        if (c.path.empty()) {
+            EXPECT_TRUE(read.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(read.size(), 1u) << c.name;
+        EXPECT_EQ(read[0].path, c.path) << c.name;
+    }
+}
+
 TEST(PlayListFile, AFileLargerThanAnyListIsRefusedUnreadWithItsReason) {
     TempFolder folder;
     const std::string path = folder.File("huge.m3u");

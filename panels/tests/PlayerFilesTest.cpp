@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "audio/engine/EngineServices.h"
@@ -64,6 +65,13 @@ protected:
     }
 
     const YUIComboItem& Entry(int i) { return *panel->playList().Item(i); }
+    // The player's Open, its dialog answered with `paths`.
+    void Open(const std::vector<std::string>& paths) {
+        YFileDialog::SetChooser(
+            [&](const YFileDialog&) -> std::optional<std::vector<std::string>> { return paths; });
+        panel->OpenFilesDialog();
+        YFileDialog::SetChooser(nullptr);
+    }
     std::vector<std::string> Titles() {
         std::vector<std::string> out;
         for (int i = 0; i < panel->playList().Count(); ++i) out.push_back(Entry(i).name);
@@ -437,4 +445,179 @@ TEST_F(PlayerFilesNoDiscTest, FilesTheOpenDialogCannotAddAreTold) {
         EXPECT_NE(g_messages[0].find(c.told), std::string::npos) << g_messages[0];
         EXPECT_EQ(Titles(), c.titles);
     }
+}
+
+// The newest list asked for wins, whole: a Load drops the rows still to come of a list asked for
+// before it (and the song that list was to start), and files chosen with Open after a list
+// follow all its rows.
+TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowIt) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav"), c = folder.File("c.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(b, 3);
+    WriteSineWav(c, 1);
+    std::string longText = "#EXTM3U\n";
+    for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + a + "\n";
+    const std::string longList = folder.File("long.m3u"), small = folder.File("small.m3u");
+    std::ofstream(longList, std::ios::binary) << longText;
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n"
+                                           << b << "\n#EXTINF:3,s2\n"
+                                           << b << "\n#EXTINF:3,s3\n"
+                                           << b << "\n";
+    const auto rowsCome = [&] { PumpUntil([&] { return panel->playList().Count() > 0; }, 10000); };
+    const std::vector<std::string> smallTitles{"s1", "s2", "s3"};
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        std::vector<std::string> first, last;  // the list's first and last titles
+        int rows;
+        std::string playing;  // none: stopped
+    } cases[] = {
+        {"Load while an opened long list is read",
+         [&] { Open({longList}), panel->LoadPlayList(small); }, smallTitles, smallTitles, 3, ""},
+        {"Load while an opened long list's rows come",
+         [&] { Open({longList}), rowsCome(), panel->LoadPlayList(small); }, smallTitles,
+         smallTitles, 3, ""},
+        {"a short Load while a long one is read",
+         [&] { panel->LoadPlayList(longList), panel->LoadPlayList(small); }, smallTitles,
+         smallTitles, 3, ""},
+        {"Open while a loaded long list is read",
+         [&] { panel->LoadPlayList(longList), Open({c}); },
+         {"long", "long", "long"},
+         {"long", "long", "c"},
+         12001,
+         "c"},
+        {"Open while a loaded long list's rows come",
+         [&] { panel->LoadPlayList(longList), rowsCome(), Open({c}); },
+         {"long", "long", "long"},
+         {"long", "long", "c"},
+         12001,
+         "c"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        k.ask();
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        const std::vector<std::string> titles = Titles();
+        EXPECT_EQ(static_cast<int>(titles.size()), k.rows);
+        if (titles.size() < 3) continue;
+        EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 3), k.first);
+        EXPECT_EQ(std::vector<std::string>(titles.end() - 3, titles.end()), k.last);
+        if (k.playing.empty()) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+        } else {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+            ASSERT_NE(panel->playList().Current(), nullptr);
+            EXPECT_EQ(panel->playList().Current()->name, k.playing);
+        }
+    }
+    panel->Stop();
+}
+
+// No row of a list goes without a word, whether the list is opened or loaded: a path an editor
+// left blanks around is kept, and a list none of whose songs is there is told, its rows kept
+// when they give lengths (a drive not mounted yet) and gone when they are to be measured.
+TEST_F(PlayerFilesNoDiscTest, ListRowsAreKeptOrTold) {
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2);
+    const std::string gone = folder.File("gone.wav"), gone2 = folder.File("gone2.ogg");
+    const std::string missing = "None of the play list's songs was found.";
+    const std::string notRead = "No song could be read from the play list.";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> titles;
+        std::string told;  // none: nothing
+        std::string song;  // the first row's file, when it is there
+    } cases[] = {
+        {"blanks around a path", "#EXTM3U\n  " + a + " \t\n", {"a"}, "", a},
+        {"blanks around a path with its length",
+         "#EXTM3U\n#EXTINF:2,a\n " + a + "  \n",
+         {"a"},
+         "",
+         a},
+        {"missing songs with lengths",
+         "#EXTM3U\n#EXTINF:5,gone\n" + gone + "\n#EXTINF:6,gone2\n" + gone2 + "\n",
+         {"gone", "gone2"},
+         missing},
+        {"missing songs by their paths alone",
+         "#EXTM3U\n" + gone + "\n" + gone2 + "\n",
+         {},
+         notRead},
+        {"missing songs with and without lengths",
+         "#EXTM3U\n#EXTINF:5,gone\n" + gone + "\n" + gone2 + "\n",
+         {"gone"},
+         notRead},
+    };
+    const std::string list = folder.File("case.m3u");
+    for (const bool load : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(load ? "loaded: " : "opened: ") + c.name);
+            std::ofstream(list, std::ios::binary) << c.text;
+            panel->Stop();
+            panel->playList().RemoveAll();
+            g_messages.clear();
+            if (load)
+                panel->LoadPlayList(list);
+            else
+                Open({list});
+            ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+            PumpUntil([] { return false; }, 200);  // what is told comes after the click
+            EXPECT_EQ(Titles(), c.titles);
+            if (!c.song.empty() && panel->playList().Count() > 0)
+                EXPECT_STREQ(Entry(0).value.AsText(), c.song.c_str());
+            if (c.told.empty()) {
+                EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+                continue;
+            }
+            EXPECT_EQ(g_messages.size(), 1u);
+            if (g_messages.empty()) continue;
+            EXPECT_EQ(g_messages[0].rfind(c.told, 0), 0u) << g_messages[0];
+            EXPECT_TRUE(g_messages[0].ends_with("\n" + list)) << g_messages[0];
+        }
+    }
+    panel->Stop();
+}
+
+// The saved list read at the start is a list asked for too: files chosen with Open while it is
+// read follow its rows, and a Load made meanwhile drops the rows still to come.
+TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDroppedByLoad) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav"), c = folder.File("c.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(b, 3);
+    WriteSineWav(c, 1);
+    std::string saved = "#EXTM3U\r\n";
+    for (int i = 0; i < 12000; ++i) saved += "#EXTINF:2,saved\r\n" + a + "\r\n";
+    const std::string small = folder.File("small.m3u");
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n" << b << "\n";
+    const struct {
+        const char* name;
+        bool load;  // else c is opened
+        int rows;
+        std::string first, last;
+    } cases[] = {
+        {"Open", false, 12001, "saved", "c"},
+        {"Load", true, 1, "s1", "s1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        panel->Stop();
+        panel->Destroy();
+        std::ofstream(folder.File("playlist.dat"), std::ios::binary) << saved;
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        if (k.load)
+            panel->LoadPlayList(small);
+        else
+            Open({c});
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        const std::vector<std::string> titles = Titles();
+        EXPECT_EQ(static_cast<int>(titles.size()), k.rows);
+        if (titles.empty()) continue;
+        EXPECT_EQ(titles.front(), k.first);
+        EXPECT_EQ(titles.back(), k.last);
+    }
+    panel->Stop();
 }

@@ -588,49 +588,132 @@ TEST_F(PlayerOnADesktop, FilesOpenCannotAddAreToldInABox) {
 }
 
 // Open adds and starts songs; a play list whose songs are all missing, opened with it while the
-// player is stopped, starts nothing: neither its rows nor the list that was there before. A list
-// naming them by path alone is told (its rows go once they turn out missing); one giving their
-// lengths keeps its rows, as a drive not mounted yet does.
-TEST_F(PlayerOnADesktop, OpeningAListOfMissingSongsWhileStoppedStartsNothing) {
-    std::string a;
+// player is stopped, starts nothing: neither its rows nor the list that was there before, and the
+// user is told. A list naming them by path alone loses its rows once they turn out missing; one
+// giving their lengths keeps them, as for a drive not mounted yet. A list whose path an editor
+// left blanks around plays its song.
+TEST_F(PlayerOnADesktop, OpeningAListOfMissingSongsWhileStoppedStartsNothingAndIsTold) {
+    std::string a, b;
     MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &a);
+    MakeWav("b.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &b);
     if (HasFatalFailure()) return;
     std::ofstream(DataFile("playlist.dat"), std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,a\r\n"
                                                               << a << "\r\n";
-    const std::string paths = copy.Dir() + "/paths.m3u", lengths = copy.Dir() + "/lengths.m3u";
+    const std::string paths = copy.Dir() + "/paths.m3u", lengths = copy.Dir() + "/lengths.m3u",
+                      padded = copy.Dir() + "/padded.m3u";
     std::ofstream(paths, std::ios::binary) << "#EXTM3U\n"
                                            << copy.Dir() << "/gone1.wav\n"
                                            << copy.Dir() << "/gone2.ogg\n";
     std::ofstream(lengths, std::ios::binary) << "#EXTM3U\n#EXTINF:30,gone3\n"
                                              << copy.Dir() << "/gone3.wav\n";
+    std::ofstream(padded, std::ios::binary) << "#EXTM3U\n#EXTINF:30,b\n  " << b << " \n";
+    const std::string notRead = "No song could be read from the play list.";
+    const std::string missing =
+        "None of the play list's songs was found. They stay in the list for when they are there "
+        "again.";
     const struct {
         const std::string& list;
-        bool told;
-    } cases[] = {{paths, true}, {lengths, false}};
+        std::string told;  // none: nothing told, and its song plays
+    } cases[] = {{paths, notRead}, {lengths, missing}, {padded, ""}};
 
     Rect panel;
     OpenPlayerOnSilence(&panel);
     if (HasFatalFailure()) return;
-    const std::string toldText = "No song could be read from the play list.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
         const long before = FileSize(Playback());
         Click("OPEN_Btn", panel);
         AnswerDialog("Open", c.list);
         if (HasFatalFailure()) return;
-        const auto told = [&] {
-            return ReadFile(copy.Dir() + "/log").find(toldText + "\n" + c.list) !=
-                   std::string::npos;
+        // Boxes go to the program's output here.
+        const auto told = [&](const std::string& text) {
+            return ReadFile(copy.Dir() + "/log").find(text + "\n" + c.list) != std::string::npos;
         };
-        for (const double end = NowMs() + 10000; c.told && NowMs() < end && !told();) SleepMs(100);
-        EXPECT_EQ(told(), c.told) << Log();
+        for (const double end = NowMs() + 10000; !c.told.empty() && NowMs() < end && !told(c.told);)
+            SleepMs(100);
         // The list before started 1.8 s after the box; a song's sound reaches the output file
         // within a second of its start.
         SleepMs(4000);
+        for (const std::string& text : {notRead, missing})
+            EXPECT_EQ(told(text), text == c.told) << text << Log();
+        if (c.told.empty()) {
+            EXPECT_TRUE(WaitForHz(523, 10000)) << "the padded list's song did not play" << Log();
+            continue;
+        }
         EXPECT_LT(PeakAfter(Playback(), before), 0.01) << "a song started" << Log();
     }
-    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing " + a), std::string::npos)
+        << Log();
     program.Stop();
+}
+
+// The newest list asked for wins, whole: a small list loaded while the rows of a long one opened
+// before it still come is the list shown, played and saved at the close, without a row of the
+// long one.
+TEST_F(PlayerOnADesktop, ASmallListLoadedWhileALongOpenedOneStillComesIsTheWholeList) {
+    std::string a, b, c, d;
+    MakeWav("a.wav", 2, {"synth", "30", "sine", "440", "vol", "0.5"}, &a);
+    MakeWav("b.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &b);
+    MakeWav("c.wav", 2, {"synth", "30", "sine", "587", "vol", "0.5"}, &c);
+    MakeWav("d.wav", 2, {"synth", "30", "sine", "659", "vol", "0.5"}, &d);
+    if (HasFatalFailure()) return;
+    // 400,000 rows with their lengths, added 2,500 every 40 ms once read: the last comes no
+    // sooner than 6.4 s after the read, and the Load below lands a few seconds after the Open.
+    const std::string longList = copy.Dir() + "/long.m3u", small = copy.Dir() + "/small.m3u";
+    {
+        std::string text = "#EXTM3U\n";
+        for (int i = 0; i < 400000; ++i) text += "#EXTINF:30,long\n" + a + "\n";
+        std::ofstream(longList, std::ios::binary) << text;
+    }
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:30,b\n"
+                                           << b << "\n#EXTINF:30,c\n"
+                                           << c << "\n#EXTINF:30,d\n"
+                                           << d << "\n";
+
+    Rect panel, list;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    unsigned long listId = 0;
+    Click("OPEN_Btn", panel);
+    AnswerDialog("Open", longList);
+    if (HasFatalFailure()) return;
+    OpenList(panel, &list, &listId);
+    if (HasFatalFailure()) return;
+    Click("OPENLIST_Btn", list);
+    AnswerDialog("Open", small);
+    if (HasFatalFailure()) return;
+    // The Load stopped the long list's song; nothing starts until the user asks.
+    SleepMs(1000);
+    const long loaded = FileSize(Playback());
+    // Past the time the long list's rows would have taken to come on a quiet machine.
+    SleepMs(8000);
+    EXPECT_LT(PeakAfter(Playback(), loaded), 0.01) << "a song started after the Load" << Log();
+    const Picture rows = server->GrabWindow(listId);
+    Keep(rows, "playlist-newest-wins");
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(RowHasText(rows, row)) << row << Log();
+    EXPECT_FALSE(RowHasText(rows, 3)) << "rows of the long list came after the Load" << Log();
+    // Its first row is the loaded list's first song, and plays.
+    const int rowY = list.top + kRowTop + kRowHeight / 2;
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(list.left + 60), std::to_string(rowY),
+                       "click", "--repeat", "2", "--delay", "80", "1"},
+                      {server->DisplayEnv()}, 5000),
+              0);
+    MovePointerOff();
+    EXPECT_TRUE(WaitForHz(523, 15000)) << "the loaded list's song did not play" << Log();
+
+    Rect exitButton;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
+    ClickCentre(Offset(exitButton, frameX, frameY), "exit");
+    ASSERT_EQ(program.WaitExit(30000), 0) << "the program did not end cleanly" << Log();
+    std::vector<std::string> saved;
+    std::istringstream dat(ReadFile(DataFile("playlist.dat")));
+    for (std::string line; std::getline(dat, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != '#') saved.push_back(line);
+    }
+    EXPECT_EQ(saved.size(), 3u);
+    saved.resize(std::min<size_t>(saved.size(), 4));  // a short message when rows were mixed in
+    EXPECT_EQ(saved, (std::vector<std::string>{b, c, d})) << "playlist.dat";
 }
 
 // A play list as other programs write it (paths only) loads and plays; one with nothing to read
