@@ -79,6 +79,17 @@ protected:
         WaitForTheStartToEnd();
     }
 
+    // The program started, Start pressed and the page over the picture gone (the picture's menu
+    // opens there), its start ended.
+    void StartShowingThePicture() {
+        ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_StartStop_Btn"});
+        if (HasFatalFailure()) return;
+        PressStart();
+        if (HasFatalFailure()) return;
+        WaitForTheStartToEnd();
+    }
+
     // The window takes clicks while the start still builds what it draws; an end asked then
     // leaves the settings as they were, so a close that must write them waits for the start.
     void WaitForTheStartToEnd() {
@@ -325,6 +336,40 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWritesItsSettings) {
     // 1, the status a program gets whose display went away; -1 would be a signal or a hang.
     EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
     ExpectConfigIniWrittenWhole("the display lost");
+}
+
+// Songs added with the player's Open, then the X server gone (a logout, a crashed desktop): the
+// list is written as the Exit button writes it, with the settings. It used to be written only as
+// the panel was destroyed, which a lost display never reaches.
+TEST_F(LostDisplay, SongsAddedWithThePlayersOpenAreInThePlayListAfterwards) {
+    std::string first, second;
+    MakeTone("first.wav", 30, 330, "-10", &first);
+    MakeTone("second.wav", 30, 550, "-10", &second);
+    if (HasFatalFailure()) return;
+    const std::string listBefore = ReadFile(Dat("playlist.dat"));
+    StartShowingThePicture();
+    if (HasFatalFailure()) return;
+    Rect panel, open;
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
+    for (const std::string& song : {first, second}) {
+        // Apart from the click before by more than a double click's time.
+        SleepMs(1000);
+        ASSERT_TRUE(server->Click(panel.left + (open.left + open.right) / 2,
+                                  panel.top + (open.top + open.bottom) / 2));
+        MovePointerOff();
+        AnswerDialog("Open", song);
+        if (HasFatalFailure()) return;
+    }
+    // The dialog's song is listed as soon as it closes; its length is still being measured.
+    SleepMs(1000);
+    server.reset();
+    EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
+    const std::string list = ReadFile(Dat("playlist.dat"));
+    EXPECT_NE(list.find(first + "\r\n"), std::string::npos) << list << Log();
+    EXPECT_NE(list.find(second + "\r\n"), std::string::npos) << list << Log();
+    EXPECT_NE(list, listBefore);
 }
 
 // The X server dies while the start builds the panels: no crash, and the settings, only half
