@@ -1,8 +1,9 @@
 // The program ended other than by its Exit button, as a desktop ends it: the session's or the
 // terminal's signals to a program capturing from the desktop's sound server, to one with a dialog
-// or a box open and to one still starting, the display going away, and a second start that
-// arrives while the running copy closes. Each ends as the Exit button ends it: the settings
-// written (during the start: left as they were), no crash, and a second start's file opened.
+// or a box open and to one still starting, the window manager's close over a menu, the display
+// going away, and a second start that arrives while the running copy closes. Each ends as the
+// Exit button ends it: the settings written (during the start: left as they were), no crash, and
+// a second start's file opened.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -315,6 +316,30 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
         std::ofstream(Dat("musicdirectory.ini"), std::ios::binary | std::ios::trunc)
             << musicFolders;
     }
+}
+
+// The close posted by the window manager (the user closes the main window from the desktop's
+// window list) while the picture's menu is open: the menu ends, then the program closes as its
+// Exit button closes it. Run inside the menu's own loop, the close destroyed the menu's owner
+// under it and the program crashed. (Under a dialog or a box the toolkit does not pass such a
+// close on: those windows hold the main window.)
+TEST_F(EndSignalOverAWindow, ACloseFromTheWindowManagerEndsTheOpenMenuFirst) {
+    AgeConfigIni();
+    if (HasFatalFailure()) return;
+    StartShowingThePicture();
+    if (HasFatalFailure()) return;
+    const Rect picture = Offset(preview, frameX, frameY);
+    const int x = (picture.left + picture.right) / 2, y = (picture.top + picture.bottom) / 2;
+    Rect menu;
+    ASSERT_TRUE(server->RightClick(x, y));
+    ASSERT_TRUE(server->WaitForPopupAt(x, y, 10000, &menu, 60, 40)) << "no menu" << Log();
+    const double asked = NowMs();
+    ASSERT_TRUE(server->AskToClose(windowId));
+    // Ended 0.3-1.0 s after the close was asked here at a load of about 30; run inside the
+    // menu's loop it crashed at once.
+    EXPECT_EQ(program.WaitExit(10000), 0) << "no clean end" << Log();
+    std::printf("ended %.0f ms after the close was asked\n", NowMs() - asked);
+    ExpectConfigIniWrittenWhole("the close from the window manager");
 }
 
 // ---------------------------------------------------------------------------- a lost display
