@@ -1,9 +1,9 @@
 // The program ended other than by its Exit button, as a desktop ends it: the session's or the
 // terminal's signals to a program capturing from the desktop's sound server, to one with a dialog
 // or a box open and to one still starting, the window manager's close over a menu, the display
-// going away, and a second start that arrives while the running copy closes. Each ends as the
-// Exit button ends it: the settings written (during the start: left as they were), no crash, and
-// a second start's file opened.
+// going away, the power-off time coming in the close, and a second start that arrives while the
+// running copy closes. Each ends as the Exit button ends it: the settings written (during the
+// start: left as they were), no crash, and a second start's file opened.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -113,6 +114,22 @@ protected:
 
     std::string Dat(const std::string& name) const {
         return copy.Dir() + "/bin/Veltrane/dat/" + name;
+    }
+
+    // The program started with `moreEnv`, then closed with its Exit button while directory.dat
+    // cannot be written (a folder stands in its place): the close waits on its box.
+    void CloseIntoItsBox(const std::vector<std::string>& moreEnv = {}) {
+        std::vector<std::string> env = Env();
+        env.push_back("VTN_MESSAGE_BOX=");
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_Exit_Btn"});
+        if (HasFatalFailure()) return;
+        unlink(Dat("directory.dat").c_str());
+        ASSERT_EQ(mkdir(Dat("directory.dat").c_str(), 0700), 0);
+        Press("Voice_Exit_Btn");
+        if (HasFatalFailure()) return;
+        ExpectShown("Error", "the close's box");
     }
 
     std::string m_configBefore;
@@ -427,22 +444,62 @@ TEST_F(LostDisplay, DuringTheStartTheProgramEndsWithoutACrashAndLeavesItsSetting
 TEST_F(LostDisplay, WhileTheClosesBoxIsUpConfigIniKeepsEveryKey) {
     AgeConfigIni();
     if (HasFatalFailure()) return;
-    std::vector<std::string> env = Env();
-    env.push_back("VTN_MESSAGE_BOX=");
-    ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-    FindMainWindow(false, {"Voice_Exit_Btn"});
-    if (HasFatalFailure()) return;
-    unlink(Dat("directory.dat").c_str());
-    ASSERT_EQ(mkdir(Dat("directory.dat").c_str(), 0700), 0);
-    Press("Voice_Exit_Btn");
-    if (HasFatalFailure()) return;
-    ExpectShown("Error", "the close's box");
+    CloseIntoItsBox();
     if (HasFatalFailure()) return;
     server.reset();
     EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
     ExpectConfigIniWrittenWhole("the display lost under the close's box");
     EXPECT_NE(ReadFile(copy.Dir() + "/log").find("lost during the close"), std::string::npos)
         << Log();
+}
+
+// -------------------------------------------------------------- the power-off timer in a close
+
+class PowerOffInClose : public EndRequest {
+protected:
+    PowerOffInClose() : EndRequest({.tools = {"Xvfb", "xdotool", "sox"}, .toneFile = "tone.wav"}) {}
+
+    // A time zone whose clock reaches 12:00 `seconds` from now, for the program's QUITTIME.
+    static std::string ZoneWithNoonIn(int seconds) {
+        constexpr long kDay = 24L * 3600;
+        const long now = static_cast<long>(std::time(nullptr) % kDay);
+        // Local time is UTC less the zone's offset.
+        long offset = ((now - (12L * 3600 - seconds)) % kDay + kDay) % kDay;
+        if (offset > kDay / 2) offset -= kDay;
+        const long magnitude = offset < 0 ? -offset : offset;
+        char zone[32];
+        std::snprintf(zone, sizeof zone, "TZ=VTN%c%ld:%02ld:%02ld", offset < 0 ? '-' : '+',
+                      magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
+        return zone;
+    }
+};
+
+// The power-off time comes while the close waits on its box (a settings file could not be
+// written): the power-off is asked for, and the settings the close wrote stay as they are. Its
+// save used to write config.ini again, from the stores the close had already emptied.
+TEST_F(PowerOffInClose, ThePowerOffSaveWritesNothingOverWhatTheCloseWrote) {
+    AgeConfigIni();
+    if (HasFatalFailure()) return;
+    std::ofstream(Dat("option.dat"), std::ios::binary | std::ios::trunc) << "QUITTIME\r\n12:00\r\n";
+    // Started, closed and its box up in 4-9 s here at a load of about 20.
+    constexpr int kPowerOffInSeconds = 30;
+    const double started = NowMs();
+    CloseIntoItsBox({ZoneWithNoonIn(kPowerOffInSeconds)});
+    if (HasFatalFailure()) return;
+    std::printf("the close's box up %.0f ms after the start\n", NowMs() - started);
+    const std::string power = copy.Dir() + "/power";
+    ASSERT_EQ(ReadFile(power), "") << "too slow: the power-off came before the close";
+    ASSERT_LT(NowMs() - started, (kPowerOffInSeconds - 2) * 1000.0)
+        << "too slow: the box came just before the power-off";
+    EXPECT_TRUE(
+        WaitUntil([&] { return !ReadFile(power).empty(); }, kPowerOffInSeconds * 1000 + 10000))
+        << "the power-off time passed without a request" << Log();
+    ExpectConfigIniWrittenWhole("the power-off under the close's box");
+    ASSERT_TRUE(TakeBox("Error", 5000));
+    EXPECT_EQ(program.WaitExit(10000), 0) << "the program did not end cleanly" << Log();
+    EXPECT_EQ(ReadFile(power), "poweroff\n");
+    ExpectConfigIniWrittenWhole("the close after the power-off");
+    rmdir(Dat("directory.dat").c_str());
 }
 
 // ------------------------------------------------------------------ a signal during the start
