@@ -776,6 +776,61 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
 }
 
+// The Exit button while the songs of a list are being measured, each for a while (a second's
+// tone followed by 4 MB of page marks, which the reader looks through for the last page): the
+// close waits for the song in hand (its reader must not be freed under it), and every row is
+// saved.
+TEST_F(PlayerOnADesktop, AnExitWhileSongsAreMeasuredWaitsForTheSongInHand) {
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    const std::string slow = copy.Dir() + "/slow.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", slow, tone}, {}, 30000), 0);
+    {
+        std::ofstream out(slow, std::ios::binary | std::ios::app);
+        for (int i = 0; i < (1 << 20); ++i) out << "OggS";
+    }
+    constexpr int kSongs = 500;
+    const std::string list = copy.Dir() + "/slow.m3u";
+    {
+        std::ofstream out(list, std::ios::binary);
+        ASSERT_EQ(::mkdir((copy.Dir() + "/songs").c_str(), 0700), 0);
+        for (int i = 0; i < kSongs; ++i) {
+            const std::string link = copy.Dir() + "/songs/" + std::to_string(i) + ".ogg";
+            ASSERT_EQ(::symlink(slow.c_str(), link.c_str()), 0);
+            out << link << "\n";
+        }
+    }
+    Rect panel, shown, exit;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    unsigned long listId = 0;
+    OpenList(panel, &shown, &listId);
+    if (HasFatalFailure()) return;
+    Click("OPENLIST_Btn", shown);
+    AnswerDialog("Open", list);
+    if (HasFatalFailure()) return;
+    // The rows show and their songs are being measured, one after another.
+    Picture listed;
+    for (const double end = NowMs() + 10000; NowMs() < end; SleepMs(100))
+        if (RowHasText(listed = server->GrabWindow(listId), 2)) break;
+    ASSERT_TRUE(RowHasText(listed, 2)) << "the list's rows did not show" << Log();
+    SleepMs(1000);
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
+    const double clicked = NowMs();
+    ClickCentre(Offset(exit, frameX, frameY), "Exit");
+    EXPECT_EQ(program.WaitExit(30000), 0) << "the program did not end cleanly" << Log();
+    std::printf("ended %.0f ms after the click\n", NowMs() - clicked);
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("left a song being measured"), std::string::npos)
+        << "the close did not wait for the song being measured" << Log();
+    const std::string saved = ReadFile(DataFile("playlist.dat"));
+    int rows = 0;
+    for (size_t at = saved.find("/songs/"); at != std::string::npos;
+         at = saved.find("/songs/", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, kSongs) << "rows lost at the close";
+}
+
 // The list drops over the player's lower part. A file dialog of the list gives the focus back
 // to the player when it closes; the list's first rows must stay over the player, not under it,
 // whichever way the dialog ended.
