@@ -481,7 +481,8 @@ TEST_F(PowerOffInClose, ThePowerOffSaveWritesNothingOverWhatTheCloseWrote) {
     AgeConfigIni();
     if (HasFatalFailure()) return;
     std::ofstream(Dat("option.dat"), std::ios::binary | std::ios::trunc) << "QUITTIME\r\n12:00\r\n";
-    // Started, closed and its box up in 4-9 s here at a load of about 20.
+    // Started, closed and its box up 1.9 s after the start here at a load of about 17; a run too
+    // slow to have the box up 2 s before the power-off time says so instead of passing.
     constexpr int kPowerOffInSeconds = 30;
     const double started = NowMs();
     CloseIntoItsBox({ZoneWithNoonIn(kPowerOffInSeconds)});

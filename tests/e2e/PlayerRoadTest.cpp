@@ -141,6 +141,27 @@ protected:
                 out.pixels.push_back(p.At(std::max(r.left, 0) + x, std::max(r.top, 0) + y));
         return out;
     }
+    // The player opened on silence, its list shown and `list` loaded with the list's Load
+    // button; where the list is, and its window.
+    void LoadListOnSilence(const std::string& list, Rect* shown, unsigned long* listId) {
+        Rect panel;
+        OpenPlayerOnSilence(&panel);
+        if (HasFatalFailure()) return;
+        unsigned long panelId = 0;
+        ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+        OpenList(panel, shown, listId);
+        if (HasFatalFailure()) return;
+        Click("OPENLIST_Btn", *shown);
+        AnswerDialog("Open", list);
+    }
+    // The list's picture once its row `row` shows something, or the last look when the time is
+    // up first.
+    Picture WaitForRow(unsigned long listId, int row, int timeoutMs) {
+        Picture list;
+        for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(100))
+            if (RowHasText(list = server->GrabWindow(listId), row)) break;
+        return list;
+    }
     // A row band of the list holds something besides its background.
     static bool RowHasText(const Picture& list, int row) {
         const int top = kRowTop + row * kRowHeight;
@@ -750,21 +771,13 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     MakeLongList(&list);
     if (HasFatalFailure()) return;
 
-    Rect panel, shown;
-    OpenPlayerOnSilence(&panel);
-    if (HasFatalFailure()) return;
-    unsigned long panelId = 0, listId = 0;
-    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
-    OpenList(panel, &shown, &listId);
-    if (HasFatalFailure()) return;
-    Click("OPENLIST_Btn", shown);
-    AnswerDialog("Open", list);
+    Rect shown;
+    unsigned long listId = 0;
+    LoadListOnSilence(list, &shown, &listId);
     if (HasFatalFailure()) return;
     // The new list's rows show within moments, and the list's close button is answered while
     // its 100,000 songs are still being measured.
-    Picture rows;
-    for (const double end = NowMs() + 5000; NowMs() < end; SleepMs(100))
-        if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
+    const Picture rows = WaitForRow(listId, 15, 5000);
     Keep(rows, "playlist-long");
     ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
     const double clicked = NowMs();
@@ -801,20 +814,13 @@ TEST_F(PlayerOnADesktop, AnExitWhileSongsAreMeasuredWaitsForTheSongInHand) {
             out << link << "\n";
         }
     }
-    Rect panel, shown, exit;
-    OpenPlayerOnSilence(&panel);
-    if (HasFatalFailure()) return;
+    Rect shown, exit;
     unsigned long listId = 0;
-    OpenList(panel, &shown, &listId);
-    if (HasFatalFailure()) return;
-    Click("OPENLIST_Btn", shown);
-    AnswerDialog("Open", list);
+    LoadListOnSilence(list, &shown, &listId);
     if (HasFatalFailure()) return;
     // The rows show and their songs are being measured, one after another.
-    Picture listed;
-    for (const double end = NowMs() + 10000; NowMs() < end; SleepMs(100))
-        if (RowHasText(listed = server->GrabWindow(listId), 2)) break;
-    ASSERT_TRUE(RowHasText(listed, 2)) << "the list's rows did not show" << Log();
+    ASSERT_TRUE(RowHasText(WaitForRow(listId, 2, 10000), 2))
+        << "the list's rows did not show" << Log();
     SleepMs(1000);
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
     const double clicked = NowMs();
