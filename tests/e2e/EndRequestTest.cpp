@@ -566,6 +566,31 @@ protected:
                       .toneFile = "tone.wav"}) {}
 };
 
+// A second start waits while the running copy is held in its close by a box; asked to end then
+// (the session ends, Ctrl+C in its terminal), it ends at once instead of waiting on the copy.
+TEST_F(HandOverInClose, ASecondStartWaitingOnTheClosingCopyEndsWhenAskedTo) {
+    CloseIntoItsBox();
+    if (HasFatalFailure()) return;
+    Process second;
+    const std::string secondLog = copy.Dir() + "/log2";
+    ASSERT_TRUE(second.Start({copy.Program()}, Env(), secondLog));
+    SleepMs(1500);
+    ASSERT_TRUE(second.Running()) << "the second start did not wait:\n" << ReadFile(secondLog);
+    const double signalled = NowMs();
+    ASSERT_EQ(kill(second.Pid(), SIGTERM), 0);
+    // Ended within 0.1 s of the signal here at a load of about 17; without the stop it waits on
+    // the copy for 20 s.
+    EXPECT_EQ(second.WaitExit(10000), 0) << "the second start did not end:\n"
+                                         << ReadFile(secondLog);
+    std::printf("the second start ended %.0f ms after the signal\n", NowMs() - signalled);
+    EXPECT_NE(ReadFile(secondLog).find("asked to end during the start"), std::string::npos)
+        << ReadFile(secondLog);
+    second.Stop();
+    ASSERT_TRUE(TakeBox("Error", 5000));
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the running copy did not end" << Log();
+    rmdir(Dat("directory.dat").c_str());
+}
+
 // The running copy is held in its close by a box (its settings could not be written, the disk is
 // full) when the file manager starts the program again with a preset: once the box is taken and
 // the copy has gone, the second start runs as the program itself and opens the preset.
