@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -567,7 +568,8 @@ protected:
 };
 
 // A second start waits while the running copy is held in its close by a box; asked to end then
-// (the session ends, Ctrl+C in its terminal), it ends at once instead of waiting on the copy.
+// (the session ends, Ctrl+C in its terminal), it ends at once instead of waiting on the copy. The
+// copy, once closed, leaves no socket behind.
 TEST_F(HandOverInClose, ASecondStartWaitingOnTheClosingCopyEndsWhenAskedTo) {
     CloseIntoItsBox();
     if (HasFatalFailure()) return;
@@ -588,6 +590,9 @@ TEST_F(HandOverInClose, ASecondStartWaitingOnTheClosingCopyEndsWhenAskedTo) {
     second.Stop();
     ASSERT_TRUE(TakeBox("Error", 5000));
     EXPECT_EQ(program.WaitExit(20000), 0) << "the running copy did not end" << Log();
+    // The copy's socket went with it.
+    for (const auto& entry : std::filesystem::directory_iterator(copy.Dir() + "/runtime"))
+        EXPECT_NE(entry.path().extension(), ".sock") << entry.path() << " left behind";
     rmdir(Dat("directory.dat").c_str());
 }
 
