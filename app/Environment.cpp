@@ -120,7 +120,7 @@ bool CVTN::LoadEnvironment() {
     return true;
 }
 
-std::vector<std::string> CVTN::SaveSettings() {
+std::vector<std::string> CVTN::SaveSettings(bool ending) {
     if (g_appStarted != 1 || m_settingsSavedAtClose) return {};
     g_configIni.SetInt("Info", "FirstStart", 0);
     g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
@@ -143,6 +143,8 @@ std::vector<std::string> CVTN::SaveSettings() {
     if (!SaveMusicDirectories()) failed.emplace_back("musicdirectory.ini");
     if (!SaveOptions()) failed.emplace_back("option.dat");
     if (!SaveUserPresets()) failed.emplace_back("userpresetlist.dat");
+    if (m_pPlayerFrame != nullptr && !m_pPlayerFrame->SaveList(ending))
+        failed.emplace_back("playlist.dat");
     ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
     // A minimised or hidden window reports no useful place.
     if (r.left < -207 || r.top < 0 || ui::IsIconic(Handle()) ||

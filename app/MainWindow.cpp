@@ -117,7 +117,7 @@ void CVTN::OnTimer(uintptr_t id) {
 bool CVTN::PowerOffNow() {
     // Every setting changed since start would be lost otherwise.
     // Nobody may be there to answer a message box: a failed save goes to the trace.
-    for (const std::string& file : SaveSettings())
+    for (const std::string& file : SaveSettings(false))
         sys::DebugTrace("settings not saved: %s\n", file.c_str());
     const bool ok = power::PowerOff();
     if (!ok) sys::DebugTrace("power-off refused: %s\n", power::LastError().c_str());

@@ -83,9 +83,10 @@ public:
     // A step of the start, traced; an end signal caught by then ends the program here.
     static void StartStep(const char* step);
     bool LoadEnvironment();
-    // Writes every settings file; answers the names of those that could not be written. Once the
-    // close has written them it writes nothing.
-    std::vector<std::string> SaveSettings();
+    // Writes every settings file and the play list; answers the names of those that could not be
+    // written. `ending`: the program ends after it (the close, a lost display), so the player
+    // stops measuring. Once the close has written them it writes nothing.
+    std::vector<std::string> SaveSettings(bool ending);
     // One message naming the files a close could not write.
     static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();

@@ -28,7 +28,7 @@ void CVTN::OnClose() {
     if (FrameDoneEvent != nullptr) FrameDoneEvent->Set();
     if (EngineStopEvent != nullptr) EngineStopEvent->Set();
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
-    const std::vector<std::string> unsaved = SaveSettings();
+    const std::vector<std::string> unsaved = SaveSettings(true);
     // The stores are emptied next: nothing may write the settings from them again.
     m_settingsSavedAtClose = true;
     ReleaseAll();

@@ -15,6 +15,7 @@
 #include "audio/ModuleDiscovery.h"
 #include "foundation/yui/YUIToolTipWnd.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EndSignals.h"
@@ -64,6 +65,11 @@ int CVTN::OnCreate() {
     if (m_programFolder.empty()) m_programFolder = sys::ProgramFolder();
     g_rootDir = m_programFolder + "/Veltrane";
     g_datDir = g_rootDir + "/dat";
+    // A write killed in an earlier run left its temporary file beside the settings; one copy
+    // runs at a time, so none of them is a write going on.
+    if (const int removed = sys::RemoveLeftoverTemporaries(g_datDir); removed > 0)
+        sys::DebugTrace("%d temporary file(s) left by an earlier run removed from %s\n", removed,
+                        g_datDir.c_str());
     // The renderer takes a while to load: it loads on another thread while the skin is read.
     PrepareGraphics();
     StartStep("renderer loading begun");

@@ -29,11 +29,11 @@ const char* const kClassName = "Veltrane v2.0 Frame";
 enum class Stage { kBeforeStart, kStarting, kRunning, kEnded };
 std::atomic<Stage> g_stage{Stage::kBeforeStart};
 
-// The window system ends the process (exit) when its connection breaks. The settings need no
-// display, so they are written first; then the process ends at once, without the destructors of
-// windows whose display is gone while the program's threads still run. During the start the
-// settings are only half taken in, so nothing is written then.
-// Once the close has written them, the stores are emptied: nothing is written again then.
+// The window system ends the process (exit) when its connection breaks. The settings and the play
+// list need no display, so they are written first, as the close writes them; then the process ends
+// at once, without the destructors of windows whose display is gone while the program's threads
+// still run. During the start the settings are only half taken in, so nothing is written then. Once
+// the close has written them, the stores are emptied: nothing is written again then.
 void SaveWhenTheDisplayIsLost() {
     const Stage stage = g_stage;
     if ((stage != Stage::kStarting && stage != Stage::kRunning) || !ui::DisplayLost()) return;
@@ -46,10 +46,10 @@ void SaveWhenTheDisplayIsLost() {
         std::_Exit(1);
     }
     std::fputs(
-        "vtn_voice: the connection to the display was lost; saving the settings and "
-        "ending\n",
+        "vtn_voice: the connection to the display was lost; saving the settings and the play "
+        "list and ending\n",
         stderr);
-    for (const std::string& file : g_mainWnd.SaveSettings())
+    for (const std::string& file : g_mainWnd.SaveSettings(true))
         std::fprintf(stderr, "vtn_voice: the settings could not be saved to %s\n", file.c_str());
     std::fflush(nullptr);
     std::_Exit(1);

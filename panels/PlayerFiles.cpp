@@ -491,6 +491,8 @@ void UIPlayerFrame::LetMeasuringGo() {
     }
     // Only a file system that does not answer holds a song this long: the close does not wait
     // for it. The measurer and the measuring readers stay with its thread until the process ends.
+    sys::DebugTrace("the close left a song being measured after %lld ms\n",
+                    static_cast<long long>(kMeasureWaitAtClose.count()));
     static_cast<void>(m_measurer.release());
     static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
 }

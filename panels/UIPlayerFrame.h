@@ -120,6 +120,11 @@ public:
     void OnCdRemoved(const std::string& /*drive*/) {}
     void OnFilesAdded(int added, int index);
 
+    // Writes playlist.dat as the list stands, with the rows still to come; false when it could
+    // not be written (the old file stays). `ending`: the program ends after it (the close, a lost
+    // display), so the measuring stops and nothing writes the file again; before a power-off the
+    // panel goes on.
+    bool SaveList(bool ending);
     // Play lists (M3U).
     int WritePlayList(const std::string& path);
     int ReadPlayList(const std::string& path);
@@ -315,6 +320,7 @@ private:
     vtn::dib::Rect m_playListRect{0, 0, 336, 282};
     // The play list was not read at start: it must not be overwritten by an empty one.
     bool m_keepListFile{};
+    bool m_listSavedAtEnd{};
     // Why playlist.dat, which is there, could not be read at all (too large, not a regular
     // file, no access): it is left as it is at close.
     std::string m_unreadListReason;

@@ -112,7 +112,7 @@ protected:
     }
     // The close: the settings are written from the panel.
     void Close() {
-        EXPECT_TRUE(m_shell->SaveSettings().empty());
+        EXPECT_TRUE(m_shell->SaveSettings(true).empty());
         m_shell.reset();
         g_pMainWnd = &g_mainWnd;
         g_appStarted = 0;

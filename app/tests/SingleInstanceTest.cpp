@@ -712,3 +712,40 @@ TEST(SingleInstance, ALaterStartWaitsTwentySecondsForACopyThatKeepsClosing) {
     EXPECT_LT(waited, 30000.0) << "waited beyond its bound";
     EXPECT_GT(asked.load(), 20) << "the start did not keep asking";
 }
+
+// The socket is the running copy's own: the copy's close removes it, whether the copy came to
+// listen or ended in its start, and leaves the runtime folder as it found it.
+TEST(SingleInstance, TheCloseRemovesTheSocketFile) {
+    for (const bool listened : {true, false}) {
+        SCOPED_TRACE(listened ? "listening" : "claimed only");
+        RuntimeDir dir;
+        {
+            SingleInstance first;
+            ASSERT_TRUE(first.Claim());
+            if (listened) first.Listen({[] {}, [](const std::string&) { return true; }});
+            EXPECT_EQ(Names(dir.path).size(), 1u);
+        }
+        EXPECT_EQ(Names(dir.path), std::vector<std::string>{});
+    }
+}
+
+// A start waiting on a copy that keeps closing ends as soon as its stop says so (an end signal
+// during the start), not when its 20 s wait for that copy have run out.
+TEST(SingleInstance, AStartWaitingOnAClosingCopyEndsWhenItsStopSaysSo) {
+    RuntimeDir dir;
+    SingleInstance first;
+    ASSERT_TRUE(first.Claim());
+    first.Listen({[] {}, [](const std::string&) { return false; }, [] { return true; }});
+    SingleInstance later;
+    HandOverResult handed = HandOverResult::kDone;
+    constexpr double kStopAfterMs = 300;
+    const auto start = Clock::now();
+    EXPECT_FALSE(
+        later.ClaimOrHandOver("\"a.PS\"", &handed, [&] { return MsSince(start) > kStopAfterMs; }));
+    const double waited = MsSince(start);
+    EXPECT_EQ(handed, HandOverResult::kGone);
+    EXPECT_GE(waited, kStopAfterMs);
+    // Ended 0.35 s after its start here, one try of 50 ms after the stop; without the stop the
+    // start waits its 20 s.
+    EXPECT_LT(waited, 10000.0) << "the stop did not end the wait";
+}

@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <random>
 
 namespace vtn::sys {
@@ -46,33 +47,48 @@ int CreateTemporary(const std::string& path, std::string* tempPath) {
 }
 
 constexpr size_t kSuffixDigits = 12;
+constexpr std::string_view kTemporaryEnd = ".tmp";
 // A write takes moments; a temporary this old was left by a write that was killed.
 constexpr time_t kStaleSeconds = 60;
+
+// Whether a name is one CreateTemporary gives: ".NAME.<12 lower-case hex digits>.tmp", of the
+// file `target` when that is given, else of any file.
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+    constexpr size_t kFixed = 2 + kSuffixDigits + kTemporaryEnd.size();
+    if (name.size() <= kFixed || !name.starts_with('.') || !name.ends_with(kTemporaryEnd))
+        return false;
+    const std::string_view own = name.substr(1, name.size() - kFixed);
+    if ((!target.empty() && own != target) || name[1 + own.size()] != '.') return false;
+    const std::string_view digits = name.substr(2 + own.size(), kSuffixDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes this user's regular files in folder named as temporaries of `target` (of any file when
+// empty) that were last changed before `changedBefore`; the number removed.
+int RemoveTemporaries(const std::string& folder, std::string_view target, time_t changedBefore) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!IsTemporaryName(name, target)) continue;
+        struct stat st {};
+        const std::string full = folder + "/" + std::string(name);
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_mtime < changedBefore && ::unlink(full.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 // Removes the temporaries of earlier writes of this file that never reached their rename.
 void RemoveStaleTemporaries(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = FolderOf(path);
-    const std::string prefix =
-        "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    const time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + kSuffixDigits + 4 || !name.starts_with(prefix) ||
-            !name.ends_with(".tmp"))
-            continue;
-        const std::string_view digits = name.substr(prefix.size(), kSuffixDigits);
-        bool hex = true;
-        for (const char c : digits) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
-        struct stat st {};
-        const std::string full = folder + "/" + std::string(name);
-        if (hex && ::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
-            ::unlink(full.c_str());
-    }
-    ::closedir(dir);
+    (void)RemoveTemporaries(FolderOf(path),
+                            slash == std::string::npos ? path : path.substr(slash + 1),
+                            std::time(nullptr) - kStaleSeconds);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -242,6 +258,10 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
     }
     RemoveStaleTemporaries(target);
     return result;
+}
+
+int RemoveLeftoverTemporaries(const std::string& folder) {
+    return RemoveTemporaries(folder, {}, std::numeric_limits<time_t>::max());
 }
 
 }  // namespace vtn::sys

@@ -33,6 +33,12 @@ struct WriteResult {
 // folder) is left alone, a failure at the step "not a regular file".
 WriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
 
+// Removes what writes killed in an earlier run left in folder: this user's regular files named
+// as the temporaries above (".NAME.<12 hex digits>.tmp"), whatever their age. Only for a folder
+// nothing else writes into at the time (the program's data folder at its start); the number
+// removed.
+int RemoveLeftoverTemporaries(const std::string& folder);
+
 struct ReadResult {
     std::string bytes;
     // Empty when the whole file was read; else the step that failed ("open", "not a regular

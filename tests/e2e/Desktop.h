@@ -106,6 +106,9 @@ public:
     bool HasMenu();
     // Whether the keyboard's focus lies in this window or one of its children.
     bool HasFocus(unsigned long window);
+    // Asks a top-level window to close as a window manager's close button does: the
+    // WM_DELETE_WINDOW message of the window's protocols.
+    bool AskToClose(unsigned long window);
     Picture Grab(const Rect& rect, int screen = 0);
     // A window's own contents: a top-level window of another depth than the screen (32 bits)
     // shows black in a grab of the screen.

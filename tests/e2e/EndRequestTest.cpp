@@ -1,8 +1,9 @@
 // The program ended other than by its Exit button, as a desktop ends it: the session's or the
 // terminal's signals to a program capturing from the desktop's sound server, to one with a dialog
-// or a box open and to one still starting, the display going away, and a second start that
-// arrives while the running copy closes. Each ends as the Exit button ends it: the settings
-// written (during the start: left as they were), no crash, and a second start's file opened.
+// or a box open and to one still starting, the window manager's close over a menu, the display
+// going away, the power-off time coming in the close, and a second start that arrives while the
+// running copy closes. Each ends as the Exit button ends it: the settings written (during the
+// start: left as they were), no crash, and a second start's file opened.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -79,6 +82,17 @@ protected:
         WaitForTheStartToEnd();
     }
 
+    // The program started, Start pressed and the page over the picture gone (the picture's menu
+    // opens there), its start ended.
+    void StartShowingThePicture() {
+        ASSERT_TRUE(program.Start({copy.Program()}, Env(), copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_StartStop_Btn"});
+        if (HasFatalFailure()) return;
+        PressStart();
+        if (HasFatalFailure()) return;
+        WaitForTheStartToEnd();
+    }
+
     // The window takes clicks while the start still builds what it draws; an end asked then
     // leaves the settings as they were, so a close that must write them waits for the start.
     void WaitForTheStartToEnd() {
@@ -101,6 +115,22 @@ protected:
 
     std::string Dat(const std::string& name) const {
         return copy.Dir() + "/bin/Veltrane/dat/" + name;
+    }
+
+    // The program started with `moreEnv`, then closed with its Exit button while directory.dat
+    // cannot be written (a folder stands in its place): the close waits on its box.
+    void CloseIntoItsBox(const std::vector<std::string>& moreEnv = {}) {
+        std::vector<std::string> env = Env();
+        env.push_back("VTN_MESSAGE_BOX=");
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_Exit_Btn"});
+        if (HasFatalFailure()) return;
+        unlink(Dat("directory.dat").c_str());
+        ASSERT_EQ(mkdir(Dat("directory.dat").c_str(), 0700), 0);
+        Press("Voice_Exit_Btn");
+        if (HasFatalFailure()) return;
+        ExpectShown("Error", "the close's box");
     }
 
     std::string m_configBefore;
@@ -306,6 +336,30 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
     }
 }
 
+// The close posted by the window manager (the user closes the main window from the desktop's
+// window list) while the picture's menu is open: the menu ends, then the program closes as its
+// Exit button closes it. Run inside the menu's own loop, the close destroyed the menu's owner
+// under it and the program crashed. (Under a dialog or a box the toolkit does not pass such a
+// close on: those windows hold the main window.)
+TEST_F(EndSignalOverAWindow, ACloseFromTheWindowManagerEndsTheOpenMenuFirst) {
+    AgeConfigIni();
+    if (HasFatalFailure()) return;
+    StartShowingThePicture();
+    if (HasFatalFailure()) return;
+    const Rect picture = Offset(preview, frameX, frameY);
+    const int x = (picture.left + picture.right) / 2, y = (picture.top + picture.bottom) / 2;
+    Rect menu;
+    ASSERT_TRUE(server->RightClick(x, y));
+    ASSERT_TRUE(server->WaitForPopupAt(x, y, 10000, &menu, 60, 40)) << "no menu" << Log();
+    const double asked = NowMs();
+    ASSERT_TRUE(server->AskToClose(windowId));
+    // Ended 0.3-1.0 s after the close was asked here at a load of about 30; run inside the
+    // menu's loop it crashed at once.
+    EXPECT_EQ(program.WaitExit(10000), 0) << "no clean end" << Log();
+    std::printf("ended %.0f ms after the close was asked\n", NowMs() - asked);
+    ExpectConfigIniWrittenWhole("the close from the window manager");
+}
+
 // ---------------------------------------------------------------------------- a lost display
 
 class LostDisplay : public EndRequest {
@@ -325,6 +379,40 @@ TEST_F(LostDisplay, TheProgramEndsWithoutACrashAndWritesItsSettings) {
     // 1, the status a program gets whose display went away; -1 would be a signal or a hang.
     EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
     ExpectConfigIniWrittenWhole("the display lost");
+}
+
+// Songs added with the player's Open, then the X server gone (a logout, a crashed desktop): the
+// list is written as the Exit button writes it, with the settings. It used to be written only as
+// the panel was destroyed, which a lost display never reaches.
+TEST_F(LostDisplay, SongsAddedWithThePlayersOpenAreInThePlayListAfterwards) {
+    std::string first, second;
+    MakeTone("first.wav", 30, 330, "-10", &first);
+    MakeTone("second.wav", 30, 550, "-10", &second);
+    if (HasFatalFailure()) return;
+    const std::string listBefore = ReadFile(Dat("playlist.dat"));
+    StartShowingThePicture();
+    if (HasFatalFailure()) return;
+    Rect panel, open;
+    OpenPlayer(&panel);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
+    for (const std::string& song : {first, second}) {
+        // Apart from the click before by more than a double click's time.
+        SleepMs(1000);
+        ASSERT_TRUE(server->Click(panel.left + (open.left + open.right) / 2,
+                                  panel.top + (open.top + open.bottom) / 2));
+        MovePointerOff();
+        AnswerDialog("Open", song);
+        if (HasFatalFailure()) return;
+    }
+    // The dialog's song is listed as soon as it closes; its length is still being measured.
+    SleepMs(1000);
+    server.reset();
+    EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
+    const std::string list = ReadFile(Dat("playlist.dat"));
+    EXPECT_NE(list.find(first + "\r\n"), std::string::npos) << list << Log();
+    EXPECT_NE(list.find(second + "\r\n"), std::string::npos) << list << Log();
+    EXPECT_NE(list, listBefore);
 }
 
 // The X server dies while the start builds the panels: no crash, and the settings, only half
@@ -357,22 +445,63 @@ TEST_F(LostDisplay, DuringTheStartTheProgramEndsWithoutACrashAndLeavesItsSetting
 TEST_F(LostDisplay, WhileTheClosesBoxIsUpConfigIniKeepsEveryKey) {
     AgeConfigIni();
     if (HasFatalFailure()) return;
-    std::vector<std::string> env = Env();
-    env.push_back("VTN_MESSAGE_BOX=");
-    ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
-    FindMainWindow(false, {"Voice_Exit_Btn"});
-    if (HasFatalFailure()) return;
-    unlink(Dat("directory.dat").c_str());
-    ASSERT_EQ(mkdir(Dat("directory.dat").c_str(), 0700), 0);
-    Press("Voice_Exit_Btn");
-    if (HasFatalFailure()) return;
-    ExpectShown("Error", "the close's box");
+    CloseIntoItsBox();
     if (HasFatalFailure()) return;
     server.reset();
     EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
     ExpectConfigIniWrittenWhole("the display lost under the close's box");
     EXPECT_NE(ReadFile(copy.Dir() + "/log").find("lost during the close"), std::string::npos)
         << Log();
+}
+
+// -------------------------------------------------------------- the power-off timer in a close
+
+class PowerOffInClose : public EndRequest {
+protected:
+    PowerOffInClose() : EndRequest({.tools = {"Xvfb", "xdotool", "sox"}, .toneFile = "tone.wav"}) {}
+
+    // A time zone whose clock reaches 12:00 `seconds` from now, for the program's QUITTIME.
+    static std::string ZoneWithNoonIn(int seconds) {
+        constexpr long kDay = 24L * 3600;
+        const long now = static_cast<long>(std::time(nullptr) % kDay);
+        // Local time is UTC less the zone's offset.
+        long offset = ((now - (12L * 3600 - seconds)) % kDay + kDay) % kDay;
+        if (offset > kDay / 2) offset -= kDay;
+        const long magnitude = offset < 0 ? -offset : offset;
+        char zone[32];
+        std::snprintf(zone, sizeof zone, "TZ=VTN%c%ld:%02ld:%02ld", offset < 0 ? '-' : '+',
+                      magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
+        return zone;
+    }
+};
+
+// The power-off time comes while the close waits on its box (a settings file could not be
+// written): the power-off is asked for, and the settings the close wrote stay as they are. Its
+// save used to write config.ini again, from the stores the close had already emptied.
+TEST_F(PowerOffInClose, ThePowerOffSaveWritesNothingOverWhatTheCloseWrote) {
+    AgeConfigIni();
+    if (HasFatalFailure()) return;
+    std::ofstream(Dat("option.dat"), std::ios::binary | std::ios::trunc) << "QUITTIME\r\n12:00\r\n";
+    // Started, closed and its box up 1.9 s after the start here at a load of about 17; a run too
+    // slow to have the box up 2 s before the power-off time says so instead of passing.
+    constexpr int kPowerOffInSeconds = 30;
+    const double started = NowMs();
+    CloseIntoItsBox({ZoneWithNoonIn(kPowerOffInSeconds)});
+    if (HasFatalFailure()) return;
+    std::printf("the close's box up %.0f ms after the start\n", NowMs() - started);
+    const std::string power = copy.Dir() + "/power";
+    ASSERT_EQ(ReadFile(power), "") << "too slow: the power-off came before the close";
+    ASSERT_LT(NowMs() - started, (kPowerOffInSeconds - 2) * 1000.0)
+        << "too slow: the box came just before the power-off";
+    EXPECT_TRUE(
+        WaitUntil([&] { return !ReadFile(power).empty(); }, kPowerOffInSeconds * 1000 + 10000))
+        << "the power-off time passed without a request" << Log();
+    ExpectConfigIniWrittenWhole("the power-off under the close's box");
+    ASSERT_TRUE(TakeBox("Error", 5000));
+    EXPECT_EQ(program.WaitExit(10000), 0) << "the program did not end cleanly" << Log();
+    EXPECT_EQ(ReadFile(power), "poweroff\n");
+    ExpectConfigIniWrittenWhole("the close after the power-off");
+    rmdir(Dat("directory.dat").c_str());
 }
 
 // ------------------------------------------------------------------ a signal during the start
@@ -437,6 +566,35 @@ protected:
                       .windowManager = true,
                       .toneFile = "tone.wav"}) {}
 };
+
+// A second start waits while the running copy is held in its close by a box; asked to end then
+// (the session ends, Ctrl+C in its terminal), it ends at once instead of waiting on the copy. The
+// copy, once closed, leaves no socket behind.
+TEST_F(HandOverInClose, ASecondStartWaitingOnTheClosingCopyEndsWhenAskedTo) {
+    CloseIntoItsBox();
+    if (HasFatalFailure()) return;
+    Process second;
+    const std::string secondLog = copy.Dir() + "/log2";
+    ASSERT_TRUE(second.Start({copy.Program()}, Env(), secondLog));
+    SleepMs(1500);
+    ASSERT_TRUE(second.Running()) << "the second start did not wait:\n" << ReadFile(secondLog);
+    const double signalled = NowMs();
+    ASSERT_EQ(kill(second.Pid(), SIGTERM), 0);
+    // Ended within 0.1 s of the signal here at a load of about 17; without the stop it waits on
+    // the copy for 20 s.
+    EXPECT_EQ(second.WaitExit(10000), 0) << "the second start did not end:\n"
+                                         << ReadFile(secondLog);
+    std::printf("the second start ended %.0f ms after the signal\n", NowMs() - signalled);
+    EXPECT_NE(ReadFile(secondLog).find("asked to end during the start"), std::string::npos)
+        << ReadFile(secondLog);
+    second.Stop();
+    ASSERT_TRUE(TakeBox("Error", 5000));
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the running copy did not end" << Log();
+    // The copy's socket went with it.
+    for (const auto& entry : std::filesystem::directory_iterator(copy.Dir() + "/runtime"))
+        EXPECT_NE(entry.path().extension(), ".sock") << entry.path() << " left behind";
+    rmdir(Dat("directory.dat").c_str());
+}
 
 // The running copy is held in its close by a box (its settings could not be written, the disk is
 // full) when the file manager starts the program again with a preset: once the box is taken and

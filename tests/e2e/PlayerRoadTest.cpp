@@ -141,6 +141,27 @@ protected:
                 out.pixels.push_back(p.At(std::max(r.left, 0) + x, std::max(r.top, 0) + y));
         return out;
     }
+    // The player opened on silence, its list shown and `list` loaded with the list's Load
+    // button; where the list is, and its window.
+    void LoadListOnSilence(const std::string& list, Rect* shown, unsigned long* listId) {
+        Rect panel;
+        OpenPlayerOnSilence(&panel);
+        if (HasFatalFailure()) return;
+        unsigned long panelId = 0;
+        ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+        OpenList(panel, shown, listId);
+        if (HasFatalFailure()) return;
+        Click("OPENLIST_Btn", *shown);
+        AnswerDialog("Open", list);
+    }
+    // The list's picture once its row `row` shows something, or the last look when the time is
+    // up first.
+    Picture WaitForRow(unsigned long listId, int row, int timeoutMs) {
+        Picture list;
+        for (const double end = NowMs() + timeoutMs; NowMs() < end; SleepMs(100))
+            if (RowHasText(list = server->GrabWindow(listId), row)) break;
+        return list;
+    }
     // A row band of the list holds something besides its background.
     static bool RowHasText(const Picture& list, int row) {
         const int top = kRowTop + row * kRowHeight;
@@ -833,21 +854,13 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     MakeLongList(&list);
     if (HasFatalFailure()) return;
 
-    Rect panel, shown;
-    OpenPlayerOnSilence(&panel);
-    if (HasFatalFailure()) return;
-    unsigned long panelId = 0, listId = 0;
-    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
-    OpenList(panel, &shown, &listId);
-    if (HasFatalFailure()) return;
-    Click("OPENLIST_Btn", shown);
-    AnswerDialog("Open", list);
+    Rect shown;
+    unsigned long listId = 0;
+    LoadListOnSilence(list, &shown, &listId);
     if (HasFatalFailure()) return;
     // The new list's rows show within moments, and the list's close button is answered while
     // its 100,000 songs are still being measured.
-    Picture rows;
-    for (const double end = NowMs() + 5000; NowMs() < end; SleepMs(100))
-        if (RowHasText(rows = server->GrabWindow(listId), 15)) break;
+    const Picture rows = WaitForRow(listId, 15, 5000);
     Keep(rows, "playlist-long");
     ASSERT_TRUE(RowHasText(rows, 15)) << "the list's rows did not show" << Log();
     const double clicked = NowMs();
@@ -857,6 +870,54 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     std::printf("the list closed %.0f ms after the click\n", ms);
     // A window that walks all its rows: over 20 s; the list's worst on two busy cores: 324 ms.
     EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
+}
+
+// The Exit button while the songs of a list are being measured, each for a while (a second's
+// tone followed by 4 MB of page marks, which the reader looks through for the last page): the
+// close waits for the song in hand (its reader must not be freed under it), and every row is
+// saved.
+TEST_F(PlayerOnADesktop, AnExitWhileSongsAreMeasuredWaitsForTheSongInHand) {
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &tone);
+    if (HasFatalFailure()) return;
+    const std::string slow = copy.Dir() + "/slow.ogg";
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", slow, tone}, {}, 30000), 0);
+    {
+        std::ofstream out(slow, std::ios::binary | std::ios::app);
+        for (int i = 0; i < (1 << 20); ++i) out << "OggS";
+    }
+    constexpr int kSongs = 500;
+    const std::string list = copy.Dir() + "/slow.m3u";
+    {
+        std::ofstream out(list, std::ios::binary);
+        ASSERT_EQ(::mkdir((copy.Dir() + "/songs").c_str(), 0700), 0);
+        for (int i = 0; i < kSongs; ++i) {
+            const std::string link = copy.Dir() + "/songs/" + std::to_string(i) + ".ogg";
+            ASSERT_EQ(::symlink(slow.c_str(), link.c_str()), 0);
+            out << link << "\n";
+        }
+    }
+    Rect shown, exit;
+    unsigned long listId = 0;
+    LoadListOnSilence(list, &shown, &listId);
+    if (HasFatalFailure()) return;
+    // The rows show and their songs are being measured, one after another.
+    ASSERT_TRUE(RowHasText(WaitForRow(listId, 2, 10000), 2))
+        << "the list's rows did not show" << Log();
+    SleepMs(1000);
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exit));
+    const double clicked = NowMs();
+    ClickCentre(Offset(exit, frameX, frameY), "Exit");
+    EXPECT_EQ(program.WaitExit(30000), 0) << "the program did not end cleanly" << Log();
+    std::printf("ended %.0f ms after the click\n", NowMs() - clicked);
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("left a song being measured"), std::string::npos)
+        << "the close did not wait for the song being measured" << Log();
+    const std::string saved = ReadFile(DataFile("playlist.dat"));
+    int rows = 0;
+    for (size_t at = saved.find("/songs/"); at != std::string::npos;
+         at = saved.find("/songs/", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, kSongs) << "rows lost at the close";
 }
 
 // The list drops over the player's lower part. A file dialog of the list gives the focus back

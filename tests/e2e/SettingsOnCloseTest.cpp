@@ -1,17 +1,20 @@
 // The settings files as an unlucky user meets them: the program is closed with its exit button
 // and killed at a random moment of the close, or closed on a disk that takes no more bytes. Each
-// settings file must then hold its old or its new content, never an empty or a cut one, and a
-// save that failed is said once.
+// settings file must then hold its old or its new content, never an empty or a cut one, a save
+// that failed is said once, and what a killed write left goes at the next start.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 
 #include "tests/LocaleScope.h"
 #include "tests/TestPaths.h"
@@ -76,6 +79,16 @@ protected:
         return true;
     }
 
+    // The names in the data folder of the safe writer's temporaries (".NAME.<12 hex>.tmp").
+    std::vector<std::string> Temporaries() const {
+        static const std::regex pattern(R"(\..+\.[0-9a-f]{12}\.tmp)");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Dat("")))
+            if (std::regex_match(entry.path().filename().string(), pattern))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     Rect exitButton;
     std::map<std::string, Content> before;
 };
@@ -119,6 +132,36 @@ TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
                 << Describe(now) << ")";
         }
     }
+    // What a kill in the middle of a write left goes at the next start.
+    std::printf("temporary files left by the kills: %zu\n", Temporaries().size());
+    StartProgram();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << Log();
+    ASSERT_TRUE(server->Click(x, y));
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+}
+
+// Temporary files that writes killed in an earlier run left beside the settings go at the next
+// start, however new; files that only look like them stay.
+TEST_F(SettingsOnClose, AStartRemovesTheTemporariesOfKilledWrites) {
+    const std::vector<std::string> leftovers = {".config.ini.0123456789ab.tmp",
+                                                ".playlist.dat.fedcba987654.tmp",
+                                                ".option.dat.000000000000.tmp"};
+    const std::vector<std::string> lookAlikes = {".config.ini.tmp", ".config.ini.0123456789AB.tmp",
+                                                 "config.ini.0123456789ab.tmp",
+                                                 ".config.ini.0123456789ab.tmp.bak"};
+    for (const std::string& name : leftovers) Put(name, "[Info]\r\nFirst");
+    for (const std::string& name : lookAlikes) Put(name, "the user's");
+    StartProgram();
+    if (HasFatalFailure()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << Log();
+    for (const std::string& name : lookAlikes)
+        EXPECT_EQ(Read(Dat(name)), Content("the user's")) << name;
+    ASSERT_TRUE(server->Click(x, y));
+    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
 }
 
 TEST_F(SettingsOnClose, AFullDiskKeepsTheOldFilesAndSaysSoOnce) {

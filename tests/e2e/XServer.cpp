@@ -240,6 +240,20 @@ bool XServer::HasFocus(unsigned long window) {
     return false;
 }
 
+bool XServer::AskToClose(unsigned long window) {
+    if (m_display == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(m_display, window, False, NoEventMask, &event) != 0;
+    XSync(m_display, False);
+    return sent;
+}
+
 bool XServer::WaitForMenu(int timeoutMs, Rect* rect, unsigned long* id) {
     if (m_display == nullptr) return false;
     // Mapped is not yet drawn: until Qt paints it the menu shows what lay under it.

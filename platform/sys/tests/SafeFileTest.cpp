@@ -231,3 +231,39 @@ TEST_F(SafeFileTest, TemporariesLeftByAKilledWriteGoAtTheNextWriteOfThatFile) {
                                                  ".config.ini.notahexnumb.tmp",
                                                  ".option.dat.0123456789ab.tmp", "config.ini"}));
 }
+
+// A start removes every temporary a killed write left, however new, and only those: names of the
+// writer's own pattern that are this user's regular files.
+TEST_F(SafeFileTest, AStartRemovesTheTemporariesOfKilledWritesAndNothingElse) {
+    const std::vector<std::string> leftovers = {
+        ".config.ini.0123456789ab.tmp",    // killed a moment ago
+        ".playlist.dat.fedcba987654.tmp",  // any file's
+        "..m3u.000000000000.tmp",          // a name that begins with a dot itself
+    };
+    const std::vector<std::string> kept = {
+        "config.ini",
+        ".config.ini.tmp",                // no number
+        ".config.ini.0123456789.tmp",     // ten digits
+        ".config.ini.0123456789abc.tmp",  // thirteen
+        ".config.ini.0123456789AB.tmp",   // upper case: never written so
+        ".config.ini.0123456789ag.tmp",   // not hex
+        "config.ini.0123456789ab.tmp",    // no leading dot
+        "..0123456789ab.tmp",             // no file name
+        ".config.ini.0123456789ab.tmp.bak",
+        ".config.ini_0123456789ab.tmp",
+    };
+    for (const std::string& name : leftovers) Put(PathOf(name), "cut");
+    for (const std::string& name : kept) Put(PathOf(name), "mine");
+    // Of the pattern, but a folder and a link: not files the writer left.
+    ASSERT_EQ(::mkdir(PathOf(".folder.0123456789ab.tmp").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("config.ini", PathOf(".link.0123456789ab.tmp").c_str()), 0);
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(m_folder), static_cast<int>(leftovers.size()));
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(".folder.0123456789ab.tmp");
+    expected.push_back(".link.0123456789ab.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(RemoveLeftoverTemporaries(PathOf("missing")), 0);
+}

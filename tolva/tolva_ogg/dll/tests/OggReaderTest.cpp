@@ -18,6 +18,16 @@ const std::string kFixtures = VTN_FIXTURE_DIR;
 
 using OggReader = tolva::testing::FileReaderTest;
 
+// The open song gives exactly `tone`: the size it tells and every byte; then it is closed.
+void ExpectTheTone(tolva::testing::FileReaderModule& m, void* object,
+                   const std::vector<uint8_t>& tone) {
+    uint size = 0;
+    ASSERT_TRUE(m.getDataSize(object, &size));
+    EXPECT_EQ(size, tone.size());
+    EXPECT_TRUE(m.ReadAll(object, 8192) == tone);
+    m.close(object);
+}
+
 }  // namespace
 
 TEST_F(OggReader, ReportsFormatAndSizeOfAStereoFile) {
@@ -239,12 +249,49 @@ TEST_F(OggReader, ADamagedEndPlaysTheSoundBeforeItOrIsRefusedAtOnce) {
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(good.size() + c.tail)), 0);
         }
         ASSERT_EQ(m.openFile(object, path.c_str()), c.plays);
-        if (!c.plays) continue;
-        uint size = 0;
-        ASSERT_TRUE(m.getDataSize(object, &size));
-        EXPECT_EQ(size, tone.size());
-        EXPECT_TRUE(m.ReadAll(object, 8192) == tone);
-        m.close(object);
+        if (c.plays) ExpectTheTone(m, object, tone);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The last page is looked for a 256 KB piece at a time from the end: a page that begins in one
+// piece and ends in the next one read before it is still whole, wherever the pieces meet. Zeros
+// after the song put the meeting point inside its last page.
+TEST_F(OggReader, ALastPageAcrossTwoReadPiecesIsFound) {
+    ASSERT_TRUE(m.openFile(object, (kFixtures + "/tone.ogg").c_str()));
+    const std::vector<uint8_t> tone = m.ReadAll(object, 8192);
+    m.close(object);
+    std::ifstream in(kFixtures + "/tone.ogg", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    const size_t last = good.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    ASSERT_GT(good.size() - last, 28u + static_cast<uint8_t>(good[last + 26]))
+        << "the last page must be longer than its header";
+    constexpr long kPieceBytes = 256L << 10;
+    char folder[] = "/tmp/vtn_ogg_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    // Where the pieces meet, from the last page's start.
+    const size_t pageBytes = good.size() - last;
+    const struct {
+        const char* name;
+        size_t meet;
+    } cases[] = {
+        {"after its mark", 4},
+        {"in its header", 20},
+        {"in its sound", pageBytes / 2},
+        {"before its last byte", pageBytes - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(folder) + "/song.ogg";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << good;
+        }
+        const long size = static_cast<long>(last + c.meet) + kPieceBytes;
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        ASSERT_TRUE(m.openFile(object, path.c_str()));
+        ExpectTheTone(m, object, tone);
     }
     std::filesystem::remove_all(folder);
 }
