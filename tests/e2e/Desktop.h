@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,8 @@ private:
 // A private weston with its own runtime folder in `runtimeDir`, drawing into a window over the
 // whole first screen of `screen` (its x11 backend), so that the pointer and keys xdotool gives
 // that server reach the compositor's seat as a user's do. Pictures are read back from the
-// compositor itself (weston-screenshooter), so weston runs with its debug protocols.
+// compositor itself (weston-screenshooter), so weston runs with its debug protocols; its protocol
+// dump tells where its seat has the pointer and which presses it passed on.
 class Weston {
 public:
     static constexpr uint32_t kBackground = 0x306090;  // the desktop's colour, 0x00RRGGBB
@@ -166,10 +168,29 @@ public:
     // The compositor's output as the user sees it; empty when it could not be taken. The PNG
     // stays as `keepAs` where one is named.
     Picture Screenshot(const std::string& keepAs = {});
+    // Where the seat has the pointer on the screen, as weston last told a client: the point in
+    // the surface it entered, placed where weston shows that surface. False while no surface has
+    // the pointer or it cannot tell.
+    bool PointerAt(int* x, int* y);
+    // Presses of a pointer button weston has passed to its clients so far.
+    int PressesSent();
     std::string Log() const;
 
 private:
+    // The pointer as weston's protocol dump shows it, read on from where the last look ended.
+    struct SeatPointer {
+        std::map<std::string, unsigned> focus;  // client -> the surface its pointer is in
+        std::string client;                     // the client told last
+        unsigned surface{};
+        double x{}, y{};  // in that surface
+        int presses{};
+    };
+    void ReadProtocol();
+
     Process m_weston;
+    Process m_protocol;
+    SeatPointer m_pointer;
+    size_t m_protocolRead{};
     std::string m_runtime;
     std::string m_socket{"vtn-wayland"};
     std::string m_xDisplay;

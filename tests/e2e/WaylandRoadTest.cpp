@@ -1,14 +1,21 @@
 // The program on a Wayland desktop: a private weston, with XWayland beside it as desktops have it
-// or alone. The pointer reaches weston's seat through the X server weston draws into; what the
-// user sees is read back from weston.
-#include <map>
+// or alone. The pointer reaches weston's seat through the X server weston draws into, and weston
+// is asked where its seat has it before each click; what the user sees is read back from weston.
 #include <algorithm>
+#include <map>
 
 #include "tests/e2e/RoadFixture.h"
 #include "tintara/Tintara.h"
 
 namespace vtn::e2e {
 namespace {
+
+// Tries to bring weston's seat to the pointer, and the steps of the way there on a retry.
+constexpr int kPointerTries = 4, kSteps = 8;
+// How long weston may take to pass a move of the pointer or a press on to a client. A seat left
+// elsewhere never follows; weston told the client within 392 ms of the move and 7 ms of the press
+// alone, 263 and 7 ms on two cores beside stress-ng --cpu 2.
+constexpr int kSeatFollowsMs = 3000, kPressPassedMs = 3000;
 
 int ToneHue() {
     CTintara tintara;
@@ -44,15 +51,16 @@ protected:
     // A session without X11: no DISPLAY at all.
     void StartOnWaylandAlone() {
         StartWeston(false);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         StartOnDesktop("DISPLAY");
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         FindVoiceFrameOnScreen();
     }
 
     // The voice frame where the compositor shows it, and where its buttons are.
     void FindVoiceFrameOnScreen() {
-        MovePointerOff();
+        PointerOff();
+        if (HasFatalFailure() || IsSkipped()) return;
         if (!FindVoiceFrame([this] { return weston->Screenshot(); }, copy, 30000, &frameX,
                             &frameY)) {
             weston->Screenshot(copy.Dir() + "/screen.png");
@@ -64,8 +72,8 @@ protected:
     }
 
     void StartVoice() {
-        Press("Voice_StartStop_Btn");
-        if (HasFatalFailure()) return;
+        PressOnWeston("Voice_StartStop_Btn");
+        if (HasFatalFailure() || IsSkipped()) return;
         const Rect area = Offset(preview, frameX, frameY);
         HueSummary s;
         for (const double end = NowMs() + 20000; NowMs() < end; SleepMs(250)) {
@@ -81,6 +89,65 @@ protected:
         weston->Screenshot(copy.Dir() + "/started.png");
         EXPECT_LE(HueDistance(s.hue, ToneHue()), 20)
             << "no tone colour after Start (hue " << s.hue << ")" << Log();
+    }
+
+    // weston's x11 backend moves its seat's pointer by the steps between the X pointer's places
+    // as it hears of them, so a jump can leave it elsewhere than the X pointer, and a click then
+    // goes where weston has the pointer or nowhere. weston is asked where its seat has the
+    // pointer until it is at the point; else the pointer goes again, in steps through the
+    // screen's corner, where weston's pointer stops at the edge as the X pointer does. When
+    // weston cannot be brought there, the program never had the pointer: the test says so and
+    // ends. A seat it cannot read at all is the test's own fault.
+    void PointerToWeston(int x, int y, const std::string& what) {
+        int atX = -1, atY = -1;
+        bool read = false;
+        auto there = [&] {
+            if (!weston->PointerAt(&atX, &atY)) return false;
+            read = true;
+            return atX == x && atY == y;
+        };
+        auto walk = [this](int fromX, int fromY, int toX, int toY) {
+            for (int step = 1; step <= kSteps; ++step)
+                server->MovePointer(fromX + (toX - fromX) * step / kSteps,
+                                    fromY + (toY - fromY) * step / kSteps);
+        };
+        for (int attempt = 0; attempt < kPointerTries; ++attempt) {
+            if (attempt == 0) {
+                server->MovePointer(x, y);
+            } else {
+                int fromX = 0, fromY = 0;
+                server->PointerAt(&fromX, &fromY);
+                walk(fromX, fromY, 0, 0);
+                walk(0, 0, x, y);
+            }
+            if (WaitUntil(there, kSeatFollowsMs, 100)) return;
+        }
+        if (!read)
+            FAIL() << "weston's seat cannot be read: no pointer in its protocol dump or no view of "
+                   << "it in its scene graph" << weston->Log();
+        GTEST_SKIP() << "weston did not take the pointer to " << what << " at " << x << "," << y
+                     << " (its seat has it at " << atX << "," << atY << ")" << weston->Log();
+    }
+
+    // A click where weston's seat has the pointer, which weston passes on to a client.
+    void ClickThroughWeston(int x, int y, int button, const std::string& what) {
+        PointerToWeston(x, y, what);
+        if (HasFatalFailure() || IsSkipped()) return;
+        const int before = weston->PressesSent();
+        ASSERT_TRUE(button == 3 ? server->RightClick(x, y) : server->Click(x, y)) << what;
+        if (!WaitUntil([&] { return weston->PressesSent() > before; }, kPressPassedMs))
+            GTEST_SKIP() << "weston passed the click on " << what << " at " << x << "," << y
+                         << " to no client" << weston->Log();
+    }
+
+    // The pointer in the screen's corner, off the buttons (no hover image or tool tip).
+    void PointerOff() { PointerToWeston(kScreenW - 1, kScreenH - 1, "the screen's corner"); }
+
+    void PressOnWeston(const std::string& button) {
+        const Rect r = OnScreen(button);
+        ClickThroughWeston((r.left + r.right) / 2, (r.top + r.bottom) / 2, 1, button);
+        if (HasFatalFailure() || IsSkipped()) return;
+        PointerOff();
     }
 
     // A nested weston sometimes keeps its pointer off XWayland's windows after its start: the
@@ -108,11 +175,13 @@ protected:
         const Rect p = Offset(preview, frameX, frameY);
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            ASSERT_TRUE(server->RightClick((p.left + p.right) / 2, (p.top + p.bottom) / 2));
+            ClickThroughWeston((p.left + p.right) / 2, (p.top + p.bottom) / 2, 3, "the picture");
+            if (HasFatalFailure() || IsSkipped()) return;
             SleepMs(800);
             const Picture withMenu = weston->Screenshot();
             ASSERT_TRUE(server->Keys({"Down", "Down", "Return"}));
-            MovePointerOff();
+            PointerOff();
+            if (HasFatalFailure() || IsSkipped()) return;
             for (const double end = NowMs() + 5000; !opened && NowMs() < end; SleepMs(250)) {
                 const Picture now = weston->Screenshot();
                 opened = !now.pixels.empty() && DifferingShare(before, now, 16) >= 0.01 &&
@@ -126,8 +195,8 @@ protected:
 
     // The close button ends the program cleanly.
     void Close() {
-        Press("Voice_Exit_Btn");
-        if (HasFatalFailure()) return;
+        PressOnWeston("Voice_Exit_Btn");
+        if (HasFatalFailure() || IsSkipped()) return;
         EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
     }
 
@@ -138,7 +207,7 @@ TEST_F(WaylandRoad, RunsOnXWaylandWhereAnXServerIsThere) {
     StartWeston(true);
     if (HasFatalFailure() || IsSkipped()) return;
     StartOnDesktop("DISPLAY=" + weston->XDisplay());
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     XServer xwayland(weston->XDisplay());
     ASSERT_TRUE(xwayland.Ok()) << "no XWayland at " << weston->XDisplay() << weston->Log();
     Rect main;
@@ -149,15 +218,15 @@ TEST_F(WaylandRoad, RunsOnXWaylandWhereAnXServerIsThere) {
     ASSERT_TRUE(PointerReachesXWayland(xwayland, main))
         << "XWayland never saw the pointer" << weston->Log();
     FindVoiceFrameOnScreen();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     StartVoice();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     Close();
 }
 
 TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
     StartOnWaylandAlone();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     // Around the skinned frame and through its see-through parts the desktop shows: no box of
     // the main window's rectangle, grey or black. The pointer rests in the corner.
     Picture back;
@@ -207,7 +276,7 @@ TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
     EXPECT_EQ(wrong, 0u) << "of " << checked << " pixels around the frame, " << wrong
                          << " hide the desktop, first at " << first << Log();
     StartVoice();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     Close();
 }
 
@@ -215,9 +284,9 @@ TEST_F(WaylandRoad, DrawsTheSkinSeeThroughWhereOnlyWaylandIsThere) {
 // button at times, so this program is not closed by it).
 TEST_F(WaylandRoad, PanelsShowNoColourKeyWhereOnlyWaylandIsThere) {
     StartOnWaylandAlone();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     OpenPlayer(weston->Screenshot());
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     const Picture shot = weston->Screenshot(copy.Dir() + "/player.png");
     EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), kSeeThrough), 0)
         << "the player panel shows its colour key" << Log();
