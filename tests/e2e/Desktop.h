@@ -200,6 +200,9 @@ int HueOf(uint32_t rgb);
 int HueDistance(int a, int b);
 // Whether a command-line tool is installed.
 bool Available(const char* tool);
+// The last core this process may run on: a program pinned there beside busy loops runs as on a
+// busy machine.
+std::string LastCore();
 // A rectangle moved by (dx, dy).
 Rect Offset(const Rect& r, int dx, int dy);
 // The hue most of the clearly coloured pixels lean to (10-degree bins), and what share of all
