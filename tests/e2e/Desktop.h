@@ -106,6 +106,8 @@ public:
     bool HasMenu();
     // Whether the keyboard's focus lies in this window or one of its children.
     bool HasFocus(unsigned long window);
+    // Whether this window is mapped and all its ancestors too (false once it is gone).
+    bool Viewable(unsigned long window);
     Picture Grab(const Rect& rect, int screen = 0);
     // A window's own contents: a top-level window of another depth than the screen (32 bits)
     // shows black in a grab of the screen.
