@@ -1,8 +1,13 @@
 // The start sequence of the main window's creation handler and the pieces it builds: frames,
 // audio, shape engines and resources, the analysis engine and the composer.
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "app/MainWindow.h"
 #include "app/MidiPlayerPosters.h"
@@ -38,6 +43,16 @@ const char* const kBuiltInShapes[] = {
     "A-FireWorks47.bmp", "A-FireWorks48.bmp", "A-FireWorks50.bmp", "A-FireWorks51.bmp",
     "A-FireWorks52.bmp"};
 const char* const kWaveMasks[] = {"51b-w-b.bmp", "51w-b.bmp"};
+
+// For tests: the start held this long once the window shows (VTN_START_PAUSE_MS), as a slow
+// machine's start is, so that what the user sees meanwhile can be looked at on a fast one.
+int StartPauseMs() {
+    const char* text = std::getenv("VTN_START_PAUSE_MS");
+    int ms = 0;
+    if (text == nullptr || std::from_chars(text, text + std::strlen(text), ms).ec != std::errc{})
+        return 0;
+    return std::clamp(ms, 0, 60000);
+}
 
 }  // namespace
 
@@ -91,6 +106,10 @@ int CVTN::OnCreate() {
         StartInfoPageProbe();
     }
     StartStep("main window shown");
+    if (const int pause = StartPauseMs(); pause > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        StartStep("start held");
+    }
     if (!InitAudio()) return Fail("Initializing of Audio is failed."), -1;
     StartStep("audio started");
     if (const int code = CheckGraphics(); code != 1) {

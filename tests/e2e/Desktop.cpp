@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -394,6 +395,16 @@ bool Locate(const Picture& whole, const Picture& part, uint32_t skip,
 
 bool Available(const char* tool) {
     return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+}
+
+std::string LastCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int last = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) last = c;
+    return std::to_string(last);
 }
 
 Rect Offset(const Rect& r, int dx, int dy) {

@@ -110,6 +110,9 @@ public:
     // Asks a top-level window to close as a window manager's close button does: the
     // WM_DELETE_WINDOW message of the window's protocols.
     bool AskToClose(unsigned long window);
+
+    // Whether this window is mapped and all its ancestors too (false once it is gone).
+    bool Viewable(unsigned long window);
     Picture Grab(const Rect& rect, int screen = 0);
     // A window's own contents: a top-level window of another depth than the screen (32 bits)
     // shows black in a grab of the screen.
@@ -224,6 +227,9 @@ int HueOf(uint32_t rgb);
 int HueDistance(int a, int b);
 // Whether a command-line tool is installed.
 bool Available(const char* tool);
+// The last core this process may run on: a program pinned there beside busy loops runs as on a
+// busy machine.
+std::string LastCore();
 // A rectangle moved by (dx, dy).
 Rect Offset(const Rect& r, int dx, int dy);
 // The hue most of the clearly coloured pixels lean to (10-degree bins), and what share of all

@@ -3,6 +3,7 @@
 // added through the open dialog. A WAV of a 440 Hz tone, stopped and played again on the panel,
 // paints the tone's colour and reaches the file sound backend; a MIDI song reaches it too.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -981,9 +982,10 @@ TEST_F(PlayerOnADesktop, TheListStaysOverThePlayerAfterItsFileDialogs) {
 }
 
 // A click made as a file dialog goes belongs to the window under it: on a busy machine the press
-// reaches the program together with the key that ends the dialog. After each of the player's and
-// the list's dialogs, taken with Enter or cancelled with Escape, a click on the list's close
-// button made in the same moment closes the list.
+// reaches the program together with the key that ends the dialog, or while it still closes the
+// dialog (the test makes that machine itself: on a quiet one the fault hid). After each of the
+// player's and the list's dialogs, taken with Enter or cancelled with Escape, a click on the
+// list's close button made in that moment closes the list.
 TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
     std::string song;
     MakeWav("a.wav", 2, {"synth", "3", "sine", "440", "vol", "0.5"}, &song);
@@ -993,6 +995,10 @@ TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
     Rect panel;
     OpenPlayerOnSilence(&panel);
     if (HasFatalFailure()) return;
+    // All the program's threads on one core, which busy loops share around each dialog's end.
+    const std::string core = LastCore();
+    ASSERT_EQ(
+        RunTool({"taskset", "-a", "-p", "-c", core, std::to_string(program.Pid())}, {}, 20000), 0);
     const DialogCase cases[] = {
         {"OPEN_Btn", false, "Open", {}},
         {"OPEN_Btn", false, "Open", song},
@@ -1028,11 +1034,30 @@ TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
                               20000),
                       0);
         }
-        // The key and the click in one run of the tool, so that they reach the program together.
-        ASSERT_EQ(RunTool({"xdotool", "key", c.answer.empty() ? "Escape" : "Return", "mousemove",
-                           std::to_string(x), std::to_string(y), "click", "1"},
-                          {server->DisplayEnv()}, 20000),
-                  0);
+        // As on a busy machine: the program shares its core with two busy loops, so that it
+        // takes its time to close the dialog, and it is held while the click is made.
+        Process busy[2];
+        for (Process& loop : busy)
+            ASSERT_TRUE(loop.Start({"taskset", "-c", core, "sh", "-c", "while :; do :; done"}, {},
+                                   copy.Dir() + "/busy.log"));
+        std::vector<std::string> tool = {"xdotool"};
+        if (c.answer.empty()) {
+            // Escape and the click reach the program together.
+            tool.insert(tool.end(), {"key", "Escape"});
+        } else {
+            // Enter, and the click as soon as the dialog has left the screen: a click sooner
+            // belongs to the name list still open over it.
+            ASSERT_TRUE(server->Key(dialogId, "Return"));
+            for (const double end = NowMs() + 10000; NowMs() < end && server->Viewable(dialogId);)
+                SleepMs(1);
+        }
+        // The program let go once the server has had the click (the pointer asked for after it).
+        tool.insert(tool.end(), {"mousemove", std::to_string(x), std::to_string(y), "click", "1",
+                                 "getmouselocation"});
+        ASSERT_EQ(::kill(program.Pid(), SIGSTOP), 0);
+        const int status = RunTool(tool, {server->DisplayEnv()}, 20000);
+        ASSERT_EQ(::kill(program.Pid(), SIGCONT), 0);
+        ASSERT_EQ(status, 0);
         const double clicked = NowMs();
         MovePointerOff();
         while (NowMs() - clicked < 10000 && server->HasWindow("PlayListWnd")) SleepMs(20);
@@ -1040,7 +1065,8 @@ TEST_F(PlayerOnADesktop, TheFirstClickAfterEachFileDialogIsTaken) {
         std::printf("%s %s: the list closed %.0f ms after the click\n", c.button,
                     c.answer.empty() ? "cancelled" : "taken", ms);
         // A lost click: the list stays open (over 10 s, until the test gave up); taken, on one
-        // core shared with two CPU workers: 52-265 ms.
+        // core shared with two CPU workers: 52-265 ms; with the loops and the hold here 34-710 ms
+        // (13 runs at a load of 10-14).
         ASSERT_LT(ms, 5000) << "the click made as the dialog went was lost" << Log();
     }
     program.Stop();

@@ -223,6 +223,12 @@ bool XServer::HasMenu() {
     return m_display != nullptr && !Popups(m_display, &rects).empty();
 }
 
+bool XServer::Viewable(unsigned long window) {
+    XWindowAttributes a;
+    return m_display != nullptr && XGetWindowAttributes(m_display, window, &a) != 0 &&
+           a.map_state == IsViewable;
+}
+
 bool XServer::HasFocus(unsigned long window) {
     if (m_display == nullptr) return false;
     Window focus = 0;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/MediaDecoder.h"
@@ -123,21 +126,36 @@ TEST(MediaDecoder, RefusesWhatIsNotAudio) {
 }
 
 TEST(MediaDecoder, AHugeFileOfNothingAfterAValidStartIsRefusedOrCutOff) {
-    // The first 4 KB of an MP3, then zeros up to 200 MB (sparse): the demuxer would scan them all
-    // for a frame, in the stream analysis or before giving the next chunk.
+    // The first 4 KB of an MP3, then zeros up to 64 GB (sparse): the demuxer scans them all for
+    // a frame, in the stream analysis or before giving the next chunk. 200 MB took 1.0 s on a
+    // fast quiet machine and 6-7 s on a busy one, unbounded: no machine gets through 64 GB within
+    // a step's limit, so the step is cut off however fast the machine is.
+    constexpr off_t kHugeBytes = off_t{64} << 30;
     const std::string path = vtn::testsupport::ProcessTempFolder() + "/damaged.mp3";
     std::vector<uint8_t> head = FileBytes(kFixtures + "/sweep.mp3");
     ASSERT_GT(head.size(), 4096u);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), 4096);
-    ASSERT_EQ(::truncate(path.c_str(), 200L << 20), 0);
-    MediaDecoder d;
-    if (d.OpenFile(path, PcmFormat{})) {
-        std::vector<uint8_t> chunk;
-        SampleResult r = SampleResult::Ok;
-        while (r == SampleResult::Ok) r = d.NextSample(chunk, nullptr, nullptr);
-        EXPECT_EQ(r, SampleResult::Error);
-    }
-    EXPECT_NE(d.error().find("took longer"), std::string::npos) << d.error();
+    ASSERT_EQ(::truncate(path.c_str(), kHugeBytes), 0);
+    // On a thread of its own: a reader that is not cut off would hold the test for minutes.
+    std::promise<std::string> error;
+    std::future<std::string> done = error.get_future();
+    std::thread([path, error = std::move(error)]() mutable {
+        MediaDecoder d;
+        if (d.OpenFile(path, PcmFormat{})) {
+            std::vector<uint8_t> chunk;
+            SampleResult r = SampleResult::Ok;
+            while (r == SampleResult::Ok) r = d.NextSample(chunk, nullptr, nullptr);
+            if (r != SampleResult::Error) {
+                error.set_value("the file was read through");
+                return;
+            }
+        }
+        error.set_value(d.error());
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "still reading after 60 s: nothing cut the reading off";
+    const std::string why = done.get();
+    EXPECT_NE(why.find("took longer"), std::string::npos) << why;
 }
 
 TEST(MediaDecoder, TruncatedFileEndsEarlyWithoutError) {
