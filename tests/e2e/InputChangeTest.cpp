@@ -31,9 +31,13 @@ constexpr int kProgramFollowsMs = 1000;
 // stopped server on the window's thread, Z held it 1453 ms; now 15-231 ms at a load of 42-47,
 // where the window at times answers 160-230 ms late with no key pressed at all.
 constexpr double kLongestAnswerMs = 700;
-// From the kill to the capture recording the chosen input on the server started again; before,
-// never.
+// From the kill to the capture recording the chosen input on the server started again: before,
+// never; now 0.75-0.89 s at a load of 12-15, 0.73-0.82 s on two cores beside stress-ng --cpu 4
+// (the mixer asks again every half second). The limit bounds a program that never chooses again.
 constexpr int kBackAfterRestartMs = 10000;
+// From Z to the button's new face, after the restart and with the server away: before, never
+// (refused); now 45-104 ms at a load of 12-15, 74-113 ms on two cores beside stress-ng --cpu 4.
+constexpr int kFaceMs = 5000;
 
 class InputChange : public RoadFixture {
 protected:
@@ -247,22 +251,28 @@ TEST_F(InputChange, TheInputChosenOutlivesARestartOfTheServer) {
     EXPECT_TRUE(WaitForFace(waveFace, true, 0)) << "the face no longer says what is recorded";
 
     // Z at once takes the microphone again.
+    double pressed = NowMs();
     Key("z");
-    EXPECT_TRUE(WaitForFace(microphoneFace, true, 5000)) << "Z was refused after the restart";
+    EXPECT_TRUE(WaitForFace(microphoneFace, true, kFaceMs)) << "Z was refused after the restart";
+    const double afterRestartMs = NowMs() - pressed;
     EXPECT_EQ(WaitForCaptureSource("vtn_mic", 5000), "vtn_mic") << Log();
 
     // Z with the server away: before, refused until the mixer had connected again.
     KillSoundServer();
     if (HasFatalFailure()) return;
+    pressed = NowMs();
     Key("z");
-    EXPECT_TRUE(WaitForFace(waveFace, true, 5000)) << "Z was refused while the server was away";
+    EXPECT_TRUE(WaitForFace(waveFace, true, kFaceMs)) << "Z was refused while the server was away";
+    const double whileAwayMs = NowMs() - pressed;
     StartSoundServerAgain();
     if (HasFatalFailure()) return;
     EXPECT_EQ(WaitForCaptureSource("vtn_speakers.monitor", kBackAfterRestartMs),
               "vtn_speakers.monitor")
         << "the Z pressed while the server was away was not made on the new one" << Log();
-    std::printf("the capture recorded the chosen input %.0f ms after the server was killed\n",
-                backMs);
+    std::printf(
+        "the capture recorded the chosen input %.0f ms after the server was killed; Z's face "
+        "%.0f ms after the restart, %.0f ms with the server away\n",
+        backMs, afterRestartMs, whileAwayMs);
     CloseWithExitButton();
 }
 

@@ -505,7 +505,8 @@ TEST_F(PlayerAnswersOnADesktop, QuickRestartsOfTheSoundServerShowOneBoxAtATime) 
          NowMs() < end && (Streams("source-outputs") != 1 || server->CountWindows("Player") == 0);)
         look();
     for (const double end = NowMs() + 2000; NowMs() < end;) look();
-    // The three in 1.3-1.8 s, each seen by the program (gone, back) before the next.
+    // The three in 1.3-1.8 s (2.5 s on two cores beside stress-ng --cpu 4), each seen by the
+    // program (gone, back) before the next.
     std::printf("three restarts in %.0f ms; at most %d boxes up at once\n", restartsMs, most);
     // Before, each piece of news stacked a box on the last: six up after the three restarts.
     EXPECT_EQ(most, 1) << Log();
