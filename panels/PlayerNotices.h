@@ -5,6 +5,9 @@
 
 namespace vtn::panels {
 
+// The caption of every box the player shows.
+inline constexpr char kPlayerCaption[] = "Player";
+
 // One message for a run of songs that could not be played, in the order they were tried.
 std::string UnplayedSongsText(const std::vector<std::string>& paths);
 // The same for songs that opened but gave no sound at all (not even silence).

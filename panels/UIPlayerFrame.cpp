@@ -17,6 +17,7 @@
 #include "panels/PlayerNotices.h"
 #include "panels/PlayerSettings.h"
 #include "panels/ProgramCursor.h"
+#include "panels/ServerNewsBox.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPreferFrame.h"
 #include "platform/sound/SoundSystem.h"
@@ -98,10 +99,16 @@ bool SongFileExists(const std::string& path) {
 std::vector<std::string> g_soundless;
 bool g_soundlessBoxShown = false;
 
-void Message(const std::string& text, const std::string& caption = "") {
+ui::WindowHandle BoxOwner() {
     PanelHost* host = GetPanelHost();
-    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, caption, ui::MB_OK);
+    return host != nullptr ? host->MainWindowHandle() : nullptr;
 }
+
+void Message(const std::string& text) {
+    ui::MessageBox(BoxOwner(), text, panels::kPlayerCaption, ui::MB_OK);
+}
+
+panels::ServerNewsBox g_serverNews;
 
 ui::Rect LayoutRect(const char* key) {
     return panels::ProfileRect(g_layoutConfig, kPlayerSection, key);
@@ -193,12 +200,12 @@ LResult UIPlayerFrame::OnCreate() {
         SetPlayState(kSourceStopped, 0);
     LoadStartList();
     // Told after whatever asked for the sound (a click, a worker) has been handled.
+    using News = panels::ServerNewsBox::News;
     sound::SetServerSilentListener(
-        [] { ui::PostToUiThread([] { Message(panels::kServerSilentText, "Player"); }); });
+        [] { ui::PostToUiThread([] { g_serverNews.Tell(News::Silent, BoxOwner()); }); });
     sound::SetServerPresenceListener([](bool present) {
-        ui::PostToUiThread([present] {
-            Message(present ? panels::kServerBackText : panels::kServerGoneText, "Player");
-        });
+        ui::PostToUiThread(
+            [present] { g_serverNews.Tell(present ? News::Back : News::Gone, BoxOwner()); });
     });
     if (showingLive) UpdateStatusText(LiveText(live));
     SetRepeatMode(g_repeatMode);
@@ -1186,7 +1193,7 @@ bool UIPlayerFrame::TellSoundlessEnd() {
             while (!g_soundless.empty()) {
                 const std::string text = panels::SoundlessSongsText(g_soundless);
                 g_soundless.clear();
-                Message(text, "Player");
+                Message(text);
             }
             g_soundlessBoxShown = false;
         });

@@ -40,7 +40,8 @@ public:
 
     // Empty when the inputs cannot be read.
     virtual std::optional<std::vector<RecordingInput>> RecordingInputs() = 0;
-    // Makes the input the only selected one; false when the mixer refused.
+    // Makes the input the only selected one; false when the mixer refused. A sound server that
+    // went away is given the last choice (and a volume set meanwhile) once it is back.
     virtual bool SelectRecordingInput(const std::string& id) = 0;
     // The id of the selected input; empty when unknown.
     virtual std::string SelectedRecordingInput() = 0;

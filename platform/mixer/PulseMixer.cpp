@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,33 @@ namespace {
 // the openings after it until it has answered: the start waits for it once, not once a mixer.
 std::atomic<bool> g_serverLate{false};
 
+// How long a server that went away is left before it is asked again.
+constexpr pa_usec_t kRetryUs = 500 * PA_USEC_PER_MSEC;
+
+// The recording input the user chose last, through whichever mixer: the sound server forgets it
+// when it restarts, so each mixer that connects to it again selects it there.
+class UserChoice {
+public:
+    static void Set(const std::string& id) {
+        std::lock_guard lock(Mutex());
+        Id() = id;
+    }
+    static std::string Get() {
+        std::lock_guard lock(Mutex());
+        return Id();
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static auto* const mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::string& Id() {
+        static auto* const id = new std::string;
+        return *id;
+    }
+};
+
 // The caller never waits on the server once connected: what it asks is answered from what the
 // server last reported, and a change is sent without waiting for the answer, which the server's
 // change notices then confirm. Thread: the owner thread calls it; the cached state is shared with
@@ -28,7 +56,9 @@ public:
     ~PulseMixer() override {
         if (m_loop == nullptr) return;
         pa_threaded_mainloop_stop(m_loop);
+        if (m_retry != nullptr) pa_threaded_mainloop_get_api(m_loop)->time_free(m_retry);
         if (m_context != nullptr) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
             ForgetVolumeChange();
             ForgetListing();
             pa_context_disconnect(m_context);
@@ -83,16 +113,18 @@ public:
         return inputs;
     }
 
+    // While the server is away the choice is kept, and made on it once it is back.
     bool SelectRecordingInput(const std::string& id) override {
         Lock lock(m_loop);
-        if (!ReadyOrReconnect() || !m_inputs) return false;
-        const bool known = std::any_of(m_inputs->begin(), m_inputs->end(),
-                                       [&](const RecordingInput& in) { return in.id == id; });
-        if (!known) return false;
-        pa_operation* op =
-            pa_context_set_default_source(m_context, id.c_str(), &PulseMixer::OnRefused, this);
-        if (op == nullptr) return false;
-        pa_operation_unref(op);
+        const bool ready = ReadyOrReconnect();
+        if (!Listed(id)) return false;
+        if (ready) {
+            pa_operation* op =
+                pa_context_set_default_source(m_context, id.c_str(), &PulseMixer::OnRefused, this);
+            if (op == nullptr) return false;
+            pa_operation_unref(op);
+        }
+        UserChoice::Set(id);
         m_source = id;
         return true;
     }
@@ -111,17 +143,20 @@ public:
     }
 
     // The latest value wins: while the server has not answered one change, the next waits for
-    // that answer in place of the one before it.
+    // that answer in place of the one before it; while the server is away, for the server that
+    // comes back.
     bool SetMasterVolume(const std::vector<uint32_t>& perChannel) override {
         if (perChannel.empty() || perChannel.size() > PA_CHANNELS_MAX) return false;
         Lock lock(m_loop);
-        if (!ReadyOrReconnect() || m_sink.empty()) return false;
-        pa_cvolume volume;
-        pa_cvolume_init(&volume);
-        volume.channels = static_cast<uint8_t>(perChannel.size());
-        for (size_t i = 0; i < perChannel.size(); ++i)
-            volume.values[i] = std::min<uint32_t>(perChannel[i], PA_VOLUME_MAX);
+        const bool ready = ReadyOrReconnect();
+        if (m_sink.empty()) return false;
+        const pa_cvolume volume = ToServerVolume(perChannel);
         m_volume = std::vector<uint32_t>(volume.values, volume.values + volume.channels);
+        m_awayVolume.reset();
+        if (!ready) {
+            m_awayVolume = volume;
+            return true;
+        }
         if (m_volumeChange != nullptr &&
             pa_operation_get_state(m_volumeChange) == PA_OPERATION_RUNNING) {
             m_nextVolume = volume;
@@ -149,6 +184,19 @@ private:
     static bool Fail(std::string* error, const std::string& text) {
         if (error) *error = text;
         return false;
+    }
+    static pa_cvolume ToServerVolume(const std::vector<uint32_t>& perChannel) {
+        pa_cvolume volume;
+        pa_cvolume_init(&volume);
+        volume.channels = static_cast<uint8_t>(perChannel.size());
+        for (size_t i = 0; i < perChannel.size(); ++i)
+            volume.values[i] = std::min<uint32_t>(perChannel[i], PA_VOLUME_MAX);
+        return volume;
+    }
+    // Loop lock held.
+    bool Listed(const std::string& id) const {
+        return m_inputs && std::any_of(m_inputs->begin(), m_inputs->end(),
+                                       [&](const RecordingInput& in) { return in.id == id; });
     }
     static RecordingInput Describe(const pa_source_info& info) {
         RecordingInput input;
@@ -200,6 +248,16 @@ private:
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY) return true;
         if (PA_CONTEXT_IS_GOOD(state)) return false;  // on its way
+        Reconnect();
+        return false;
+    }
+
+    void Reconnect() {
+        if (m_retry != nullptr) pa_threaded_mainloop_get_api(m_loop)->time_free(m_retry);
+        m_retry = nullptr;
+        // A change the old server never answered is the user's latest all the same.
+        if ((m_volumeChange != nullptr || m_nextVolume) && m_volume)
+            m_awayVolume = ToServerVolume(*m_volume);
         ForgetVolumeChange();
         ForgetListing();
         pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -209,24 +267,45 @@ private:
         m_asked = 0;
         if (!NewContext()) {
             std::fprintf(stderr, "mixer: cannot create a PulseAudio context\n");
-            return false;
+            return;
         }
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             std::fprintf(stderr, "mixer: %s\n", pa_strerror(pa_context_errno(m_context)));
-        return false;
+            RetryLater();
+        }
+    }
+
+    // Nobody need ask first: the user's choice is made on the server as soon as it is back.
+    void RetryLater() {
+        if (m_retry != nullptr) return;
+        m_retry = pa_context_rttime_new(m_context, pa_rtclock_now() + kRetryUs,
+                                        &PulseMixer::OnRetry, this);
+    }
+    static void OnRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                        void* ud) {
+        auto* self = static_cast<PulseMixer*>(ud);
+        api->time_free(event);
+        self->m_retry = nullptr;
+        self->ReadyOrReconnect();
     }
 
     // Connected: the server tells of every change from now on, and reports what it has.
     static void OnState(pa_context* context, void* ud) {
         auto* self = static_cast<PulseMixer*>(ud);
-        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY) {
             g_serverLate = false;
+            // A server that was there before has come back without what the user chose.
+            self->m_choiceToMake = self->m_wasReady;
+            self->m_wasReady = true;
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
                                                                   PA_SUBSCRIPTION_MASK_SINK |
                                                                   PA_SUBSCRIPTION_MASK_SOURCE);
             Forget(pa_context_subscribe(context, mask, nullptr, nullptr));
             self->AskDefaults();
             self->AskInputs();
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            self->RetryLater();
         }
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
@@ -269,6 +348,11 @@ private:
             if (info != nullptr) {
                 self->m_sink = info->default_sink_name ? info->default_sink_name : "";
                 self->m_source = info->default_source_name ? info->default_source_name : "";
+                if (self->m_awayVolume) {
+                    const pa_cvolume volume = *self->m_awayVolume;
+                    self->m_awayVolume.reset();
+                    self->SendVolume(volume);
+                }
                 self->AskSink();
             }
             self->Answered();
@@ -282,8 +366,9 @@ private:
             auto* self = static_cast<PulseMixer*>(ud);
             if (eol == 0 && info != nullptr && self->m_sink == (info->name ? info->name : "")) {
                 self->m_monitor = info->monitor_source_name ? info->monitor_source_name : "";
-                // A change of ours not yet answered is newer than what the server reports.
-                if (self->m_volumeChange == nullptr && !self->m_nextVolume)
+                // A change of ours not yet answered (or sent) is newer than what the server
+                // reports.
+                if (self->m_volumeChange == nullptr && !self->m_nextVolume && !self->m_awayVolume)
                     self->m_volume = std::vector<uint32_t>(
                         info->volume.values, info->volume.values + info->volume.channels);
             }
@@ -302,7 +387,10 @@ private:
             auto* self = static_cast<PulseMixer*>(ud);
             if (eol == 0 && info != nullptr) self->m_listing.push_back(Describe(*info));
             if (eol == 0) return;
-            if (eol > 0) self->m_inputs = std::move(self->m_listing);
+            if (eol > 0) {
+                self->m_inputs = std::move(self->m_listing);
+                self->MakeUsersChoice();
+            }
             self->m_listing.clear();
             pa_operation_unref(self->m_listingOp);
             self->m_listingOp = nullptr;
@@ -315,6 +403,17 @@ private:
         m_listing.clear();
         m_listingOp = pa_context_get_source_info_list(m_context, cb, this);
         if (m_listingOp != nullptr) ++m_asked;
+    }
+
+    // Once the server that came back has listed its inputs (its default is known by then).
+    void MakeUsersChoice() {
+        if (!m_choiceToMake) return;
+        m_choiceToMake = false;
+        const std::string id = UserChoice::Get();
+        if (id.empty() || id == m_source || !Listed(id)) return;
+        Forget(pa_context_set_default_source(m_context, id.c_str(), &PulseMixer::OnRefused, this));
+        m_source = id;
+        std::fprintf(stderr, "mixer: the server is back; recording from %s again\n", id.c_str());
     }
 
     void ForgetListing() {
@@ -397,7 +496,11 @@ private:
     bool m_listAgain{};
     pa_operation* m_volumeChange{};  // sent, not yet answered
     std::optional<pa_cvolume> m_nextVolume;
+    std::optional<pa_cvolume> m_awayVolume;  // set while no server answered
     pa_time_event* m_unanswered{};
+    pa_time_event* m_retry{};
+    bool m_wasReady{};      // connected once: a connection after it is to a server come back
+    bool m_choiceToMake{};  // the user's input is to be selected on the server come back
 };
 
 }  // namespace

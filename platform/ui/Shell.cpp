@@ -1,5 +1,6 @@
 #include "platform/ui/Shell.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -60,8 +61,16 @@ QMessageBox::Icon IconFor(unsigned type) {
 
 }  // namespace
 
+// The property that holds a box's tag.
+constexpr char kTagProperty[] = "vtnMessageBoxTag";
+
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                unsigned type) {
+    return MessageBox(owner, text, caption, type, {});
+}
+
+int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+               unsigned type, const std::string& tag) {
     const ButtonSet set = ButtonsFor(type);
     if (g_answerer) return g_answerer(text, caption, type);
     // While the program ends from inside a dialog's or a box's loop, a box would hold it.
@@ -76,6 +85,7 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                     QMessageBox::NoButton, parent);
     for (const auto& [button, id] : set.buttons) box.addButton(button);
     box.setDefaultButton(set.buttons.front().first);
+    if (!tag.empty()) box.setProperty(kTagProperty, QString::fromStdString(tag));
     ReleaseCapture();  // a modal window takes the mouse
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
@@ -85,6 +95,22 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     for (const auto& [button, id] : set.buttons)
         if (id == IDCANCEL || id == IDNO) return id;
     return set.buttons.front().second;
+}
+
+int CloseMessageBoxes(const std::string& tag) {
+    const QString wanted = QString::fromStdString(tag);
+    int closed = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box == nullptr || !box->isVisible() || box->property(kTagProperty) != wanted) continue;
+        // Its loop ends once the loops above it have.
+        if (QPushButton* button = box->defaultButton())
+            button->click();
+        else
+            box->close();
+        ++closed;
+    }
+    return closed;
 }
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {

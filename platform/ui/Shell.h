@@ -30,6 +30,12 @@ constexpr int IDNO = 7;
 // first button is the answer (headless runs of the whole program).
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                unsigned type);
+// The same, for news that later news makes stale: CloseMessageBoxes(tag) closes the box while it
+// is up, as its first button would.
+int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+               unsigned type, const std::string& tag);
+// Closes the boxes up that were shown with `tag`; how many.
+int CloseMessageBoxes(const std::string& tag);
 // Tests: answers every message box in place of the user (empty: show boxes again).
 using MessageBoxAnswerer =
     std::function<int(const std::string& text, const std::string& caption, unsigned type)>;

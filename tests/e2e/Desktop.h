@@ -94,6 +94,9 @@ public:
                        unsigned long* id = nullptr, int minWidth = 1, int minHeight = 1,
                        int screen = 0);
     bool HasWindow(const std::string& title, int screen = 0);
+    // How many viewable top-level windows have exactly this title, on the first screen; counted
+    // with the server held, so that a window that goes as another comes is never seen with it.
+    int CountWindows(const std::string& title);
     // A viewable window shown over the others without the window manager (override-redirect: a
     // menu, a tool tip) whose edges lie within `slack` pixels of the point (x, y) or around it,
     // at least minWidth x minHeight on the first screen; false when none shows within the time.

@@ -4,10 +4,13 @@
 // read back from the screen; also with a server that answers only after the start gave up on it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/RoadFixture.h"
 #include "tests/e2e/WindowPing.h"
@@ -28,6 +31,13 @@ constexpr int kProgramFollowsMs = 1000;
 // stopped server on the window's thread, Z held it 1453 ms; now 15-231 ms at a load of 42-47,
 // where the window at times answers 160-230 ms late with no key pressed at all.
 constexpr double kLongestAnswerMs = 700;
+// From the kill to the capture recording the chosen input on the server started again: before,
+// never; now 0.75-0.89 s at a load of 12-15, 0.73-0.82 s on two cores beside stress-ng --cpu 4
+// (the mixer asks again every half second). The limit bounds a program that never chooses again.
+constexpr int kBackAfterRestartMs = 10000;
+// From Z to the button's new face, after the restart and with the server away: before, never
+// (refused); now 45-104 ms at a load of 12-15, 74-113 ms on two cores beside stress-ng --cpu 4.
+constexpr int kFaceMs = 5000;
 
 class InputChange : public RoadFixture {
 protected:
@@ -60,6 +70,22 @@ protected:
 
     // A private sound server with these modules; the microphone becomes the default source.
     void StartSoundServer(const std::vector<std::string>& modules) {
+        LaunchSoundServer(modules);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Pactl({"set-default-source", "vtn_mic"}), "");
+    }
+
+    // The server killed, as a crash or a desktop's restart of it does.
+    void KillSoundServer() {
+        ASSERT_EQ(::kill(sound.Pid(), SIGKILL), 0);
+        sound.WaitExit(5000);
+        ::unlink((copy.Dir() + "/runtime/pulse/native").c_str());
+    }
+    // The same server started again, with the default a server that just started chooses.
+    void StartSoundServerAgain() { LaunchSoundServer(m_modules); }
+
+    void LaunchSoundServer(const std::vector<std::string>& modules) {
+        m_modules = modules;
         std::vector<std::string> argv{"pulseaudio",
                                       "-n",
                                       "--daemonize=no",
@@ -74,10 +100,30 @@ protected:
             up = RunTool({"pactl", "info"}, SoundEnv(), 5000) == 0;
         ASSERT_TRUE(up) << "the sound server did not come up\n"
                         << ReadFile(copy.Dir() + "/pulse.log");
-        ASSERT_EQ(Pactl({"set-default-source", "vtn_mic"}), "");
     }
 
     std::string DefaultSource() { return Pactl({"get-default-source"}); }
+
+    // The source the program's capture records; empty while it records none.
+    std::string CaptureSource() {
+        const std::string outputs = Pactl({"list", "short", "source-outputs"});
+        const std::string sources = "\n" + Pactl({"list", "short", "sources"});
+        // "index<TAB>source index<TAB>..." and "index<TAB>name<TAB>...".
+        const size_t tab = outputs.find('\t');
+        if (tab == std::string::npos) return {};
+        const std::string index = outputs.substr(tab + 1, outputs.find('\t', tab + 1) - tab - 1);
+        const size_t at = sources.find("\n" + index + "\t");
+        if (at == std::string::npos) return {};
+        const size_t from = at + index.size() + 2;
+        return sources.substr(from, sources.find('\t', from) - from);
+    }
+    // Polls until the capture records `name`; the last source seen.
+    std::string WaitForCaptureSource(const std::string& name, int timeoutMs) {
+        std::string now = CaptureSource();
+        for (double end = NowMs() + timeoutMs; now != name && NowMs() < end; SleepMs(100))
+            now = CaptureSource();
+        return now;
+    }
 
     // Polls until the server's default source is `name`; the last one seen.
     std::string WaitForDefaultSource(const std::string& name, int timeoutMs) {
@@ -87,11 +133,13 @@ protected:
         return now;
     }
 
-    void StartProgram() {
+    // With `extraEnv` in the program's environment as well.
+    void StartProgram(const std::vector<std::string>& extraEnv = {}) {
         MakeTone("tone.wav", 20, 440, "-3", &wav);
         if (HasFatalFailure()) return;
-        RoadFixture::StartProgram();
-        if (HasFatalFailure()) return;
+        std::vector<std::string> env = Env();
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
         FindMainWindow(false, {kFaceKey});
     }
 
@@ -116,6 +164,7 @@ protected:
     }
 
     Process sound;
+    std::vector<std::string> m_modules;
     std::unique_ptr<Pinger> pinger;
     std::unique_ptr<TrivialWindow> control;
     std::unique_ptr<Pinger> controlPinger;
@@ -164,6 +213,66 @@ TEST_F(InputChange, WithNothingPlayingToRecordTheButtonKeepsItsFace) {
     EXPECT_EQ(DefaultSource(), "vtn_mic");
     EXPECT_FALSE(WaitForFace(microphoneFace, false, 1000)) << "the face changed, the input did not";
     EXPECT_TRUE(program.Running()) << Log();
+    CloseWithExitButton();
+}
+
+// The server killed and the same started again, as a desktop restarts it, while the capture
+// records what the machine plays (chosen with Z): the new server records the microphone, so the
+// program chooses again there and the capture records what the machine plays, and Z answers at
+// once. A Z pressed while the server is away is kept and made once it is back.
+TEST_F(InputChange, TheInputChosenOutlivesARestartOfTheServer) {
+    StartSoundServer(
+        {"module-null-sink sink_name=vtn_speakers", "module-null-source source_name=vtn_mic"});
+    if (HasFatalFailure()) return;
+    // The capture through a stream of the program's own on that server.
+    StartProgram({"VTN_SOUND="});
+    if (HasFatalFailure()) return;
+    const Picture microphoneFace = Face();
+    Key("space");
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(WaitForCaptureSource("vtn_mic", 5000), "vtn_mic") << Log();
+    Key("z");
+    EXPECT_EQ(WaitForCaptureSource("vtn_speakers.monitor", 5000), "vtn_speakers.monitor") << Log();
+    ASSERT_TRUE(WaitForFace(microphoneFace, false, 5000)) << "the button kept the microphone face";
+    const Picture waveFace = Face();
+
+    KillSoundServer();
+    if (HasFatalFailure()) return;
+    const double killed = NowMs();
+    StartSoundServerAgain();
+    if (HasFatalFailure()) return;
+    // Before, the microphone for good (3 of 3).
+    EXPECT_EQ(WaitForCaptureSource("vtn_speakers.monitor", kBackAfterRestartMs),
+              "vtn_speakers.monitor")
+        << "the capture records another input on the new server" << Log();
+    const double backMs = NowMs() - killed;
+    EXPECT_EQ(DefaultSource(), "vtn_speakers.monitor");
+    EXPECT_TRUE(WaitForFace(waveFace, true, 0)) << "the face no longer says what is recorded";
+
+    // Z at once takes the microphone again.
+    double pressed = NowMs();
+    Key("z");
+    EXPECT_TRUE(WaitForFace(microphoneFace, true, kFaceMs)) << "Z was refused after the restart";
+    const double afterRestartMs = NowMs() - pressed;
+    EXPECT_EQ(WaitForCaptureSource("vtn_mic", 5000), "vtn_mic") << Log();
+
+    // Z with the server away: before, refused until the mixer had connected again.
+    KillSoundServer();
+    if (HasFatalFailure()) return;
+    pressed = NowMs();
+    Key("z");
+    EXPECT_TRUE(WaitForFace(waveFace, true, kFaceMs)) << "Z was refused while the server was away";
+    const double whileAwayMs = NowMs() - pressed;
+    StartSoundServerAgain();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(WaitForCaptureSource("vtn_speakers.monitor", kBackAfterRestartMs),
+              "vtn_speakers.monitor")
+        << "the Z pressed while the server was away was not made on the new one" << Log();
+    std::printf(
+        "the capture recorded the chosen input %.0f ms after the server was killed; Z's face "
+        "%.0f ms after the restart, %.0f ms with the server away\n",
+        backMs, afterRestartMs, whileAwayMs);
     CloseWithExitButton();
 }
 

@@ -155,6 +155,7 @@ protected:
         if (HasFatalFailure()) return;
         std::vector<std::string> env = Env();
         if (!m_server.empty()) env.insert(env.end(), {"VTN_SOUND=", "PULSE_SERVER=" + m_server});
+        env.insert(env.end(), m_extraEnv.begin(), m_extraEnv.end());
         ASSERT_TRUE(program.Start({copy.Program()}, env, copy.Dir() + "/log"));
         FindMainWindow(false);
         if (HasFatalFailure()) return;
@@ -276,6 +277,7 @@ protected:
 
     Process m_pulse;
     std::string m_server;
+    std::vector<std::string> m_extraEnv;  // the program's, beside the usual
     Rect m_panel;
     std::unique_ptr<Pinger> m_pinger;
     std::unique_ptr<TrivialWindow> m_control;
@@ -368,8 +370,8 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
     // Within the 5 s looked at on a quiet machine; on two busy cores (load 45) not yet then. The
     // 30 s bound a first song that never starts.
     const auto started = [&] {
-        return ReadFile(copy.Dir() + "/log").find("player: playing " + copy.Dir() +
-                                                  "/songs/0.ogg") != std::string::npos;
+        return ReadFile(copy.Dir() + "/log")
+                   .find("player: playing " + copy.Dir() + "/songs/0.ogg") != std::string::npos;
     };
     for (const double end = NowMs() + 30000; !started() && NowMs() < end;) SleepMs(100);
     EXPECT_TRUE(started()) << "the list's first song did not start" << Log();
@@ -467,6 +469,51 @@ TEST_F(PlayerAnswers, AfterTheSoundServerRestartsTheCaptureAndTheNextSongComeBac
     EXPECT_TRUE(program.Running()) << Log();
     EXPECT_EQ(Boxes("The sound server went away."), 2) << Log();
     EXPECT_EQ(Boxes("The sound server is back."), 2) << Log();
+}
+
+// Quick restarts of the sound server (three within 2 s, as a desktop that updates it or a
+// crash loop gives) under the running capture, the player's boxes shown as a user meets them:
+// never two boxes up at once, however the news of the server's going and coming crosses, and the
+// one left is taken with Enter.
+TEST_F(PlayerAnswersOnADesktop, QuickRestartsOfTheSoundServerShowOneBoxAtATime) {
+    if (!Available("pactl")) GTEST_SKIP() << "needs pactl";
+    StartSoundServer();
+    if (HasFatalFailure() || IsSkipped()) return;
+    m_extraEnv = {"VTN_MESSAGE_BOX="};
+    OpenPlayerWithTones(1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_StartStop_Btn", &buttons["Voice_StartStop_Btn"]));
+    Press(OnScreen("Voice_StartStop_Btn"), "Start");
+    ASSERT_EQ(WaitForStreams("source-outputs", 1, 5000), 1) << "the capture did not start" << Log();
+
+    int most = 0;
+    const auto look = [&] { most = std::max(most, server->CountWindows("Player")); };
+    const double first = NowMs();
+    for (int i = 0; i < 3; ++i) {
+        // The next kill once the program is back on the server, so that it sees each restart.
+        for (const double end = NowMs() + 2000; i > 0 && NowMs() < end;) {
+            look();
+            if (Streams("source-outputs") == 1) break;
+        }
+        RestartSoundServer();
+        if (HasFatalFailure()) return;
+        look();
+    }
+    const double restartsMs = NowMs() - first;
+    // Until the capture is back on the last server and the news of it has come, and a while on.
+    for (const double end = NowMs() + 10000;
+         NowMs() < end && (Streams("source-outputs") != 1 || server->CountWindows("Player") == 0);)
+        look();
+    for (const double end = NowMs() + 2000; NowMs() < end;) look();
+    // The three in 1.3-1.8 s (2.5 s on two cores beside stress-ng --cpu 4), each seen by the
+    // program (gone, back) before the next.
+    std::printf("three restarts in %.0f ms; at most %d boxes up at once\n", restartsMs, most);
+    // Before, each piece of news stacked a box on the last: six up after the three restarts.
+    EXPECT_EQ(most, 1) << Log();
+    EXPECT_TRUE(TakeBox("Player", 5000)) << "no box said the server is back" << Log();
+    SleepMs(1000);
+    EXPECT_FALSE(server->HasWindow("Player")) << "a box came after the last news";
+    EXPECT_TRUE(program.Running()) << Log();
 }
 
 // The server stops for a second (as a busy or hung one does) while the user plays a song and goes

@@ -1308,6 +1308,8 @@ TEST_F(PlayerOnADesktop, ThreeSongsThatDoNotPlayAreToldOnceAndTheNextPlays) {
          at = log.find("could not be played", at + 1))
         ++told;
     EXPECT_EQ(told, 1u) << Log();
+    EXPECT_NE(log.find("[Player] 3 files could not be played"), std::string::npos)
+        << "the box has not the player's caption" << Log();
     for (const std::string& path : bad) EXPECT_NE(log.find(path), std::string::npos) << path;
     program.Stop();
 }

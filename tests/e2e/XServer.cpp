@@ -143,6 +143,38 @@ Window FindTitled(Display* display, Window parent, const std::string& title, int
 }
 }  // namespace
 
+namespace {
+// The viewable windows with this title among the children of `parent` and below them.
+int CountTitled(Display* display, Window parent, const std::string& title, int depth) {
+    Window rootOut = 0, parentOut = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &rootOut, &parentOut, &children, &count) == 0) return 0;
+    int found = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
+            continue;
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            found += title == name;
+            XFree(name);
+        }
+        if (depth > 0) found += CountTitled(display, children[i], title, depth - 1);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+}  // namespace
+
+int XServer::CountWindows(const std::string& title) {
+    if (m_display == nullptr) return 0;
+    XGrabServer(m_display);
+    const int count = CountTitled(m_display, DefaultRootWindow(m_display), title, 2);
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+    return count;
+}
+
 bool XServer::WaitForWindow(const std::string& title, int timeoutMs, Rect* rect, unsigned long* id,
                             int minWidth, int minHeight, int screen) {
     if (m_display == nullptr || screen < 0 || screen >= ScreenCount(m_display)) return false;

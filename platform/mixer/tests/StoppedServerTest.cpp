@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/mixer/PulseMixer.h"
-#include "platform/sound/tests/TestFolder.h"
+#include "platform/sound/tests/PrivateServer.h"
 
 namespace vtn::mixer {
 namespace {
@@ -33,38 +33,14 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 
 class StoppedServer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string dir = sound::testing::TestFolder() + "pulse";
-        ::mkdir(dir.c_str(), 0700);
-        const std::string socket = dir + "/native";
-        s_server = ::fork();
-        if (s_server == 0) {
-            ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-            ::setenv("PULSE_RUNTIME_PATH", (dir + "/run").c_str(), 1);
-            ::setenv("HOME", dir.c_str(), 1);
-            const std::string protocol = "module-native-protocol-unix socket=" + socket;
-            ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--system=false", "-L", "module-null-sink sink_name=vtn_stopped", "-L",
-                     "module-null-source source_name=vtn_stopped_mic", "-L", protocol.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        struct stat st {};
-        for (int i = 0; i < 200 && ::stat(socket.c_str(), &st) != 0; ++i) SleepMs(50);
-        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        if (s_server <= 0) return;
-        ::kill(s_server, SIGCONT);
-        ::kill(s_server, SIGKILL);
-        ::waitpid(s_server, nullptr, 0);
-    }
+    static void SetUpTestSuite() { s_server.Start(); }
+    static void TearDownTestSuite() { s_server.Kill(); }
     void SetUp() override {
         std::string error;
         m_mixer = OpenPulseMixer(&error);
         if (!m_mixer) GTEST_SKIP() << "no PulseAudio server of the test's own: " << error;
     }
-    void TearDown() override { ::kill(s_server, SIGCONT); }
+    void TearDown() override { ::kill(s_server.pid(), SIGCONT); }
 
     // What the server itself reports, through a mixer connected afresh; waits up to 5 s for
     // `settled` to hold.
@@ -79,7 +55,7 @@ protected:
         return false;
     }
 
-    static inline pid_t s_server = -1;
+    static inline sound::testing::PrivateServer s_server{"vtn_stopped"};
     std::unique_ptr<Mixer> m_mixer;
 };
 
@@ -92,7 +68,7 @@ TEST_F(StoppedServer, VolumeChangesReturnAtOnceAndTheLastIsAppliedOnceItAnswers)
     const auto before = m_mixer->MasterVolume();
     ASSERT_TRUE(before.has_value());
     const uint32_t maximum = m_mixer->MasterMaximum();
-    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    ASSERT_EQ(::kill(s_server.pid(), SIGSTOP), 0);
     // A slider dragged: many changes, of which only the last counts.
     double worstMs = 0;
     std::vector<uint32_t> last;
@@ -107,7 +83,7 @@ TEST_F(StoppedServer, VolumeChangesReturnAtOnceAndTheLastIsAppliedOnceItAnswers)
     worstMs = std::max(worstMs, MsSince(asked));
     EXPECT_EQ(shown, last) << "the volume read back is not the one last set";
     SleepMs(300);  // past the time the server is given to answer
-    ::kill(s_server, SIGCONT);
+    ::kill(s_server.pid(), SIGCONT);
     std::printf("the longest volume change or read: %.2f ms\n", worstMs);
     EXPECT_LT(worstMs, kChangeMs);
     EXPECT_TRUE(ServerReports([&](Mixer& fresh) { return fresh.MasterVolume() == last; }))
@@ -122,13 +98,13 @@ TEST_F(StoppedServer, ARecordingInputSelectedReturnsAtOnceAndIsSelectedOnceItAns
     for (const RecordingInput& input : *inputs)
         if (input.id != m_mixer->SelectedRecordingInput()) other = input.id;
     ASSERT_FALSE(other.empty()) << "the server has one recording input only";
-    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    ASSERT_EQ(::kill(s_server.pid(), SIGSTOP), 0);
     const auto asked = std::chrono::steady_clock::now();
     const bool selected = m_mixer->SelectRecordingInput(other);
     const bool unknownRefused = !m_mixer->SelectRecordingInput("vtn_no_such_source");
     const std::string shown = m_mixer->SelectedRecordingInput();
     const double ms = MsSince(asked);
-    ::kill(s_server, SIGCONT);
+    ::kill(s_server.pid(), SIGCONT);
     std::printf("the selection and its reads: %.2f ms\n", ms);
     EXPECT_TRUE(selected);
     EXPECT_TRUE(unknownRefused);
@@ -143,14 +119,14 @@ TEST_F(StoppedServer, ARecordingInputSelectedReturnsAtOnceAndIsSelectedOnceItAns
 // reads nothing until the server answers and then as any other; the openings after it do not
 // wait for that server again.
 TEST_F(StoppedServer, AMixerOpenedWhileTheServerIsStoppedFollowsItOnceItAnswers) {
-    ASSERT_EQ(::kill(s_server, SIGSTOP), 0);
+    ASSERT_EQ(::kill(s_server.pid(), SIGSTOP), 0);
     std::string error, secondError;
     auto late = OpenPulseMixer(&error);
     const auto asked = std::chrono::steady_clock::now();
     auto second = OpenPulseMixer(&secondError);
     const double secondMs = MsSince(asked);
     const bool readWhileStopped = late && late->RecordingInputs().has_value();
-    ::kill(s_server, SIGCONT);
+    ::kill(s_server.pid(), SIGCONT);
     ASSERT_NE(late, nullptr) << error;
     ASSERT_NE(second, nullptr) << secondError;
     EXPECT_FALSE(error.empty()) << "the late server was not told";

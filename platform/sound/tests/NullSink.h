@@ -64,6 +64,12 @@ inline void EndProcess(pid_t& pid) {
     pid = 0;
 }
 
+// Each frame carries its own index, so a recording says which frames were heard.
+inline void IndexFrame(uint32_t i, int16_t* frame) {
+    frame[0] = static_cast<int16_t>(i & 0x7FFF);
+    frame[1] = static_cast<int16_t>(0x4000 | (i >> 15));
+}
+
 class NullSink {
 public:
     // Loads the sink, named after `prefix` and the process, as the default of the process's

@@ -77,11 +77,7 @@ protected:
     SecondaryBuffer* m_buffer{};
 };
 
-// Each frame carries its own index, so the recording says which frames were heard.
-void IndexFrame(uint32_t i, int16_t* frame) {
-    frame[0] = static_cast<int16_t>(i & 0x7FFF);
-    frame[1] = static_cast<int16_t>(0x4000 | (i >> 15));
-}
+using testing::IndexFrame;
 
 TEST_F(PulsePlayback, APauseCountsOnlyWhatWasHeardAndPlayResumesThere) {
     MakeBuffer(0, 10, IndexFrame);

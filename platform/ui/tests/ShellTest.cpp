@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,21 @@ TEST(MessageBoxes, LogModeAnswersTheFirstButtonWithoutABox) {
     EXPECT_EQ(MessageBox(nullptr, "Cannot open", "Error", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(MessageBox(nullptr, "Continue?", "Question", MB_YESNO), IDYES);
     unsetenv("VTN_MESSAGE_BOX");
+}
+
+// News that later news makes stale: the program closes its box, and no box of other news.
+TEST(MessageBoxes, TheProgramClosesTheBoxesOfOneTag) {
+    unsetenv("VTN_MESSAGE_BOX");
+    int otherTag = -1, closed = -1;
+    QTimer::singleShot(200, [&] {
+        otherTag = CloseMessageBoxes("other news");
+        closed = CloseMessageBoxes("news");
+    });
+    QTimer::singleShot(10000, [] { EndNestedLoops(); });  // a box left up
+    EXPECT_EQ(MessageBox(nullptr, "The server went away.", "Player", MB_OK, "news"), IDOK);
+    EXPECT_EQ(otherTag, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(CloseMessageBoxes("news"), 0) << "closed, yet still up";
 }
 
 TEST(Menus, GreyedAndCheckedItemsAndTheCommandReachesTheOwner) {
