@@ -42,7 +42,8 @@ public:
         *f = &format;
         return true;
     }
-    bool getPos(tolva::uint*) override { return true; }
+    // Each frame hears sound of its own, with no capture clock to tell where it ends.
+    bool getPos(tolva::uint*) override { return false; }
     bool getFrameEx(void*, tolva::uint, tolva::uint*, tolva::uint, tolva::uint*) override {
         return false;
     }
