@@ -152,8 +152,10 @@ int CAnalysisEngine::ProcessFrame() {
     else
         running = g_currentAudioOut != nullptr && g_currentAudioOut->isStart();
     const bool capturing = running && (state == kSourceLineIn || state == kSourceMicIn);
-    if (capturing && !m_wasCapturing && vtn::sys::TraceEnabled())
-        m_tracedFrames = kTracedStartFrames;
+    if (capturing && !m_wasCapturing) {
+        if (vtn::sys::TraceEnabled()) m_tracedFrames = kTracedStartFrames;
+        m_captureKnown = false;
+    }
     m_wasCapturing = capturing;
 
     if (!running && !midi) {
@@ -178,15 +180,16 @@ int CAnalysisEngine::ProcessFrame() {
     if (midi) {
         m_frameFormat = CurrentFormat(state);
         SetViewFormats(2, 44100);
+        m_newSound = m_newWindow = false;  // the notes take the spectrum's place
         PickPeaks();
         return 1;
     }
 
     tolva::uint bytesRead = 0;
     bool ok = false;
+    m_newSound = m_newWindow = true;
     if (state == kSourceLineIn || state == kSourceMicIn)
-        ok = g_currentAudioIn != nullptr &&
-             g_currentAudioIn->getFrame(m_readBuffer.data(), m_frameBytes, &bytesRead);
+        ok = g_currentAudioIn != nullptr && ReadCapturedWindow(&bytesRead);
     else if (state != kSourceMidiIn)
         ok = g_currentAudioOut != nullptr &&
              g_currentAudioOut->getFrame(m_readBuffer.data(), m_frameBytes, &bytesRead);
@@ -205,6 +208,25 @@ int CAnalysisEngine::ProcessFrame() {
     SetViewFormats(static_cast<uint16_t>(format.channels), static_cast<uint16_t>(format.rate));
     PickPeaks();
     return 1;
+}
+
+bool CAnalysisEngine::ReadCapturedWindow(tolva::uint* bytesRead) {
+    // The window ends between the capture's totals taken either side of the read, so the sound
+    // new in it is at least what came between the last read and this one. A capture that moves
+    // during a read only puts its sound off to the next frame, never counts it twice.
+    tolva::uint before = 0, after = 0;
+    const bool beforeKnown = g_currentAudioIn->getPos(&before);
+    if (!g_currentAudioIn->getFrame(m_readBuffer.data(), m_frameBytes, bytesRead)) return false;
+    if (*bytesRead != static_cast<tolva::uint>(m_frameBytes)) return true;
+    const bool known = beforeKnown && g_currentAudioIn->getPos(&after);
+    if (known && m_captureKnown) {
+        m_newSound = before != m_readTo;
+        m_newWindow = m_newSound && before - m_takenTo >= *bytesRead;
+    }
+    m_captureKnown = known;
+    m_readTo = after;
+    if (m_newWindow) m_takenTo = after;
+    return true;
 }
 
 int CAnalysisEngine::ComputeSpectra(const int16_t* frame) {
@@ -245,7 +267,7 @@ int CAnalysisEngine::ComputeSpectra(const int16_t* frame) {
 
 int CAnalysisEngine::AccumulateVoiceStatistics() {
     m_voice.SetFormat(m_n, static_cast<int>(m_frameFormat.rate));
-    return m_voice.AccumulateVoiceStatistics();
+    return m_voice.AccumulateVoiceStatistics(m_newWindow);
 }
 
 void CAnalysisEngine::PickPeaks() {
@@ -254,7 +276,7 @@ void CAnalysisEngine::PickPeaks() {
     const float* contrast = g_contrastTable.load();
     m_leftPicker.SetThresholdTable(ath);
     m_leftPicker.SetContrastTable(contrast);
-    if (g_voiceStatsOn.load()) AccumulateVoiceStatistics();
+    if (g_voiceStatsOn.load() && m_newSound) AccumulateVoiceStatistics();
     m_leftPicker.SetSpectrum(m_left.data(), m_n);
     m_leftCount = m_leftPicker.Pick(m_leftPeaks.get());
     m_mergedCount = m_leftCount;

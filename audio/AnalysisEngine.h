@@ -101,6 +101,8 @@ private:
     void FeedAnalyzer(CColorAnalyzer& analyzer, const vtn::audio::PresetAnalysisSettings& s,
                       bool midi, const Format& format, const PeakPanRecord* peaks, int count,
                       int n);
+    // The capture's newest window into the read buffer; notes how much of it is new sound.
+    bool ReadCapturedWindow(tolva::uint* bytesRead);
     int BuildMidiRecords();
     void Pace();
     // A trace step of the first frames after the capture started (VTN_TRACE=1).
@@ -138,7 +140,15 @@ private:
     bool m_drewLastPass{};
     bool m_waitedForSound{};  // the last pass was parked or found the window not yet full
     bool m_wasCapturing{};
-    int m_tracedFrames{};  // drawn frames after the capture started that still trace their steps
+    // What the voice statistics take of the frame: a frame that reads the capture's window again
+    // (a late frame, or one faster than the capture) is drawn but not measured, and only a window
+    // of sound no summary has taken yet enters the range and the average.
+    bool m_newSound{};
+    bool m_newWindow{};
+    bool m_captureKnown{};
+    tolva::uint m_readTo{};   // the capture's total once the last window had been read
+    tolva::uint m_takenTo{};  // ... and once the last window a summary takes had been read
+    int m_tracedFrames{};     // drawn frames after the capture started that still trace their steps
 };
 
 // The one engine of the program, created and destroyed by the shell.

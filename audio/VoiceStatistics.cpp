@@ -83,9 +83,10 @@ double CVoiceStatistics::PlaceBetweenBins(int a) const {
     return at;
 }
 
-int CVoiceStatistics::AccumulateVoiceStatistics() {
+int CVoiceStatistics::AccumulateVoiceStatistics(bool newWindow) {
     const int m = m_fftSize / 2;
     m_estimated = false;
+    m_newWindow |= newWindow;
     m_frameEnergy = 0.0;
     for (int i = 0; i < m; ++i) {
         m_voiceSpectrum[i] = std::fabs(m_voiceSpectrum[i]);
@@ -179,6 +180,9 @@ void CVoiceStatistics::EstimatePitch(double* x) {
 }
 
 int CVoiceStatistics::GetVoiceSummary(uint8_t* /*record*/) {
+    // Each stretch of sound is summed once, however often the picture is drawn over it.
+    if (!m_newWindow) return 0;
+    m_newWindow = false;
     const double p = m_currentPitch;
     // What the last three frames found themselves: a quiet frame only repeats the pitch before it.
     m_recent[0] = m_recent[1];

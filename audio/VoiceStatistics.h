@@ -24,8 +24,12 @@ public:
     // places the fundamental between bins.
     void SetWindowedSpectrum(const double* real, const double* imag, int n);
 
-    int AccumulateVoiceStatistics();
+    // Measures a frame with new sound; `newWindow`: none of its sound was in the window the last
+    // summary took, so the next summary takes this frame.
+    int AccumulateVoiceStatistics(bool newWindow);
     void EstimatePitch(double* spectrum);
+    // Takes the newest window measured since the last summary into the range and the average;
+    // without one (a frame drawn again over sound already taken) nothing changes.
     int GetVoiceSummary(uint8_t* record);
     void GetVoiceAverage(uint8_t* record, CTintara& colour);
     void ResetVoiceStatistics();
@@ -37,10 +41,11 @@ public:
     double noiseFloor() const { return m_noiseFloor; }
     double frameEnergy() const { return m_frameEnergy; }
     int32_t windowCount() const { return m_windowCount; }
-    // As if the frame's estimate had found `hz`.
+    // As if a new window's estimate had found `hz`.
     void SetCurrentPitch(double hz) {
         m_currentPitch = hz;
         m_estimated = true;
+        m_newWindow = true;
     }
 
 private:
@@ -58,6 +63,7 @@ private:
     int32_t m_windowCount{};
     double m_currentPitch{};
     bool m_estimated{};                // the current pitch is this frame's own estimate
+    bool m_newWindow{};                // a new window was measured since the last summary
     std::array<double, 3> m_recent{};  // the last frames' own pitches, 0 for none; newest last
     double m_noiseFloor{};
     double m_frameEnergy{};

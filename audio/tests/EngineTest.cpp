@@ -42,7 +42,8 @@ public:
         *f = &format;
         return true;
     }
-    bool getPos(tolva::uint*) override { return true; }
+    // Each frame hears sound of its own, with no capture clock to tell where it ends.
+    bool getPos(tolva::uint*) override { return false; }
     bool getFrameEx(void*, tolva::uint, tolva::uint*, tolva::uint, tolva::uint*) override {
         return false;
     }
@@ -66,6 +67,23 @@ public:
     bool isStart() override { return true; }
     void setAudioInObject(vorn::IAudioInObject*) override {}
     void setAudioInBuffer(vorn::IAudioInSBuffer*) override {}
+};
+
+// The fake capture with a clock: its total of captured bytes moves when the test says, or
+// while a frame is being read.
+class ClockedCapture : public FakeCapture {
+public:
+    tolva::uint total = 0;
+    tolva::uint duringRead = 0;  // what the capture brings while the next frame reads
+    bool getPos(tolva::uint* bytes) override {
+        *bytes = total;
+        return true;
+    }
+    bool getFrame(void* destination, tolva::uint bytes, tolva::uint* delivered) override {
+        total += duringRead;
+        duringRead = 0;
+        return FakeCapture::getFrame(destination, bytes, delivered);
+    }
 };
 
 class CountingShape : public vtn::audio::ShapeView {
@@ -326,6 +344,45 @@ TEST_F(EngineTest, VolumeJumpAsksForTheNextPreset) {
         e->ProcessFrame();
         EXPECT_EQ(sends, c.sends) << c.percent << " " << c.second;
     }
+}
+
+TEST_F(EngineTest, TheVoiceMeasuresOnlyFramesWithSoundNewSinceTheLastRead) {
+    // Each frame comes louder, so a measured frame shows a new energy; the picture is drawn
+    // every time.
+    ClockedCapture clocked;
+    g_currentAudioIn = &clocked;
+    engine->AllocateBuffers();
+    const tolva::uint window = 4 * 1024;
+    struct Step {
+        const char* what;
+        tolva::uint before;  // what the capture brought before the read
+        tolva::uint during;  // ... and while the frame read
+        bool measured;
+    };
+    const Step steps[] = {
+        {"a whole window", window, 0, true},
+        {"nothing", 0, 0, false},
+        {"a tenth of a window", window / 10, 0, true},
+        {"nothing again", 0, 0, false},
+        // The read may have ended before or after that sound: it waits for the next frame.
+        {"sound only during the read", 0, window, false},
+        {"nothing after it", 0, 0, false},
+        {"a period", 1764, 0, true},
+    };
+    int amplitude = 1000;
+    clocked.amplitude = amplitude;
+    engine->ProcessFrame();
+    for (const Step& step : steps) {
+        const double energy = engine->voice().frameEnergy();
+        const int drawn = scene.frames;
+        clocked.total += step.before;
+        clocked.duringRead = step.during;
+        clocked.amplitude = amplitude += 1000;
+        engine->ProcessFrame();
+        EXPECT_EQ(scene.frames, drawn + 1) << step.what;
+        EXPECT_EQ(engine->voice().frameEnergy() != energy, step.measured) << step.what;
+    }
+    g_currentAudioIn = &capture;
 }
 
 TEST_F(EngineTest, VoicePitchOfTonesLiesWithinABin) {

@@ -17,24 +17,20 @@
 #include "audio/MidiPlayerLibrary.h"
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EngineServices.h"
+#include "audio/tests/ShapelessScene.h"
 #include "platform/midi/Backend.h"
 #include "platform/midi/FakeMidiIn.h"
 #include "tests/TestPaths.h"
 
 namespace {
 
-class RecordingScene : public vtn::audio::EngineScene {
+class RecordingScene : public vtn::audio::testing::ShapelessScene {
 public:
     const CAnalysisEngine* engine = nullptr;
     std::atomic<int> frames{0};
     std::mutex lock;
     std::vector<ColorPeak> strongest;
 
-    vtn::audio::ShapeView* CurrentShape(int) override { return nullptr; }
-    vtn::audio::ShapeView* PreviousShape(int) override { return nullptr; }
-    vtn::audio::PresetAnalysisSettings CurrentSettings() override { return {}; }
-    vtn::audio::PresetAnalysisSettings PreviousSettings() override { return {}; }
-    void RenderIdleFrame() override {}
     void RenderFrame() override {
         const CColorAnalyzer& a = engine->analyzerA();
         if (a.colorPeakCount() > 0) {

@@ -49,7 +49,7 @@ int Feed(CVoiceStatistics& v, int n, double f0, double level, int frames) {
     int counted = 0;
     for (int i = 0; i < frames; ++i) {
         Harmonics(v, n, f0, level);
-        counted += v.AccumulateVoiceStatistics();
+        counted += v.AccumulateVoiceStatistics(true);
     }
     return counted;
 }
@@ -59,12 +59,12 @@ TEST(VoiceStatistics, FirstFourFramesSetTheNoiseFloor) {
     v.SetFormat(2048, 44100);
     for (int i = 0; i < 4; ++i) {
         Harmonics(v, 2048, 250.0, 10.0);
-        EXPECT_EQ(v.AccumulateVoiceStatistics(), 0);
+        EXPECT_EQ(v.AccumulateVoiceStatistics(true), 0);
         EXPECT_EQ(v.currentPitch(), 0.0);
     }
     EXPECT_NEAR(v.noiseFloor(), v.frameEnergy(), 1e-9);
     Harmonics(v, 2048, 250.0, 100.0);
-    EXPECT_EQ(v.AccumulateVoiceStatistics(), 1);
+    EXPECT_EQ(v.AccumulateVoiceStatistics(true), 1);
     EXPECT_GT(v.currentPitch(), 0.0);
 }
 
@@ -108,11 +108,11 @@ TEST(VoiceStatistics, QuietFrameKeepsTheLastPitch) {
     v.SetFormat(1024, 44100);
     for (int i = 0; i < 4; ++i) {
         Harmonics(v, 1024, 150.0, 50.0);
-        v.AccumulateVoiceStatistics();
+        v.AccumulateVoiceStatistics(true);
     }
     v.SetCurrentPitch(150.0);
     Harmonics(v, 1024, 300.0, 5.0);
-    EXPECT_EQ(v.AccumulateVoiceStatistics(), 0);
+    EXPECT_EQ(v.AccumulateVoiceStatistics(true), 0);
     EXPECT_EQ(v.currentPitch(), 150.0);
 }
 
@@ -187,8 +187,10 @@ TEST(VoiceStatistics, SummaryCountsEveryThirdValidFrame) {
     record[1] = r, record[2] = g, record[3] = b;
     v.GetVoiceAverage(record, colour);
     EXPECT_EQ(record[1] + record[2] + record[3], 0);
-    v.SetCurrentPitch(200.0);
-    for (int i = 0; i < 3; ++i) v.GetVoiceSummary(record);
+    for (int i = 0; i < 3; ++i) {
+        v.SetCurrentPitch(200.0);
+        v.GetVoiceSummary(record);
+    }
     v.GetVoiceAverage(record, colour);
     colour.GetRGB(200.0, &r, &g, &b);
     EXPECT_EQ(record[1], r);
@@ -244,7 +246,7 @@ TEST(VoiceStatistics, QuietFramesRepeatingAPitchDoNotHoldIt) {
     v.GetVoiceSummary(record);
     for (int i = 0; i < 6; ++i) {  // two windows end among them
         Harmonics(v, 2048, 150.0, 0.1);
-        EXPECT_EQ(v.AccumulateVoiceStatistics(), 0);
+        EXPECT_EQ(v.AccumulateVoiceStatistics(true), 0);
         ASSERT_EQ(v.currentPitch(), 110.0);
         v.GetVoiceSummary(record);
     }
@@ -289,13 +291,15 @@ std::vector<int16_t> ReadMonoWav(const std::string& path, int* rate) {
 }
 
 // Runs a recording through the statistics as the engine does, one frame of `n` samples every
-// 60th of a second, the summary taken after each.
+// 60th of a second, the summary taken after each; a window with none of the sound of the last
+// one the summary took is a new one.
 void Analyse(CVoiceStatistics& v, const std::vector<int16_t>& samples, int rate, int n) {
     auto fft = std::make_unique<CFFT>();
     fft->Init(n);
     v.SetFormat(n, rate);
     std::vector<double> frame(n), mags(n / 2);
     uint8_t record[7] = {};
+    size_t taken = 0;
     for (size_t start = 0; start + n <= samples.size(); start += rate / 60) {
         for (int k = 0; k < n; ++k) frame[k] = samples[start + k];
         fft->Load(frame.data(), n);
@@ -303,7 +307,9 @@ void Analyse(CVoiceStatistics& v, const std::vector<int16_t>& samples, int rate,
         fft->Magnitude(mags.data());
         std::copy(mags.begin(), mags.begin() + 512, v.voiceSpectrum());
         v.SetWindowedSpectrum(fft->workReal(), fft->workImag(), n);
-        v.AccumulateVoiceStatistics();
+        const bool newWindow = start == 0 || start >= taken + n;
+        if (newWindow) taken = start;
+        v.AccumulateVoiceStatistics(newWindow);
         v.GetVoiceSummary(record);
     }
 }
@@ -396,7 +402,7 @@ TEST(VoiceStatistics, TheRoomsNoiseNeverEntersTheRange) {
     int noiseCounted = 0;
     for (int i = 0; i < 300; ++i) {
         noise(v, 30.0);
-        noiseCounted += v.AccumulateVoiceStatistics();
+        noiseCounted += v.AccumulateVoiceStatistics(true);
         EXPECT_EQ(v.GetVoiceSummary(record), 0) << "frame " << i << ": " << v.currentPitch();
     }
     EXPECT_GT(noiseCounted, 50) << "the noise should lie about the floor";
@@ -404,7 +410,7 @@ TEST(VoiceStatistics, TheRoomsNoiseNeverEntersTheRange) {
     for (double f0 : {440.0, 330.0}) {
         for (int i = 0; i < 30; ++i) {
             Harmonics(v, 2048, f0, 10.0);
-            v.AccumulateVoiceStatistics();
+            v.AccumulateVoiceStatistics(true);
             v.GetVoiceSummary(record);
         }
     }

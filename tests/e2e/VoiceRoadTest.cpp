@@ -338,6 +338,44 @@ TEST_F(VoiceRoad, AMelodysRangeReadsItsLowestAndHighestNote) {
     CloseWithExitButton();
 }
 
+// Bursts of hiss shaped like syllables between stretches of a room's quiet, as the microphone: no
+// pitch holds in them, so the range line keeps saying that there is none yet.
+TEST_F(VoiceRoad, NoiseBurstsLeaveTheRangeEmpty) {
+    const std::string gap = "synth 0.12 pinknoise vol 0.01";
+    std::vector<std::string> parts{"synth 0.5 pinknoise vol 0.01"};
+    const double lengths[] = {0.18, 0.25, 0.12, 0.3, 0.2, 0.15, 0.28, 0.22};
+    for (const char* colour : {"pinknoise", "whitenoise", "brownnoise"})
+        for (int i = 0; i < 8; ++i) {
+            const std::string l = std::to_string(lengths[i]);
+            parts.push_back("synth " + l + " " + colour + " band " + std::to_string(500 + 150 * i) +
+                            " 3000 fade q 0.03 " + l + " 0.08 vol 0.6");
+            parts.push_back(gap);
+        }
+    std::string bursts;
+    JoinWav("bursts.wav", parts, &bursts);
+    if (HasFatalFailure()) return;
+    StartProgram(bursts);
+    if (HasFatalFailure()) return;
+    const OverlayReader reader;
+
+    Press("Voice_StartStop_Btn");
+    // The file loops (8.4 s): about three rounds of it.
+    const std::string empty = "Voice Dynamic Range : ";
+    for (const double end = NowMs() + 24000; NowMs() < end;) {
+        SleepMs(1000);
+        const Picture preview = GrabPreview();
+        const int lowest = reader.NumberAfter(preview, 0, empty);
+        const int highest = reader.NumberAfter(preview, 0, empty + "0 ~ ");
+        int low = -1, high = -1;
+        const bool range = reader.Range(preview, &low, &high);
+        if (lowest != 0 || highest != 0 || range) {
+            WritePpm(preview, copy.Dir() + "/range.ppm");
+            FAIL() << "the noise gave a range: " << low << " ~ " << high << Log();
+        }
+    }
+    CloseWithExitButton();
+}
+
 // H hides the voice information and clears its figures; shown again, its average colour's square
 // is black, as at the start, until a new average is measured, not the colour of the old one.
 TEST_F(VoiceRoad, HidingTheVoiceInformationClearsItsAverageColour) {
