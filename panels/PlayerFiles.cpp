@@ -627,7 +627,9 @@ void UIPlayerFrame::QueueOpened(std::vector<std::string> paths) {
         m_opened->paths.insert(m_opened->paths.end(), paths.begin(), paths.end());
         return;
     }
-    m_opened.emplace();
+    // Not emplace(): clang judges the nested struct's default constructor while the frame's
+    // class is still incomplete, and refuses it.
+    m_opened = OpenedFiles{};
     m_opened->paths = std::move(paths);
     AddOpenedFiles();
 }
