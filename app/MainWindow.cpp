@@ -54,7 +54,7 @@ LResult CVTN::WindowProc(uint32_t message, ui::WParam w, ui::LParam l) {
             return 0;
         case tolva::WM_AUDIOOUT_END:
             // The output engine's end of a song belongs to the player panel.
-            if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd();
+            if (m_pPlayerFrame != nullptr) m_pPlayerFrame->OnPlayEnd(static_cast<unsigned>(w));
             return 0;
         case WM_SECOND_INSTANCE:
             return OnOpenFromSecondInstance(reinterpret_cast<SecondInstanceText*>(w));

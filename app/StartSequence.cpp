@@ -19,6 +19,7 @@
 #include "audio/Mixer.h"
 #include "audio/ModuleDiscovery.h"
 #include "foundation/yui/YUIToolTipWnd.h"
+#include "panels/UIPlayerFrame.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
@@ -80,8 +81,9 @@ int CVTN::OnCreate() {
     if (m_programFolder.empty()) m_programFolder = sys::ProgramFolder();
     g_rootDir = m_programFolder + "/Veltrane";
     g_datDir = g_rootDir + "/dat";
-    // A write killed in an earlier run left its temporary file beside the settings; one copy
-    // runs at a time, so none of them is a write going on.
+    // A write killed in an earlier run left its temporary file beside the settings. A copy in
+    // another session (which the single instance does not see) may be writing there now: only
+    // those old enough to be dead go.
     if (const int removed = sys::RemoveLeftoverTemporaries(g_datDir); removed > 0)
         sys::DebugTrace("%d temporary file(s) left by an earlier run removed from %s\n", removed,
                         g_datDir.c_str());
@@ -369,10 +371,11 @@ bool CVTN::InitMixer() {
 }
 
 namespace {
-// Where the output engine posts its notices (the end of a played source).
+// Where the output engine posts its notices (the end of a played source, named by its start).
 class MainWindowTarget final : public tolva::IMessageTarget {
 public:
     bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == tolva::WM_AUDIOOUT_END) wParam = UIPlayerFrame::OutputStart();
         return ui::PostMessage(g_mainWnd.Handle(), message, wParam, lParam);
     }
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "panels/SongFiles.h"
 #include "platform/sys/SafeFile.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kHeader = "#EXTM3U";
 constexpr const char* kInfoTag = "#EXTINF";
 constexpr const char* kLineEnd = "\r\n";
+// Lists saved by many Windows and web tools start with it; it is read as no mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Longest line the list reader takes; longer ones are skipped.
 constexpr std::size_t kMaxLine = 1021;
 
@@ -92,13 +95,13 @@ std::string ListedPath(const std::string& folder, const std::string& text) {
     return beside(text.substr(first, last - first + 1));
 }
 
-std::vector<Line> SplitLines(const std::string& data) {
+std::vector<Line> SplitLines(std::string_view data) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < data.size()) {
         std::size_t end = data.find('\n', start);
-        if (end == std::string::npos) end = data.size();
-        std::string line = data.substr(start, end - start);
+        if (end == std::string_view::npos) end = data.size();
+        std::string line(data.substr(start, end - start));
         const std::size_t cr = line.find('\r');
         if (cr != std::string::npos) line.resize(cr);
         const bool tooLong = end - start > kMaxLine + 1;
@@ -163,7 +166,8 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
                        : file.Describe();
         return PlayListRead::Unreadable;
     }
-    const std::vector<Line> lines = SplitLines(file.bytes);
+    const std::size_t marked = file.bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const std::vector<Line> lines = SplitLines(std::string_view(file.bytes).substr(marked));
     const bool header = !lines.empty() && !lines[0].tooLong && lines[0].text == kHeader;
     const std::string folder = ListFolderOf(path);
     bool named = false;

@@ -452,7 +452,7 @@ LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LPara
             m_resize.Cancel();
             break;
         case tolva::WM_AUDIOOUT_END:
-            return OnPlayEnd();
+            return OnPlayEnd(static_cast<unsigned>(w));
         case WM_PLAYER_SEEK_DONE:
             OnSeekDone(w != 0, static_cast<unsigned>(l));
             return 0;
@@ -949,6 +949,7 @@ int UIPlayerFrame::PlayCurrent() {
                 m_songPath = path;
                 g_currentAudioOut->setDataBuffer(&m_songSource);
                 if (!g_currentAudioOut->init(false)) return 0;
+                s_outputStart = m_songsStarted;
                 if (g_currentAudioOut->start()) {
                     started = true;
                 } else if (m_songSource.FailedAtOnce()) {
@@ -1162,7 +1163,13 @@ void UIPlayerFrame::ShowSongPosition() {
     UpdateStatusText(0);
 }
 
-int UIPlayerFrame::OnPlayEnd() {
+int UIPlayerFrame::OnPlayEnd(unsigned start) {
+    const int state = g_audioSourceState.load();
+    if (start != m_songsStarted || (state != kSourceFilePlaying && state != kSourceFilePaused)) {
+        // Its notice was on its way while the user moved on: what the user asked for stands.
+        sys::DebugTrace("player: a late end passed over\n");
+        return 0;
+    }
     sys::DebugTrace("player: %s ended\n", m_songPath.c_str());
     if (TellSoundlessEnd()) {
         // Every song of the list in a row gave none: the player stops rather than go round.

@@ -6,6 +6,7 @@
 // the play list between runs in playlist.dat.
 // Thread: the user-interface thread only.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -111,7 +112,12 @@ public:
     // panel over the list that drops under it: the showing list goes back on top.
     void KeepListOnTop();
     void OnTimer(std::uintptr_t id);
-    int OnPlayEnd();
+    // The output engine's end of the song of start `start`; an end that a Stop, a Load or a
+    // newer start came before is passed over.
+    int OnPlayEnd(unsigned start);
+    // The start the output engine plays, for whoever passes its end notice on to name it (the
+    // notice itself names no song); read on the engine's thread as it posts.
+    static unsigned OutputStart() { return s_outputStart.load(); }
     // Reads the CD drive here and now (the watch's thread does it every 500 ms).
     void CheckCdMedia();
     // A disc arriving or leaving by what the drive read.
@@ -336,6 +342,8 @@ private:
     unsigned m_soundlessSong{};  // the start whose song was last told to give no sound
     int m_soundlessInARow{};     // song ends in a row that gave no sound
     unsigned m_songsStarted{};   // PlayCurrent's starts, to tell a seek's song from a later one
+    // Set before each start of the output engine, whose pump has ended by then.
+    static inline std::atomic<unsigned> s_outputStart{};
     unsigned m_seekSong{};
     // A song to start once the seek under way has ended (it reads through the reader the song
     // may open); the window does not wait for it.

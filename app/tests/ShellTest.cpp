@@ -266,6 +266,8 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_renderOutputs[0].Present(), 1);
 
     // The quit-time timer saves the settings, then asks for the power-off once.
+    g_mainWnd.ShowPlayerPanel();
+    ASSERT_NE(g_mainWnd.m_pPlayerFrame, nullptr);
     g_mainWnd.OnTimer(TIMER_QUIT_TIME);
     {
         std::ifstream power(folder.dir + "/power");
@@ -273,6 +275,10 @@ TEST(Shell, TheMainRoadFromStartToClose) {
                                 std::istreambuf_iterator<char>());
         EXPECT_EQ(lines, "poweroff\n");
     }
+    // The machine stayed on (a power-off refused, or not yet done): what the user adds after it
+    // is written at the close as before.
+    const std::string song = kFixtures + "/tone440_7s.wav";
+    ASSERT_EQ(g_mainWnd.m_pPlayerFrame->AddFile(song, ""), 1);
 
     // The close writes the settings files, config.ini last.
     vtn::ui::SendMessage(g_mainWnd.Handle(), vtn::ui::WM_CLOSE);
@@ -288,5 +294,9 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("FirstStart = 0"), std::string::npos) << text;
     EXPECT_NE(text.find("PositionX"), std::string::npos);
+    std::ifstream list(dat + "/playlist.dat");
+    const std::string listed((std::istreambuf_iterator<char>(list)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_NE(listed.find(song + "\r\n"), std::string::npos) << listed;
     vtn::audio::DestroyAudioModules();
 }

@@ -196,6 +196,27 @@ TEST(VoiceStatistics, SummaryCountsEveryThirdValidFrame) {
     EXPECT_EQ(record[1], r);
 }
 
+// The analysis may measure a new window and then a frame drawn over part of it before the picture
+// takes its summary: the new window is summed all the same, and once.
+TEST(VoiceStatistics, ANewWindowMeasuredAheadOfTheDrawingIsSummedOnce) {
+    CVoiceStatistics v;
+    v.SetFormat(2048, 44100);
+    uint8_t record[7] = {};
+    Feed(v, 2048, 150.0, 1.0, 4);  // the room sets the floor
+    int summed = 0;
+    for (int drawn = 0; drawn < 3; ++drawn) {
+        for (const bool newWindow : {true, false}) {
+            Harmonics(v, 2048, 220.0, 100.0);
+            ASSERT_EQ(v.AccumulateVoiceStatistics(newWindow), 1);
+        }
+        summed += v.GetVoiceSummary(record);
+        summed += v.GetVoiceSummary(record);  // drawn again over the same sound
+    }
+    EXPECT_EQ(summed, 1);
+    EXPECT_EQ(v.windowCount(), 1);
+    EXPECT_NEAR(v.averagePitch(), 220, 3);
+}
+
 TEST(VoiceStatistics, OnlyAPitchTheWindowHoldsMovesTheRange) {
     // The frames after a window at 330 Hz, each with its own estimate (0: none found).
     struct Case {

@@ -158,6 +158,33 @@ TEST(PlayListFile, PathLinesWithOrWithoutInfoLinesAreSongs) {
     EXPECT_EQ(ReadPlayListFile(folder.File("absent.m3u"), none), PlayListRead::Unreadable);
 }
 
+// A UTF-8 byte-order mark, as many Windows and web tools write at a list's start, costs neither
+// the header nor the first song.
+TEST(PlayListFile, AByteOrderMarkAtTheStartIsReadAsNoMark) {
+    TempFolder folder;
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> entries;  // title=duration@path
+    } cases[] = {
+        {"before the header", mark + "#EXTM3U\r\n#EXTINF:1,a\r\n/m/a.mp3\r\n", {"a=0:01@/m/a.mp3"}},
+        {"before a bare path", mark + "/m/a.mp3\n/m/b.wav\n", {"a=@/m/a.mp3", "b=@/m/b.wav"}},
+        {"before an info line", mark + "#EXTINF:2,a\n/m/a.mp3\n", {"a=0:02@/m/a.mp3"}},
+        {"alone", mark, {}},
+    };
+    for (const auto& c : cases) {
+        WriteText(folder.File("case.m3u"), c.text);
+        std::vector<PlayListEntry> read;
+        const PlayListRead result = ReadPlayListFile(folder.File("case.m3u"), read);
+        EXPECT_EQ(result, c.entries.empty() ? PlayListRead::NotAList : PlayListRead::Read)
+            << c.name;
+        std::vector<std::string> entries;
+        for (const auto& e : read) entries.push_back(e.title + "=" + e.duration + "@" + e.path);
+        EXPECT_EQ(entries, c.entries) << c.name;
+    }
+}
+
 TEST(PlayListFile, RelativePathsResolveAgainstTheListsFolder) {
     TempFolder folder;
     ::mkdir(folder.File("songs").c_str(), 0755);

@@ -12,6 +12,7 @@
 
 #include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
+#include "panels/PlayListFile.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
 #include "panels/tests/PanelTestSupport.h"
@@ -459,6 +460,13 @@ TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowI
     for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + a + "\n";
     const std::string longList = folder.File("long.m3u"), small = folder.File("small.m3u");
     std::ofstream(longList, std::ios::binary) << longText;
+    // Another long list, and one as long that names no song.
+    std::string otherText = "#EXTM3U\n", noSongText;
+    for (int i = 0; i < 12000; ++i) otherText += "#EXTINF:3,other\n" + b + "\n";
+    for (int i = 0; i < 30000; ++i) noSongText += "# no song\n";
+    const std::string otherList = folder.File("other.m3u"), noSongs = folder.File("nosongs.m3u");
+    std::ofstream(otherList, std::ios::binary) << otherText;
+    std::ofstream(noSongs, std::ios::binary) << noSongText;
     std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n"
                                            << b << "\n#EXTINF:3,s2\n"
                                            << b << "\n#EXTINF:3,s3\n"
@@ -492,6 +500,20 @@ TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowI
          {"long", "long", "c"},
          12001,
          "c"},
+        // A file chosen before the newest Load goes with the list it followed.
+        {"Open between two long Loads",
+         [&] { panel->LoadPlayList(longList), Open({c}), panel->LoadPlayList(otherList); },
+         {"other", "other", "other"},
+         {"other", "other", "other"},
+         12000,
+         ""},
+        // ... unless the newest gives no song: the list stays as it was, and the file joins it.
+        {"Open between a long Load and one that gives no song",
+         [&] { panel->LoadPlayList(longList), Open({c}), panel->LoadPlayList(noSongs); },
+         {},
+         {},
+         1,
+         ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -530,6 +552,7 @@ TEST_F(PlayerFilesNoDiscTest, ListRowsAreKeptOrTold) {
         std::vector<std::string> titles;
         std::string told;  // none: nothing
         std::string song;  // the first row's file, when it is there
+        bool loadedOnly{};
     } cases[] = {
         {"blanks around a path", "#EXTM3U\n  " + a + " \t\n", {"a"}, "", a},
         {"blanks around a path with its length",
@@ -549,10 +572,19 @@ TEST_F(PlayerFilesNoDiscTest, ListRowsAreKeptOrTold) {
          "#EXTM3U\n#EXTINF:5,gone\n" + gone + "\n" + gone2 + "\n",
          {"gone"},
          notRead},
+        // A disc's tracks are looked for when they play (loaded only: an opened list starts its
+        // first song, and no disc is in the drive here).
+        {"disc tracks with lengths",
+         "#EXTM3U\n#EXTINF:5,Track01\n/media/cdrom/Track01.cda\n",
+         {"Track01"},
+         "",
+         "",
+         true},
     };
     const std::string list = folder.File("case.m3u");
     for (const bool load : {false, true}) {
         for (const auto& c : cases) {
+            if (c.loadedOnly && !load) continue;
             SCOPED_TRACE(std::string(load ? "loaded: " : "opened: ") + c.name);
             std::ofstream(list, std::ios::binary) << c.text;
             panel->Stop();
@@ -588,17 +620,27 @@ TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDropp
     WriteSineWav(b, 3);
     WriteSineWav(c, 1);
     std::string saved = "#EXTM3U\r\n";
-    for (int i = 0; i < 12000; ++i) saved += "#EXTINF:2,saved\r\n" + a + "\r\n";
-    const std::string small = folder.File("small.m3u");
+    for (int i = 0; i < 40000; ++i) saved += "#EXTINF:2,saved\r\n" + a + "\r\n";
+    const std::string small = folder.File("small.m3u"), longer = folder.File("longer.m3u");
     std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n" << b << "\n";
+    {
+        std::ofstream out(longer, std::ios::binary);
+        out << "#EXTM3U\n";
+        for (int i = 0; i < 31000; ++i) out << "#EXTINF:3,l\n" << b << "\n";
+    }
+    // The song the last run left off at lies among the rows still to come; it belongs to the
+    // saved list only.
+    constexpr int kLastSong = 30000;
     const struct {
         const char* name;
-        bool load;  // else c is opened
+        std::string load;  // none: c is opened
         int rows;
         std::string first, last;
+        int current;
     } cases[] = {
-        {"Open", false, 12001, "saved", "c"},
-        {"Load", true, 1, "s1", "s1"},
+        {"Open", "", 40001, "saved", "c", 40000},  // c, which Open started
+        {"Load", small, 1, "s1", "s1", 0},
+        {"Load of a list longer than that song's number", longer, 31000, "l", "l", 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -607,17 +649,44 @@ TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDropp
         std::ofstream(folder.File("playlist.dat"), std::ios::binary) << saved;
         panel = std::make_unique<UIPlayerFrame>();
         panel->m_dataFolder = folder.path();
+        panel->m_lastSongNumber = kLastSong;
         ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
-        if (k.load)
-            panel->LoadPlayList(small);
+        // Read, its first rows in and the rest still to come.
+        ASSERT_TRUE(PumpUntil([&] { return panel->playList().Count() > 0; }, 10000));
+        ASSERT_LT(panel->playList().Count(), kLastSong);
+        if (!k.load.empty())
+            panel->LoadPlayList(k.load);
         else
             Open({c});
         ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
         const std::vector<std::string> titles = Titles();
         EXPECT_EQ(static_cast<int>(titles.size()), k.rows);
+        EXPECT_EQ(panel->playList().CurrentIndex(), k.current);
         if (titles.empty()) continue;
         EXPECT_EQ(titles.front(), k.first);
         EXPECT_EQ(titles.back(), k.last);
     }
     panel->Stop();
+}
+
+// Files opened while a loaded long list is read are the user's too: a close right then writes the
+// whole list, they after it.
+TEST_F(PlayerFilesNoDiscTest, FilesOpenedWhileALoadedListIsReadAreSavedByAClose) {
+    const std::string a = folder.File("a.wav"), c = folder.File("c.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(c, 1);
+    std::string longText = "#EXTM3U\n";
+    for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + a + "\n";
+    const std::string longList = folder.File("long.m3u");
+    std::ofstream(longList, std::ios::binary) << longText;
+    panel->LoadPlayList(longList);
+    Open({c});
+    panel->Stop();
+    panel->Destroy();
+    std::vector<panels::PlayListEntry> saved;
+    ASSERT_EQ(panels::ReadPlayListFile(folder.File("playlist.dat"), saved),
+              panels::PlayListRead::Read);
+    ASSERT_EQ(saved.size(), 12001u);
+    EXPECT_EQ(saved.front().path, a);
+    EXPECT_EQ(saved.back().path, c);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -42,12 +43,18 @@ namespace {
 std::unique_ptr<TempFolder> g_suiteFolder;
 UIPlayerFrame* g_panel = nullptr;
 
-// The output engine's notices go to the panel under test.
+// The output engine's notices go to the panel under test, its ends named by their start as the
+// main window's are.
 class PanelTarget final : public tolva::IMessageTarget {
 public:
     bool postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == tolva::WM_AUDIOOUT_END) {
+            wParam = UIPlayerFrame::OutputStart();
+            ++ends;
+        }
         return g_panel != nullptr && ui::PostMessage(g_panel->Handle(), message, wParam, lParam);
     }
+    std::atomic<int> ends{0};
 };
 PanelTarget g_target;
 
@@ -336,6 +343,49 @@ TEST_F(PlayerTest, SongEndAdvancesByTheRepeatRules) {
             EXPECT_EQ(Current(), c.next) << "repeat " << c.repeat << " from " << c.from;
             EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
         }
+        panel->Stop();
+    }
+}
+
+// A song's end whose notice is still on its way when the user stops, loads a list or starts
+// another song belongs to the song before: what the user asked for stands, and the real end of
+// the song playing still moves on.
+TEST_F(PlayerTest, AnEndOvertakenByTheUserIsPassedOver) {
+    const std::string twoSongs = folder.File("two.m3u");
+    std::ofstream(twoSongs) << "#EXTM3U\n#EXTINF:20,x\n"
+                            << Wav("x.wav", 20) << "\n#EXTINF:20,y\n"
+                            << Wav("y.wav", 20) << "\n";
+    const struct {
+        const char* what;
+        std::function<void(UIPlayerFrame&)> act;
+        int current;
+        bool playing;
+    } cases[] = {
+        {"nothing (the end is the song's own)", [](UIPlayerFrame&) {}, 1, true},
+        {"Stop", [](UIPlayerFrame& p) { p.Stop(); }, 0, false},
+        {"Load", [&](UIPlayerFrame& p) { ASSERT_EQ(p.LoadPlayList(twoSongs), 1); }, 0, false},
+        {"Next", [](UIPlayerFrame& p) { p.NextTrack(); }, 1, true},
+        {"Prev", [](UIPlayerFrame& p) { p.PreviousTrack(); }, 2, true},
+        {"another song opened", [](UIPlayerFrame& p) { p.OnFilesAdded(1, 2); }, 2, true},
+    };
+    panel->SetRepeatMode(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->playList().RemoveAll();
+        ASSERT_EQ(panel->AddFile(Wav("short.wav", 0.3), ""), 1);
+        ASSERT_EQ(panel->AddFile(Wav("long1.wav", 20), ""), 1);
+        ASSERT_EQ(panel->AddFile(Wav("long2.wav", 20), ""), 1);
+        const int endsBefore = g_target.ends.load();
+        panel->OnFilesAdded(1, 0);
+        ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+        // The end is posted, and waits unread while the user acts.
+        for (int ms = 0; ms < 5000 && g_target.ends.load() == endsBefore; ms += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(g_target.ends.load(), endsBefore) << "the short song did not end";
+        c.act(*panel);
+        ui::PumpMessages(500);
+        EXPECT_EQ(Current(), c.current);
+        EXPECT_EQ(g_audioSourceState.load(), c.playing ? kSourceFilePlaying : kSourceStopped);
         panel->Stop();
     }
 }
@@ -711,7 +761,9 @@ TEST_F(PlayerTest, ALateSecondEndOfASoundlessSongTellsItOnce) {
     const std::string song = folder.File("soundless.wav");
     WriteSoundlessWav(song, true);
     panel->SetRepeatMode(0);
-    const auto end = [&] { ui::PostMessage(panel->Handle(), tolva::WM_AUDIOOUT_END, 0, 0); };
+    const auto end = [&] {
+        ui::PostMessage(panel->Handle(), tolva::WM_AUDIOOUT_END, UIPlayerFrame::OutputStart(), 0);
+    };
     for (const bool boxShown : {false, true}) {
         SCOPED_TRACE(boxShown ? "after its box" : "before its box");
         g_messages.clear();
@@ -929,6 +981,30 @@ TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
     std::ifstream in(dat, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "garbage that is not a list");
+}
+
+// The damaged playlist.dat is kept aside once, as playlist.dat.bak, whatever saves come after in
+// the run (the power-off time's, then the close's): the user's original is never written over.
+TEST_F(PlayerTest, ADamagedPlaylistDatIsKeptAsideOnceForAllTheRunsSaves) {
+    panel->Destroy();
+    const std::string dat = folder.File("playlist.dat");
+    std::ofstream(dat, std::ios::binary) << "garbage that is not a list";
+    auto again = std::make_unique<UIPlayerFrame>();
+    again->m_dataFolder = folder.path();
+    ASSERT_TRUE(again->Create(nullptr, {0, 0}));
+    const std::string first = Wav("first.wav", 1), second = Wav("second.wav", 1);
+    ASSERT_EQ(again->AddFile(first, ""), 1);
+    ASSERT_TRUE(again->SaveList(false));
+    ASSERT_EQ(again->AddFile(second, ""), 1);
+    again->Destroy();
+    std::ifstream kept(dat + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}),
+              "garbage that is not a list");
+    std::vector<panels::PlayListEntry> saved;
+    ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].path, first);
+    EXPECT_EQ(saved[1].path, second);
 }
 
 // A long playlist.dat is read off the window's thread as the panel is built: its rows come in

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <limits>
 #include <random>
 
 namespace vtn::sys {
@@ -261,7 +260,7 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
 }
 
 int RemoveLeftoverTemporaries(const std::string& folder) {
-    return RemoveTemporaries(folder, {}, std::numeric_limits<time_t>::max());
+    return RemoveTemporaries(folder, {}, std::time(nullptr) - kStaleSeconds);
 }
 
 }  // namespace vtn::sys

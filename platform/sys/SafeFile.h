@@ -34,8 +34,8 @@ struct WriteResult {
 WriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
 
 // Removes what writes killed in an earlier run left in folder: this user's regular files named
-// as the temporaries above (".NAME.<12 hex digits>.tmp"), whatever their age. Only for a folder
-// nothing else writes into at the time (the program's data folder at its start); the number
+// as the temporaries above (".NAME.<12 hex digits>.tmp") and unchanged for long enough that no
+// write can still be going on (another process may be writing into the folder); the number
 // removed.
 int RemoveLeftoverTemporaries(const std::string& folder);
 

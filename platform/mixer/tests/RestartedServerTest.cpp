@@ -2,6 +2,7 @@
 // the same started again: the new server knows nothing of the user's recording input or volume,
 // so the mixer makes them there, chosen before the server went away or while it was away.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,10 +39,17 @@ constexpr int kMadeAgainMs = 5000;
 TEST(RestartedServer, TheUsersInputAndVolumeAreMadeOnTheServerThatComesBack) {
     sound::testing::PrivateServer server("vtn_restarted");
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server of the test's own";
+    enum class When {
+        Before,      // the input chosen and answered before the server went away
+        JustBefore,  // the volume sent to a server that died before it answered
+        WhileAway,   // both chosen while no server was there
+    };
     const struct {
         const char* name;
-        bool whileAway;  // else before the server went away
-    } cases[] = {{"chosen before", false}, {"chosen while away", true}};
+        When when;
+    } cases[] = {{"chosen before", When::Before},
+                 {"a volume sent just before", When::JustBefore},
+                 {"chosen while away", When::WhileAway}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -58,9 +66,19 @@ TEST(RestartedServer, TheUsersInputAndVolumeAreMadeOnTheServerThatComesBack) {
         ASSERT_TRUE(volume.has_value());
         const std::vector<uint32_t> quiet(volume->size(), mixer->MasterMaximum() / 4);
 
-        if (!c.whileAway) ASSERT_TRUE(mixer->SelectRecordingInput(chosen));
+        if (c.when != When::WhileAway) ASSERT_TRUE(mixer->SelectRecordingInput(chosen));
+        if (c.when == When::JustBefore) {
+            // Held, so that the volume is sent and never answered; killed as it is held.
+            ASSERT_TRUE(ServerReports(kMadeAgainMs, [&](Mixer& fresh) {
+                return fresh.SelectedRecordingInput() == chosen;
+            }));
+            ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
+            SleepMs(100);
+            EXPECT_TRUE(mixer->SetMasterVolume(quiet));
+            ASSERT_EQ(::kill(server.pid(), SIGKILL), 0);
+        }
         server.Kill();
-        if (c.whileAway) {
+        if (c.when == When::WhileAway) {
             EXPECT_TRUE(mixer->SelectRecordingInput(chosen)) << "refused while the server is away";
             EXPECT_FALSE(mixer->SelectRecordingInput("vtn_no_such_source"));
             EXPECT_EQ(mixer->SelectedRecordingInput(), chosen);
@@ -72,10 +90,10 @@ TEST(RestartedServer, TheUsersInputAndVolumeAreMadeOnTheServerThatComesBack) {
         EXPECT_TRUE(ServerReports(kMadeAgainMs, [&](Mixer& fresh) {
             return fresh.SelectedRecordingInput() == chosen;
         })) << "the input chosen is not selected on the new server";
-        if (c.whileAway)
+        if (c.when != When::Before)
             EXPECT_TRUE(ServerReports(kMadeAgainMs, [&](Mixer& fresh) {
                 return fresh.MasterVolume() == quiet;
-            })) << "the volume set while the server was away is not the new server's";
+            })) << "the volume the user set last is not the new server's";
         EXPECT_EQ(mixer->SelectedRecordingInput(), chosen);
         // The mixer answers as any other on the new server.
         EXPECT_TRUE(mixer->SelectRecordingInput(server.name() + "_mic"));

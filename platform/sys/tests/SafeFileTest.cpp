@@ -44,6 +44,13 @@ protected:
     static void Put(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
+    // As a write killed that long ago left it.
+    static void PutChangedAgo(const std::string& path, time_t seconds) {
+        Put(path, "cut");
+        const timespec times[2] = {{std::time(nullptr) - seconds, 0},
+                                   {std::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
     // Names in the folder: a failed or finished write leaves no temporary file behind.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -217,11 +224,7 @@ TEST_F(SafeFileTest, AMissingFolderFailsAtCreate) {
 }
 
 TEST_F(SafeFileTest, TemporariesLeftByAKilledWriteGoAtTheNextWriteOfThatFile) {
-    const auto makeOld = [&](const std::string& name) {
-        Put(PathOf(name), "cut");
-        const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
-    };
+    const auto makeOld = [&](const std::string& name) { PutChangedAgo(PathOf(name), 3600); };
     makeOld(".config.ini.0123456789ab.tmp");  // killed before its rename
     makeOld(".config.ini.notahexnumb.tmp");   // not a name the writer makes
     makeOld(".option.dat.0123456789ab.tmp");  // another file's: its own write removes it
@@ -232,11 +235,12 @@ TEST_F(SafeFileTest, TemporariesLeftByAKilledWriteGoAtTheNextWriteOfThatFile) {
                                                  ".option.dat.0123456789ab.tmp", "config.ini"}));
 }
 
-// A start removes every temporary a killed write left, however new, and only those: names of the
-// writer's own pattern that are this user's regular files.
+// A start removes the temporaries of killed writes, and only those: names of the writer's own
+// pattern that are this user's regular files, left long enough ago that no write can still be
+// going on (another copy of the program, in another session, may be writing into the folder).
 TEST_F(SafeFileTest, AStartRemovesTheTemporariesOfKilledWritesAndNothingElse) {
     const std::vector<std::string> leftovers = {
-        ".config.ini.0123456789ab.tmp",    // killed a moment ago
+        ".config.ini.0123456789ab.tmp",    // killed
         ".playlist.dat.fedcba987654.tmp",  // any file's
         "..m3u.000000000000.tmp",          // a name that begins with a dot itself
     };
@@ -252,15 +256,28 @@ TEST_F(SafeFileTest, AStartRemovesTheTemporariesOfKilledWritesAndNothingElse) {
         ".config.ini.0123456789ab.tmp.bak",
         ".config.ini_0123456789ab.tmp",
     };
-    for (const std::string& name : leftovers) Put(PathOf(name), "cut");
-    for (const std::string& name : kept) Put(PathOf(name), "mine");
+    for (const std::string& name : leftovers) PutChangedAgo(PathOf(name), 3600);
+    for (const std::string& name : kept) PutChangedAgo(PathOf(name), 3600);
+    // A write going on now, and one that has just been slow: the writer's own rule waits 60 s.
+    const std::vector<std::string> live = {".userpresetlist.dat.00000000000a.tmp",
+                                           ".directory.dat.00000000000b.tmp"};
+    Put(PathOf(live[0]), "being written");
+    PutChangedAgo(PathOf(live[1]), 45);
     // Of the pattern, but a folder and a link: not files the writer left.
     ASSERT_EQ(::mkdir(PathOf(".folder.0123456789ab.tmp").c_str(), 0700), 0);
     ASSERT_EQ(::symlink("config.ini", PathOf(".link.0123456789ab.tmp").c_str()), 0);
+    // Another user's (only root can make one here).
+    const std::string others = ".config.ini.00000000000c.tmp";
+    if (::geteuid() == 0) {
+        PutChangedAgo(PathOf(others), 3600);
+        ASSERT_EQ(::lchown(PathOf(others).c_str(), 65534, 65534), 0);
+    }
 
     EXPECT_EQ(RemoveLeftoverTemporaries(m_folder), static_cast<int>(leftovers.size()));
 
     std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), live.begin(), live.end());
+    if (::geteuid() == 0) expected.push_back(others);
     expected.push_back(".folder.0123456789ab.tmp");
     expected.push_back(".link.0123456789ab.tmp");
     std::sort(expected.begin(), expected.end());
