@@ -5,7 +5,8 @@
 
 namespace vtn::panels {
 
-// The caption of every box the player shows.
+// The caption of the player's boxes about songs that do not play and about the sound server; the
+// boxes about the play list's files say "Play list".
 inline constexpr char kPlayerCaption[] = "Player";
 
 // One message for a run of songs that could not be played, in the order they were tried.
