@@ -359,19 +359,31 @@ TEST_F(VoiceRoad, NoiseBurstsLeaveTheRangeEmpty) {
     const OverlayReader reader;
 
     Press("Voice_StartStop_Btn");
-    // The file loops (8.4 s): about three rounds of it.
+    // The file loops (8.4 s): about three rounds of it. A look in which the line's figures cannot
+    // be read (not drawn yet, or a frame caught while the overlay was being drawn on a busy
+    // machine) tells nothing: the next look reads again.
     const std::string empty = "Voice Dynamic Range : ";
+    int looks = 0, read = 0;
     for (const double end = NowMs() + 24000; NowMs() < end;) {
         SleepMs(1000);
         const Picture preview = GrabPreview();
+        ++looks;
         const int lowest = reader.NumberAfter(preview, 0, empty);
         const int highest = reader.NumberAfter(preview, 0, empty + "0 ~ ");
         int low = -1, high = -1;
         const bool range = reader.Range(preview, &low, &high);
+        if (!range && (lowest < 0 || highest < 0)) continue;
+        ++read;
         if (lowest != 0 || highest != 0 || range) {
             WritePpm(preview, copy.Dir() + "/range.ppm");
-            FAIL() << "the noise gave a range: " << low << " ~ " << high << Log();
+            FAIL() << "the noise gave a range: " << (range ? low : lowest) << " ~ "
+                   << (range ? high : highest) << Log();
         }
+    }
+    std::printf("the range line read empty in %d of %d looks\n", read, looks);
+    if (read == 0) {
+        WritePpm(GrabPreview(), copy.Dir() + "/range.ppm");
+        FAIL() << "could not read the range line in any of " << looks << " looks" << Log();
     }
     CloseWithExitButton();
 }
