@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -143,15 +144,20 @@ protected:
         FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Save_Btn", "Voice_Exit_Btn"});
     }
 
-    // Waits until the preview is coloured; the last look at it.
-    HueSummary WaitForColour(double minShare, int timeoutMs) {
+    // Waits until the preview's hues are `done` with; the last look at it.
+    HueSummary WaitForHues(const std::function<bool(const HueSummary&)>& done, int timeoutMs) {
         const double end = NowMs() + timeoutMs;
         HueSummary s;
         do {
             SleepMs(250);
             s = SummariseHues(GrabPreview());
-        } while (s.colouredShare < minShare && NowMs() < end);
+        } while (!done(s) && NowMs() < end);
         return s;
+    }
+    // Waits until the preview is coloured; the last look at it.
+    HueSummary WaitForColour(double minShare, int timeoutMs) {
+        return WaitForHues([&](const HueSummary& s) { return s.colouredShare >= minShare; },
+                           timeoutMs);
     }
 
     // A frozen picture stops changing once it is shown; a live one keeps changing.
@@ -228,8 +234,15 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     ASSERT_GE(toneHue, 0);
 
     Press("Voice_StartStop_Btn");
-    SleepMs(1500);  // past the first frames, into the steady picture
-    const HueSummary live = WaitForColour(0.01, 10000);
+    SleepMs(1500);  // past the first frames
+    // Until the tone's colour leads the picture: on two busy cores beside a busy disk the picture
+    // was coloured but led by it in 19% only at the first look.
+    const HueSummary live = WaitForHues(
+        [&](const HueSummary& s) {
+            return s.colouredShare >= 0.01 && HueDistance(s.hue, toneHue) <= 20 &&
+                   s.dominantShare >= 0.6;
+        },
+        10000);
     ASSERT_GE(live.hue, 0) << "the preview shows no colour after Start" << Log();
     std::printf("preview: dominant hue %d (440 Hz: %d), %.0f%% coloured, %.0f%% of that near it\n",
                 live.hue, toneHue, live.colouredShare * 100, live.dominantShare * 100);
