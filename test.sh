@@ -53,6 +53,8 @@ rerun_failed() {  # build dir, group
 # them against the time-outs (cmake/TestTimes.cmake).
 run_groups() {  # build dir, groups...
   local dir=$1; shift
+  # Each test program adds its skipped cases with their reasons (tests/TestMain.cpp).
+  export VTN_SKIP_LOG=$PWD/$dir/Testing/skipped.txt
   for group in "$@"; do
     echo "== $dir: $group tests"
     local started=$SECONDS
@@ -78,9 +80,23 @@ check_times() {  # build dirs...
   cmake -DDIRS="$dirs" -P cmake/TestTimes.cmake || failed=1
 }
 
+# Every case that skipped, with its reason, so that none passes unseen; with CI=true each of them
+# failed its program already, unless it is about the machine (tests/Skip.h).
+list_skips() {  # build dirs...
+  local dir found=0
+  for dir in "$@"; do
+    [[ -s $dir/Testing/skipped.txt ]] || continue
+    ((found)) || echo "== skipped cases:"
+    found=1
+    sort -u "$dir/Testing/skipped.txt" | sed "s|^|  $dir: |"
+  done
+  ((found)) || echo "== no case skipped"
+}
+
 build() {  # build dir
   local started=$SECONDS
-  rm -f "$1"/Testing/times-*.xml
+  mkdir -p "$1"/Testing
+  rm -f "$1"/Testing/times-*.xml "$1"/Testing/skipped.txt
   cmake --build "$1" -j "$jobs"
   echo "== $1: build took $((SECONDS - started)) s"
 }
@@ -98,6 +114,7 @@ if [[ $mode == tsan ]]; then
     ctest --test-dir build-tsan -R '^app_(shell|no_capture)_tests$' --output-on-failure \
       --output-junit "$PWD/build-tsan/Testing/times-shell.xml" || failed=1
   check_times build-tsan
+  list_skips build-tsan
   if [[ $failed -ne 0 ]]; then
     echo "Some tests failed."
     exit 1
@@ -166,9 +183,9 @@ if [[ $mode != quick ]]; then
 fi
 
 case $mode in
-  quick) check_times build ;;
-  asan) check_times build-asan ;;
-  *) check_times build build-asan ;;
+  quick) check_times build; list_skips build ;;
+  asan) check_times build-asan; list_skips build-asan ;;
+  *) check_times build build-asan; list_skips build build-asan ;;
 esac
 echo "== the whole run took $SECONDS s"
 if [[ $failed -ne 0 ]]; then

@@ -3,6 +3,7 @@ include(GoogleTest)
 
 # The test programs' main: a program in which a case skipped (and none failed) shows as skipped.
 add_library(vtn_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
+target_include_directories(vtn_test_main PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(vtn_test_main PUBLIC GTest::gtest)
 set(VTN_TEST_SKIPPED_EXIT 77)
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/tests/ProgramRun.h"
@@ -53,6 +54,22 @@ struct Started {
         fy = wy;
     }
     Picture Preview() { return x.Grab(fx + kPreviewX, fy + kPreviewY, kPreviewW, kPreviewH); }
+    // The preview once its mean brightness satisfies `seen`, or the last look after `timeoutMs`;
+    // how long that took is printed under `what`.
+    Picture PreviewOnce(const char* what, const std::function<bool(double)>& seen, int timeoutMs) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(timeoutMs);
+        Picture p = Preview();
+        while (!seen(MeanLuma(p)) && std::chrono::steady_clock::now() < end) {
+            SleepMs(100);
+            p = Preview();
+        }
+        std::printf("%s after %lld ms\n", what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count()));
+        return p;
+    }
     // Ends the program with its Exit button; its exit status, or -1 when it did not end.
     int Close(int timeoutMs = 15000) {
         x.Click(fx + kExitX, fy + kExitY);
@@ -90,12 +107,15 @@ TEST(PanelEndToEnd, F3InvertsThePictureAndF3AgainRestoresIt) {
     x.Click(app.fx + kStartX, app.fy + kStartY);
     SleepMs(2500);
     const Picture before = app.Preview();
+    // Each F3 shows within a few frames; beside a busy disk a frame took longer than the fixed
+    // 1.2 s once waited here, so the test waits for the picture it checks, 10 s at most (a key
+    // the program does not act on).
     x.Key("F3");
-    SleepMs(1200);
-    const Picture inverted = app.Preview();
+    const Picture inverted = app.PreviewOnce(
+        "inverted", [](double luma) { return luma > 155; }, 10000);
     x.Key("F3");
-    SleepMs(1200);
-    const Picture again = app.Preview();
+    const Picture again = app.PreviewOnce(
+        "restored", [](double luma) { return luma < 100; }, 10000);
     if (const char* keep = std::getenv("VTN_E2E_SHOT")) {
         KeepShot(before, std::string(keep) + ".before.ppm");
         KeepShot(inverted, std::string(keep) + ".inverted.ppm");

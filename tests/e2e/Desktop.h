@@ -252,11 +252,11 @@ double DifferingShare(const Picture& a, const Picture& b, int tolerance);
 bool Locate(const Picture& whole, const Picture& part, uint32_t skip,
             const std::vector<Rect>& holes, int* x, int* y);
 
-// A copy of the program folder in a fresh temporary folder, with its own HOME and runtime folder,
-// removed again at the end.
+// A copy of the program folder in a fresh temporary folder (under `parent`, by default TMPDIR or
+// /tmp), with its own HOME and runtime folder, removed again at the end.
 class ProgramCopy {
 public:
-    explicit ProgramCopy(const std::string& binDir);
+    explicit ProgramCopy(const std::string& binDir, const std::string& parent = {});
     ~ProgramCopy();
     bool Ok() const { return m_ok; }
     const std::string& Dir() const { return m_dir; }

@@ -36,6 +36,12 @@ constexpr double kHeardLevel = 0.01;
 // Beyond the start's wait for the sound server (2 s) and the mixer's after it.
 constexpr int kServerLateMs = 5000;
 
+// How long the program may take to end after Exit with the server stopped: before, it did not
+// end for as long as the server was stopped (20 s, as long as the test waited); now 0.3-0.6 s on
+// a quiet machine, 2.4-3.1 s on two cores beside stress-ng --cpu 8-16 (load 33-45), and 0.3-1.9 s,
+// once 5.1 s, on two cores beside stress-ng --hdd 2 --iomix 2 and other test runs (load 30-44).
+constexpr int kEndedWithTheServerStoppedMs = 10000;
+
 // The search for the damaged Ogg's end holding the window: no answer in the whole 3 s looked at
 // (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
 constexpr double kLongestAnswerPlayingMs = 1500;
@@ -52,7 +58,14 @@ void WriteLongNote(const std::string& path) {
 class PlayerAnswers : public RoadFixture {
 protected:
     PlayerAnswers() : PlayerAnswers({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
-    explicit PlayerAnswers(Road road) : RoadFixture(std::move(road)) {}
+    // In memory: the limits here are on waits for the sound server or a file's reader, while the
+    // close writes six files with fsync, which a disk that other programs kept busy held 0.5-1.2 s
+    // after Exit (the trivial window's 2-8 ms).
+    explicit PlayerAnswers(Road road) : RoadFixture(InMemory(std::move(road))) {}
+    static Road InMemory(Road road) {
+        road.inMemory = true;
+        return road;
+    }
 
     void TearDown() override {
         m_pinger.reset();  // before its X server goes
@@ -249,7 +262,8 @@ protected:
     }
 
     // Next pressed and the window's answers looked at for `lookMs`, then Exit clicked with the
-    // server still stopped and the program given 5 s to end; the server let go then.
+    // server still stopped and the program given kEndedWithTheServerStoppedMs to end; the server
+    // let go then.
     struct NextAndExit {
         Answers afterNext, afterExit;
         int status{-1};  // the program's, -1 when it had not ended
@@ -263,7 +277,7 @@ protected:
         m_controlPinger->Reset();
         const double clicked = NowMs();
         ClickCentre(exit, "Exit");
-        seen.status = program.WaitExit(5000);
+        seen.status = program.WaitExit(kEndedWithTheServerStoppedMs);
         const double endedMs = NowMs() - clicked;
         seen.afterExit = {m_pinger->WorstMs(), m_controlPinger->WorstMs()};
         ::kill(m_pulse.Pid(), SIGCONT);
@@ -559,16 +573,16 @@ TEST_F(PlayerAnswers, WithTheSoundServerStoppedNextAndExitWaitOnNothing) {
     if (HasFatalFailure()) return;
     PlayThenStopTheServer();
     if (HasFatalFailure()) return;
-    // Ended within 5 s: before, the program did not end for as long as the server was stopped
-    // (20 s, as long as the test waited); now 0.3-0.6 s as with a server that answers, 2.4-3.1 s
-    // on two cores beside stress-ng --cpu 8-16 (load 33-45).
     const auto [afterNext, afterExit, status] = NextThenExit(next, exit, 2000);
     if (HasFatalFailure()) return;
     // Before, Next to the MIDI song waited on the window's thread for the server's answer until
     // it gave up: 115-154 ms; with every opening waiting so, 7.0 s, and 13.1 s after Exit (the
     // trivial window's 204 and 221 ms). Now 3-10 ms, and on two cores beside stress-ng --cpu 8-16
     // (load 33-45) 55-92 ms after Next and 36-142 ms after Exit, when the trivial window's were
-    // 39-127 and 25-157 ms: an absolute limit would fail there.
+    // 39-127 and 25-157 ms: an absolute limit would fail there. With the copy on a disk that a
+    // second test run and stress-ng --hdd 2 --iomix 2 kept busy, the close's writes held the
+    // window 772 ms after Exit (the trivial window's 8 ms); in memory there, 4-163 ms (the
+    // trivial window's 2-159 ms; at most 44 ms beyond it, load 30-44).
     EXPECT_LT(afterNext.program, kNoServerWaitMs + afterNext.control) << Log();
     EXPECT_LT(afterExit.program, kLongestAnswerMs + afterExit.control);
     EXPECT_TRUE(m_pinger->Gone());
@@ -595,7 +609,8 @@ TEST_F(PlayerAnswers, WithTheSoundServerLateAtTheStartNextAndExitWaitOnNothing) 
     // driver, which wait on it without a limit: the player did not even open within 20 s (three
     // tries), the window held by the capture's opening. Now 10-11 ms after Next and 21-87 ms
     // after Exit (the trivial window's 5-6 and 7-13 ms), ended after 0.5-0.8 s, at a load of
-    // 18-30.
+    // 18-30. On a disk kept busy as above, 1,186 ms after Exit (against 255); in memory there,
+    // 4-22 ms after Next and 1-17 ms after Exit (the trivial window's 5-18 and 5-16 ms).
     EXPECT_LT(afterNext.program, kLongestAnswerMs + afterNext.control) << Log();
     EXPECT_LT(afterExit.program, kLongestAnswerMs + afterExit.control);
     EXPECT_TRUE(m_pinger->Gone());

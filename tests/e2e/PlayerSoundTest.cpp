@@ -165,7 +165,10 @@ double Db(double ratio) {
 
 class PlayerHeard : public RoadFixture {
 protected:
-    PlayerHeard() : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+    // In memory (the songs too), unless the disk is part of the test: the limits on the gaps
+    // between songs judge the player, not a disk that other programs keep busy.
+    explicit PlayerHeard(bool inMemory = true)
+        : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}, .inMemory = inMemory}) {}
 
     void TearDown() override {
         program.Stop();
@@ -367,7 +370,7 @@ TEST_F(FirstMp3, InThePlaybackFileFfmpegIsReadyBeforeTheFirstMp3AndItFollowsAtOn
 // Every kind of song file on the desktop's sound server, one after the other from the play list:
 // a WAV, an Ogg, an MP3, an MP3 whose two seconds of sound run into 200 kB of zeros (its length
 // then only guessed from its size, some fourteen seconds) and a WAV again. Each follows the last
-// within 0.3 s, and the damaged one plays its two seconds and ends there.
+// without the 1.8 s pause it once had, and the damaged one plays its two seconds and ends there.
 TEST_F(PlayerHeard, OnTheDesktopsSoundServerEveryKindOfSongFollowsTheLastAtOnce) {
     if (!Available("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
     StartSink(0);
@@ -391,7 +394,11 @@ TEST_F(PlayerHeard, OnTheDesktopsSoundServerEveryKindOfSongFollowsTheLastAtOnce)
     const std::vector<Song> heard = Heard({440, 523, 659, 440, 523}, 60000);
     ASSERT_EQ(heard.size(), 5u) << Log();
     EXPECT_NEAR(heard[3].end - heard[3].start, 2.0, 0.3) << "the damaged song's sound";
-    ExpectEachSongFollows(heard, {"WAV", "Ogg", "MP3", "damaged MP3", "WAV"}, 0.3);
+    // Before, 1.82-1.86 s between every two songs (12.62 s after the damaged one); now 0.02-0.20 s
+    // on a quiet machine. On two cores beside a second test run and stress-ng --hdd 2 --iomix 2
+    // (load 30-35) the songs on that disk: 0.30-0.52 s; in memory, at a load of 30-46 with other
+    // test runs on the two cores as well, 0.02-0.36 s and once 1.06 s (8 runs).
+    ExpectEachSongFollows(heard, {"WAV", "Ogg", "MP3", "damaged MP3", "WAV"}, 1.4);
 }
 
 // An MP3 whose two seconds of sound run into a gigabyte of zeros (sparse, so the folder stays
@@ -603,6 +610,8 @@ TEST_F(VolumeHeard, OnTheDesktopsSoundServerTheVolumeSliderIsHeardBeforeTheQueue
 // minute.
 class SongsUnderLoad : public PlayerHeard {
 protected:
+    // On the disk: its disk workers write beside the program's files.
+    SongsUnderLoad() : PlayerHeard(false) {}
     static bool Full() { return std::getenv("VTN_FULL_LOAD") != nullptr; }
     // Whether the light load also holds each song's start to half a second after the last one
     // (the full load always does).

@@ -10,10 +10,12 @@ namespace vtn::e2e {
 
 // ------------------------------------------------------------------------------------ ProgramCopy
 
-ProgramCopy::ProgramCopy(const std::string& binDir) {
+ProgramCopy::ProgramCopy(const std::string& binDir, const std::string& parent) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vtn_e2e_XXXXXX";
+    std::string pattern = (!parent.empty()                  ? parent
+                           : tmp != nullptr && *tmp != '\0' ? std::string(tmp)
+                                                            : std::string("/tmp")) +
+                          "/vtn_e2e_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return;
     m_dir = pattern;
     m_ok = RunTool({"cp", "-a", binDir, m_dir + "/bin"}, {}, 30000) == 0 &&

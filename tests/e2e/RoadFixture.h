@@ -32,11 +32,16 @@ public:
         int toneSeconds{20};
         int toneHz{440};
         const char* toneGain{"-3"};
+        // The copy (the program, its data folder, HOME, the test's songs) in memory (/dev/shm),
+        // where a time limit is about something else than the disk: the program's writes and
+        // reads then wait on no other program's.
+        bool inMemory{false};
     };
 
 protected:
     RoadFixture() : RoadFixture(Road{}) {}
-    explicit RoadFixture(Road road) : m_road(std::move(road)) {}
+    explicit RoadFixture(Road road)
+        : copy(kBinDir, road.inMemory ? "/dev/shm" : ""), m_road(std::move(road)) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -108,7 +113,7 @@ protected:
     // ground), taken with Enter; false when none came.
     bool TakeBox(const std::string& title, int timeoutMs);
 
-    ProgramCopy copy{kBinDir};
+    ProgramCopy copy;
     std::string wav;
     std::unique_ptr<XServer> server;
     Process program;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -143,15 +144,20 @@ protected:
         FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Save_Btn", "Voice_Exit_Btn"});
     }
 
-    // Waits until the preview is coloured; the last look at it.
-    HueSummary WaitForColour(double minShare, int timeoutMs) {
+    // Waits until the preview's hues are `done` with; the last look at it.
+    HueSummary WaitForHues(const std::function<bool(const HueSummary&)>& done, int timeoutMs) {
         const double end = NowMs() + timeoutMs;
         HueSummary s;
         do {
             SleepMs(250);
             s = SummariseHues(GrabPreview());
-        } while (s.colouredShare < minShare && NowMs() < end);
+        } while (!done(s) && NowMs() < end);
         return s;
+    }
+    // Waits until the preview is coloured; the last look at it.
+    HueSummary WaitForColour(double minShare, int timeoutMs) {
+        return WaitForHues([&](const HueSummary& s) { return s.colouredShare >= minShare; },
+                           timeoutMs);
     }
 
     // A frozen picture stops changing once it is shown; a live one keeps changing.
@@ -228,8 +234,15 @@ TEST_F(VoiceRoad, ToneOf440HzPaintsItsColourAndSaveKeepsTheFrozenPicture) {
     ASSERT_GE(toneHue, 0);
 
     Press("Voice_StartStop_Btn");
-    SleepMs(1500);  // past the first frames, into the steady picture
-    const HueSummary live = WaitForColour(0.01, 10000);
+    SleepMs(1500);  // past the first frames
+    // Until the tone's colour leads the picture: on two busy cores beside a busy disk the picture
+    // was coloured but led by it in 19% only at the first look.
+    const HueSummary live = WaitForHues(
+        [&](const HueSummary& s) {
+            return s.colouredShare >= 0.01 && HueDistance(s.hue, toneHue) <= 20 &&
+                   s.dominantShare >= 0.6;
+        },
+        10000);
     ASSERT_GE(live.hue, 0) << "the preview shows no colour after Start" << Log();
     std::printf("preview: dominant hue %d (440 Hz: %d), %.0f%% coloured, %.0f%% of that near it\n",
                 live.hue, toneHue, live.colouredShare * 100, live.dominantShare * 100);
@@ -359,19 +372,31 @@ TEST_F(VoiceRoad, NoiseBurstsLeaveTheRangeEmpty) {
     const OverlayReader reader;
 
     Press("Voice_StartStop_Btn");
-    // The file loops (8.4 s): about three rounds of it.
+    // The file loops (8.4 s): about three rounds of it. A look in which the line's figures cannot
+    // be read (not drawn yet, or a frame caught while the overlay was being drawn on a busy
+    // machine) tells nothing: the next look reads again.
     const std::string empty = "Voice Dynamic Range : ";
+    int looks = 0, read = 0;
     for (const double end = NowMs() + 24000; NowMs() < end;) {
         SleepMs(1000);
         const Picture preview = GrabPreview();
+        ++looks;
         const int lowest = reader.NumberAfter(preview, 0, empty);
         const int highest = reader.NumberAfter(preview, 0, empty + "0 ~ ");
         int low = -1, high = -1;
         const bool range = reader.Range(preview, &low, &high);
+        if (!range && (lowest < 0 || highest < 0)) continue;
+        ++read;
         if (lowest != 0 || highest != 0 || range) {
             WritePpm(preview, copy.Dir() + "/range.ppm");
-            FAIL() << "the noise gave a range: " << low << " ~ " << high << Log();
+            FAIL() << "the noise gave a range: " << (range ? low : lowest) << " ~ "
+                   << (range ? high : highest) << Log();
         }
+    }
+    std::printf("the range line read empty in %d of %d looks\n", read, looks);
+    if (read == 0) {
+        WritePpm(GrabPreview(), copy.Dir() + "/range.ppm");
+        FAIL() << "could not read the range line in any of " << looks << " looks" << Log();
     }
     CloseWithExitButton();
 }

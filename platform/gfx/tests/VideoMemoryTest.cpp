@@ -2,6 +2,7 @@
 
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/VideoMemory.h"
+#include "tests/Skip.h"
 
 using namespace vtn::gfx;
 
@@ -24,7 +25,8 @@ TEST(VideoMemory, TheRendererAnswersWithMoreThanAFourKScreenNeeds) {
         EXPECT_EQ(m.total, SystemMemory().total);
         EXPECT_EQ(m.free, m.total);
     }
-    if (m.total == 0) GTEST_SKIP() << "the driver of " << ctx->Renderer() << " tells no memory";
+    if (m.total == 0)
+        VTN_SKIP_FOR_THIS_MACHINE() << "the driver of " << ctx->Renderer() << " tells no memory";
     EXPECT_LE(m.free, m.total);
     EXPECT_FALSE(m.source.empty());
 }

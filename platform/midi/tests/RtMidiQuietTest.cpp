@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/midi/RtMidiPorts.h"
+#include "tests/Skip.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(RtMidiPorts, AMissingSequencerIsReportedOnceInOneLine) {
-    if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    if (access("/dev/snd/seq", F_OK) == 0) VTN_SKIP_FOR_THIS_MACHINE() << "an ALSA sequencer";
     const std::string path = ::testing::TempDir() + "/midi_stderr.txt";
     std::fflush(stderr);
     const int saved = dup(2);
