@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <map>
@@ -26,6 +29,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EndSignals.h"
 #include "platform/ui/Shell.h"
 
 using namespace vtn;
@@ -129,15 +133,17 @@ bool SongByType(const std::string& path, std::map<std::string, bool>& known) {
 // The songs of a play list file, on any thread: those with a duration, and those named by a
 // path alone whose type is a song's (to be measured, as added files, which finds out whether the
 // file is there). A list named inside a list is not followed. NotAList also when it named songs
-// and none could be taken.
+// and none could be taken. A read given up (`stop`) ends early with what it took.
 panels::PlayListRead ReadListEntries(const std::string& path,
                                      std::vector<panels::PlayListEntry>& out,
-                                     std::string* why = nullptr) {
+                                     std::string* why = nullptr,
+                                     const std::atomic<bool>* stop = nullptr) {
     std::vector<panels::PlayListEntry> listed;
     const panels::PlayListRead read = panels::ReadPlayListFile(path, listed, why);
     std::size_t taken = 0;
     std::map<std::string, bool> songTypes;
     for (panels::PlayListEntry& e : listed) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
         if (!e.duration.empty() || SongByType(e.path, songTypes)) {
             out.push_back(std::move(e));
             ++taken;
@@ -175,9 +181,11 @@ bool SongIsThere(const std::string& path) {
 // Whether a list names a song with a length that is there, and the paths of those without a
 // length (to be measured). Looks at the disk until the first is found.
 bool FoundWithLength(const std::vector<panels::PlayListEntry>& entries,
-                     std::vector<std::string>* waiting = nullptr) {
+                     std::vector<std::string>* waiting = nullptr,
+                     const std::atomic<bool>* stop = nullptr) {
     bool found = false;
     for (const panels::PlayListEntry& e : entries) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
         if (e.duration.empty()) {
             if (waiting != nullptr) waiting->push_back(e.path);
         } else if (!found) {
@@ -188,11 +196,18 @@ bool FoundWithLength(const std::vector<panels::PlayListEntry>& entries,
     return found;
 }
 
-// A read under way that is no longer wanted: kept until it ends (its future waits for it when it
-// goes), without waiting for it now.
+// A flag a read off the window's thread looks at to stop once it is given up.
+std::shared_ptr<std::atomic<bool>> NewStopFlag() {
+    return std::make_shared<std::atomic<bool>>(false);
+}
+
+// A read under way that is no longer wanted: told to stop and kept until it ends (its future
+// waits for it when it goes), without waiting for it now.
 template <typename T>
-void GiveUp(std::future<T>& read, std::vector<std::function<bool()>>& givenUp) {
+void GiveUp(std::future<T>& read, const std::shared_ptr<std::atomic<bool>>& stop,
+            std::vector<std::function<bool()>>& givenUp) {
     if (!read.valid()) return;
+    if (stop) stop->store(true);
     givenUp.push_back([kept = std::make_shared<std::future<T>>(std::move(read))] {
         return kept->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
@@ -204,6 +219,40 @@ bool MaybeSong(const std::string& path) {
            panels::FindReader(g_listSources.cdModules, path) != nullptr ||
            panels::LooksLikeMidi(path);
 }
+
+// The rows a file of the open dialog gives at the close, nothing measured: a play list's, or the
+// file's own when it may be a song (a disc track among them is measured at the next start).
+void RowsAtCloseOf(const std::string& path, std::vector<panels::PlayListEntry>& out) {
+    const std::string extension = panels::UpperExtension(path);
+    if (extension == "M3U")
+        ReadListEntries(path, out);
+    else if (extension == "CDA" || MaybeSong(path))
+        out.push_back({panels::SongTitle(path), "", path, ""});
+}
+
+// Writes the user's list to playlist.dat. A file there that could not be taken at start
+// (`keepAside`) is left as it is while the list is empty, else moved to playlist.dat.bak first
+// (`movedAside` then); a folder is never moved, and the list is then not written. The error's
+// text, empty when it was written.
+std::string WriteUserList(const std::string& path,
+                          const std::vector<panels::PlayListEntry>& entries, bool keepAside,
+                          bool* movedAside) {
+    if (keepAside && entries.empty()) return {};
+    if (keepAside) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return path + ": a folder is there, which is left as it is";
+        if (std::rename(path.c_str(), (path + ".bak").c_str()) != 0 && errno != ENOENT)
+            return path + ": could not be moved aside to playlist.dat.bak: " + std::strerror(errno);
+        *movedAside = true;
+    }
+    std::string error;
+    if (panels::WritePlayListFile(path, entries, &error)) return {};
+    return error.empty() ? path + ": not written" : error;
+}
+
+// Rows a pass of the close copies from the list, between which the windows are answered.
+constexpr int kRowsAPass = 20000;
 
 }  // namespace
 
@@ -314,9 +363,10 @@ void UIPlayerFrame::LoadStartList() {
     const std::string path = UserListPath();
     if (FileBytes(path) > kReadAtOnceBytes) {
         // A long list is read off this thread; its rows then come a few thousand a tick.
-        m_startReading = std::async(std::launch::async, [path] {
+        m_startStop = NewStopFlag();
+        m_startReading = std::async(std::launch::async, [path, stop = m_startStop] {
             StartRead read;
-            read.result = ReadListEntries(path, read.entries, &read.why);
+            read.result = ReadListEntries(path, read.entries, &read.why, stop.get());
             read.discTracks = HasDiscTracks(read.entries);
             return read;
         });
@@ -346,7 +396,9 @@ void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
                 if (PanelHost* host = GetPanelHost()) host->ReportUnreadFile("playlist.dat", why);
             });
     }
-    m_keepListFile = result != panels::PlayListRead::Read && IsRegularFile(UserListPath());
+    // Whatever is there (a folder, a FIFO, a file that is not a list) is kept for the user.
+    m_keepListFile =
+        result != panels::PlayListRead::Read && ::lstat(UserListPath().c_str(), &st) == 0;
     if (m_keepListFile) sys::DebugTrace("the play list file could not be read\n");
     // The song to select shows once its row is in.
     const int listed = static_cast<int>(entries.size());
@@ -477,8 +529,150 @@ void UIPlayerFrame::TakeRestOfList() {
         m_opened.reset();
     }
     for (const std::string& path : later) AddSongLater(path);
-    m_givenUpReads.clear();
     m_openStart.reset();
+}
+
+bool UIPlayerFrame::SaveList(bool ending) {
+    return SaveList(ending, true);
+}
+
+bool UIPlayerFrame::SaveList(bool ending, bool answering) {
+    if (m_listSavedAtEnd) return true;
+    const bool answer = answering && ui::IsUiThread() && !ui::DisplayLost() && IsCreated();
+    const auto readsEnded = [this] {
+        const auto ended = [](const auto& read) {
+            return !read.valid() ||
+                   read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        return ended(m_startReading) && ended(m_listReading) && ended(m_openReading);
+    };
+    std::future<std::string> write;
+    bool movedAside = false;
+    if (!ending) {
+        // Before a power-off the panel goes on with the whole list.
+        if (answer) ui::PumpUntilWithoutInput(readsEnded, INT_MAX);
+        TakeRestOfList();
+        write = std::async(std::launch::async,
+                           [path = UserListPath(), keep = m_keepListFile, &movedAside,
+                            entries = m_discList ? m_userList : m_playList.Entries()] {
+                               return WriteUserList(path, entries, keep, &movedAside);
+                           });
+    } else {
+        m_listSavedAtEnd = true;
+        // Nothing changes the rows from here: the user's input waits, and so do the measures.
+        if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+        RowsAtClose rows;
+        rows.path = UserListPath();
+        rows.keepAside = m_keepListFile;
+        if (m_discList) {
+            rows.shown = m_userList;
+        } else {
+            // A pass copies some rows, then the windows are answered, until all are copied.
+            const int count = m_playList.Count();
+            rows.shown.reserve(static_cast<std::size_t>(count));
+            int copied = 0;
+            const auto copyAPass = [&] {
+                m_playList.CopyEntries(copied, kRowsAPass, rows.shown);
+                copied += kRowsAPass;
+                return copied >= count;
+            };
+            if (answer)
+                ui::PumpUntilWithoutInput(copyAPass, INT_MAX);
+            else
+                while (!copyAPass()) {
+                }
+        }
+        TakeRowsAtClose(rows);
+        write = std::async(std::launch::async, [&movedAside, rows = std::move(rows)]() mutable {
+            const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
+            return WriteUserList(rows.path, entries, rows.keepAside, &movedAside);
+        });
+    }
+    if (answer)
+        ui::PumpUntilWithoutInput(
+            [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            INT_MAX);
+    const std::string error = write.get();
+    if (movedAside) m_keepListFile = false;
+    if (ending) {
+        EndGivenUpReads(answer);
+        // Last: the measuring may leave the readers to its thread, which the reads used.
+        LetMeasuringGo();
+    }
+    if (error.empty()) return true;
+    sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
+    return false;
+}
+
+void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
+    rows.start = std::move(m_startReading);
+    rows.load = std::move(m_listReading);
+    rows.openedDuringLoad = std::move(m_openedDuringLoad);
+    m_openedDuringLoad.clear();
+    rows.loadMark = m_loadMark;
+    rows.rows = std::move(m_rowsToAppend);
+    m_rowsToAppend.clear();
+    rows.nextRow = m_nextRow;
+    if (m_opened) {
+        rows.opened = true;
+        rows.openRead = std::move(m_openReading);
+        rows.openedPaths.assign(
+            m_opened->paths.begin() +
+                static_cast<std::ptrdiff_t>(std::min(m_opened->next, m_opened->paths.size())),
+            m_opened->paths.end());
+    }
+    m_opened.reset();
+    m_openStart.reset();
+}
+
+std::vector<panels::PlayListEntry> UIPlayerFrame::WholeListAtClose(RowsAtClose& rows) {
+    // As the rows would have joined the list: the saved list's after what the user added during
+    // its read, a loaded list in place of all before it, then the rows still to come and the
+    // open dialog's files.
+    std::vector<panels::PlayListEntry> entries = std::move(rows.shown);
+    const auto append = [&entries](std::vector<panels::PlayListEntry>& more, std::size_t from) {
+        if (from < more.size())
+            entries.insert(entries.end(), std::make_move_iterator(more.begin() + from),
+                           std::make_move_iterator(more.end()));
+    };
+    if (rows.start.valid()) {
+        StartRead read = rows.start.get();
+        struct stat st {};
+        rows.keepAside =
+            read.result != panels::PlayListRead::Read && ::lstat(rows.path.c_str(), &st) == 0;
+        append(read.entries, 0);
+    }
+    std::vector<std::string> later = std::move(rows.openedDuringLoad);
+    if (rows.load.valid()) {
+        ListRead read = rows.load.get();
+        if (!read.entries.empty()) {
+            entries = std::move(read.entries);
+            rows.rows.clear();
+            rows.opened = false;
+            later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(
+                                                           std::min(rows.loadMark, later.size())));
+        }
+    }
+    append(rows.rows, rows.nextRow);
+    if (rows.opened) {
+        if (rows.openRead.valid()) {
+            OpenedListRead read = rows.openRead.get();
+            append(read.entries, 0);
+        }
+        for (const std::string& path : rows.openedPaths) RowsAtCloseOf(path, entries);
+    }
+    for (const std::string& path : later) RowsAtCloseOf(path, entries);
+    return entries;
+}
+
+void UIPlayerFrame::EndGivenUpReads(bool answer) {
+    // Told to stop, they end soon; none may outlive the readers the close frees.
+    const auto ended = [this] {
+        std::erase_if(m_givenUpReads, [](const std::function<bool()>& over) { return over(); });
+        return m_givenUpReads.empty();
+    };
+    if (answer) ui::PumpUntilWithoutInput(ended, INT_MAX);
+    m_givenUpReads.clear();
 }
 
 void UIPlayerFrame::LetMeasuringGo() {
@@ -649,11 +843,12 @@ void UIPlayerFrame::AddOpenedFiles() {
             // A long list is read off this thread and its rows come a few thousand a tick; the
             // files chosen after it wait for them.
             m_opened->listRows = rows;
-            m_openReading = std::async(std::launch::async, [path] {
+            m_openStop = NewStopFlag();
+            m_openReading = std::async(std::launch::async, [path, stop = m_openStop] {
                 OpenedListRead read;
-                ReadListEntries(path, read.entries);
+                ReadListEntries(path, read.entries, nullptr, stop.get());
                 read.discTracks = HasDiscTracks(read.entries);
-                read.found = FoundWithLength(read.entries, &read.waiting);
+                read.found = FoundWithLength(read.entries, &read.waiting, stop.get());
                 return read;
             });
             if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -797,12 +992,13 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
         // A long list is read off this thread and then replaces the list (or, giving no song,
         // leaves it and says so); its rows come a few thousand a tick. A Load still being read
         // is given up: the newest wins.
-        GiveUp(m_listReading, m_givenUpReads);
+        GiveUp(m_listReading, m_listStop, m_givenUpReads);
         m_loadMark = m_openedDuringLoad.size();
-        m_listReading = std::async(std::launch::async, [path] {
+        m_listStop = NewStopFlag();
+        m_listReading = std::async(std::launch::async, [path, stop = m_listStop] {
             ListRead read{path, {}};
-            ReadListEntries(path, read.entries);
-            read.found = FoundWithLength(read.entries);
+            ReadListEntries(path, read.entries, nullptr, stop.get());
+            read.found = FoundWithLength(read.entries, nullptr, stop.get());
             return read;
         });
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
@@ -819,9 +1015,9 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
 }
 
 void UIPlayerFrame::DropRowsToCome() {
-    GiveUp(m_startReading, m_givenUpReads);
-    GiveUp(m_listReading, m_givenUpReads);
-    GiveUp(m_openReading, m_givenUpReads);
+    GiveUp(m_startReading, m_startStop, m_givenUpReads);
+    GiveUp(m_listReading, m_listStop, m_givenUpReads);
+    GiveUp(m_openReading, m_openStop, m_givenUpReads);
     m_rowsToAppend.clear();
     m_nextRow = 0;
     m_opened.reset();

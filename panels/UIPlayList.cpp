@@ -138,14 +138,19 @@ void UIPlayList::FreeItem(int index) {
 
 std::vector<panels::PlayListEntry> UIPlayList::Entries() const {
     std::vector<panels::PlayListEntry> entries;
-    for (int i = 0; i < Count(); ++i) {
+    CopyEntries(0, Count(), entries);
+    return entries;
+}
+
+void UIPlayList::CopyEntries(int from, int count, std::vector<panels::PlayListEntry>& out) const {
+    const int to = from + std::min(count, Count() - from);
+    for (int i = std::max(from, 0); i < to; ++i) {
         const YUIComboItem* item = Item(i);
         if (item == nullptr) continue;
         const char* path = item->value.AsText();
-        entries.push_back({item->name, item->secondText, path != nullptr ? path : "",
-                           item->HasExtraText() ? item->extraValue.AsText() : ""});
+        out.push_back({item->name, item->secondText, path != nullptr ? path : "",
+                       item->HasExtraText() ? item->extraValue.AsText() : ""});
     }
-    return entries;
 }
 
 void UIPlayList::Append(const panels::PlayListEntry& e) {

@@ -30,6 +30,8 @@ public:
 
     // The entries in list order, and appending one.
     std::vector<vtn::panels::PlayListEntry> Entries() const;
+    // Appends up to `count` entries from row `from` to `out`.
+    void CopyEntries(int from, int count, std::vector<vtn::panels::PlayListEntry>& out) const;
     void Append(const vtn::panels::PlayListEntry& entry);
     // Rows waiting for their measure (no duration yet) take what `known` says of their path:
     // its duration, or the row goes when the file is no song (its path then joins `dropped`).

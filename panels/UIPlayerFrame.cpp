@@ -381,29 +381,7 @@ void UIPlayerFrame::OnDestroy() {
     ui::KillTimer(Handle(), TIMER_MEASURED);
     ui::KillTimer(Handle(), TIMER_START_AFTER_SEEK);
     // Written here only when no end of the program wrote it before.
-    SaveList(true);
-}
-
-bool UIPlayerFrame::SaveList(bool ending) {
-    if (m_listSavedAtEnd) return true;
-    TakeRestOfList();
-    if (ending) {
-        LetMeasuringGo();
-        m_listSavedAtEnd = true;
-    }
-    if (!m_unreadListReason.empty()) {
-        sys::DebugTrace("playlist.dat not written: it could not be read\n");
-        return true;
-    }
-    std::vector<panels::PlayListEntry> entries = m_discList ? m_userList : m_playList.Entries();
-    if (m_keepListFile && entries.empty()) return true;
-    // The file that could not be taken is kept once, beside the list that replaces it.
-    if (m_keepListFile) std::rename(UserListPath().c_str(), (UserListPath() + ".bak").c_str());
-    m_keepListFile = false;
-    std::string error;
-    if (panels::WritePlayListFile(UserListPath(), entries, &error)) return true;
-    sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
-    return false;
+    SaveList(true, false);
 }
 
 void UIPlayerFrame::OnLButtonDown(ui::WParam flags, Point p) {

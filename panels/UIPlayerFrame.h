@@ -127,9 +127,11 @@ public:
     void OnFilesAdded(int added, int index);
 
     // Writes playlist.dat as the list stands, with the rows still to come; false when it could
-    // not be written (the old file stays). `ending`: the program ends after it (the close, a lost
+    // not be written (the old file stays; a playlist.dat that could not be read and cannot be
+    // moved aside, a folder, counts so). `ending`: the program ends after it (the close, a lost
     // display), so the measuring stops and nothing writes the file again; before a power-off the
-    // panel goes on.
+    // panel goes on. The reads still under way, the list's text and its write run off this
+    // thread while the windows keep answering (the user's input waits).
     bool SaveList(bool ending);
     // Play lists (M3U).
     int WritePlayList(const std::string& path);
@@ -247,8 +249,19 @@ private:
     int AddSongLater(const std::string& path);
     // Fills in what was measured (TIMER_MEASURED).
     void TakeMeasured();
-    // At the close: the long list being read and its rows still to come join the list at once.
+    // Before a power-off: the long list being read and its rows still to come join the list.
     void TakeRestOfList();
+    // At the close: the list as it stands, the reads under way and the rows still to come,
+    // taken from the panel to be made into playlist.dat off this thread.
+    struct RowsAtClose;
+    void TakeRowsAtClose(RowsAtClose& rows);
+    // The whole list to save at the close, off this thread: the reads under way waited for.
+    static std::vector<vtn::panels::PlayListEntry> WholeListAtClose(RowsAtClose& rows);
+    // The reads given up end (told to stop) before the close goes on; `answer`: the windows
+    // are answered meanwhile.
+    void EndGivenUpReads(bool answer);
+    // SaveList; `answering`: the windows are answered while it waits (not while destroyed).
+    bool SaveList(bool ending, bool answering);
     // Files chosen with the open dialog join those still being added, else are added now.
     void QueueOpened(std::vector<std::string> paths);
     // Adds the open dialog's files from the first not yet added once the rows of a list asked
@@ -324,7 +337,8 @@ private:
     int m_shuffle{};
     int m_listVisible{};
     vtn::dib::Rect m_playListRect{0, 0, 336, 282};
-    // The play list was not read at start: it must not be overwritten by an empty one.
+    // playlist.dat was there at start but could not be taken: it must not be overwritten by an
+    // empty list, and is kept aside as playlist.dat.bak before a list the user made is written.
     bool m_keepListFile{};
     bool m_listSavedAtEnd{};
     // Why playlist.dat, which is there, could not be read at all (too large, not a regular
@@ -382,6 +396,9 @@ private:
     // future waits for it when it goes).
     std::vector<std::function<bool()>> m_givenUpReads;
     std::future<StartRead> m_startReading;  // a long playlist.dat being read
+    // Set to stop each read under way once it is given up (its rows are no longer wanted).
+    using StopFlag = std::shared_ptr<std::atomic<bool>>;
+    StopFlag m_startStop, m_listStop, m_openStop;
     // The open dialog's files being added, and a long play list among them being read.
     struct OpenedFiles {
         std::vector<std::string> paths;
@@ -407,6 +424,20 @@ private:
         std::vector<std::string> waiting;  // the paths of those still to be measured
     };
     std::future<OpenedListRead> m_openReading;
+    struct RowsAtClose {
+        std::string path;                               // playlist.dat
+        std::vector<vtn::panels::PlayListEntry> shown;  // the user's list as it stands
+        bool keepAside{};                               // m_keepListFile
+        std::future<StartRead> start;
+        std::future<ListRead> load;
+        std::vector<std::string> openedDuringLoad;
+        std::size_t loadMark{};
+        std::vector<vtn::panels::PlayListEntry> rows;  // still to append, from nextRow
+        std::size_t nextRow{};
+        bool opened{};  // the open dialog's files were being added
+        std::future<OpenedListRead> openRead;
+        std::vector<std::string> openedPaths;  // those not yet added
+    };
     // The first song the open dialog added is looked for among the new rows from this one.
     std::optional<int> m_openStart;
     std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -72,6 +73,25 @@ protected:
             [&](const YFileDialog&) -> std::optional<std::vector<std::string>> { return paths; });
         panel->OpenFilesDialog();
         YFileDialog::SetChooser(nullptr);
+    }
+    // Songs a (2 s), b (3 s) and c (1 s), a list of 12,000 rows of a ("long"), and a short one
+    // of `smallRows` rows of b ("s1", "s2", ...).
+    struct Lists {
+        std::string a, b, c, longList, small;
+    };
+    Lists WriteLists(int smallRows) {
+        Lists l{folder.File("a.wav"), folder.File("b.wav"), folder.File("c.wav"),
+                folder.File("long.m3u"), folder.File("small.m3u")};
+        WriteSineWav(l.a, 2);
+        WriteSineWav(l.b, 3);
+        WriteSineWav(l.c, 1);
+        std::string longText = "#EXTM3U\n", smallText = "#EXTM3U\n";
+        for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + l.a + "\n";
+        for (int i = 1; i <= smallRows; ++i)
+            smallText += "#EXTINF:3,s" + std::to_string(i) + "\n" + l.b + "\n";
+        std::ofstream(l.longList, std::ios::binary) << longText;
+        std::ofstream(l.small, std::ios::binary) << smallText;
+        return l;
     }
     std::vector<std::string> Titles() {
         std::vector<std::string> out;
@@ -452,14 +472,8 @@ TEST_F(PlayerFilesNoDiscTest, FilesTheOpenDialogCannotAddAreTold) {
 // before it (and the song that list was to start), and files chosen with Open after a list
 // follow all its rows.
 TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowIt) {
-    const std::string a = folder.File("a.wav"), b = folder.File("b.wav"), c = folder.File("c.wav");
-    WriteSineWav(a, 2);
-    WriteSineWav(b, 3);
-    WriteSineWav(c, 1);
-    std::string longText = "#EXTM3U\n";
-    for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + a + "\n";
-    const std::string longList = folder.File("long.m3u"), small = folder.File("small.m3u");
-    std::ofstream(longList, std::ios::binary) << longText;
+    const Lists lists = WriteLists(3);
+    const std::string &b = lists.b, &c = lists.c, &longList = lists.longList, &small = lists.small;
     // Another long list, and one as long that names no song.
     std::string otherText = "#EXTM3U\n", noSongText;
     for (int i = 0; i < 12000; ++i) otherText += "#EXTINF:3,other\n" + b + "\n";
@@ -467,10 +481,6 @@ TEST_F(PlayerFilesNoDiscTest, TheNewestListWinsWholeAndFilesChosenAfterItFollowI
     const std::string otherList = folder.File("other.m3u"), noSongs = folder.File("nosongs.m3u");
     std::ofstream(otherList, std::ios::binary) << otherText;
     std::ofstream(noSongs, std::ios::binary) << noSongText;
-    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:3,s1\n"
-                                           << b << "\n#EXTINF:3,s2\n"
-                                           << b << "\n#EXTINF:3,s3\n"
-                                           << b << "\n";
     const auto rowsCome = [&] { PumpUntil([&] { return panel->playList().Count() > 0; }, 10000); };
     const std::vector<std::string> smallTitles{"s1", "s2", "s3"};
     const struct {
@@ -672,13 +682,8 @@ TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDropp
 // Files opened while a loaded long list is read are the user's too: a close right then writes the
 // whole list, they after it.
 TEST_F(PlayerFilesNoDiscTest, FilesOpenedWhileALoadedListIsReadAreSavedByAClose) {
-    const std::string a = folder.File("a.wav"), c = folder.File("c.wav");
-    WriteSineWav(a, 2);
-    WriteSineWav(c, 1);
-    std::string longText = "#EXTM3U\n";
-    for (int i = 0; i < 12000; ++i) longText += "#EXTINF:2,long\n" + a + "\n";
-    const std::string longList = folder.File("long.m3u");
-    std::ofstream(longList, std::ios::binary) << longText;
+    const Lists lists = WriteLists(2);
+    const std::string &a = lists.a, &c = lists.c, &longList = lists.longList;
     panel->LoadPlayList(longList);
     Open({c});
     panel->Stop();
@@ -689,4 +694,61 @@ TEST_F(PlayerFilesNoDiscTest, FilesOpenedWhileALoadedListIsReadAreSavedByAClose)
     ASSERT_EQ(saved.size(), 12001u);
     EXPECT_EQ(saved.front().path, a);
     EXPECT_EQ(saved.back().path, c);
+}
+
+// The close while a list's rows still come saves what the list would have become: the rows
+// read meanwhile, in the order they would have joined it, and the windows are served while the
+// reads and the write go on.
+TEST_F(PlayerFilesNoDiscTest, TheCloseSavesTheWholeListWhileItsRowsStillCome) {
+    const Lists lists = WriteLists(2);
+    const std::string &a = lists.a, &c = lists.c, &longList = lists.longList, &small = lists.small;
+    std::string savedText = "#EXTM3U\r\n";
+    for (int i = 0; i < 200000; ++i) savedText += "#EXTINF:2,saved\r\n" + a + "\r\n";
+    const std::string dat = folder.File("playlist.dat");
+    const auto rowsCome = [&] { PumpUntil([&] { return panel->playList().Count() > 0; }, 10000); };
+    const struct {
+        const char* name;
+        bool saved;  // playlist.dat a long list, read as the panel is built
+        std::function<void()> ask;
+        int rows;
+        std::string first, last;
+    } cases[] = {
+        {"the saved list still read", true, [] {}, 200000, "saved", "saved"},
+        {"Open while the saved list is read", true, [&] { Open({c}); }, 200001, "saved", "c"},
+        {"Load while the saved list is read", true, [&] { panel->LoadPlayList(longList); }, 12000,
+         "long", "long"},
+        {"an opened long list still read", false,
+         [&] {
+             Open({longList, c});
+         },
+         12001, "long", "c"},
+        {"Load while an opened long list is read", false,
+         [&] { Open({longList}), panel->LoadPlayList(small); }, 2, "s1", "s2"},
+        {"Open while a loaded long list's rows come", false,
+         [&] { panel->LoadPlayList(longList), rowsCome(), Open({c}); }, 12001, "long", "c"},
+        {"a short Load while a long one is read", false,
+         [&] { panel->LoadPlayList(longList), panel->LoadPlayList(small); }, 2, "s1", "s2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        panel->Stop();
+        panel->Destroy();
+        std::filesystem::remove(dat);
+        if (k.saved) std::ofstream(dat, std::ios::binary) << savedText;
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        k.ask();
+        bool served = false;
+        ui::PostToUiThread([&served] { served = true; });
+        EXPECT_TRUE(panel->SaveList(true));
+        // The saved list's read outlasts many passes of the window's messages.
+        if (k.saved) EXPECT_TRUE(served) << "the window was held while the list was read";
+        std::vector<panels::PlayListEntry> written;
+        ASSERT_EQ(panels::ReadPlayListFile(dat, written), panels::PlayListRead::Read);
+        ASSERT_EQ(static_cast<int>(written.size()), k.rows);
+        EXPECT_EQ(written.front().title, k.first);
+        EXPECT_EQ(written.back().title, k.last);
+    }
+    panel->Stop();
 }

@@ -1028,57 +1028,86 @@ TEST_F(PlayerTest, ALongPlaylistDatFillsInAndSelectsItsLastSong) {
     EXPECT_EQ(panel->playList().Item(5999)->name, "song 5999");
 }
 
-// A playlist.dat that cannot be read at all (far too large, or no file at all but a folder)
-// gives its reason for the user and is left as it is at close, even after songs were added.
-TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsLeftAsItIsAndSaysWhy) {
+// A playlist.dat that cannot be read at all (far too large, a FIFO, a folder) gives its reason
+// for the user; a list the user then makes is written once the old one is kept aside as
+// playlist.dat.bak, and where it cannot be moved (a folder) the save says it failed.
+TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsKeptAsideForTheUsersList) {
     const std::string song = Wav("song.wav", 1);
     const std::string dat = folder.File("playlist.dat");
+    const std::string bak = dat + ".bak";
     {
         // The panels made here draw with the host's skin pictures: each is gone before the host is.
         paneltest::TestHost host;
+        enum Kind { kLarge, kFifo, kFolder };
         const struct {
             const char* name;
-            bool folderInstead;
+            Kind kind;
             const char* reason;
         } cases[] = {
-            {"larger than any list", false, "too large (more than 64 MB)"},
-            {"a folder", true, "not a regular file"},
+            {"larger than any list", kLarge, "too large (more than 64 MB)"},
+            {"a FIFO", kFifo, "not a regular file"},
+            {"a folder", kFolder, "not a regular file"},
+        };
+        const auto kindOf = [](const std::string& path) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) return std::string("none");
+            return std::string(S_ISDIR(st.st_mode)    ? "folder"
+                               : S_ISFIFO(st.st_mode) ? "fifo"
+                                                      : std::to_string(st.st_size) + " bytes");
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             panel->Destroy();
             std::filesystem::remove_all(dat);
-            if (c.folderInstead) {
+            std::filesystem::remove_all(bak);
+            if (c.kind == kFolder) {
                 ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0);
+            } else if (c.kind == kFifo) {
+                ASSERT_EQ(::mkfifo(dat.c_str(), 0644), 0);
             } else {
                 std::ofstream(dat, std::ios::binary) << "#EXTM3U\r\n#EXTINF:1,song\r\n"
                                                      << song << "\r\n";
                 ASSERT_EQ(::truncate(dat.c_str(), (64L << 20) + 1), 0);  // sparse
             }
-            panel = std::make_unique<UIPlayerFrame>();
-            panel->m_dataFolder = folder.path();
-            g_panel = panel.get();
-            host.calls.clear();
-            ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
-            ASSERT_TRUE(
-                PumpUntil([&] { return !panel->Measuring() && !host.calls.empty(); }, 5000));
-            EXPECT_EQ(panel->playList().Count(), 0);
-            EXPECT_EQ(panel->UnreadListReason(), c.reason);
-            EXPECT_EQ(host.calls,
-                      std::vector<std::string>{"unread playlist.dat: " + std::string(c.reason)});
-            ASSERT_EQ(panel->AddFile(song, ""), 1);
-            panel->Destroy();
-            struct stat st {};
-            ASSERT_EQ(::lstat(dat.c_str(), &st), 0);
-            if (c.folderInstead) {
-                EXPECT_TRUE(S_ISDIR(st.st_mode));
-            } else {
-                EXPECT_EQ(st.st_size, (64L << 20) + 1) << "written over";
+            const std::string before = kindOf(dat);
+            for (const bool userList : {false, true}) {
+                panel = std::make_unique<UIPlayerFrame>();
+                panel->m_dataFolder = folder.path();
+                g_panel = panel.get();
+                host.calls.clear();
+                ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+                ASSERT_TRUE(
+                    PumpUntil([&] { return !panel->Measuring() && !host.calls.empty(); }, 5000));
+                EXPECT_EQ(panel->playList().Count(), 0);
+                EXPECT_EQ(panel->UnreadListReason(), c.reason);
+                EXPECT_EQ(host.calls, std::vector<std::string>{"unread playlist.dat: " +
+                                                               std::string(c.reason)});
+                // Nothing the user made: left as it is.
+                if (!userList) {
+                    EXPECT_TRUE(panel->SaveList(true));
+                    panel->Destroy();
+                    EXPECT_EQ(kindOf(dat), before);
+                    EXPECT_EQ(kindOf(bak), "none");
+                    continue;
+                }
+                ASSERT_EQ(panel->AddFile(song, ""), 1);
+                EXPECT_EQ(panel->SaveList(true), c.kind != kFolder);
+                panel->Destroy();
+                if (c.kind == kFolder) {
+                    EXPECT_EQ(kindOf(dat), "folder");
+                    EXPECT_EQ(kindOf(bak), "none");
+                    continue;
+                }
+                EXPECT_EQ(kindOf(bak), before) << "not kept aside";
+                std::vector<panels::PlayListEntry> saved;
+                ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+                ASSERT_EQ(saved.size(), 1u);
+                EXPECT_EQ(saved[0].path, song);
             }
-            EXPECT_FALSE(std::filesystem::exists(dat + ".bak")) << "moved aside";
         }
     }
     std::filesystem::remove_all(dat);
+    std::filesystem::remove_all(bak);
     panel = std::make_unique<UIPlayerFrame>();
     panel->m_dataFolder = folder.path();
     ASSERT_TRUE(panel->Create(nullptr, {0, 0}));

@@ -310,16 +310,27 @@ void PumpMessages(int timeoutMs) {
     } while (!deadline.hasExpired());
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+namespace {
+bool PumpUntilWith(QEventLoop::ProcessEventsFlags flags, const std::function<bool()>& done,
+                   int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired()) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(flags, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ServePendingSends();
         QThread::msleep(1);
     }
     return true;
+}
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    return PumpUntilWith(QEventLoop::AllEvents, done, timeoutMs);
+}
+
+bool PumpUntilWithoutInput(const std::function<bool()>& done, int timeoutMs) {
+    return PumpUntilWith(QEventLoop::ExcludeUserInputEvents, done, timeoutMs);
 }
 
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam w, LParam l) {

@@ -45,6 +45,9 @@ bool EndingNestedLoops();
 void PumpMessages(int timeoutMs = 0);
 // Handles messages until done() is true or timeoutMs have passed; returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+// The same while the user's input waits in its queue: the windows keep answering (drawn, pinged,
+// timers) during a wait in which nothing the user does may start.
+bool PumpUntilWithoutInput(const std::function<bool()>& done, int timeoutMs);
 
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LParam l = 0);
 LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LParam l = 0);

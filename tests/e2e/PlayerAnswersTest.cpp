@@ -74,6 +74,7 @@ protected:
         if (m_pulse.Pid() > 0) ::kill(m_pulse.Pid(), SIGCONT);
         program.Stop();
         m_pulse.Stop();
+        if (!m_shm.empty()) RunTool({"rm", "-rf", m_shm}, {}, 30000);
         RoadFixture::TearDown();
     }
 
@@ -289,7 +290,50 @@ protected:
         return seen;
     }
 
+    // The data folder moved to a tmpfs (linked back in its place): a test that judges the
+    // window's answers during the close judges the program, not the disk under its writes.
+    void DataFolderOnTmpfs() {
+        std::string shm = "/dev/shm/vtn_e2e_dat_XXXXXX";
+        ASSERT_NE(::mkdtemp(shm.data()), nullptr);
+        m_shm = shm;
+        const std::string dat = copy.Dir() + "/bin/Veltrane/dat";
+        ASSERT_EQ(RunTool({"cp", "-a", dat + "/.", shm}, {}, 30000), 0);
+        ASSERT_EQ(RunTool({"rm", "-rf", dat}, {}, 30000), 0);
+        ASSERT_EQ(::symlink(shm.c_str(), dat.c_str()), 0);
+    }
+    // The rows of a play list file.
+    static long Rows(const std::string& path) {
+        const std::string text = ReadFile(path);
+        long rows = 0;
+        for (auto at = text.find("#EXTINF:"); at != std::string::npos;
+             at = text.find("#EXTINF:", at + 1))
+            ++rows;
+        return rows;
+    }
+    // Exit clicked with the window pinged: the longest answer until it went, the trivial
+    // window's then, and how long the close took; the close must end cleanly and leave `rows`
+    // in playlist.dat.
+    struct Close {
+        Answers worst;
+        double ms{};
+    };
+    Close CloseAnswering(long rows) {
+        m_pinger->Reset();
+        m_controlPinger->Reset();
+        Close close;
+        close.ms = CloseMs();
+        close.worst = {m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+        std::printf(
+            "the close took %.0f ms; its longest answer %.0f ms (the trivial window's "
+            "%.0f ms)\n",
+            close.ms, close.worst.program, close.worst.control);
+        EXPECT_GE(close.ms, 0) << "the program did not end cleanly" << Log();
+        EXPECT_EQ(Rows(copy.Dir() + "/bin/Veltrane/dat/playlist.dat"), rows);
+        return close;
+    }
+
     Process m_pulse;
+    std::string m_shm;
     std::string m_server;
     std::vector<std::string> m_extraEnv;  // the program's, beside the usual
     Rect m_panel;
@@ -398,6 +442,56 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
     // 0.5-1.0 s at a load of 9-12, 3.7-11 s as a tester measured it on a slower desktop. So
     // close, this bounds a close that hangs on the list only.
     EXPECT_LT(ms, 15000) << "the close waited on the list" << Log();
+}
+
+// A playlist.dat of 1,048,575 rows (52 MB, under the 64 MB a list may have), its rows still
+// coming in when Exit is clicked: the window answers through the whole close, which ends soon
+// and leaves the whole list in playlist.dat. The data folder is on a tmpfs: the limit judges the
+// window, not the disk.
+TEST_F(PlayerAnswers, TheCloseOfAMillionRowListLeavesTheWindowAnswering) {
+    DataFolderOnTmpfs();
+    if (HasFatalFailure()) return;
+    constexpr long kRows = 1048575;
+    OpenPlayerWith(std::vector<std::string>(kRows, copy.Dir() + "/silence.wav"));
+    if (HasFatalFailure()) return;
+    SleepMs(2000);  // some rows in, most still to come
+    const Close close = CloseAnswering(kRows);
+    // With the rows taken, written and their reads waited for on the window's thread it went
+    // unanswered 5097 ms (the trivial window's 11 ms) at a load of 20; now 8-66 ms, on two busy
+    // cores beside a second run of these tests.
+    EXPECT_LT(close.worst.program, kLongestAnswerMs + close.worst.control) << Log();
+    // 1.9-2.4 s alone at a load of 8-20 (5.6 s before), 2.4-9.1 s on two busy cores beside a
+    // second run and other road tests: so close to the machine's own figure, this bounds a close
+    // that hangs only.
+    EXPECT_LT(close.ms, 15000) << Log();
+}
+
+// A play list of 400,000 rows opened with the player's Open and Exit clicked while it is read:
+// the close waits for the read without holding the window, and the rows are saved.
+TEST_F(PlayerAnswersOnADesktop, TheCloseDuringALongListsReadLeavesTheWindowAnswering) {
+    DataFolderOnTmpfs();
+    if (HasFatalFailure()) return;
+    OpenPlayerWith({});
+    if (HasFatalFailure()) return;
+    constexpr long kRows = 400000;
+    const std::string list = copy.Dir() + "/long.m3u";
+    {
+        std::string text = "#EXTM3U\n";
+        const std::string row = "#EXTINF:1,tone\n" + copy.Dir() + "/silence.wav\n";
+        for (long i = 0; i < kRows; ++i) text += row;
+        std::ofstream(list, std::ios::binary) << text;
+    }
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    Press(PlayerButton("OPEN_Btn"), "Open");
+    AnswerDialog("Open", list);
+    if (HasFatalFailure()) return;
+    const Close close = CloseAnswering(kRows);
+    // Waiting for the read on the window's thread left it unanswered 3105 ms (the trivial
+    // window's 7 ms) at a load of 20; now 9-108 ms, on two busy cores beside a second run.
+    EXPECT_LT(close.worst.program, kLongestAnswerMs + close.worst.control) << Log();
+    // 2.1 s alone at a load of 20 (3.5 s before), 2.2-5.7 s on two busy cores beside a second
+    // run: this bounds a close that hangs only.
+    EXPECT_LT(close.ms, 15000) << Log();
 }
 
 // The sound server stops while a song plays: the next song gives up on it in a short time, the

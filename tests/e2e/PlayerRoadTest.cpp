@@ -312,6 +312,84 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
     program.Stop();
 }
 
+// A playlist.dat the program could not read at its start (a folder, a FIFO, a file it may not
+// read) and a song then added with the player's Open: at Exit the song is in playlist.dat and
+// the old one is kept as playlist.dat.bak; a folder is left in its place, and the close names
+// playlist.dat among the files it could not save. A FIFO holds neither the start nor the close.
+TEST_F(PlayerRoad, ASongAddedAfterAnUnreadablePlaylistDatIsSavedAndTheOldOneKept) {
+    std::string song;
+    MakeWav("song.wav", 2, {"synth", "1", "sine", "440"}, &song);
+    MakeWav("silence.wav", 2, {"trim", "0", "1"}, &wav);
+    if (HasFatalFailure()) return;
+    enum Kind { kFolder, kFifo, kNoReading };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"a folder", kFolder}, {"a FIFO", kFifo}, {"mode 000", kNoReading}};
+    const std::string dat = copy.Dir() + "/bin/Veltrane/dat/playlist.dat", bak = dat + ".bak";
+    const std::string old = "#EXTM3U\r\n#EXTINF:1,old\r\n/old/song.wav\r\n";
+    const auto kindOf = [](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return std::string("none");
+        return std::string(S_ISDIR(st.st_mode) ? "folder" : S_ISFIFO(st.st_mode) ? "fifo" : "file");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunTool({"rm", "-rf", dat, bak}, {}, 10000);
+        if (c.kind == kFolder) ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0);
+        if (c.kind == kFifo) ASSERT_EQ(::mkfifo(dat.c_str(), 0644), 0);
+        if (c.kind == kNoReading) {
+            std::ofstream(dat, std::ios::binary) << old;
+            ASSERT_EQ(::chmod(dat.c_str(), 0), 0);
+        }
+        std::vector<std::string> argv{copy.Program()};
+        // Root reads mode 000 all the same; without the rights that override file modes it
+        // meets it as any user does.
+        if (c.kind == kNoReading && ::geteuid() == 0)
+            argv.insert(argv.begin(),
+                        {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+        ASSERT_TRUE(program.Start(argv, Env(), copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_Exit_Btn"});
+        if (HasFatalFailure()) return;
+        Rect panel;
+        OpenPlayer(&panel);
+        if (HasFatalFailure()) return;
+        Rect open;
+        ASSERT_TRUE(copy.LayoutRect("Player", "OPEN_Btn", &open));
+        ClickCentre(Offset(open, panel.left, panel.top), "Open");
+        AnswerDialog("Open", song);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForTrace("player: playing " + song, 10000)) << Log();
+        ClickCentre(OnScreen("Voice_Exit_Btn"), "Exit");
+        const int status = program.WaitExit(20000);
+        ASSERT_GE(status, 0) << "the program did not end" << Log();
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        const size_t error = log.find("[Error] The settings could not be saved to");
+        const std::string told =
+            error == std::string::npos ? "" : log.substr(error, log.find('\n', error) - error);
+        if (c.kind == kFolder) {
+            EXPECT_EQ(kindOf(dat), "folder");
+            EXPECT_EQ(kindOf(bak), "none");
+            EXPECT_NE(told.find("playlist.dat"), std::string::npos)
+                << "the close did not name playlist.dat" << Log();
+            continue;
+        }
+        EXPECT_EQ(status, 0) << Log();
+        EXPECT_EQ(told, "") << Log();
+        // Read only as a file: a FIFO left in place would hold the test.
+        if (kindOf(dat) != "file") {
+            ADD_FAILURE() << "the song was not saved: playlist.dat is a " << kindOf(dat) << Log();
+            continue;
+        }
+        EXPECT_NE(ReadFile(dat).find(song), std::string::npos) << "the song was not saved" << Log();
+        EXPECT_EQ(kindOf(bak), c.kind == kFifo ? "fifo" : "file");
+        if (c.kind == kNoReading) {
+            ::chmod(bak.c_str(), 0600);
+            EXPECT_EQ(ReadFile(bak), old);
+        }
+    }
+}
+
 // A format-0 MIDI file of eight half-second piano notes, written byte by byte.
 std::string WriteMidiSong(const std::string& path) {
     std::string track("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 500000 us a quarter note
