@@ -7,6 +7,9 @@ namespace vtn::app {
 
 // The status the program ends with when it has no display.
 constexpr int kExitNoDisplay = 3;
+// The status of an end (the close, a lost display) that could not write a settings file or the
+// play list.
+constexpr int kExitNotSaved = 4;
 
 // What to tell the user when the environment names no display the windows could open on (empty
 // when it does): DISPLAY and WAYLAND_DISPLAY, and QT_QPA_PLATFORM, which may name a platform that

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/MainWindow.h"
@@ -157,14 +158,20 @@ std::vector<std::string> CVTN::SaveSettings(bool ending) {
     return failed;
 }
 
-void CVTN::ReportUnsavedSettings(const std::vector<std::string>& files) {
-    if (files.empty()) return;
+std::string CVTN::UnsavedSettingsText(const std::vector<std::string>& files) {
     std::string names;
     for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
-    ui::MessageBox(nullptr,
-                   "The settings could not be saved to " + names + " in " + g_datDir +
-                       ". These files keep their former content.",
-                   "Error", ui::MB_ICONERROR);
+    return "The settings could not be saved to " + names + " in " + g_datDir +
+           ". These files keep their former content.";
+}
+
+void CVTN::ReportUnsavedSettings(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    const std::string text = UnsavedSettingsText(files);
+    // Said where it outlives the box: a second signal answers the box, a lost display takes it.
+    std::fprintf(stderr, "vtn_voice: %s\n", text.c_str());
+    std::fflush(stderr);
+    ui::MessageBox(nullptr, text, "Error", ui::MB_ICONERROR);
 }
 
 void CVTN::NoteUnreadSettings(const std::string& name, const std::string& why) {

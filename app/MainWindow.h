@@ -87,7 +87,9 @@ public:
     // written. `ending`: the program ends after it (the close, a lost display), so the player
     // stops measuring. Once the close has written them it writes nothing.
     std::vector<std::string> SaveSettings(bool ending);
-    // One message naming the files a close could not write.
+    // One message naming the files an end could not write, and where they are.
+    static std::string UnsavedSettingsText(const std::vector<std::string>& files);
+    // That message on stderr, then in a box.
     static void ReportUnsavedSettings(const std::vector<std::string>& files);
     bool LoadDirectories();
     bool SaveDirectories();
@@ -141,6 +143,8 @@ public:
     void OnClose();
     // True from the first step of the close on (any thread).
     bool CloseBegun() const { return m_closeBegun.load(); }
+    // The files the close could not write (none before the close).
+    const std::vector<std::string>& UnsavedAtClose() const { return m_unsavedAtClose; }
     void ReleaseAll();
     bool ReleaseStores();
 
@@ -353,6 +357,7 @@ public:
 private:
     std::atomic<bool> m_closeBegun{false};
     bool m_settingsSavedAtClose{false};
+    std::vector<std::string> m_unsavedAtClose;
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();

@@ -1,4 +1,5 @@
 // The close handler: park and stop the worker, save the settings, release everything in order.
+#include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "audio/AnalysisEngine.h"
@@ -28,14 +29,14 @@ void CVTN::OnClose() {
     if (FrameDoneEvent != nullptr) FrameDoneEvent->Set();
     if (EngineStopEvent != nullptr) EngineStopEvent->Set();
     if (FrameDoneEvent != nullptr && g_engineThread != nullptr) FrameDoneEvent->Wait();
-    const std::vector<std::string> unsaved = SaveSettings(true);
+    m_unsavedAtClose = SaveSettings(true);
     // The stores are emptied next: nothing may write the settings from them again.
     m_settingsSavedAtClose = true;
     ReleaseAll();
     // The worker is gone: the shell's park ends here, not in a destructor after exit.
     ReleasePause();
-    ReportUnsavedSettings(unsaved);
-    ui::PostQuitMessage(0);
+    ReportUnsavedSettings(m_unsavedAtClose);
+    ui::PostQuitMessage(m_unsavedAtClose.empty() ? 0 : app::kExitNotSaved);
     DefWindowProc(ui::WM_CLOSE, 0, 0);
 }
 

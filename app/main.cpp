@@ -43,16 +43,20 @@ void SaveWhenTheDisplayIsLost() {
                      "ending\n",
                      stage == Stage::kStarting ? "start" : "close");
         std::fflush(nullptr);
-        std::_Exit(1);
+        // The close has said on stderr what it could not write.
+        std::_Exit(stage == Stage::kStarting || g_mainWnd.UnsavedAtClose().empty()
+                       ? 1
+                       : app::kExitNotSaved);
     }
     std::fputs(
         "vtn_voice: the connection to the display was lost; saving the settings and the play "
         "list and ending\n",
         stderr);
-    for (const std::string& file : g_mainWnd.SaveSettings(true))
-        std::fprintf(stderr, "vtn_voice: the settings could not be saved to %s\n", file.c_str());
+    const std::vector<std::string> unsaved = g_mainWnd.SaveSettings(true);
+    if (!unsaved.empty())
+        std::fprintf(stderr, "vtn_voice: %s\n", CVTN::UnsavedSettingsText(unsaved).c_str());
     std::fflush(nullptr);
-    std::_Exit(1);
+    std::_Exit(unsaved.empty() ? 1 : app::kExitNotSaved);
 }
 }  // namespace
 

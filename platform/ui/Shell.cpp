@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/QtRect.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowWidget.h"
 
 namespace vtn::ui {
 namespace {
@@ -87,7 +88,11 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
     box.setDefaultButton(set.buttons.front().first);
     if (!tag.empty()) box.setProperty(kTagProperty, QString::fromStdString(tag));
     ReleaseCapture();  // a modal window takes the mouse
+    // The window the focus goes back to, which the window manager may raise over the windows it
+    // owns (the player over the main window): they go back above it.
+    const WindowHandle back = owner != nullptr ? GetTopLevel(owner) : GetForegroundWindow();
     box.exec();
+    if (IsWindow(back) && IsWindowVisible(back)) RaiseTopLevel(back);
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& [button, id] : set.buttons)
         if (button == clicked) return id;

@@ -138,13 +138,19 @@ void NoteRaised(WindowHandle h) {
         g_zOrder.insert(at, x);
     };
     place(h);
-    // Owned windows stay above their owner.
+    // Owned windows stay above their owner, and the windows they own above them, each group in
+    // the order it had.
+    std::vector<WindowHandle> family{h};
+    for (size_t i = 0; i < family.size(); ++i)
+        for (WindowHandle o : g_zOrder)
+            if (GetOwner(o) == family[i] && o != h) family.push_back(o);
     std::vector<WindowHandle> owned;
     for (WindowHandle o : g_zOrder)
-        if (GetOwner(o) == h) owned.push_back(o);
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-        std::erase(g_zOrder, *it);
-        g_zOrder.insert(std::find(g_zOrder.begin(), g_zOrder.end(), h), *it);
+        if (o != h && std::find(family.begin(), family.end(), o) != family.end())
+            owned.push_back(o);
+    for (WindowHandle o : owned) {
+        std::erase(g_zOrder, o);
+        g_zOrder.insert(std::find(g_zOrder.begin(), g_zOrder.end(), h), o);
     }
 }
 

@@ -325,8 +325,10 @@ TEST_F(EndSignalOverAWindow, EachModalWindowEndsAndTheProgramClosesAsItsExitButt
         const double signalled = NowMs();
         ASSERT_EQ(kill(program.Pid(), SIGTERM), 0) << c.name;
         // Ended 0.1-0.21 s after the signal here at a load of about 20; a close held by its box
-        // never ends, and one run inside the player's dialog crashed at once or hung.
-        EXPECT_EQ(program.WaitExit(10000), 0) << c.name << ": no clean end" << Log();
+        // never ends, and one run inside the player's dialog crashed at once or hung. The close's
+        // box told of a file not written, and the status tells it too.
+        const int status = std::string(c.title) == "Error" ? kNotSavedStatus : 0;
+        EXPECT_EQ(program.WaitExit(10000), status) << c.name << ": no clean end" << Log();
         std::printf("%s: ended %.0f ms after the signal\n", c.name, NowMs() - signalled);
         program.Stop();
         ExpectConfigIniWrittenWhole(c.name);
@@ -448,7 +450,8 @@ TEST_F(LostDisplay, WhileTheClosesBoxIsUpConfigIniKeepsEveryKey) {
     CloseIntoItsBox();
     if (HasFatalFailure()) return;
     server.reset();
-    EXPECT_EQ(program.WaitExit(10000), 1) << "the program crashed or hung" << Log();
+    // directory.dat was not written: the status says so.
+    EXPECT_EQ(program.WaitExit(10000), kNotSavedStatus) << "the program crashed or hung" << Log();
     ExpectConfigIniWrittenWhole("the display lost under the close's box");
     EXPECT_NE(ReadFile(copy.Dir() + "/log").find("lost during the close"), std::string::npos)
         << Log();
@@ -498,7 +501,8 @@ TEST_F(PowerOffInClose, ThePowerOffSaveWritesNothingOverWhatTheCloseWrote) {
         << "the power-off time passed without a request" << Log();
     ExpectConfigIniWrittenWhole("the power-off under the close's box");
     ASSERT_TRUE(TakeBox("Error", 5000));
-    EXPECT_EQ(program.WaitExit(10000), 0) << "the program did not end cleanly" << Log();
+    EXPECT_EQ(program.WaitExit(10000), kNotSavedStatus)
+        << "the program did not end as told" << Log();
     EXPECT_EQ(ReadFile(power), "poweroff\n");
     ExpectConfigIniWrittenWhole("the close after the power-off");
     rmdir(Dat("directory.dat").c_str());
@@ -589,7 +593,7 @@ TEST_F(HandOverInClose, ASecondStartWaitingOnTheClosingCopyEndsWhenAskedTo) {
         << ReadFile(secondLog);
     second.Stop();
     ASSERT_TRUE(TakeBox("Error", 5000));
-    EXPECT_EQ(program.WaitExit(20000), 0) << "the running copy did not end" << Log();
+    EXPECT_EQ(program.WaitExit(20000), kNotSavedStatus) << "the running copy did not end" << Log();
     // The copy's socket went with it.
     for (const auto& entry : std::filesystem::directory_iterator(copy.Dir() + "/runtime"))
         EXPECT_NE(entry.path().extension(), ".sock") << entry.path() << " left behind";
@@ -604,10 +608,7 @@ TEST_F(HandOverInClose, TheSecondStartOpensItsFileOnceTheRunningCopyHasGone) {
     ASSERT_TRUE(WriteGreenPreset(preset));
     std::vector<std::string> env = Env();
     env.push_back("VTN_MESSAGE_BOX=");
-    ASSERT_TRUE(program.Start(
-        {"bash", "-c", "set -o pipefail; trap '' XFSZ; (ulimit -f 0; exec \"$0\") 2>&1 | cat",
-         copy.Program()},
-        env, copy.Dir() + "/log"));
+    ASSERT_TRUE(program.Start(OnAFullDisk(), env, copy.Dir() + "/log"));
     FindMainWindow(false, {"Voice_Exit_Btn"});
     if (HasFatalFailure()) return;
     Press("Voice_Exit_Btn");
@@ -623,7 +624,7 @@ TEST_F(HandOverInClose, TheSecondStartOpensItsFileOnceTheRunningCopyHasGone) {
     EXPECT_TRUE(second.Running()) << "the second start gave up while the running copy closed:\n"
                                   << ReadFile(secondLog);
     ASSERT_TRUE(TakeBox("Error", 5000));
-    EXPECT_EQ(program.WaitExit(20000), 0) << "the running copy did not end" << Log();
+    EXPECT_EQ(program.WaitExit(20000), kNotSavedStatus) << "the running copy did not end" << Log();
     if (!second.Running()) FAIL() << "the second start ended:\n" << ReadFile(secondLog);
 
     // The second start is the program now: its window, and the preset in its list at close.

@@ -670,21 +670,59 @@ TEST_F(PlayerOnADesktop, FilesOpenCannotAddAreToldInABox) {
     Rect panel;
     OpenPlayerOnSilence(&panel, {"VTN_MESSAGE_BOX="});
     if (HasFatalFailure()) return;
-    unsigned long panelId = 0;
-    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel));
+    // The second Open is clicked where the first box left the panel.
     for (const std::string& file : {cut, gone}) {
         SCOPED_TRACE(file);
-        // A closed box hands the focus back to the main window, which the panel may lie under.
-        ASSERT_EQ(RunTool({"xdotool", "windowraise", std::to_string(panelId)},
-                          {server->DisplayEnv()}, 5000),
-                  0);
-        SleepMs(500);
         Click("OPEN_Btn", panel);
         AnswerDialog("Open", file);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(TakeBox("Play list", 15000)) << "nothing told" << Log();
         EXPECT_FALSE(TakeBox("Play list", 1500)) << "told twice";
     }
+}
+
+// A box over the player (here the list's: a file Open could not add) gives the focus back to the
+// main window as it closes; the panel stays above that window, as when it opened: its buttons
+// show and a click on its Open reaches it. The main window used to cover the panel's Play and
+// Stop, and a click on Open went to the main window.
+TEST_F(PlayerOnADesktop, ThePanelStaysAboveTheMainWindowAfterABox) {
+    std::string cut;
+    MakeWav("cut.wav", 2, {"synth", "2", "sine", "440", "vol", "0.5"}, &cut);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::truncate(cut.c_str(), 44), 0);
+    Rect panel;
+    OpenPlayerOnSilence(&panel, {"VTN_MESSAGE_BOX="});
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    const char* const keys[] = {"PLAY_Btn", "STOP_Btn", "OPEN_Btn"};
+    std::vector<Picture> alone;
+    for (const char* key : keys)
+        alone.push_back(server->Grab(Offset(At(key), panel.left, panel.top)));
+    Click("OPEN_Btn", panel);
+    AnswerDialog("Open", cut);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(TakeBox("Play list", 15000)) << "no box" << Log();
+    // Time to show that the main window does not come over the panel: it did 1-5 ms after the
+    // box had gone (three runs).
+    SleepMs(1500);
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        const Rect r = Offset(At(keys[i]), panel.left, panel.top);
+        const auto [x, y] = Centre(r, 0, 0);
+        EXPECT_EQ(server->WindowAt(x, y), panelId) << keys[i] << " is covered" << Log();
+        const Picture shown = server->Grab(r);
+        Keep(shown, std::string("after-box-") + keys[i]);
+        EXPECT_LT(DifferingShare(alone[i], shown, 8), 0.1) << keys[i] << " does not show";
+    }
+    Click("OPEN_Btn", panel);
+    Rect dialog;
+    unsigned long dialogId = 0;
+    ASSERT_TRUE(server->WaitForWindow("Open", 10000, &dialog, &dialogId))
+        << "the click on Open did not reach the panel" << Log();
+    ASSERT_TRUE(DialogReady(dialog, dialogId));
+    ASSERT_TRUE(server->Key(dialogId, "Escape"));
+    program.Stop();
 }
 
 // Open adds and starts songs; a play list whose songs are all missing, opened with it while the

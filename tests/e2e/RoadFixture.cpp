@@ -1,4 +1,3 @@
-#include "tests/TestPaths.h"
 #include "tests/e2e/RoadFixture.h"
 
 #include <sys/stat.h>
@@ -7,6 +6,8 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+
+#include "tests/TestPaths.h"
 
 namespace vtn::e2e {
 
@@ -157,6 +158,11 @@ void RoadFixture::StartProgram() {
 
 void RoadFixture::StartProgram(const std::vector<std::string>& argv) {
     ASSERT_TRUE(program.Start(argv, Env(), copy.Dir() + "/log"));
+}
+
+std::vector<std::string> RoadFixture::OnAFullDisk() const {
+    return {"bash", "-c", "set -o pipefail; trap '' XFSZ; (ulimit -f 0; exec \"$0\") 2>&1 | cat",
+            copy.Program()};
 }
 
 void RoadFixture::FindMainWindow(bool checkSize, const std::vector<const char*>& keys) {

@@ -16,6 +16,8 @@ namespace vtn::e2e {
 class RoadFixture : public ::testing::Test {
 public:
     static constexpr int kScreenW = 1280, kScreenH = 1024;
+    // The program's status after an end that could not write a settings file or the play list.
+    static constexpr int kNotSavedStatus = 4;
     static const std::string kTitle;
     static const std::string kBinDir;
 
@@ -72,6 +74,10 @@ protected:
     void MakeLongList(std::string* path);
     void StartProgram();
     void StartProgram(const std::vector<std::string>& argv);
+    // The command that starts the program so that every write to a file fails, as on a full disk
+    // (a file size limit of 0); its output still reaches the log through a pipe, and the program
+    // runs as a child of the process started.
+    std::vector<std::string> OnAFullDisk() const;
     // The main window (at 1124 x 768 with `checkSize`), the pointer moved off it, and the voice
     // frame inside it; the picture area and the `keys` of the main layout read as `buttons`.
     void FindMainWindow(bool checkSize, const std::vector<const char*>& keys = {});

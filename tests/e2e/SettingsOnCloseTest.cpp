@@ -166,14 +166,13 @@ TEST_F(SettingsOnClose, AStartRemovesTheTemporariesOfKilledWrites) {
 
 TEST_F(SettingsOnClose, AFullDiskKeepsTheOldFilesAndSaysSoOnce) {
     // Every write to a file fails, as on a full disk; the messages still reach the log.
-    StartProgram({"bash", "-c",
-                  "set -o pipefail; trap '' XFSZ; (ulimit -f 0; exec \"$0\") 2>&1 | cat",
-                  copy.Program()});
+    StartProgram(OnAFullDisk());
     if (HasFatalFailure()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
     ASSERT_TRUE(server->Click(x, y));
-    EXPECT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    EXPECT_EQ(program.WaitExit(20000), kNotSavedStatus)
+        << "the program did not end as told" << Log();
     for (const char* name : kSettingsFiles) EXPECT_EQ(Read(Dat(name)), before[name]) << name;
     const std::string log = ReadFile(copy.Dir() + "/log");
     const std::string said = "[Error] The settings could not be saved";
@@ -297,5 +296,109 @@ TEST_F(SettingsOnClose, EveryFileIsTheSameAfterACloseInEveryLanguage) {
                     << v.what << ": " << name << " under " << locale << " differs from C:\n"
                     << content.value_or("(missing)") << "\nagainst\n"
                     << inC.at(name).value_or("(missing)");
+    }
+}
+
+// ------------------------------------------------------------ a failed save told at every end
+
+namespace {
+
+// The files a close of a fresh copy writes (the others it leaves as they are, unchanged); with no
+// room for a byte, each is told as not saved.
+const char* const kClosesFiles[] = {"directory.dat", "userpresetlist.dat", "playlist.dat",
+                                    "config.ini"};
+
+class EveryEnd : public RoadFixture {
+protected:
+    EveryEnd()
+        : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "openbox"},
+                       .windowManager = true,
+                       .toneFile = "tone.wav",
+                       .toneSeconds = 60}) {}
+
+    // The process of that name among the children of `parent` (0 when there is none).
+    static pid_t ChildNamed(pid_t parent, const std::string& name) {
+        const std::string task = "/proc/" + std::to_string(parent) + "/task/";
+        for (const auto& entry : std::filesystem::directory_iterator(task)) {
+            std::ifstream children(entry.path() / "children");
+            for (pid_t child = 0; children >> child;)
+                if (ReadFile("/proc/" + std::to_string(child) + "/comm") == name + "\n")
+                    return child;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+// The close on a disk that takes no more bytes, with the player open, ended by the Exit button,
+// by SIGTERM and by the display going away: each names the files not written on stderr and in
+// the close's box where a display is left to show it, and ends with a status that is not 0. A
+// close that wrote everything ends with 0 and shows no box. The status used to be 0 after Exit
+// and SIGTERM, and nothing but the box told of the files, so that an answer to it (a second
+// signal) left no trace.
+TEST_F(EveryEnd, AFailedSaveIsToldAndEndsWithItsStatus) {
+    enum class End { kExit, kSignal, kDisplayLost };
+    const struct Case {
+        const char* name;
+        End end;
+        bool fullDisk;
+    } cases[] = {
+        {"Exit, room on the disk", End::kExit, false},
+        {"SIGTERM, room on the disk", End::kSignal, false},
+        {"Exit, the disk full", End::kExit, true},
+        {"SIGTERM, the disk full", End::kSignal, true},
+        // Last: the X server goes with it.
+        {"the display lost, the disk full", End::kDisplayLost, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> argv =
+            c.fullDisk ? OnAFullDisk() : std::vector<std::string>{copy.Program()};
+        std::vector<std::string> env = Env();
+        env.push_back("VTN_MESSAGE_BOX=");
+        ASSERT_TRUE(program.Start(argv, env, copy.Dir() + "/log"));
+        FindMainWindow(false, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
+        if (HasFatalFailure()) return;
+        PressStart();
+        if (HasFatalFailure()) return;
+        Rect panel;
+        OpenPlayer(&panel);
+        if (HasFatalFailure()) return;
+        const pid_t pid = c.fullDisk ? ChildNamed(program.Pid(), "vtn_voice") : program.Pid();
+        ASSERT_GT(pid, 0) << "the program's process is not found";
+        switch (c.end) {
+            case End::kExit:
+                Press("Voice_Exit_Btn");
+                break;
+            case End::kSignal:
+                ASSERT_EQ(kill(pid, SIGTERM), 0);
+                break;
+            case End::kDisplayLost:
+                server.reset();
+                break;
+        }
+        if (HasFatalFailure()) return;
+        if (c.fullDisk && c.end != End::kDisplayLost) {
+            EXPECT_TRUE(TakeBox("Error", 10000)) << "no box named the files" << Log();
+        }
+        // Unanswered, a box would hold the close: the one that wrote everything ends without.
+        const int status = program.WaitExit(20000);
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        const size_t told = log.find("vtn_voice: The settings could not be saved to ");
+        if (!c.fullDisk) {
+            EXPECT_EQ(status, 0) << Log();
+            EXPECT_EQ(told, std::string::npos) << Log();
+            continue;
+        }
+        EXPECT_EQ(status, kNotSavedStatus)
+            << "the status does not say that files were not saved" << Log();
+        if (told == std::string::npos) {
+            ADD_FAILURE() << "nothing said on stderr" << Log();
+            continue;
+        }
+        const std::string line = log.substr(told, log.find('\n', told) - told);
+        for (const char* name : kClosesFiles)
+            EXPECT_NE(line.find(name), std::string::npos) << name << " not named: " << line;
     }
 }

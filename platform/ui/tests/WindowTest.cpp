@@ -140,6 +140,26 @@ TEST(Windows, OwnedPopupStaysInFrontAndDiesWithItsOwner) {
     Settle();
 }
 
+// The player owns its list and the main window owns the player: raising the main window brings
+// both back above it, the list still over the player.
+TEST(Windows, WindowsOwnedAtAnyDepthComeAboveTheirRaisedOwnerInTheirOrder) {
+    Recorder owner, other;
+    ASSERT_TRUE(owner.Create(Popup({0, 0, 100, 100})));
+    Recorder owned, ownedByOwned;
+    ASSERT_TRUE(owned.Create(Popup({10, 10, 80, 80}, 0, owner.Handle())));
+    ASSERT_TRUE(ownedByOwned.Create(Popup({20, 20, 60, 60}, 0, owned.Handle())));
+    ASSERT_TRUE(other.Create(Popup({0, 0, 100, 100})));
+    BringWindowToTop(other.Handle());
+    BringWindowToTop(owner.Handle());
+    const auto order = GetTopLevelWindows();
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], ownedByOwned.Handle());
+    EXPECT_EQ(order[1], owned.Handle());
+    EXPECT_EQ(order[2], owner.Handle());
+    EXPECT_EQ(order[3], other.Handle());
+    Settle();
+}
+
 TEST(Windows, CaptureTakesEveryMouseMessageUntilReleased) {
     Recorder parent, child;
     ASSERT_TRUE(parent.Create(Popup({0, 0, 200, 100})));
