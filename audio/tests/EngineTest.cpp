@@ -520,6 +520,38 @@ TEST_F(EngineTest, MidiNotesTakeThePlaceOfTheSpectrum) {
     EXPECT_EQ(g_midiNoteTable.FramesSinceNoteOn(0, 60), 1);
 }
 
+TEST_F(EngineTest, MidiFramesAfterACaptureLeaveTheVoiceFiguresAlone) {
+    // A voice sung long enough to be counted, then the source switched to MIDI: the notes'
+    // frames hear no sound, so the last captured window is neither measured nor counted again.
+    engine->AllocateBuffers();
+    uint8_t record[7] = {};
+    capture.amplitude = 30;
+    for (int i = 0; i < 4; ++i) engine->ProcessFrame();  // the noise floor
+    capture.amplitude = 12000;
+    for (int i = 0; i < 3; ++i) {
+        engine->ProcessFrame();
+        engine->GetVoiceSummary(record);
+    }
+    ASSERT_EQ(engine->voice().windowCount(), 1);
+    const double energy = engine->voice().frameEnergy();
+    const int32_t average = engine->voice().averagePitch();
+    {
+        StartedMidiInput midi;
+        ASSERT_TRUE(midi.started);
+        g_audioSourceState = kSourceMidiIn;
+        g_midiNoteTable.OnShortMessage(vtn::midi::PackShortMessage(0x90, 72, 127));
+        for (int i = 0; i < 3; ++i) {
+            engine->ProcessFrame();
+            engine->GetVoiceSummary(record);
+        }
+        g_midiNoteTable.Clear();
+    }
+    EXPECT_EQ(engine->voice().windowCount(), 1);
+    EXPECT_EQ(engine->voice().frameEnergy(), energy);
+    EXPECT_EQ(engine->voice().averagePitch(), average);
+    EXPECT_EQ(capture.frames, 7);
+}
+
 TEST_F(EngineTest, ManyMidiNotesAreCappedAtWhatTheAnalyserHolds) {
     {
         StartedMidiInput midi;

@@ -3,11 +3,14 @@
 // settings file must then hold its old or its new content, never an empty or a cut one, a save
 // that failed is said once, and what a killed write left goes at the next start.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,6 +71,12 @@ protected:
         return copy.Dir() + "/bin/Veltrane/dat/" + name;
     }
     void Put(const std::string& name, const Content& content) { Restore(Dat(name), content); }
+    // As a write that stopped `seconds` ago left the file.
+    void Age(const std::string& name, time_t seconds) const {
+        const time_t then = std::time(nullptr) - seconds;
+        const timespec times[2] = {{then, 0}, {then, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Dat(name).c_str(), times, 0), 0) << name;
+    }
 
     // Waits for the window and its voice frame; where the exit button is on the screen.
     bool WaitForExitButton(int* x, int* y) {
@@ -132,8 +141,9 @@ TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
                 << Describe(now) << ")";
         }
     }
-    // What a kill in the middle of a write left goes at the next start.
+    // What a kill in the middle of a write left goes at a start a while later.
     std::printf("temporary files left by the kills: %zu\n", Temporaries().size());
+    for (const std::string& name : Temporaries()) Age(name, 3600);
     StartProgram();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
@@ -143,7 +153,9 @@ TEST_F(SettingsOnClose, AKillAtAnyMomentOfTheCloseLeavesEachFileOldOrNew) {
 }
 
 // Temporary files that writes killed in an earlier run left beside the settings go at the next
-// start, however new; files that only look like them stay.
+// start; files that only look like them stay, and so do the temporaries of writes that may still
+// be going on: another copy of the program, started from this folder in another session (where
+// the single instance does not see it), may be writing them.
 TEST_F(SettingsOnClose, AStartRemovesTheTemporariesOfKilledWrites) {
     const std::vector<std::string> leftovers = {".config.ini.0123456789ab.tmp",
                                                 ".playlist.dat.fedcba987654.tmp",
@@ -151,13 +163,24 @@ TEST_F(SettingsOnClose, AStartRemovesTheTemporariesOfKilledWrites) {
     const std::vector<std::string> lookAlikes = {".config.ini.tmp", ".config.ini.0123456789AB.tmp",
                                                  "config.ini.0123456789ab.tmp",
                                                  ".config.ini.0123456789ab.tmp.bak"};
-    for (const std::string& name : leftovers) Put(name, "[Info]\r\nFirst");
+    // Being written now, and written slowly for 45 s: the safe writer's own rule waits 60 s.
+    const std::vector<std::string> live = {".directory.dat.00000000000a.tmp",
+                                           ".playlist.dat.00000000000b.tmp"};
+    for (const std::string& name : leftovers) {
+        Put(name, "[Info]\r\nFirst");
+        Age(name, 3600);
+    }
     for (const std::string& name : lookAlikes) Put(name, "the user's");
+    for (const std::string& name : live) Put(name, "being written");
+    Age(live[0], 45);
     StartProgram();
     if (HasFatalFailure()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(WaitForExitButton(&x, &y)) << "the program did not come up" << Log();
-    EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << Log();
+    std::vector<std::string> left = Temporaries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, live) << Log();
+    for (const std::string& name : live) EXPECT_EQ(Read(Dat(name)), Content("being written"));
     for (const std::string& name : lookAlikes)
         EXPECT_EQ(Read(Dat(name)), Content("the user's")) << name;
     ASSERT_TRUE(server->Click(x, y));
