@@ -2,6 +2,9 @@
 // without CI=true. Not registered with ctest: its skips are the point.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "tests/Skip.h"
 
 TEST(Skipping, Passes) {}
@@ -20,3 +23,12 @@ protected:
 };
 
 TEST_F(SkippingInSetUp, ForItsServer) {}
+
+// Writes a fixed name in the folder GoogleTest gives and says where that folder is.
+TEST(TempFolder, WritesAFixedName) {
+    const std::string dir = ::testing::TempDir();
+    std::printf("temp folder: %s\n", dir.c_str());
+    std::FILE* f = std::fopen((dir + "/fixed.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,20 @@ void WriteSkipLog(const char* program, const std::vector<Skip>& skips) {
     }
 }
 
+// Runs side by side (two clones, a second ctest) share the system's temporary folder: each test
+// program gets a folder of its own there for the files its tests name with ::testing::TempDir(),
+// so that a fixed name cannot be written by one program while another reads it.
+std::string MakeOwnTempDir() {
+    if (const char* given = std::getenv("TEST_TMPDIR"); given != nullptr && *given != '\0')
+        return {};
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vtn_test_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    ::setenv("TEST_TMPDIR", pattern.c_str(), 1);
+    return pattern;
+}
+
 bool InCi() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && std::strcmp(ci, "true") == 0;
@@ -72,10 +87,15 @@ bool InCi() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string ownTemp = MakeOwnTempDir();
     ::testing::InitGoogleTest(&argc, argv);
     auto* recorder = new SkipRecorder;  // the listener list owns it
     ::testing::UnitTest::GetInstance()->listeners().Append(recorder);
     const bool failed = RUN_ALL_TESTS() != 0;
+    if (!ownTemp.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownTemp, ignored);
+    }
     WriteSkipLog(argv[0], recorder->Skips());
     bool skipFails = false;
     if (InCi())
