@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "audio/ModuleDiscovery.h"
@@ -109,7 +110,7 @@ std::optional<std::string> MeasureSong(const std::string& path) {
     return panels::ModuleDurationText(*seconds);
 }
 
-// A play list file larger than this is read off the window's thread (some 4,000 lines).
+// A playlist.dat larger than this is read off the window's thread (some 4,000 lines).
 constexpr off_t kReadAtOnceBytes = 256 * 1024;
 // Rows a tick of the measuring timer appends of a list read off the window's thread.
 constexpr std::size_t kRowsATick = 2500;
@@ -172,10 +173,29 @@ off_t FileBytes(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
+std::mutex g_rowLookMutex;
+std::function<void(const std::string&)> g_rowLookForTesting;
+
+// A look at the disk for a list's row, which a hung mount can hold: never on the window's thread.
+bool RowFileIsThere(const std::string& path) {
+    std::function<void(const std::string&)> look;
+    {
+        const std::lock_guard<std::mutex> lock(g_rowLookMutex);
+        look = g_rowLookForTesting;
+    }
+    if (look) look(path);
+    return IsRegularFile(path);
+}
+
 // Whether a listed song can be played now: its file is there (a disc track is looked for when
 // it plays).
 bool SongIsThere(const std::string& path) {
-    return IsRegularFile(path) || panels::UpperExtension(path) == "CDA";
+    return RowFileIsThere(path) || panels::UpperExtension(path) == "CDA";
+}
+
+// The open dialog's row the player may start: as IsPlayable, with the row's look.
+bool RowIsPlayable(const std::string& path) {
+    return RowFileIsThere(path) || path.find(".cda") != std::string::npos;
 }
 
 // Whether a list names a song with a length that is there, and the paths of those without a
@@ -255,6 +275,11 @@ std::string WriteUserList(const std::string& path,
 constexpr int kRowsAPass = 20000;
 
 }  // namespace
+
+void UIPlayerFrame::SetRowLookForTesting(std::function<void(const std::string&)> look) {
+    const std::lock_guard<std::mutex> lock(g_rowLookMutex);
+    g_rowLookForTesting = std::move(look);
+}
 
 int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& songKey,
                                 std::vector<panels::PlayListEntry>& out) {
@@ -416,6 +441,12 @@ void UIPlayerFrame::TakeMeasured() {
     if (m_listReading.valid() &&
         m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         ListRead read = m_listReading.get();
+        // Disc tracks are measured here, in their places, as the list is taken.
+        if (read.discTracks) {
+            std::vector<panels::PlayListEntry> entries;
+            TakeListSongs(panels::PlayListRead::Read, read.entries, entries);
+            read.entries = std::move(entries);
+        }
         const bool replaces = !read.entries.empty();
         std::vector<std::string> later = TakeOpenedDuringLoad(replaces);
         if (replaces) ReplaceList(read.path, std::move(read.entries), read.found);
@@ -529,7 +560,7 @@ void UIPlayerFrame::TakeRestOfList() {
         m_opened.reset();
     }
     for (const std::string& path : later) AddSongLater(path);
-    m_openStart.reset();
+    DropOpenStart();
 }
 
 bool UIPlayerFrame::SaveList(bool ending) {
@@ -622,7 +653,7 @@ void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
             m_opened->paths.end());
     }
     m_opened.reset();
-    m_openStart.reset();
+    DropOpenStart();
 }
 
 std::vector<panels::PlayListEntry> UIPlayerFrame::WholeListAtClose(RowsAtClose& rows) {
@@ -839,9 +870,9 @@ void UIPlayerFrame::AddOpenedFiles() {
     while (m_opened->next < m_opened->paths.size()) {
         const std::string path = m_opened->paths[m_opened->next++];
         const int rows = m_playList.Count();
-        if (panels::UpperExtension(path) == "M3U" && FileBytes(path) > kReadAtOnceBytes) {
-            // A long list is read off this thread and its rows come a few thousand a tick; the
-            // files chosen after it wait for them.
+        if (panels::UpperExtension(path) == "M3U") {
+            // A list is read and its rows looked at off this thread (a drive may hang), and its
+            // rows come a few thousand a tick; the files chosen after it wait for them.
             m_opened->listRows = rows;
             m_openStop = NewStopFlag();
             m_openReading = std::async(std::launch::async, [path, stop = m_openStop] {
@@ -859,7 +890,7 @@ void UIPlayerFrame::AddOpenedFiles() {
         const int added = m_opened->any ? AddSongLater(path) : AddFile(path, "");
         // A list loaded from a box this file brought up replaced the list it was added to.
         if (!m_opened) return;
-        NoteOpenedFile(path, rows, added);
+        NoteOpenedFile(path, added);
     }
     OpenedFiles opened = std::move(*m_opened);
     m_opened.reset();
@@ -883,7 +914,7 @@ void UIPlayerFrame::AddOpenedFiles() {
     }
 }
 
-void UIPlayerFrame::NoteOpenedFile(const std::string& path, int rows, int added) {
+void UIPlayerFrame::NoteOpenedFile(const std::string& path, int added) {
     if (added == 1 && !m_opened->any) {
         m_opened->any = true;
         SetDialogFolder(SongFolderOf(path));
@@ -895,21 +926,8 @@ void UIPlayerFrame::NoteOpenedFile(const std::string& path, int rows, int added)
             m_opened->notAdded.push_back(path);
         return;
     }
-    // A long list was looked through as it was read.
-    if (m_opened->listLooked) {
-        m_opened->listLooked = false;
-        NoteOpenedList(path, added == 1, m_opened->listFound, std::move(m_opened->listWaiting));
-        return;
-    }
-    std::vector<panels::PlayListEntry> listed;
-    for (int i = rows; i < m_playList.Count(); ++i) {
-        const YUIComboItem* row = m_playList.Item(i);
-        if (row->value.AsText() != nullptr)
-            listed.push_back({row->name, row->secondText, row->value.AsText(), ""});
-    }
-    std::vector<std::string> waiting;
-    const bool found = FoundWithLength(listed, &waiting);
-    NoteOpenedList(path, m_playList.Count() > rows, found, std::move(waiting));
+    // The list was looked through as it was read.
+    NoteOpenedList(path, added == 1, m_opened->listFound, std::move(m_opened->listWaiting));
 }
 
 void UIPlayerFrame::NoteOpenedList(const std::string& path, bool added, bool found,
@@ -935,7 +953,6 @@ void UIPlayerFrame::TakeOpenedList() {
             return;
         OpenedListRead read = m_openReading.get();
         m_opened->listRows = m_playList.Count();
-        m_opened->listLooked = true;
         m_opened->listFound = read.found;
         m_opened->listWaiting = std::move(read.waiting);
         // Disc tracks are measured here, in their places; a list without any is taken whole.
@@ -950,26 +967,66 @@ void UIPlayerFrame::TakeOpenedList() {
     if (!m_rowsToAppend.empty()) return;
     const int rows = m_opened->listRows;
     m_opened->listRows = -1;
-    NoteOpenedFile(m_opened->paths[m_opened->next - 1], rows, m_playList.Count() > rows ? 1 : 0);
+    NoteOpenedFile(m_opened->paths[m_opened->next - 1], m_playList.Count() > rows ? 1 : 0);
     AddOpenedFiles();
 }
 
 void UIPlayerFrame::ContinueOpenStart() {
     if (!m_openStart) return;
-    const int count = m_playList.Count();
-    const int end =
-        static_cast<int>(std::min<long>(count, *m_openStart + static_cast<long>(kRowsATick)));
-    for (int i = *m_openStart; i < end; ++i) {
-        const YUIComboItem* row = m_playList.Item(i);
-        if (row == nullptr || row->value.AsText() == nullptr || !IsPlayable(row->value.AsText()))
-            continue;
-        m_openStart.reset();
-        EnginePause pause;
-        OnFilesAdded(1, i);
+    if (!m_openLook.valid()) {
+        const int count = m_playList.Count();
+        if (*m_openStart >= count) {
+            m_openStart.reset();
+            return;
+        }
+        // The rows are looked at off this thread, a few thousand at a time: a drive that hangs
+        // holds the look, never the window. Its thread is not waited for once given up.
+        const int end =
+            static_cast<int>(std::min<long>(count, *m_openStart + static_cast<long>(kRowsATick)));
+        std::vector<std::string> paths;
+        for (int i = *m_openStart; i < end; ++i) {
+            const YUIComboItem* row = m_playList.Item(i);
+            paths.emplace_back(row != nullptr && row->value.AsText() != nullptr ? row->value.AsText()
+                                                                               : "");
+        }
+        m_openLookStop = NewStopFlag();
+        std::promise<OpenStartLook> promise;
+        m_openLook = promise.get_future();
+        std::thread([promise = std::move(promise), paths = std::move(paths), from = *m_openStart,
+                     stop = m_openLookStop]() mutable {
+            OpenStartLook look{from + static_cast<int>(paths.size()), {}};
+            for (std::size_t i = 0; i < paths.size() && !stop->load(); ++i) {
+                if (paths[i].empty() || !RowIsPlayable(paths[i])) continue;
+                look = {from + static_cast<int>(i), paths[i]};
+                break;
+            }
+            promise.set_value(std::move(look));
+        }).detach();
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
         return;
     }
-    m_openStart = end;
-    if (end >= count) m_openStart.reset();
+    if (m_openLook.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const OpenStartLook look = m_openLook.get();
+    if (!look.path.empty()) {
+        // The rows changed meanwhile (the user took some away): they are looked at again.
+        const YUIComboItem* row = m_playList.Item(look.index);
+        if (row == nullptr || row->value.AsText() == nullptr || look.path != row->value.AsText()) {
+            ContinueOpenStart();
+            return;
+        }
+        m_openStart.reset();
+        EnginePause pause;
+        OnFilesAdded(1, look.index);
+        return;
+    }
+    m_openStart = look.index;
+    ContinueOpenStart();
+}
+
+void UIPlayerFrame::DropOpenStart() {
+    if (m_openLookStop) m_openLookStop->store(true);
+    m_openLook = {};
+    m_openStart.reset();
 }
 
 int UIPlayerFrame::LoadPlayListDialog() {
@@ -988,16 +1045,17 @@ int UIPlayerFrame::LoadPlayListDialog() {
 }
 
 int UIPlayerFrame::LoadPlayList(const std::string& path) {
-    if (panels::UpperExtension(path) == "M3U" && FileBytes(path) > kReadAtOnceBytes) {
-        // A long list is read off this thread and then replaces the list (or, giving no song,
-        // leaves it and says so); its rows come a few thousand a tick. A Load still being read
-        // is given up: the newest wins.
+    if (panels::UpperExtension(path) == "M3U") {
+        // A list is read and its rows looked at off this thread (a drive may hang), and then
+        // replaces the list (or, giving no song, leaves it and says so); its rows come a few
+        // thousand a tick. A Load still being read is given up: the newest wins.
         GiveUp(m_listReading, m_listStop, m_givenUpReads);
         m_loadMark = m_openedDuringLoad.size();
         m_listStop = NewStopFlag();
         m_listReading = std::async(std::launch::async, [path, stop = m_listStop] {
             ListRead read{path, {}};
             ReadListEntries(path, read.entries, nullptr, stop.get());
+            read.discTracks = HasDiscTracks(read.entries);
             read.found = FoundWithLength(read.entries, nullptr, stop.get());
             return read;
         });
@@ -1023,7 +1081,7 @@ void UIPlayerFrame::DropRowsToCome() {
     m_opened.reset();
     m_openedDuringLoad.clear();
     m_loadMark = 0;
-    m_openStart.reset();
+    DropOpenStart();
     m_startSong = -1;
     m_openedLists.clear();
     // The reads given up go once they end.

@@ -142,7 +142,8 @@ public:
     int AddFolder(const std::string& folder);
     int OpenFilesDialog();
     int LoadPlayListDialog();
-    // Replaces the list with a play list file (or one song) once it was read; 1 when it was.
+    // Replaces the list with a play list file (or one song) once it was read. A list file is
+    // read off this thread: 1 once asked, and one that gives no song is told in a box.
     int LoadPlayList(const std::string& path);
     // Songs are being measured off this thread; their rows wait for their durations.
     bool Measuring() const {
@@ -152,6 +153,8 @@ public:
     }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
+    // Called with each listed row's path before its look at the disk, on the look's thread.
+    static void SetRowLookForTesting(std::function<void(const std::string&)> look);
     void ToggleMidiChannel(int channel);
 
     // Where playlist.dat lives (the data folder) and config.ini's "LastSongNumber"; set
@@ -268,8 +271,10 @@ private:
     // for before them are in; stops at a long play list, which is read off this thread, and
     // goes on once its rows are in (TakeOpenedList).
     void AddOpenedFiles();
-    // What one file of the open dialog gave (`rows`: the list's row count before it).
-    void NoteOpenedFile(const std::string& path, int rows, int added);
+    // What one file of the open dialog gave (`added`: 1 when it gave rows).
+    void NoteOpenedFile(const std::string& path, int added);
+    // Gives up looking for the open dialog's first song.
+    void DropOpenStart();
     // What a play list of the open dialog gave: rows, some with a length whose song is there
     // (`found`), the rest still `waiting` for their measure.
     void NoteOpenedList(const std::string& path, bool added, bool found,
@@ -381,11 +386,12 @@ private:
     // lists that gave no song when none of them was one.
     std::vector<std::string> m_droppedRows;
     std::vector<std::pair<std::string, std::vector<std::string>>> m_openedLists;
-    // A long play list being read off this thread, and the rows of one still to append.
+    // A loaded play list being read off this thread, and the rows of one still to append.
     struct ListRead {
         std::string path;
         std::vector<vtn::panels::PlayListEntry> entries;
-        bool found{};  // a song with a length is there
+        bool found{};       // a song with a length is there
+        bool discTracks{};  // some entries are disc tracks to be measured
     };
     std::future<ListRead> m_listReading;
     // Files chosen with Open while m_listReading runs: they follow the list it reads. The first
@@ -399,7 +405,7 @@ private:
     // Set to stop each read under way once it is given up (its rows are no longer wanted).
     using StopFlag = std::shared_ptr<std::atomic<bool>>;
     StopFlag m_startStop, m_listStop, m_openStop;
-    // The open dialog's files being added, and a long play list among them being read.
+    // The open dialog's files being added, and a play list among them being read.
     struct OpenedFiles {
         std::vector<std::string> paths;
         std::size_t next{};  // the first path not yet added
@@ -407,16 +413,15 @@ private:
         bool any{};          // a file was taken
         bool waiting{};      // for the rows of a list asked for before
         int listRows{-1};    // while a long list is read and its rows come: the rows before it
-        // What the long list's read found: whether a song with a length is there, else the
-        // songs still to be measured.
-        bool listLooked{};
+        // What the list's read found: whether a song with a length is there, else the songs
+        // still to be measured.
         bool listFound{};
         std::vector<std::string> listWaiting;
         // Files no reader takes, lists that gave no song and lists none of whose songs is there.
         std::vector<std::string> notAdded, emptyLists, missingLists;
     };
     std::optional<OpenedFiles> m_opened;
-    // A long list of the open dialog, read and looked through off this thread.
+    // A list of the open dialog, read and looked through off this thread.
     struct OpenedListRead {
         std::vector<vtn::panels::PlayListEntry> entries;
         bool discTracks{};                 // some entries are disc tracks to be measured
@@ -440,6 +445,14 @@ private:
     };
     // The first song the open dialog added is looked for among the new rows from this one.
     std::optional<int> m_openStart;
+    // A look at the disk for it off this thread: the first row that plays (its path empty when
+    // none did), else the row after those looked at.
+    struct OpenStartLook {
+        int index{};
+        std::string path;
+    };
+    std::future<OpenStartLook> m_openLook;
+    StopFlag m_openLookStop;
     std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
     int m_startSong{-1};  // the start list's song to select, waiting for its row
     std::size_t m_nextRow{};

@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
@@ -248,21 +252,22 @@ TEST_F(PlayerFilesNoDiscTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWin
     // Songs named by their paths alone, and one that is not there, again and again.
     const std::string names[] = {a, b, "/no/such/song.wav"};
     std::string text = "#EXTM3U\n";
-    for (int i = 0; i < 3000; ++i) text += names[i % 3] + "\n";
+    // Rows enough to come over a few ticks: none leaves the list before all are in.
+    for (int i = 0; i < 15000; ++i) text += names[i % 3] + "\n";
     const std::string list = folder.File("long.m3u");
     std::ofstream(list, std::ios::binary) << text;
     ASSERT_EQ(panel->LoadPlayList(list), 1);
     // Listed as it was read (the first rows at once), titles from the paths, while the
     // measuring runs.
-    ASSERT_GE(panel->playList().Count(), 5);
+    ASSERT_TRUE(PumpUntil([&] { return panel->playList().Count() >= 5; }, 10000));
     EXPECT_EQ(Entry(4).name, "b");
     EXPECT_EQ(Entry(4).secondText, "");
     EXPECT_TRUE(panel->Measuring());
     // The user picks a song meanwhile; it stays picked as the missing songs leave the list.
     panel->playList().MakeCurrent(4);
     ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
-    ASSERT_EQ(panel->playList().Count(), 2000);
-    for (int i = 0; i < 2000; i += 397) {
+    ASSERT_EQ(panel->playList().Count(), 10000);
+    for (int i = 0; i < 10000; i += 1997) {
         EXPECT_EQ(Entry(i).name, i % 2 == 0 ? "a" : "b") << i;
         EXPECT_EQ(Entry(i).secondText, i % 2 == 0 ? " 0:02" : " 0:03") << i;
     }
@@ -317,6 +322,94 @@ TEST_F(PlayerFilesNoDiscTest, OpenStartsTheFirstSongItAddedAndNothingWhenNoneIsT
         EXPECT_EQ(Entry(c.rows - 1).name, "b") << "the song came before the list's rows";
         EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
         EXPECT_EQ(panel->playList().CurrentIndex(), 1);
+    }
+    panel->Stop();
+}
+
+// A look at the disk for a list's row held (a drive that hangs) until released, or 3 s: where
+// it runs is noted.
+class HeldRowLook {
+public:
+    HeldRowLook() {
+        UIPlayerFrame::SetRowLookForTesting([this](const std::string&) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_looks;
+            if (std::this_thread::get_id() == m_window) m_onWindow = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+        });
+    }
+    ~HeldRowLook() {
+        Release();
+        UIPlayerFrame::SetRowLookForTesting(nullptr);
+    }
+    void Release() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int Looks() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_looks;
+    }
+    bool OnWindow() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_onWindow;
+    }
+
+private:
+    const std::thread::id m_window = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_looks = 0;
+    bool m_released = false;
+    bool m_onWindow = false;
+};
+
+TEST_F(PlayerFilesNoDiscTest, ARowsLookAtTheDiskThatHangsLeavesTheWindowAnswering) {
+    const std::string a = folder.File("a.wav"), b = folder.File("b.wav");
+    WriteSineWav(a, 2);
+    WriteSineWav(b, 3);
+    // A short list of songs with their lengths: its rows are looked at to find one that is there.
+    const std::string list = folder.File("short.m3u");
+    panels::WritePlayListFile(list, {{"a", "0:02", a, ""}, {"b", "0:03", b, ""}}, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        std::vector<std::string> rows;  // once released
+        int playing;                    // the row that starts, -1 for none
+    } cases[] = {
+        {"Load", [&] { panel->LoadPlayList(list); }, {"a", "b"}, -1},
+        {"Open a list", [&] { Open({list}); }, {"kept", "a", "b"}, 1},
+        {"Open a song", [&] { Open({b}); }, {"kept", "b"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        panel->playList().Append({"kept", " 0:02", a, ""});
+        panel->playList().MakeCurrent(0);
+        HeldRowLook look;
+        c.ask();
+        ASSERT_TRUE(PumpUntil([&] { return look.Looks() > 0; }, 5000));
+        // The window serves its messages while the look hangs.
+        bool served = false;
+        ui::PostToUiThread([&] { served = true; });
+        EXPECT_TRUE(PumpUntil([&] { return served; }, 1000));
+        EXPECT_FALSE(look.OnWindow()) << "the row was looked at on the window's thread";
+        EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+        look.Release();
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+        std::vector<std::string> rows;
+        for (int i = 0; i < panel->playList().Count(); ++i) rows.push_back(Entry(i).name);
+        EXPECT_EQ(rows, c.rows);
+        if (c.playing < 0) {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceStopped);
+            EXPECT_EQ(panel->playList().CurrentIndex(), 0);
+        } else {
+            EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+            EXPECT_EQ(panel->playList().CurrentIndex(), c.playing);
+        }
     }
     panel->Stop();
 }
@@ -412,6 +505,8 @@ TEST_F(PlayerFilesTest, SongAndListDialogsShareTheKeptFolderElseTheMusicFolder) 
     answer = {lists + "/l.m3u"};
     panel->LoadPlayListDialog();
     answer.clear();
+    // The list is read off the window's thread; its folder is kept once it was.
+    ASSERT_TRUE(PumpUntil([&] { return host.folder == lists; }, 10000));
     EXPECT_EQ(all(), (std::vector<std::string>{lists, lists, lists}));
     // A kept folder that is gone: the music folder.
     host.folder = folder.File("gone");

@@ -1121,20 +1121,20 @@ TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
     panel->UpdateStatusText(0);
     // Lists that give no song: the list and the song box stay, and a box says which list gave
     // none (the picture's status line lies under the player panel). A list of songs that must
-    // be measured first shows until they turn out to be no songs.
+    // be measured first shows until they turn out to be no songs. Each is read off the window's
+    // thread.
     const struct {
         const char* name;
         std::string text;
-        int loaded;
     } unreadable[] = {
-        {"not a list", std::string("\xFF\xFB\x90\x00\x01\n", 6), 0},
-        {"empty", "", 0},
-        {"header only", "#EXTM3U\r\n", 0},
-        {"songs that are not there", "#EXTM3U\r\n/no/such/a.wav\r\nmissing.mp3\r\n", 1},
+        {"not a list", std::string("\xFF\xFB\x90\x00\x01\n", 6)},
+        {"empty", ""},
+        {"header only", "#EXTM3U\r\n"},
+        {"songs that are not there", "#EXTM3U\r\n/no/such/a.wav\r\nmissing.mp3\r\n"},
         // Not a song by its type: refused at once, without a look at the disk.
-        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n", 0},
-        {"a list inside the list", "#EXTM3U\r\n" + folder.File("broken.m3u") + "\r\n", 0},
-        {"a damaged song", "#EXTM3U\r\n" + Fixture("garbage.mp3") + "\r\n", 1},
+        {"a song no reader takes", "#EXTM3U\r\n" + folder.File("notes.txt") + "\r\n"},
+        {"a list inside the list", "#EXTM3U\r\n" + folder.File("broken.m3u") + "\r\n"},
+        {"a damaged song", "#EXTM3U\r\n" + Fixture("garbage.mp3") + "\r\n"},
     };
     std::ofstream(folder.File("notes.txt")) << "not a song";
     const std::string broken = folder.File("broken.m3u");
@@ -1142,7 +1142,7 @@ TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
         host.statusCodes.clear();
         g_messages.clear();
         std::ofstream(broken, std::ios::binary | std::ios::trunc) << c.text;
-        EXPECT_EQ(panel->LoadPlayList(broken), c.loaded) << c.name;
+        EXPECT_EQ(panel->LoadPlayList(broken), 1) << c.name;
         ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000)) << c.name;
         ui::PumpMessages(100);
         ASSERT_EQ(panel->playList().Count(), 1) << c.name;
@@ -1152,14 +1152,17 @@ TEST_F(PlayerTest, LoadingAListReplacesTheOldOneOnlyOnceRead) {
         EXPECT_EQ(g_messages[0], "No song could be read from the play list.\n" + broken) << c.name;
     }
     g_messages.clear();
-    EXPECT_EQ(panel->LoadPlayList(folder.File("absent.m3u")), 0);
+    EXPECT_EQ(panel->LoadPlayList(folder.File("absent.m3u")), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !g_messages.empty(); }, 10000));
     EXPECT_EQ(panel->playList().Count(), 1);
     EXPECT_EQ(g_messages.size(), 1u);
     const std::string list = folder.File("list.m3u");
     panels::WritePlayListFile(
         list, {{"x", "0:01", Wav("x.wav", 1), ""}, {"y", "0:01", Wav("y.wav", 1), ""}}, nullptr);
     EXPECT_EQ(panel->LoadPlayList(list), 1);
-    ASSERT_EQ(panel->playList().Count(), 2);
+    // The old list stays until the new one was read.
+    EXPECT_EQ(panel->playList().Item(0)->name, "kept");
+    ASSERT_TRUE(PumpUntil([&] { return panel->playList().Count() == 2; }, 10000));
     EXPECT_EQ(panel->playList().Item(0)->name, "x");
 }
 
@@ -1169,8 +1172,7 @@ TEST_F(PlayerTest, AListOfPlainPathsGivesMeasuredSongsThatPlay) {
     // As other programs write it: no info lines, a relative path, a song that is gone.
     std::ofstream(list, std::ios::binary) << "#EXTM3U\n" << a << "\nb.wav\n/no/such/song.wav\n";
     ASSERT_EQ(panel->LoadPlayList(list), 1);
-    // Listed at once; measured off the window's thread, and what is no song leaves the list.
-    EXPECT_EQ(panel->playList().Count(), 3);
+    // Read and measured off the window's thread, and what is no song leaves the list.
     ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
     ASSERT_EQ(panel->playList().Count(), 2);
     EXPECT_EQ(panel->playList().Item(0)->name, "plain a");
@@ -1201,8 +1203,9 @@ TEST_F(PlayerTest, OpenDialogAddsTheChosenFilesAndPlaysTheFirst) {
     panel->OpenFilesDialog();
     ASSERT_EQ(panel->playList().Count(), 2);
     EXPECT_EQ(panel->playList().Item(0)->name, "a");
+    // The first song starts once its file was looked at off the window's thread.
+    EXPECT_TRUE(PumpUntil([] { return g_audioSourceState.load() == kSourceFilePlaying; }, 10000));
     EXPECT_EQ(Current(), 0);
-    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     EXPECT_EQ(filter.rfind("All supported files|", 0), 0u) << filter;
     EXPECT_NE(filter.find(";*.mid|Midi Files(*.mid)|*.mid|Playlist Files (*.M3U)|*.M3U|Ogg"),
               std::string::npos)
@@ -1403,7 +1406,7 @@ TEST_F(PlayerTest, TheListsRowsButtonsAndEnterReachThePanel) {
     YFileDialog::SetChooser(
         [&](const YFileDialog&) { return std::optional<std::vector<std::string>>({other}); });
     ASSERT_TRUE(press(UIPlayerFrame::kOpenList));
-    ASSERT_EQ(list.Count(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return list.Count() == 1; }, 10000));
     EXPECT_EQ(list.Item(0)->name, "x");
 
     ASSERT_TRUE(press(UIPlayerFrame::kCloseList));
