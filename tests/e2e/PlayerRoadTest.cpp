@@ -26,8 +26,10 @@ using namespace vtn::e2e;
 namespace {
 
 // A close with a damaged song or intro in hand: one that waits on the damaged file's reads has
-// not ended 20 s after Exit; the program took at most 2.5 s on two busy cores.
-constexpr double kDamagedCloseMs = 8000;
+// not ended 20 s after Exit; the program took at most 2.5 s on two busy cores, and 11.2-12.2 s
+// for the intro beside a second test run and stress-ng --hdd 2 --iomix 2, its close writing to
+// the disk they keep busy.
+constexpr double kDamagedCloseMs = 16000;
 
 long FileSize(const std::string& path) {
     struct stat st {};
