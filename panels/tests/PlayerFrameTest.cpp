@@ -118,6 +118,15 @@ protected:
     int Current() { return panel->playList().CurrentIndex(); }
 
     TempFolder folder;
+    // The panel built again over a playlist.dat that holds no list.
+    void ReopenOnADamagedPlaylistDat(std::unique_ptr<UIPlayerFrame>* again) {
+        panel->Destroy();
+        std::ofstream(folder.File("playlist.dat"), std::ios::binary) << "garbage that is not a list";
+        *again = std::make_unique<UIPlayerFrame>();
+        (*again)->m_dataFolder = folder.path();
+        ASSERT_TRUE((*again)->Create(nullptr, {0, 0}));
+    }
+
     std::unique_ptr<UIPlayerFrame> panel;
 };
 
@@ -970,12 +979,9 @@ TEST_F(PlayerTest, ADamagedLineOfPlaylistDatLosesOnlyItsOwnTitle) {
 }
 
 TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
-    panel->Destroy();
     const std::string dat = folder.File("playlist.dat");
-    std::ofstream(dat, std::ios::binary) << "garbage that is not a list";
-    auto again = std::make_unique<UIPlayerFrame>();
-    again->m_dataFolder = folder.path();
-    ASSERT_TRUE(again->Create(nullptr, {0, 0}));
+    std::unique_ptr<UIPlayerFrame> again;
+    ASSERT_NO_FATAL_FAILURE(ReopenOnADamagedPlaylistDat(&again));
     EXPECT_EQ(again->playList().Count(), 0);
     again->Destroy();
     std::ifstream in(dat, std::ios::binary);
@@ -986,12 +992,9 @@ TEST_F(PlayerTest, UnreadablePlaylistDatIsNeverReplacedByAnEmptyList) {
 // The damaged playlist.dat is kept aside once, as playlist.dat.bak, whatever saves come after in
 // the run (the power-off time's, then the close's): the user's original is never written over.
 TEST_F(PlayerTest, ADamagedPlaylistDatIsKeptAsideOnceForAllTheRunsSaves) {
-    panel->Destroy();
     const std::string dat = folder.File("playlist.dat");
-    std::ofstream(dat, std::ios::binary) << "garbage that is not a list";
-    auto again = std::make_unique<UIPlayerFrame>();
-    again->m_dataFolder = folder.path();
-    ASSERT_TRUE(again->Create(nullptr, {0, 0}));
+    std::unique_ptr<UIPlayerFrame> again;
+    ASSERT_NO_FATAL_FAILURE(ReopenOnADamagedPlaylistDat(&again));
     const std::string first = Wav("first.wav", 1), second = Wav("second.wav", 1);
     ASSERT_EQ(again->AddFile(first, ""), 1);
     ASSERT_TRUE(again->SaveList(false));
