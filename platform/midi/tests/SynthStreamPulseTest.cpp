@@ -43,7 +43,9 @@ protected:
                 << "needs the PulseAudio server of tests/with-services.sh, pactl, parec";
     }
     void StartRecording() {
-        m_recording.Start(s_sink.name(), sound::testing::TestFolder() + "synth_monitor.raw");
+        ASSERT_TRUE(
+            m_recording.Start(s_sink.name(), sound::testing::TestFolder() + "synth_monitor.raw"))
+            << "the recorder did not connect";
     }
     using Heard = sound::testing::MonitorRecording::Heard;
     Heard Recorded() { return m_recording.Stop(); }
@@ -56,7 +58,7 @@ protected:
 // `holdMs` once, as a busy desktop does (0.2-0.7 s were seen), and the sound plays on for two
 // more seconds.
 TEST_F(SynthStreamPulse, TheRenderingThreadHeldBackForHalfASecondIsNotHeard) {
-    StartRecording();
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
     int64_t frame = 0;
     auto render = [&frame](int16_t* out, int frames) {
         for (int i = 0; i < frames; ++i, ++frame)
@@ -92,7 +94,7 @@ TEST_F(SynthStreamPulse, TheRenderingThreadHeldBackForHalfASecondIsNotHeard) {
 // However far ahead the sound was rendered, what was not heard yet is dropped at once (a pause,
 // a seek): the recording ends where the stream said it was heard.
 TEST_F(SynthStreamPulse, WhatIsNotHeardYetIsDroppedAtOnce) {
-    StartRecording();
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
     std::atomic<bool> quiet{false};
     int64_t frame = 0;
     auto render = [&](int16_t* out, int frames) {

@@ -3,6 +3,7 @@
 // starts, the default sink of the process's streams, and the tools the tests drive it with.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,17 @@ inline void EndProcess(pid_t& pid) {
     pid = 0;
 }
 
+// Whether the file a recorder writes to has its first bytes within `ms`.
+inline bool RecordingBegun(const std::string& path, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // Each frame carries its own index, so a recording says which frames were heard.
 inline void IndexFrame(uint32_t i, int16_t* frame) {
     frame[0] = static_cast<int16_t>(i & 0x7FFF);
@@ -120,17 +132,31 @@ public:
     };
 
     ~MonitorRecording() { EndProcess(m_recorder); }
-    void Start(const std::string& sink, const std::string& path) {
+    // Whether the recorder connected within 10 s. Sound before it is connected would go
+    // unrecorded; the monitor streams silence too (the sink's keeper plays it), so the first
+    // bytes say it is. A loaded machine has taken over a second for that.
+    bool Start(const std::string& sink, const std::string& path) {
         m_path = path;
+        ::unlink(path.c_str());
         m_recorder = SpawnShell(
             "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
                 sink + ".monitor",
             path);
-        // Sound before the recorder is connected would go unrecorded.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!RecordingBegun(path, 10000)) return false;
+        m_begun = std::chrono::steady_clock::now();
+        return true;
     }
+    // The recorder is ended once it has written what the sink played until now: a recorder
+    // held back on a loaded machine has been seen a second and more behind.
     Heard Stop() {
         constexpr int kRate = 44100;
+        const double played =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_begun).count();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (struct stat st{}; ::stat(m_path.c_str(), &st) == 0 &&
+                               double(st.st_size) / (4 * kRate) < played - 0.05 &&
+                               std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EndProcess(m_recorder);
         std::ifstream in(m_path, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
@@ -148,14 +174,17 @@ public:
             longest = std::max(longest, run);
         }
         const Heard heard{double(last > first ? last - first : 0) / kRate, double(longest) / kRate};
-        std::printf("recorded %.3f s of sound, longest silence %.1f ms\n", heard.seconds,
-                    1000 * heard.longestGap);
+        std::printf(
+            "recorded %.3f s of sound, longest silence %.1f ms (file %.3f s, first %.3f s)\n",
+            heard.seconds, 1000 * heard.longestGap, double(left.size()) / kRate,
+            double(first - left.begin()) / kRate);
         return heard;
     }
 
 private:
     std::string m_path;
     pid_t m_recorder{};
+    std::chrono::steady_clock::time_point m_begun;
 };
 
 }  // namespace vtn::sound::testing

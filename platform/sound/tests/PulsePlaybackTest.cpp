@@ -233,7 +233,9 @@ protected:
         m_buffer = static_cast<SecondaryBuffer*>(
             m_device->createBuffer(0, 4 * kFormat.bytesPerSecond(), &kFormat));
         ASSERT_NE(m_buffer, nullptr);
-        m_recording.Start(s_sink.name(), testing::TestFolder() + "playback_monitor.raw");
+        ASSERT_TRUE(
+            m_recording.Start(s_sink.name(), testing::TestFolder() + "playback_monitor.raw"))
+            << "the recorder did not connect";
     }
 
     testing::MonitorRecording m_recording;
@@ -254,7 +256,7 @@ TEST_F(PulsePlaybackHeard, TheToneWrittenAheadPlaysOnUnbroken) {
         SCOPED_TRACE(::testing::Message()
                      << c.writtenAhead << " s written ahead, held for " << c.holdMs << " ms after "
                      << c.holdAtMs << " ms" << (c.rewound ? ", rewound" : ""));
-        Begin();
+        ASSERT_NO_FATAL_FAILURE(Begin());
         ToneWriter writer(m_buffer, c.writtenAhead);
         if (c.rewound) ASSERT_TRUE(m_buffer->setCurrentPosition(0));
         ASSERT_TRUE(m_buffer->play(true));
@@ -276,7 +278,7 @@ TEST_F(PulsePlaybackHeard, TheToneWrittenAheadPlaysOnUnbroken) {
 // However far ahead the server was handed the tone, a stop (as a pause or a seek makes) is heard
 // at once: the recording ends where the play cursor says it was heard.
 TEST_F(PulsePlaybackHeard, WhatWasHandedAheadIsDroppedAtOnceOnAStop) {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     ToneWriter writer(m_buffer, 2.0);
     ASSERT_TRUE(m_buffer->play(true));
     writer.Start();
@@ -299,7 +301,7 @@ TEST_F(PulsePlaybackHeard, WhatWasHandedAheadIsDroppedAtOnceOnAStop) {
 // ring holds); whoever calls the buffer then hands it nothing more until the writer has caught
 // up: the sound left in the ring from its previous pass is never queued ahead of the writer.
 TEST_F(PulsePlaybackHeard, SoundLeftFromThePreviousPassIsNotHandedAheadOfTheWriter) {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     const uint32_t second = kFormat.bytesPerSecond();
     const auto fill = [&](uint32_t at, uint32_t bytes, bool entire, int16_t level) {
         void *data1 = nullptr, *data2 = nullptr;

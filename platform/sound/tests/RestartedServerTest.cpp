@@ -148,6 +148,7 @@ TEST_F(RestartedServer, ASongPlayingThroughARestartGoesOnFromItsPlace) {
         "exec parec --raw --format=s16le --rate=44100 --channels=2 --latency-msec=20 -d " +
             s_server.name() + ".monitor",
         raw);
+    ASSERT_TRUE(testing::RecordingBegun(raw, 10000)) << "the recorder did not connect";
     const double backAt = PlayOn(1500);
     testing::EndProcess(recorder);
     ASSERT_TRUE(m_buffer->stop());
