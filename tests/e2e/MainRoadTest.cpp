@@ -132,7 +132,9 @@ protected:
     void ExpectFullScreen(bool live) {
         Rect full;
         unsigned long fullId = 0;
-        ASSERT_TRUE(server->WaitForWindow("Full Screen", 15000, &full, &fullId, screenW, screenH))
+        // Opened by a start option, the wait spans the whole start: 13 s and more in the
+        // sanitizer build on two busy cores. A window that never comes fails the same.
+        ASSERT_TRUE(server->WaitForWindow("Full Screen", 60000, &full, &fullId, screenW, screenH))
             << "no window covers the screen" << Log();
         EXPECT_EQ(full.left, 0);
         EXPECT_EQ(full.top, 0);
