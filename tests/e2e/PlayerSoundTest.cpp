@@ -722,7 +722,7 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
         EXPECT_LT(dropout, 0.010) << names[i] << " dropped out";
     }
     // The songs on the busy disk: on two cores beside a second test run and stress-ng --cpu 4
-    // --hdd 2 --iomix 2 (load 70-118) as well, each followed the last 0.04-0.50 s after it; a
+    // --hdd 2 --iomix 2 (load 70-118) as well, each followed the last 0.04-0.66 s after it; a
     // stream let go at once on such a sink left 1.82-1.86 s.
     if (Full() || kSongChangeAtLightLoad)
         ExpectEachSongFollows(heard, {names[0], names[1], names[2], names[3]}, 1.2);
