@@ -196,7 +196,8 @@ TEST_F(EndSignal, EachEndSignalClosesAsTheExitButtonDoes) {
             ASSERT_EQ(kill(program.Pid(), c.signals[i]), 0) << c.name;
         }
         // A signal the program does not act on: never ended (still running at 15 s); the
-        // close's worst on two cores beside stress-ng --cpu 6 (load 12): 4.0 s.
+        // close's worst on two cores beside stress-ng --cpu 6 (load 12): 4.0 s, and 2.2 s beside
+        // a second test run and stress-ng --hdd 2 --iomix 2 (load 70), its writes on that disk.
         EXPECT_EQ(program.WaitExit(15000), 0) << c.name << ": not ended within 15 s" << Log();
         std::printf("%s: ended %.0f ms after the signal\n", c.name, NowMs() - signalled);
         program.Stop();

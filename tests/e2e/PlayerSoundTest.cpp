@@ -33,7 +33,15 @@ constexpr double kWindowSeconds = 0.02;
 // Quieter than this a window counts as silence: the synthesizer's dying notes fall under it, a
 // song never does.
 constexpr double kSilence = 0.003;  // about -50 dBFS
+// The longest silence between two songs, the songs in memory. A player that sees a MIDI song's
+// end only at its 1 s tick left 0.96 s; one that lets a song's stream go at once on a null sink,
+// 1.82-1.86 s. The program's: 0.00-0.12 s at a load of 7-18; at most 0.20 s on two cores beside
+// a second test run and stress-ng --cpu 4 --hdd 2 --iomix 2 (load 65-76).
 constexpr double kLongestGapSeconds = 0.5;
+// Before an MP3, whose opening by FFmpeg is the heaviest: a player that loads FFmpeg only then
+// left 1.38 s in the playback file. The program's: 0.02-0.12 s at a load of 7-18; on two busy
+// cores as above 0.54 and 0.92 s once in five runs, 0.58 s at a load of 118.
+constexpr double kLongestGapBeforeAnMp3Seconds = 1.2;
 // The songs of the tests: sine tones of these pitches, and MIDI songs (any other sound).
 constexpr int kMidi = 0;
 constexpr int kSilent = -1;
@@ -337,8 +345,11 @@ protected:
         ASSERT_GE(loadedAt, 0) << "FFmpeg was never loaded" << Log();
         std::printf("FFmpeg loaded by %.2f s, the MP3 heard from %.2f s\n", loadedAt,
                     heard[1].start);
+        // Loaded at the first MP3: 0.19 s before it was heard on the desktop's sink (in the
+        // playback file the wait shows as a gap instead). Loaded ahead: 3.75-3.93 s before at a
+        // load of 7-18, 3.13-3.95 s on two busy cores as for kLongestGapSeconds.
         EXPECT_LT(loadedAt, heard[1].start - 1.0) << "FFmpeg was loaded only for the MP3";
-        ExpectEachSongFollows(heard, {"Ogg", "MP3"});
+        ExpectEachSongFollows(heard, {"Ogg", "MP3"}, kLongestGapBeforeAnMp3Seconds);
     }
 
     bool FfmpegLoaded() {
@@ -463,7 +474,10 @@ TEST_F(PlayerHeard, InThePlaybackFileASongThatGivesNoSoundIsToldInABoxAndTheNext
     if (HasFatalFailure()) return;
     ASSERT_TRUE(TakeBox("Player", 20000)) << "no box" << Log();
     const std::vector<Song> heard = Heard({440, 523}, 30000);
-    ExpectEachSongFollows(heard, {"WAV", "WAV after the song of no sound"});
+    // Two openings and a decoding that finds nothing lie in this gap: 0.02-0.04 s at a load of
+    // 7-18, 0.02-0.56 s on two busy cores as for kLongestGapSeconds, 0.98 s at a load of 118. A
+    // player that played the song's 4 s (by its header) as silence would leave those 4 s.
+    ExpectEachSongFollows(heard, {"WAV", "WAV after the song of no sound"}, 2.0);
     EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("could not be played"), std::string::npos)
         << "told as a song that cannot be opened";
 }
@@ -707,8 +721,11 @@ TEST_F(SongsUnderLoad, OnABusyDesktopNoSongDropsOutAndEachFollowsTheLast) {
                     dropout * 1000, at);
         EXPECT_LT(dropout, 0.010) << names[i] << " dropped out";
     }
+    // The songs on the busy disk: on two cores beside a second test run and stress-ng --cpu 4
+    // --hdd 2 --iomix 2 (load 70-118) as well, each followed the last 0.04-0.66 s after it; a
+    // stream let go at once on such a sink left 1.82-1.86 s.
     if (Full() || kSongChangeAtLightLoad)
-        ExpectEachSongFollows(heard, {names[0], names[1], names[2], names[3]});
+        ExpectEachSongFollows(heard, {names[0], names[1], names[2], names[3]}, 1.2);
 }
 
 }  // namespace

@@ -38,12 +38,14 @@ protected:
         SleepMs(2500);
     }
 
-    // The close by the exit button ends the program within 8 s.
+    // The close by the exit button ends the program; one that hangs never does. It writes the
+    // settings to the disk: 0.77-3.94 s on six cores at a load of 58-68 of other work, 0.63-5.43 s
+    // on two cores beside a second test run and stress-ng --cpu 4 --hdd 2 --iomix 2 (load 65-75).
     void Close() {
         const double clicked = NowMs();
         ClickCentre(OnScreen("Voice_Exit_Btn"));
         if (HasFatalFailure()) return;
-        EXPECT_EQ(program.WaitExit(8000), 0) << "the close did not end the program" << Log();
+        EXPECT_EQ(program.WaitExit(15000), 0) << "the close did not end the program" << Log();
         std::printf("the program ended %.0f ms after Exit\n", NowMs() - clicked);
     }
 
