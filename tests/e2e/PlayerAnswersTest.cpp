@@ -451,8 +451,8 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
 // A list of 10,000 rows with lengths (under 256 KB) whose songs are all missing, chosen with the
 // player's Open or with its list's Load: the window answers while the list is read and each row
 // is looked for on the disk, and the user is told that none of its songs was found. Each row's
-// folder is reached through six links, each down a folder 700 deep and back up, so each look
-// walks some 8,000 folders, as a slow drive's would take. No song starts, so what is measured is
+// folder is reached through twelve links, each down a folder 700 deep and back up, so each look
+// walks some 16,000 folders, as a slow drive's would take. No song starts, so what is measured is
 // the read and the looks alone (a song's start holds the window while the output starts).
 class PlayerAnswersForAList : public PlayerAnswersOnADesktop,
                               public ::testing::WithParamInterface<const char*> {};
@@ -464,7 +464,7 @@ TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
         up += "/..";
     }
     ASSERT_EQ(RunTool({"mkdir", "-p", copy.Dir() + "/" + deep}, {}, 30000), 0);
-    constexpr int kHops = 6;
+    constexpr int kHops = 12;
     for (int i = 1; i <= kHops; ++i) {
         const std::string link = copy.Dir() + "/" + deep + "/x" + std::to_string(i);
         const std::string target = i < kHops ? up + "/" + deep + "/x" + std::to_string(i + 1) : ".";
@@ -508,10 +508,11 @@ TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
         "%s: the longest answer %.0f ms (the trivial window's %.0f ms), told after %.0f ms\n",
         GetParam(), worst.program, worst.control, tookMs);
     EXPECT_TRUE(told) << "no box said the songs are missing" << Log();
-    // With the rows looked at on the window's thread it went unanswered 6.6-14.6 s (the trivial
-    // window's 93-331 ms) on two cores beside stress-ng --cpu 4 --hdd 2 --iomix 2 at a load of
-    // 95-113; off it, 0.2-1.5 s there (the rows taken a few thousand a tick on the window's
-    // thread), 5-460 ms and once 1.6 s alone at a load of 60-70.
+    // With the rows looked at on the window's thread it went unanswered 4.4-6.9 s (the trivial
+    // window's 57-111 ms) at a load of 75, and with six links 2.2-4.1 s there and 6.6-14.6 s on
+    // two cores beside stress-ng --cpu 4 --hdd 2 --iomix 2 (load 95-113). Off it, 6-1,498 ms on
+    // two such cores, and 19-563 ms with twelve links at a load of 80 (the rows taken a few
+    // thousand a tick on the window's thread, however slow the looks).
     EXPECT_LT(worst.program, kSlowLooksMs + worst.control) << Log();
     EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
 }
