@@ -46,6 +46,10 @@ constexpr int kEndedWithTheServerStoppedMs = 10000;
 // (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
 constexpr double kLongestAnswerPlayingMs = 1500;
 
+// Beyond the trivial window's while a list whose rows are slow to look at is read (figures at
+// the test).
+constexpr double kSlowLooksMs = 4000;
+
 // A MIDI song of one piano note held for 20 s (format 0, 480 ticks a beat at 120 beats a minute).
 void WriteLongNote(const std::string& path) {
     const std::string track("\x00\xC0\x00\x00\x90\x3C\x64\x81\x96\x00\x80\x3C\x00\x00\xFF\x2F\x00",
@@ -443,6 +447,78 @@ TEST_F(PlayerAnswersOnADesktop, ALongListOpenedLeavesTheWindowAnsweringAndCloses
     // close, this bounds a close that hangs on the list only.
     EXPECT_LT(ms, 15000) << "the close waited on the list" << Log();
 }
+
+// A list of 10,000 rows with lengths (under 256 KB) whose songs are all missing, chosen with the
+// player's Open or with its list's Load: the window answers while the list is read and each row
+// is looked for on the disk, and the user is told that none of its songs was found. Each row's
+// folder is reached through twelve links, each down a folder 700 deep and back up, so each look
+// walks some 16,000 folders, as a slow drive's would take. No song starts, so what is measured is
+// the read and the looks alone (a song's start holds the window while the output starts).
+class PlayerAnswersForAList : public PlayerAnswersOnADesktop,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
+    std::string deep = "e", up = "..";
+    for (int i = 1; i < 700; ++i) {
+        deep += "/e";
+        up += "/..";
+    }
+    ASSERT_EQ(RunTool({"mkdir", "-p", copy.Dir() + "/" + deep}, {}, 30000), 0);
+    constexpr int kHops = 12;
+    for (int i = 1; i <= kHops; ++i) {
+        const std::string link = copy.Dir() + "/" + deep + "/x" + std::to_string(i);
+        const std::string target = i < kHops ? up + "/" + deep + "/x" + std::to_string(i + 1) : ".";
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    }
+    ASSERT_EQ(::symlink((deep + "/x1").c_str(), (copy.Dir() + "/m").c_str()), 0);
+    const std::string list = copy.Dir() + "/missing.m3u";
+    {
+        std::string text = "#EXTM3U\n";
+        char row[32];
+        for (int i = 0; i < 10000; ++i) {
+            std::snprintf(row, sizeof row, "#EXTINF:30,a\nm/%05d.wav\n", i);
+            text += row;
+        }
+        ASSERT_LE(text.size(), 256u * 1024);
+        std::ofstream(list, std::ios::binary) << text;
+    }
+    OpenPlayerWith({});
+    if (HasFatalFailure()) return;
+    if (std::strcmp(GetParam(), "Load") == 0) {
+        Press(PlayerButton("PlayList_ComboBtn"), "the song box");
+        Rect shown, button;
+        ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &shown)) << Log();
+        SleepMs(800);
+        ASSERT_TRUE(copy.LayoutRect("Player", "OPENLIST_Btn", &button));
+        Press(Offset(button, shown.left, shown.top), "Load");
+    } else {
+        Press(PlayerButton("OPEN_Btn"), "Open");
+    }
+    double entered = 0;
+    AnswerDialog("Open", list, [&] {
+        m_pinger->Reset();
+        m_controlPinger->Reset();
+        entered = NowMs();
+    });
+    if (HasFatalFailure()) return;
+    const bool told = WaitForTrace("[Play list] None of the play list's songs was found.", 60000);
+    const double tookMs = NowMs() - entered;
+    const Answers worst{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+    std::printf(
+        "%s: the longest answer %.0f ms (the trivial window's %.0f ms), told after %.0f ms\n",
+        GetParam(), worst.program, worst.control, tookMs);
+    EXPECT_TRUE(told) << "no box said the songs are missing" << Log();
+    // With the rows looked at on the window's thread it went unanswered 4.4-6.9 s (the trivial
+    // window's 57-111 ms) at a load of 75, and with six links 2.2-4.1 s there and 6.6-14.6 s on
+    // two cores beside stress-ng --cpu 4 --hdd 2 --iomix 2 (load 95-113). Off it, 6-1,498 ms on
+    // two such cores, and 19-563 ms with twelve links at a load of 80 (the rows taken a few
+    // thousand a tick on the window's thread, however slow the looks).
+    EXPECT_LT(worst.program, kSlowLooksMs + worst.control) << Log();
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ChosenWith, PlayerAnswersForAList, ::testing::Values("Open", "Load"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A playlist.dat of 1,048,575 rows (52 MB, under the 64 MB a list may have), its rows still
 // coming in when Exit is clicked: the window answers through the whole close, which ends soon

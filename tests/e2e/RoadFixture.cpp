@@ -269,7 +269,8 @@ Ink RoadFixture::WaitForDrawnText(const Rect& area, double lightShare) {
     return ::testing::AssertionSuccess();
 }
 
-void RoadFixture::AnswerDialog(const std::string& title, const std::string& path) {
+void RoadFixture::AnswerDialog(const std::string& title, const std::string& path,
+                               const std::function<void()>& beforeEnter) {
     Rect dialog;
     unsigned long dialogId = 0;
     ASSERT_TRUE(server->WaitForWindow(title, 10000, &dialog, &dialogId))
@@ -279,6 +280,7 @@ void RoadFixture::AnswerDialog(const std::string& title, const std::string& path
         RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay", "5", path},
                 {server->DisplayEnv()}, 20000),
         0);
+    if (beforeEnter) beforeEnter();
     ASSERT_TRUE(server->Key(dialogId, "Return"));
     // Gone before the windows under it are looked at.
     for (const double end = NowMs() + 5000; NowMs() < end && server->HasWindow(title);)

@@ -4,6 +4,7 @@
 // voice frame found on the screen, its buttons pressed with the pointer and its keys typed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,8 +114,10 @@ protected:
     // A dialog drawn (dark text on a light face) and holding the keyboard, so that what is typed
     // reaches it; false with the reason when not within 10 s.
     ::testing::AssertionResult DialogReady(const Rect& dialog, unsigned long dialogId);
-    // Types a path into the file dialog of that title and takes it with Enter.
-    void AnswerDialog(const std::string& title, const std::string& path);
+    // Types a path into the file dialog of that title and takes it with Enter (`beforeEnter`
+    // called just before the key).
+    void AnswerDialog(const std::string& title, const std::string& path,
+                      const std::function<void()>& beforeEnter = {});
     // A message box of that title on the screen, its text drawn (dark strokes on a light
     // ground), taken with Enter; false when none came.
     bool TakeBox(const std::string& title, int timeoutMs);
