@@ -76,10 +76,22 @@ struct Started {
         return XSession::WaitExit(pid, timeoutMs);
     }
     void Exit() { EXPECT_EQ(Close(), 0) << ReadAll(run.dir + "/log"); }
-    // Start, once the start sequence has ended (and the by-time period begun) under the intro.
-    void StartVoiceAfterIntro() {
-        SleepMs(2500);
+    // Start, once the start sequence has ended (and the by-time period begun) under the intro,
+    // which the trace tells (a run started with VTN_TRACE=1); false when it never ends or Start
+    // is not handled.
+    bool StartVoiceAfterIntro() {
+        if (!WaitForLog("start: creation done", 30000)) return false;
         x.Click(fx + kStartX, fy + kStartY);
+        return WaitForLog("step: Start handled", 30000);
+    }
+    std::string Log() const { return ReadAll(run.dir + "/log"); }
+    bool WaitForLog(const std::string& text, int timeoutMs) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            SleepMs(100);
+        }
+        return true;
     }
     XSession& x;
     ProgramRun& run;
@@ -150,9 +162,10 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
     ChangePresetsByTime(run, "0:5");
+    run.env.push_back("VTN_TRACE=1");
     Started app(x, run);
-    ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
-    app.StartVoiceAfterIntro();
+    ASSERT_TRUE(app.ok) << app.Log();
+    ASSERT_TRUE(app.StartVoiceAfterIntro()) << app.Log();
     const auto started = std::chrono::steady_clock::now();
     // The first preset once the voice has built it up.
     SleepMs(1800);
@@ -181,9 +194,10 @@ TEST(PanelEndToEnd, CloseAfterModeSwitchesAndTimedPresetChangesIsClean) {
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
     ChangePresetsByTime(run, "0:1");
+    run.env.push_back("VTN_TRACE=1");
     Started app(x, run);
-    ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
-    app.StartVoiceAfterIntro();
+    ASSERT_TRUE(app.ok) << app.Log();
+    ASSERT_TRUE(app.StartVoiceAfterIntro()) << app.Log();
     // Full screen and back twice, the presets changing meanwhile.
     for (int round = 0; round < 2; ++round) {
         SleepMs(2000);
