@@ -46,10 +46,6 @@ constexpr int kEndedWithTheServerStoppedMs = 10000;
 // (3116 ms); the window's worst on two busy cores beside a second run, at a load of 25: 893 ms.
 constexpr double kLongestAnswerPlayingMs = 1500;
 
-// Beyond the trivial window's while a list whose rows are slow to look at is read (figures at
-// the test).
-constexpr double kSlowLooksMs = 4000;
-
 // A MIDI song of one piano note held for 20 s (format 0, 480 ticks a beat at 120 beats a minute).
 void WriteLongNote(const std::string& path) {
     const std::string track("\x00\xC0\x00\x00\x90\x3C\x64\x81\x96\x00\x80\x3C\x00\x00\xFF\x2F\x00",
@@ -508,12 +504,12 @@ TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
         "%s: the longest answer %.0f ms (the trivial window's %.0f ms), told after %.0f ms\n",
         GetParam(), worst.program, worst.control, tookMs);
     EXPECT_TRUE(told) << "no box said the songs are missing" << Log();
-    // With the rows looked at on the window's thread it went unanswered 4.4-6.9 s (the trivial
-    // window's 57-111 ms) at a load of 75, and with six links 2.2-4.1 s there and 6.6-14.6 s on
-    // two cores beside stress-ng --cpu 4 --hdd 2 --iomix 2 (load 95-113). Off it, 6-1,498 ms on
-    // two such cores, and 19-563 ms with twelve links at a load of 80 (the rows taken a few
-    // thousand a tick on the window's thread, however slow the looks).
-    EXPECT_LT(worst.program, kSlowLooksMs + worst.control) << Log();
+    // The looks' time, which the machine sets, is measured in the same run: with them on the
+    // window's thread it went unanswered for 0.90-0.99 of it (3.6-7.2 s of 3.7-7.9 s at a load
+    // of 16-45, 10 of 10 failed; 4.4-14.6 s at 75-113). Off it, 0.002-0.10 of it (6-676 ms of
+    // 4.8-7.1 s at a load of 16-45; up to 1.5 s at 80-113, the rows taken a few thousand a tick
+    // on the window's thread however slow the looks).
+    EXPECT_LT(worst.program - worst.control, std::max(250.0, tookMs / 2)) << Log();
     EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
 }
 
