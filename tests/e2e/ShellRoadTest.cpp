@@ -108,7 +108,8 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     // Until Start the help pages cover the picture area; from then on it shows the live picture
     // of the captured tone.
     ASSERT_TRUE(server->Key(windowId, "space"));
-    SleepMs(1500);
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(IsGreen(SummariseHues(GrabPreview()))) << "the first preset is green already";
 
     if (busyMs > 0) ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
@@ -121,9 +122,13 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     EXPECT_EQ(second.WaitExit(30000), 0) << "the second start did not end well"
                                          << "\nits output:\n"
                                          << ReadFile(copy.Dir() + "/log2");
+    // The hand-over, then the drawing: each waited for on its own, as a starved renderer has
+    // taken seconds to show the preset once it was opened.
+    EXPECT_TRUE(WaitForTrace("step: opened " + preset, 30000))
+        << "the preset was not opened" << Log();
     MovePointerOff();
     HueSummary shown;
-    for (double end = NowMs() + 10000; NowMs() < end && !IsGreen(shown); SleepMs(250))
+    for (double end = NowMs() + 20000; NowMs() < end && !IsGreen(shown); SleepMs(250))
         shown = SummariseHues(GrabPreview());
     if (!IsGreen(shown)) WritePpm(server->Grab(window), copy.Dir() + "/second.ppm");
     EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
