@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "foundation/pack/nPackFile.h"
 #include "tests/e2e/RoadFixture.h"
@@ -35,7 +36,8 @@ protected:
         FindMainWindow(false, {"Voice_Exit_Btn"});
         if (HasFatalFailure()) return;
         ASSERT_TRUE(server->Key(windowId, "space"));
-        SleepMs(2500);
+        // A start on two busy cores took up to 17 s to reach its engine, and read the key late.
+        ExpectStartHandled();
     }
 
     // The close by the exit button ends the program; one that hangs never does. It writes the
@@ -49,11 +51,31 @@ protected:
         std::printf("the program ended %.0f ms after Exit\n", NowMs() - clicked);
     }
 
-    // The preview once it has settled: the last of a few looks a moment apart.
+    // The preview once it shows what Start left: a frame presented after the voice background
+    // was applied (the engine traces its first frames of the capture, which begins inside that
+    // step), then two looks half a second apart that agree. A starved renderer presented two
+    // frames in 4.7 s, so a look at a fixed time could still find the picture from before Start.
     Picture Settled() {
         MovePointerOff();
-        SleepMs(1000);
-        return GrabPreview();
+        const bool drawn = WaitUntil(
+            [&] {
+                const std::string log = ReadFile(copy.Dir() + "/log");
+                const size_t applied = log.find("step: voice background applied");
+                return applied != std::string::npos &&
+                       log.find("step: frame presented", applied) != std::string::npos;
+            },
+            30000);
+        EXPECT_TRUE(drawn) << "no frame presented after Start" << Log();
+        Picture last = GrabPreview();
+        // Bounds a picture that never holds still only: the shapes of a quiet tone hardly move.
+        for (const double end = NowMs() + 10000; NowMs() < end;) {
+            SleepMs(500);
+            Picture now = GrabPreview();
+            const bool still = DifferingShare(last, now, 24) <= 0.01;
+            last = std::move(now);
+            if (still) break;
+        }
+        return last;
     }
 
     std::string Dat(const std::string& name) const {
@@ -151,9 +173,7 @@ TEST_F(PresetRoundTrip, ASavedBuiltInPresetOpensAgainAndNoFileBesideTheProgramSt
         StartIn(work, {saved});
         if (HasFatalFailure()) return;
         // The opened preset is shown as it was saved.
-        double differing = 1;
-        for (double end = NowMs() + 10000; NowMs() < end && differing > 0.05; SleepMs(500))
-            differing = DifferingShare(live, GrabPreview(), 24);
+        const double differing = DifferingShare(live, Settled(), 24);
         if (differing > 0.05) WritePpm(server->Grab(window), copy.Dir() + "/shown.ppm");
         EXPECT_LE(differing, 0.05) << "the saved preset is not shown (" << differing
                                    << " of the picture differs)" << Log();
