@@ -114,12 +114,13 @@ TEST(PanelEndToEnd, F3InvertsThePictureAndF3AgainRestoresIt) {
     XSession x(1280, 1024);
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
+    run.env.push_back("VTN_TRACE=1");
     Started app(x, run);
     ASSERT_TRUE(app.ok) << ReadAll(run.dir + "/log");
-    SleepMs(500);
-    x.Click(app.fx + kStartX, app.fy + kStartY);
-    SleepMs(2500);
-    const Picture before = app.Preview();
+    // A Start pressed at a fixed moment fell inside a start slowed by a busy disk (15 s).
+    ASSERT_TRUE(app.StartVoiceAfterIntro()) << app.Log();
+    const Picture before = app.PreviewOnce(
+        "live", [](double luma) { return luma < 100; }, 10000);
     // Each F3 shows within a few frames; beside a busy disk a frame took longer than the fixed
     // 1.2 s once waited here, so the test waits for the picture it checks, 10 s at most (a key
     // the program does not act on).
