@@ -987,8 +987,9 @@ TEST_F(PlayerOnADesktop, ALongPlayListLeavesTheWindowAnswering) {
     while (NowMs() - clicked < 20000 && server->HasWindow("PlayListWnd")) SleepMs(20);
     const double ms = NowMs() - clicked;
     std::printf("the list closed %.0f ms after the click\n", ms);
-    // A window that walks all its rows: over 20 s; the list's worst on two busy cores: 324 ms.
-    EXPECT_LT(ms, 2000) << "the click waited on the list" << Log();
+    // A window that walks all its rows: over 20 s; the list's worst on two busy cores: 324 ms,
+    // and 2.65 s in a second run beside two more and a busy disk (load 36).
+    EXPECT_LT(ms, 8000) << "the click waited on the list" << Log();
 }
 
 // The Exit button while the songs of a list are being measured, each for a while (a second's
