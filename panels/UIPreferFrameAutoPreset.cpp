@@ -3,7 +3,6 @@
 #include "audio/engine/EngineServices.h"
 #include "panels/PanelControls.h"
 #include "panels/UIPreferFrame.h"
-#include "platform/sys/Trace.h"
 #include "visual/sequencer/PresetSequencer.h"
 
 using namespace vtn;
@@ -156,12 +155,10 @@ void UIPreferFrame::OnTimer(uintptr_t id) {
     }
     const int state = g_audioSourceState.load();
     if (state == kSourceStopped || state == kSourceFilePaused) return;
-    int changed = 0;
     if (m_autoPresetMode & kAutoRandom)
-        changed = ThePresetSequencer().PlayRandom();
+        ThePresetSequencer().PlayRandom();
     else if (m_autoPresetMode & (kAutoSequence | kAutoBySong))
-        changed = ThePresetSequencer().PlayNext();
-    if (changed != 0) sys::TraceStep("preset changed by the clock");
+        ThePresetSequencer().PlayNext();
 }
 
 int UIPreferFrame::OnSongEnd() {

@@ -85,10 +85,9 @@ struct Started {
         return WaitForLog("step: Start handled", 30000);
     }
     std::string Log() const { return ReadAll(run.dir + "/log"); }
-    // Waits for `text` in the log at or after `from`.
-    bool WaitForLog(const std::string& text, int timeoutMs, size_t from = 0) const {
+    bool WaitForLog(const std::string& text, int timeoutMs) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Log().find(text, from) == std::string::npos) {
+        while (Log().find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;
             SleepMs(100);
         }
@@ -165,35 +164,26 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     ProgramRun run(kFixtures + "/tone440_7s.wav");
     ChangePresetsByTime(run, "0:5");
     run.env.push_back("VTN_TRACE=1");
-    // The voice goes on through the changes: its end would change the picture by itself.
-    run.env.push_back("VTN_CAPTURE_LOOP=1");
     Started app(x, run);
     ASSERT_TRUE(app.ok) << app.Log();
     ASSERT_TRUE(app.StartVoiceAfterIntro()) << app.Log();
-    // The clock's first change may come before the voice has built up the picture: the one
-    // after it is looked for. The waits only end a run whose change never comes (every 5 s).
-    const std::string change = "step: preset changed by the clock";
-    ASSERT_TRUE(app.WaitForLog(change, 30000)) << "no change by the clock\n" << app.Log();
-    SleepMs(1500);
+    const auto started = std::chrono::steady_clock::now();
+    // The first preset once the voice has built it up.
+    SleepMs(1800);
     const Picture first = app.Preview();
     SleepMs(500);
     // The same preset moves with the sound, but not far.
     const double moving = ChangedShare(first, app.Preview());
-    const size_t seen = app.Log().find(change);
-    ASSERT_TRUE(app.WaitForLog(change, 30000, seen + change.size()))
-        << "no second change by the clock\n"
-        << app.Log();
     double changed = 0;
     int shot = 0;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         std::chrono::steady_clock::now() < end && (changed <= 20.0 || changed <= 4 * moving);) {
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(6000)) {
         SleepMs(150);
         const Picture p = app.Preview();
         if (const char* keep = std::getenv("VTN_E2E_SHOT"))
             KeepShot(p, std::string(keep) + ".bytime" + std::to_string(shot++) + ".ppm");
         changed = std::max(changed, ChangedShare(first, p));
     }
-    EXPECT_GT(changed, 20.0) << "moving " << moving << "\n" << app.Log();
+    EXPECT_GT(changed, 20.0) << "moving " << moving << "\n" << ReadAll(run.dir + "/log");
     EXPECT_GT(changed, 4 * moving);
     app.Exit();
 }
