@@ -163,6 +163,8 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     ASSERT_TRUE(x.Ok());
     ProgramRun run(kFixtures + "/tone440_7s.wav");
     ChangePresetsByTime(run, "0:5");
+    // The tone lasts 7 s, the looks 13 s: a tone that ended would change the picture too.
+    run.env.push_back("VTN_CAPTURE_LOOP=1");
     run.env.push_back("VTN_TRACE=1");
     Started app(x, run);
     ASSERT_TRUE(app.ok) << app.Log();
@@ -171,18 +173,29 @@ TEST(PanelEndToEnd, StartOptionsChangeThePresetByTimeWhileTheVoicePlays) {
     // The first preset once the voice has built it up.
     SleepMs(1800);
     const Picture first = app.Preview();
-    SleepMs(500);
-    // The same preset moves with the sound, but not far.
-    const double moving = ChangedShare(first, app.Preview());
+    // The same preset moves with the sound, but not far. The period runs from the start's
+    // options, not from Start, so a change may fall between two of these looks: the least of
+    // three is the preset's own movement.
+    double moving = 1000;
+    Picture last = first;
+    for (int look = 0; look < 3; ++look) {
+        SleepMs(500);
+        Picture next = app.Preview();
+        moving = std::min(moving, ChangedShare(last, next));
+        last = std::move(next);
+    }
+    // Two periods and more after the first look, so that a change falls within them however
+    // the period lies and however late a busy machine draws it.
     double changed = 0;
     int shot = 0;
-    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(6000)) {
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(13000)) {
         SleepMs(150);
         const Picture p = app.Preview();
         if (const char* keep = std::getenv("VTN_E2E_SHOT"))
             KeepShot(p, std::string(keep) + ".bytime" + std::to_string(shot++) + ".ppm");
         changed = std::max(changed, ChangedShare(first, p));
     }
+    std::printf("changed %.1f, moving %.1f per thousand\n", changed, moving);
     EXPECT_GT(changed, 20.0) << "moving " << moving << "\n" << ReadAll(run.dir + "/log");
     EXPECT_GT(changed, 4 * moving);
     app.Exit();

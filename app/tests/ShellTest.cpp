@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QImage>
+#include <chrono>
 #include <fstream>
 
 #include "app/MainWindow.h"
@@ -192,9 +193,15 @@ TEST(Shell, TheMainRoadFromStartToClose) {
         hue / 10);
     // Save on the frozen picture clicks like a shutter and writes it.
     UIMainFrame::s_saveWithoutDialog = folder.dir + "/saved.bmp";
+    const auto saveStart = std::chrono::steady_clock::now();
     g_mainWnd.SaveSound();
+    const auto saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - saveStart)
+                            .count();
     UIMainFrame::s_saveWithoutDialog.clear();
-    EXPECT_TRUE(g_mainWnd.m_clickSound.IsPlaying());
+    // The click (0.5 s) sounds while the picture is written. A write beside a busy disk once
+    // outlasted it; the played file below shows the click whole either way.
+    if (saveMs < 400) EXPECT_TRUE(g_mainWnd.m_clickSound.IsPlaying()) << saveMs << " ms";
     EXPECT_EQ(access((folder.dir + "/saved.bmp").c_str(), R_OK), 0);
 
     // Start again resumes and shows the capture notice, cleared by its timer.

@@ -394,7 +394,7 @@ bool Locate(const Picture& whole, const Picture& part, uint32_t skip,
 }
 
 bool Available(const char* tool) {
-    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, 5000) == 0;
+    return RunTool({"sh", "-c", std::string("command -v ") + tool}, {}, kToolMs) == 0;
 }
 
 std::string LastCore() {

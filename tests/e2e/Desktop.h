@@ -37,6 +37,10 @@ void SleepMs(int ms);
 // and wasted on a quiet one.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 50);
 
+// The bound on a short tool's run (xdotool, pactl): only a hang reaches it. Beside a busy disk
+// an xdotool that moves the pointer once took more than 5 s to start and end.
+constexpr int kToolMs = 30000;
+
 // Runs a tool to its end with an upper bound on its time; its exit status, or -1 when it could
 // not start, was killed for taking too long or ended by a signal. Its output goes to `output`.
 int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,

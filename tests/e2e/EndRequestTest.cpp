@@ -155,8 +155,8 @@ protected:
     // Source outputs on the server: streams that record.
     int Recordings() const {
         std::string out;
-        if (RunTool({"pactl", "list", "short", "source-outputs"}, {"PULSE_SERVER=" + m_pulse}, 5000,
-                    &out) != 0)
+        if (RunTool({"pactl", "list", "short", "source-outputs"}, {"PULSE_SERVER=" + m_pulse},
+                    kToolMs, &out) != 0)
             return -1;
         int lines = 0;
         for (char c : out) lines += c == '\n';

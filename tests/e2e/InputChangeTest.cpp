@@ -63,7 +63,7 @@ protected:
         std::vector<std::string> argv{"pactl"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::string out;
-        if (RunTool(argv, SoundEnv(), 5000, &out) != 0) return "(pactl failed)";
+        if (RunTool(argv, SoundEnv(), kToolMs, &out) != 0) return "(pactl failed)";
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(sound.Start(argv, SoundEnv(), copy.Dir() + "/pulse.log"));
         bool up = false;
         for (double end = NowMs() + 10000; !up && NowMs() < end; SleepMs(100))
-            up = RunTool({"pactl", "info"}, SoundEnv(), 5000) == 0;
+            up = RunTool({"pactl", "info"}, SoundEnv(), kToolMs) == 0;
         ASSERT_TRUE(up) << "the sound server did not come up\n"
                         << ReadFile(copy.Dir() + "/pulse.log");
     }
@@ -178,7 +178,14 @@ TEST_F(InputChange, SwitchesBetweenTheMicrophoneAndWhatTheMachinePlays) {
     if (HasFatalFailure()) return;
     const Picture microphoneFace = Face();
 
-    Key("space");  // the first Start records the microphone
+    // The first Start records the microphone. The microphone is the default before it too, so
+    // the test waits for Start itself: beside a busy disk the start took over 21 s, and the 5 s
+    // given to Z's change ended inside it.
+    ExpectStartEnded();
+    if (HasFatalFailure()) return;
+    Key("space");
+    ExpectStartHandled();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(WaitForDefaultSource("vtn_mic", 5000), "vtn_mic");
     Key("z");
     EXPECT_EQ(WaitForDefaultSource("vtn_speakers.monitor", 5000), "vtn_speakers.monitor") << Log();
@@ -310,7 +317,7 @@ TEST_F(InputChange, AServerThatAnswersAfterTheStartIsFollowed) {
     EXPECT_TRUE(WaitForFace(microphoneFace, true, 0)) << "the face changed, the input did not";
     ASSERT_EQ(::kill(sound.Pid(), SIGCONT), 0);
     const double stoppedMs = NowMs() - launched;
-    ASSERT_EQ(RunTool({"pactl", "info"}, SoundEnv(), 5000), 0);
+    ASSERT_EQ(RunTool({"pactl", "info"}, SoundEnv(), kToolMs), 0);
     SleepMs(kProgramFollowsMs);
 
     pinger->Reset();

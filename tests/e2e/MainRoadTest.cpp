@@ -388,7 +388,9 @@ TEST_P(DisplayModes, CoverTheirScreen) {
     // covers the second one.
     const char* title = mode == "VOUT" ? "Full Screen" : "RenderSurfaceSecond";
     Rect second;
-    ASSERT_TRUE(server->WaitForWindow(title, 20000, &second, nullptr, m.width, m.height, 1))
+    // It comes at the start's end, which took 24 s on two cores beside a busy disk: a bound on a
+    // start that never ends, as for full screen.
+    ASSERT_TRUE(server->WaitForWindow(title, 60000, &second, nullptr, m.width, m.height, 1))
         << "no window covers the second screen" << Log();
     EXPECT_EQ(second.left, 0);
     EXPECT_EQ(second.top, 0);

@@ -110,7 +110,8 @@ protected:
     // pactl failed.
     int Streams(const std::string& kind) {
         std::string out;
-        if (RunTool({"pactl", "--server=" + m_server, "list", "short", kind}, {}, 5000, &out) != 0)
+        if (RunTool({"pactl", "--server=" + m_server, "list", "short", kind}, {}, kToolMs, &out) !=
+            0)
             return -1;
         int lines = 0;
         for (char c : out) lines += c == '\n';

@@ -181,7 +181,7 @@ protected:
     void TearDown() override {
         program.Stop();
         m_recorder.Stop();
-        if (!m_module.empty()) RunTool({"pactl", "unload-module", m_module}, PulseEnv(), 5000);
+        if (!m_module.empty()) RunTool({"pactl", "unload-module", m_module}, PulseEnv(), kToolMs);
         RoadFixture::TearDown();
     }
 
@@ -200,7 +200,7 @@ protected:
         std::string module;
         ASSERT_EQ(RunTool({"pactl", "load-module", "module-null-sink", "sink_name=" + m_sink,
                            "rate=44100", "channels=2"},
-                          PulseEnv(), 5000, &module),
+                          PulseEnv(), kToolMs, &module),
                   0)
             << "no null sink on the sound server";
         m_module = module.substr(0, module.find_first_of("\r\n"));
@@ -517,16 +517,16 @@ class VolumeHeard : public PlayerHeard {
 protected:
     void TearDown() override {
         if (!m_defaultSink.empty())
-            RunTool({"pactl", "set-default-sink", m_defaultSink}, PulseEnv(), 5000);
+            RunTool({"pactl", "set-default-sink", m_defaultSink}, PulseEnv(), kToolMs);
         PlayerHeard::TearDown();
     }
 
     // The slider sets the volume of the server's default sink: the test's own, for this test.
     void MakeTheSinkTheDefault() {
         std::string before;
-        ASSERT_EQ(RunTool({"pactl", "get-default-sink"}, PulseEnv(), 5000, &before), 0);
+        ASSERT_EQ(RunTool({"pactl", "get-default-sink"}, PulseEnv(), kToolMs, &before), 0);
         m_defaultSink = before.substr(0, before.find_first_of("\r\n"));
-        ASSERT_EQ(RunTool({"pactl", "set-default-sink", m_sink}, PulseEnv(), 5000), 0);
+        ASSERT_EQ(RunTool({"pactl", "set-default-sink", m_sink}, PulseEnv(), kToolMs), 0);
     }
 
     // Waits until the last half second recorded is all of `kind`.

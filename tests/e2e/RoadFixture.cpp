@@ -90,6 +90,10 @@ void RoadFixture::ExpectStartHandled(size_t times) {
         << "Start was not handled" << Log();
 }
 
+void RoadFixture::ExpectStartEnded() {
+    ASSERT_TRUE(WaitForTrace("start: creation done", 60000)) << "the start never ended" << Log();
+}
+
 std::vector<std::string> RoadFixture::Env() const {
     std::vector<std::string> env = copy.Env(wav);
     env.push_back(server->DisplayEnv());

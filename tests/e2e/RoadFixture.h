@@ -55,6 +55,9 @@ protected:
     bool WaitForTrace(const std::string& text, int timeoutMs, size_t times = 1) const;
     // The program has handled its `times`-th Start (the help pages gone, the capture running).
     void ExpectStartHandled(size_t times = 1);
+    // The start sequence has ended. A press before it opens no menu and may start nothing: the
+    // window showed 15 s before the end on two cores beside a busy disk.
+    void ExpectStartEnded();
     // A user's session on the file sound backend hearing `wav`, on the private display.
     std::vector<std::string> Env() const;
 

@@ -59,9 +59,8 @@ protected:
 TEST_F(ShellRoad, FrameMenuOpensByMouseAndKeysAndCarriesTheEnvironmentDialog) {
     StartProgram();
     if (HasFatalFailure()) return;
-    // A press while the start still runs opens no menu; the window showed 15 s before the start
-    // ended on two cores beside a busy disk.
-    ASSERT_TRUE(WaitForTrace("start: creation done", 60000)) << "the start never ended" << Log();
+    ExpectStartEnded();
+    if (HasFatalFailure()) return;
     const int x = frameX + kFrameSpotX, y = frameY + kFrameSpotY;
     // The menu covers about 2 % of the main window.
     EXPECT_TRUE(Appears(window, 0.01, [&] { server->Key(windowId, "Menu"); }))

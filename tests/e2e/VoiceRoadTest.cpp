@@ -142,6 +142,10 @@ protected:
         RoadFixture::StartProgram();
         if (HasFatalFailure()) return;
         FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Save_Btn", "Voice_Exit_Btn"});
+        if (HasFatalFailure()) return;
+        // The intro's movie is coloured too: a look for colour after a Start lost in the start
+        // would take it for the voice's.
+        ExpectStartEnded();
     }
 
     // Waits until the preview's hues are `done` with; the last look at it.
@@ -288,6 +292,8 @@ TEST_F(VoiceRoad, FirstFramesAfterStartDrawNoStateCombinationForTheFirstTime) {
     wav = tone;
     ASSERT_TRUE(program.Start({copy.Program()}, EnvWithTrace("1"), copy.Dir() + "/log"));
     FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
+    if (HasFatalFailure()) return;
+    ExpectStartEnded();
     if (HasFatalFailure()) return;
 
     Press("Voice_StartStop_Btn");

@@ -364,7 +364,7 @@ Picture XServer::GrabWindow(unsigned long id) {
 int XServer::Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunTool(argv, {DisplayEnv()}, 5000);
+    return RunTool(argv, {DisplayEnv()}, kToolMs);
 }
 
 bool XServer::MovePointer(int x, int y) {
