@@ -469,6 +469,10 @@ TEST_F(VoiceRoad, TheCaptureWritesItsBufferLinesOnlyAtTraceLevelTwo) {
         ASSERT_TRUE(program.Start({copy.Program()}, EnvWithTrace(c.level), log));
         FindMainWindow(true, {"Voice_StartStop_Btn", "Voice_Exit_Btn"});
         if (HasFatalFailure()) return;
+        // A Start pressed before the start's end may start nothing (see ExpectStartEnded).
+        ASSERT_TRUE(WaitUntil(
+            [&] { return ReadFile(log).find("start: creation done") != std::string::npos; }, 60000))
+            << "the start never ended" << ReadFile(log);
         Press("Voice_StartStop_Btn");
         std::string text;
         for (const double end = NowMs() + 10000; NowMs() < end; SleepMs(200)) {
