@@ -581,7 +581,17 @@ TEST_F(HandOverInClose, ASecondStartWaitingOnTheClosingCopyEndsWhenAskedTo) {
     Process second;
     const std::string secondLog = copy.Dir() + "/log2";
     ASSERT_TRUE(second.Start({copy.Program()}, Env(), secondLog));
-    SleepMs(1500);
+    // Its wait on the copy follows the window system's joining. A signal before its `main` ends
+    // it as the signal's default does: beside a busy disk that was more than 1.5 s after its
+    // launch.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ReadFile(secondLog).find("start: window system joined") != std::string::npos;
+        },
+        30000))
+        << "the second start did not begin:\n"
+        << ReadFile(secondLog);
+    SleepMs(1000);
     ASSERT_TRUE(second.Running()) << "the second start did not wait:\n" << ReadFile(secondLog);
     const double signalled = NowMs();
     ASSERT_EQ(kill(second.Pid(), SIGTERM), 0);
