@@ -33,6 +33,34 @@ fi
 fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
 failed=0
 
+# The run's temporary files (each test's folder, each copy of the program) in memory when a tmpfs
+# has room: a neighbour that keeps the disk busy then slows no test that is not about the disk.
+# Such a test puts its files in VTN_DISK_TMPDIR. VTN_TMP_ON_DISK=1 keeps everything on the disk.
+run_tmp=
+if [[ -z ${VTN_TMP_ON_DISK:-} && $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]] &&
+   (($(df -k --output=avail /dev/shm | tail -1) >= 4 * 1024 * 1024)); then
+  export VTN_DISK_TMPDIR=${TMPDIR:-/tmp}
+  run_tmp=$(mktemp -d /dev/shm/vtn_run_XXXXXX)
+  export TMPDIR=$run_tmp
+fi
+keeper=
+cleanup() {
+  [[ -n $keeper ]] && kill "$keeper" 2>/dev/null
+  [[ -n $run_tmp ]] && rm -rf "$run_tmp"
+  return 0
+}
+trap cleanup EXIT
+
+# The system's libraries that the run's programs map stay in memory while it runs: a neighbour
+# that drops the page cache would otherwise make every start of the program read them again from
+# the disk (tests/KeepMapped.cpp).
+keep_mapped() {  # build dir
+  [[ -n $keeper ]] && return
+  cmake --build "$1" --target vtn_keep_mapped >/dev/null || return 0
+  "$1/tests/vtn_keep_mapped" /usr/ /var/cache/fontconfig/ &
+  keeper=$!
+}
+
 # The gui and integration groups drive whole programs through X servers, a nested compositor
 # and a sound server, where a busy machine can drop an event; a test that failed runs once more,
 # alone, and the log names it, so a flaky test shows without failing the run. A test that fails
@@ -104,6 +132,7 @@ build() {  # build dir
 if [[ $mode == tsan ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVTN_TSAN=ON "${launcher[@]}" >/dev/null
+  keep_mapped build-tsan
   build build-tsan
   # Reports inside Mesa, Qt's thread pool and FluidSynth's OpenMP are named in tsan.supp with
   # the reason; any other report fails the run.
@@ -125,6 +154,7 @@ fi
 
 if [[ $mode != asan ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  keep_mapped build
   build build
   run_groups build unit gui integration
 fi
@@ -132,6 +162,7 @@ fi
 if [[ $mode != quick ]]; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DVTN_SANITIZE=ON -DVTN_FUZZ=ON -DVTN_BENCH=OFF "${launcher[@]}" >/dev/null
+  keep_mapped build-asan
   build build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0

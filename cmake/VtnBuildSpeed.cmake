@@ -12,6 +12,14 @@ if(VTN_LLD)
   endif()
 endif()
 
+# Line tables in the sanitizer build: a report's stack needs its files, lines and inlined
+# functions, nothing more. With full debug info its test programs were 2.5 GB, written and linked
+# on every run.
+option(VTN_SANITIZE_LINES_ONLY "Line tables only as debug info in the sanitizer build (clang)" ON)
+if(VTN_SANITIZE AND VTN_SANITIZE_LINES_ONLY AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-gline-tables-only)
+endif()
+
 # One precompiled header for every test program: GoogleTest, GoogleMock, the Qt classes the tests
 # use and the common standard headers, compiled once and reused by all of them (a test file's
 # compile time falls by half with clang). Off by default with GCC: mapping in its 190 MB header

@@ -176,7 +176,9 @@ protected:
     // In memory (the songs too), unless the disk is part of the test: the limits on the gaps
     // between songs judge the player, not a disk that other programs keep busy.
     explicit PlayerHeard(bool inMemory = true)
-        : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}, .inMemory = inMemory}) {}
+        : RoadFixture({.tools = {"Xvfb", "xdotool", "sox", "oggenc"},
+                       .inMemory = inMemory,
+                       .onDisk = !inMemory}) {}
 
     void TearDown() override {
         program.Stop();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,12 @@ Point Middle(const Rect& r) {
 
 const std::string RoadFixture::kTitle = "Veltrane-Voice1.0";
 const std::string RoadFixture::kBinDir = VTN_BIN_DIR;
+
+std::string RoadFixture::CopyParent(const Road& road) {
+    if (road.inMemory) return "/dev/shm";
+    const char* disk = std::getenv("VTN_DISK_TMPDIR");
+    return road.onDisk && disk != nullptr ? disk : "";
+}
 
 void RoadFixture::SetUp() {
     std::string missing, needed;

@@ -39,12 +39,16 @@ public:
         // where a time limit is about something else than the disk: the program's writes and
         // reads then wait on no other program's.
         bool inMemory{false};
+        // The copy on the disk, where the disk is part of the test: ./test.sh may keep the
+        // run's temporary files in memory and names the disk's temporary folder in
+        // VTN_DISK_TMPDIR.
+        bool onDisk{false};
     };
 
 protected:
     RoadFixture() : RoadFixture(Road{}) {}
     explicit RoadFixture(Road road)
-        : copy(kBinDir, road.inMemory ? "/dev/shm" : ""), m_road(std::move(road)) {}
+        : copy(kBinDir, CopyParent(road)), m_road(std::move(road)) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -135,6 +139,9 @@ protected:
     int frameX{}, frameY{};
 
 private:
+    // Where the copy goes: "" is TMPDIR.
+    static std::string CopyParent(const Road& road);
+
     Road m_road;
 };
 
