@@ -41,6 +41,8 @@ if [[ -z ${VTN_TMP_ON_DISK:-} && $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs 
    (($(df -k --output=avail /dev/shm | tail -1) >= 4 * 1024 * 1024)); then
   export VTN_DISK_TMPDIR=${TMPDIR:-/tmp}
   run_tmp=$(mktemp -d /dev/shm/vtn_run_XXXXXX)
+  # Open as /tmp is: a test that asks as an ordinary user reaches its own folder in there.
+  chmod 1777 "$run_tmp"
   export TMPDIR=$run_tmp
 fi
 keeper=
