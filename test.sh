@@ -53,13 +53,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The system's libraries that the run's programs map stay in memory while it runs: a neighbour
-# that drops the page cache would otherwise make every start of the program read them again from
-# the disk (tests/KeepMapped.cpp).
+# The system's libraries that the run's programs map, the program folder that the tests copy and
+# the keyboard maps of the X servers stay in memory while the run lasts: a neighbour that drops
+# the page cache would otherwise make every start of the program read them again from the disk
+# (tests/KeepMapped.cpp). The program folder is the normal build's; the sanitizer build's
+# programs are few.
 keep_mapped() {  # build dir
   [[ -n $keeper ]] && return
   cmake --build "$1" --target vtn_keep_mapped >/dev/null || return 0
-  "$1/tests/vtn_keep_mapped" /usr/ /var/cache/fontconfig/ &
+  "$1/tests/vtn_keep_mapped" --tree "$PWD/$1/bin" --tree /usr/share/X11/xkb \
+    /usr/ /var/cache/fontconfig/ &
   keeper=$!
 }
 

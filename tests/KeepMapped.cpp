@@ -8,8 +8,13 @@
 // so this maps every such file it sees mapped by a process of the same user, once, whole.
 // Mapped clean pages can still go under memory pressure; nothing is locked.
 //
-//   vtn_keep_mapped PREFIX...   keeps files whose paths begin with one of the prefixes; ends with
-//                               the process that started it
+// Files that are read rather than mapped (the program folder each test copies, the keyboard maps
+// every X server compiles) are named as trees and kept whole, looked at again as the mappings
+// are: a build replaces the program folder's files.
+//
+//   vtn_keep_mapped [--tree DIR]... PREFIX...
+//       keeps every file under each DIR, and each file a process maps whose path begins with one
+//       of the prefixes; ends with the process that started it
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,7 +38,8 @@ constexpr off_t kMostBytes = off_t{1536} << 20;
 
 struct Keeper {
     std::vector<std::string> prefixes;
-    std::set<std::string> seen;
+    std::vector<std::string> trees;
+    std::set<std::pair<dev_t, ino_t>> seen;  // a file rebuilt under the same name comes again
     off_t kept{0};
 
     bool Wanted(const std::string& path) const {
@@ -42,10 +49,12 @@ struct Keeper {
     }
 
     void Keep(const std::string& path) {
-        if (!seen.insert(path).second) return;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !seen.insert({st.st_dev, st.st_ino}).second)
+            return;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
-        struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
             kept + st.st_size <= kMostBytes) {
             // MAP_POPULATE reads the whole file in and maps every page; the mapping is never
@@ -57,8 +66,26 @@ struct Keeper {
         ::close(fd);
     }
 
-    // One look at every process's mappings.
+    void KeepTree(const std::string& dir) {
+        DIR* d = ::opendir(dir.c_str());
+        if (d == nullptr) return;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = dir + "/" + name;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode))
+                KeepTree(path);
+            else if (S_ISREG(st.st_mode))
+                Keep(path);
+        }
+        ::closedir(d);
+    }
+
+    // One look at the trees and at every process's mappings.
     void Scan() {
+        for (const std::string& t : trees) KeepTree(t);
         DIR* proc = ::opendir("/proc");
         if (proc == nullptr) return;
         while (const dirent* e = ::readdir(proc)) {
@@ -83,14 +110,19 @@ struct Keeper {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PREFIX...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--tree DIR]... PREFIX...\n", argv[0]);
         return 2;
     }
     const pid_t parent = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) return 0;
     Keeper keeper;
-    for (int i = 1; i < argc; ++i) keeper.prefixes.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tree") == 0 && i + 1 < argc)
+            keeper.trees.emplace_back(argv[++i]);
+        else
+            keeper.prefixes.emplace_back(argv[i]);
+    }
     while (::getppid() == parent) {
         keeper.Scan();
         ::sleep(2);
