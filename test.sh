@@ -64,6 +64,8 @@ keep_mapped() {  # build dir
   "$1/tests/vtn_keep_mapped" --tree "$PWD/$1/bin" --tree /usr/share/X11/xkb \
     /usr/ /var/cache/fontconfig/ &
   keeper=$!
+  # Out of the job table: a `wait` for the run's own jobs (the fuzz targets) must not wait on it.
+  disown "$keeper"
 }
 
 # The gui and integration groups drive whole programs through X servers, a nested compositor
