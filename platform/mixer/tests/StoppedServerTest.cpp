@@ -132,8 +132,11 @@ TEST_F(StoppedServer, AMixerOpenedWhileTheServerIsStoppedFollowsItOnceItAnswers)
     EXPECT_FALSE(error.empty()) << "the late server was not told";
     EXPECT_FALSE(readWhileStopped);
     std::printf("the second opening: %.2f ms\n", secondMs);
-    // Before, it waited the start's 2 s again (the two openings took 4.0 s); now 3 ms.
-    EXPECT_LT(secondMs, kChangeMs);
+    // Before, it waited the start's 2 s again (the two openings took 4.0 s); now 3 ms, and
+    // 400 ms on two cores beside a second test run and stress-ng --hdd 2 --iomix 2. Apart from
+    // the changes' limit: there 100 ms failed it, though a second wait of 2 s is the fault.
+    constexpr double kSecondOpeningMs = 1000;
+    EXPECT_LT(secondMs, kSecondOpeningMs);
     // Polled, as a user's next use asks: the mixer never waits. Before, there was no mixer.
     std::optional<std::vector<RecordingInput>> inputs;
     for (int i = 0; i < 50 && !(inputs && second->MasterVolume()); ++i, SleepMs(100))
