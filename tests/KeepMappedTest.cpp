@@ -18,15 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "tests/Beside.h"
+
 namespace {
 
-std::string Beside(const std::string& name) {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    const std::string path(self, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
+using vtn::test::Beside;
 
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;

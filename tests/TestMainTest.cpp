@@ -12,15 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/Beside.h"
+
 namespace {
 
-std::string Beside(const std::string& name) {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return name;
-    const std::string path(self, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
+using vtn::test::Beside;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
