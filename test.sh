@@ -19,6 +19,11 @@ case "${1:-}" in
 esac
 ./deps/install.sh
 jobs=$(nproc)
+# Most unit tests wait on real time (a time-out, a second copy of the program, its start) far more
+# than they compute: on fewer than four cores, four run side by side. On two cores beside a disk
+# load the unit group then took 222 s instead of 370 s, and the sanitizer build's 298 s (430-510 s
+# with two side by side in earlier runs).
+unit_jobs=$((jobs < 4 ? 4 : jobs))
 # A compiler cache outside the clone, when installed: a second clone on the same machine takes
 # every object from it but the one naming the clone's folders (tests/TestPaths.h). Paths are taken
 # relative to the clone and the build folder is not hashed, so that a clone at another path finds
@@ -94,7 +99,7 @@ run_groups() {  # build dir, groups...
     echo "== $dir: $group tests"
     local started=$SECONDS
     case $group in
-      unit) ctest --test-dir "$dir" -L '^unit$' -j "$jobs" --output-on-failure \
+      unit) ctest --test-dir "$dir" -L '^unit$' -j "$unit_jobs" --output-on-failure \
               --output-junit "$PWD/$dir/Testing/times-unit.xml" || failed=1 ;;
       gui) xvfb-run -a -s "-screen 0 1280x1024x24" \
              ctest --test-dir "$dir" -L '^gui$' -j 2 --output-on-failure \

@@ -15,6 +15,16 @@ add_library(vtn_test_paths STATIC ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp)
 target_include_directories(vtn_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(vtn_test_paths PROPERTIES VTN_NO_FUZZ_COVERAGE ON)
 
+# vtn_test_path_definition(target NAME path): hands a test program a file or folder of the build
+# (a path or $<TARGET_FILE:...>) as the macro NAME, which names it from the build folder at run
+# time (tests/TestPaths.h). Written out on the compile line, the path would make the program's
+# objects differ between two clones of the tree, and each clone would compile them again.
+function(vtn_test_path_definition target name path)
+  target_compile_definitions(${target} PRIVATE
+    "${name}=::vtn::test::BuildPath(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\")")
+  target_link_libraries(${target} PRIVATE vtn_test_paths)
+endfunction()
+
 # vtn_add_test(NAME name SOURCES ... [LIBS ...] [LABEL unit|gui|integration] [TIMEOUT s]
 #              [SHARDS n])
 # A GoogleTest program registered with ctest under a group label. With SHARDS, a program whose

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestPaths.h"
+
 namespace vtn::testsupport {
 
 // C, and two languages that write a decimal comma.

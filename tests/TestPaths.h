@@ -7,6 +7,8 @@
 namespace vtn::test {
 const char* BinDir();
 const char* SourceDir();
+// A file or folder of the build, named from the build folder (vtn_test_path_definition).
+const char* BuildPath(const char* relative);
 }  // namespace vtn::test
 
 #define VTN_BIN_DIR (::vtn::test::BinDir())

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/ModuleDiscovery.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/MidiPlayerLibrary.h"
+#include "tests/TestPaths.h"
 
 namespace {
 

@@ -560,8 +560,11 @@ TEST_F(PlayerAnswersOnADesktop, TheCloseDuringALongListsReadLeavesTheWindowAnswe
     if (HasFatalFailure()) return;
     const Close close = CloseAnswering(kRows);
     // Waiting for the read on the window's thread left it unanswered 3105 ms (the trivial
-    // window's 7 ms) at a load of 20; now 9-108 ms, on two busy cores beside a second run.
-    EXPECT_LT(close.worst.program, kLongestAnswerMs + close.worst.control) << Log();
+    // window's 7 ms) at a load of 20; now 9-108 ms on two busy cores beside a second run, and up
+    // to 319 ms (the trivial window's 12 ms) with a disk load beside that run too: the rows still
+    // taken a few thousand a tick on the window's thread. The limit sits between the two.
+    constexpr double kLongListCloseAnswerMs = 1000;
+    EXPECT_LT(close.worst.program, kLongListCloseAnswerMs + close.worst.control) << Log();
     // 2.1 s alone at a load of 20 (3.5 s before), 2.2-5.7 s on two busy cores beside a second
     // run: this bounds a close that hangs only.
     EXPECT_LT(close.ms, 15000) << Log();

@@ -6,6 +6,7 @@
 #include "platform/cdrip/CDRip.h"
 #include "platform/cdrip/tests/CdImage.h"
 #include "platform/library/Library.h"
+#include "tests/TestPaths.h"
 
 using namespace vtn::cdrip;
 

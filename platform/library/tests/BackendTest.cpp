@@ -10,6 +10,7 @@
 #include "platform/library/Library.h"
 #include "platform/sys/Folders.h"
 #include "tests/ProcessTempFolder.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/library/Library.h"
+#include "tests/TestPaths.h"
 
 using vtn::lib::Library;
 

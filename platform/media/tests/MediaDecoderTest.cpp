@@ -12,6 +12,7 @@
 
 #include "platform/media/MediaDecoder.h"
 #include "tests/ProcessTempFolder.h"
+#include "tests/TestPaths.h"
 
 using namespace vtn::media;
 

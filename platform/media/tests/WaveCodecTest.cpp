@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/media/WaveCodec.h"
+#include "tests/TestPaths.h"
 
 using namespace vtn::media;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/library/Library.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/Interfaces.h"
 
 namespace tolva::testing {

@@ -11,6 +11,7 @@
 #include "platform/sound/SoundSystem.h"
 #include "platform/sound/WavFile.h"
 #include "platform/sound/tests/TestFolder.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/tests/ModuleHost.h"
 
 namespace {

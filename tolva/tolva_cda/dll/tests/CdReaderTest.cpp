@@ -8,6 +8,7 @@
 
 #include "platform/cdrip/tests/CdImage.h"
 #include "platform/library/Library.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/Interfaces.h"
 
 using tolva::uint;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestPaths.h"
 #include "tolva/common/tests/FileReaderHost.h"
 
 using tolva::uint;

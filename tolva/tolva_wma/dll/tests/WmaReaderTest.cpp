@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/ProcessTempFolder.h"
+#include "tests/TestPaths.h"
 #include "tolva/common/tests/FileReaderHost.h"
 
 using tolva::uint;
