@@ -560,9 +560,10 @@ TEST_F(PlayerAnswersOnADesktop, TheCloseDuringALongListsReadLeavesTheWindowAnswe
     if (HasFatalFailure()) return;
     const Close close = CloseAnswering(kRows);
     // Waiting for the read on the window's thread left it unanswered 3105 ms (the trivial
-    // window's 7 ms) at a load of 20; now 9-108 ms on two busy cores beside a second run, and up
-    // to 319 ms (the trivial window's 12 ms) with a disk load beside that run too: the rows still
-    // taken a few thousand a tick on the window's thread. The limit sits between the two.
+    // window's 7 ms) at a load of 20; now 9-108 ms on two busy cores beside a second run, and
+    // 9-309 ms in ten runs with stress-ng --hdd 2 --iomix 2 beside that run too (load 30-33; 319
+    // ms once in a whole run there): the rows are still taken a few thousand a tick on the
+    // window's thread. The limit sits between the two.
     constexpr double kLongListCloseAnswerMs = 1000;
     EXPECT_LT(close.worst.program, kLongListCloseAnswerMs + close.worst.control) << Log();
     // 2.1 s alone at a load of 20 (3.5 s before), 2.2-5.7 s on two busy cores beside a second
