@@ -33,11 +33,13 @@ bool CVTN::CreatePresetPanels() {
     if (!m_libraryFrame.Create(m_mainFrame.Handle())) return false;
     m_libraryFrame.ShowPanel(false);
     if (!m_setFrame.Create(m_mainFrame.Handle())) return false;
-    // Placed where it would slide out from, then hidden: only the voice frame is shown.
+    // Hidden, then placed where it would slide out from: only the voice frame is shown. Sized
+    // while still shown, it reached the screen over Start for a moment, and a click on Start made
+    // then went to its list.
+    ui::ShowWindow(m_setFrame.Handle(), ui::SW_HIDE);
     const YDibDC& back = m_setFrame.ComposedImage();
     ui::MoveWindow(m_setFrame.Handle(), 200 + 18, m_mainFrame.background().Height() - back.Height(),
                    back.Width(), back.Height(), false);
-    ui::ShowWindow(m_setFrame.Handle(), ui::SW_HIDE);
     if (!m_libraryFrame.CreateControls()) return false;
     return m_setFrame.CreateControls();
 }

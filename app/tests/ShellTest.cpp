@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QWidget>
 #include <chrono>
 #include <fstream>
 
@@ -44,6 +46,22 @@ int HueDistance(int a, int b) {
     return d > 180 ? 360 - d : d;
 }
 
+// Counts the times a panel the start keeps hidden was on the screen: shown with a size. Such a
+// panel lies over the voice frame's buttons, and a press made then goes to it.
+class HiddenPanelsOnScreen : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() != QEvent::Resize && e->type() != QEvent::Show) return false;
+        const auto* widget = qobject_cast<QWidget*>(object);
+        if (widget == nullptr || !widget->isVisible() || widget->size().isEmpty()) return false;
+        if (widget == g_mainWnd.m_setFrame.Widget()) ++presetPanel;
+        if (widget == g_mainWnd.m_libraryFrame.Widget()) ++libraryPanel;
+        return false;
+    }
+    int presetPanel = 0;
+    int libraryPanel = 0;
+};
+
 time_t Modified(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000000000L + st.st_mtim.tv_nsec : 0;
@@ -70,7 +88,18 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     // A device that renders only into X8R8G8B8: the targets take the format chosen at start,
     // which is then not the one they would have without it.
     vtn::gfx::SetRenderTargetFormats({vtn::gfx::Format::X8R8G8B8});
+    static int argc = 1;
+    static char arg0[] = "vtn_voice";
+    static char* argv[] = {arg0, nullptr};
+    vtn::ui::InitApplication(argc, argv);  // the main window's start finds it made
+    HiddenPanelsOnScreen hiddenPanels;
+    qApp->installEventFilter(&hiddenPanels);
     ASSERT_TRUE(vtn::test::CreateMainWindow(folder));
+    qApp->removeEventFilter(&hiddenPanels);
+    // The preset panel was placed while still shown, over Start (a press on Start went to its
+    // list); the library panel is sized only when shown.
+    EXPECT_EQ(hiddenPanels.presetPanel, 0);
+    EXPECT_EQ(hiddenPanels.libraryPanel, 0);
     const vtn::ui::Rect placed = vtn::ui::GetWindowRect(g_mainWnd.Handle());
     EXPECT_EQ(placed.Width(), 1124);
     EXPECT_EQ(placed.Height(), 768);
