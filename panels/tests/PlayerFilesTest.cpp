@@ -455,6 +455,27 @@ TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKe
     EXPECT_EQ(saved[0].title, "mine");
 }
 
+// A loaded list naming the disc's tracks by their paths alone: they are measured as the list is
+// taken, in their places.
+TEST_F(PlayerFilesTest, ALoadedListsDiscTracksWithoutLengthsAreMeasured) {
+    ASSERT_TRUE(panel->cdBound());
+    panel->CheckCdMedia();
+    ASSERT_EQ(panel->playList().Count(), 2);
+    const std::string drive = std::getenv("VTN_CDROM");
+    WriteSineWav(folder.File("mine.wav"), 1);
+    const std::string list = folder.File("disc.m3u");
+    std::ofstream(list, std::ios::binary) << "#EXTM3U\n"
+                                          << drive << "/Track02.cda\n#EXTINF:1,mine\n"
+                                          << folder.File("mine.wav") << "\n"
+                                          << drive << "/Track01.cda\n";
+    ASSERT_EQ(panel->LoadPlayList(list), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"Track02", "mine", "Track01"}));
+    EXPECT_EQ(Entry(0).secondText, " 0:03");
+    EXPECT_EQ(Entry(2).secondText, " 0:05");
+    panel->Stop();
+}
+
 // The drive is watched from its own thread: the disc shows up while the window just serves its
 // messages.
 TEST_F(PlayerFilesTest, TheWatchFindsTheDiscWhileTheWindowServesItsMessages) {
@@ -774,21 +795,141 @@ TEST_F(PlayerFilesNoDiscTest, TheSavedListReadAtTheStartIsFollowedByOpenAndDropp
     panel->Stop();
 }
 
-// Files opened while a loaded long list is read are the user's too: a close right then writes the
-// whole list, they after it.
+// Files opened while a loaded long list is read are the user's too: a close right then, or the
+// power-off time's save, writes the whole list, they after it.
 TEST_F(PlayerFilesNoDiscTest, FilesOpenedWhileALoadedListIsReadAreSavedByAClose) {
     const Lists lists = WriteLists(2);
     const std::string &a = lists.a, &c = lists.c, &longList = lists.longList;
-    panel->LoadPlayList(longList);
-    Open({c});
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "the close" : "the power-off time's save");
+        panel->Stop();
+        panel->Destroy();
+        std::filesystem::remove(folder.File("playlist.dat"));
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        panel->LoadPlayList(longList);
+        Open({c});
+        EXPECT_TRUE(panel->SaveList(ending));
+        std::vector<panels::PlayListEntry> saved;
+        ASSERT_EQ(panels::ReadPlayListFile(folder.File("playlist.dat"), saved),
+                  panels::PlayListRead::Read);
+        ASSERT_EQ(saved.size(), 12001u);
+        EXPECT_EQ(saved.front().path, a);
+        EXPECT_EQ(saved.back().path, c);
+    }
+}
+
+// A long playlist.dat that gives no song, still being read when the close comes, is kept aside
+// as a short one is: the user's songs are written, and the old file is playlist.dat.bak.
+TEST_F(PlayerFilesNoDiscTest, ALongPlaylistDatThatGivesNoSongIsKeptAsideByACloseDuringItsRead) {
+    const Lists lists = WriteLists(2);
+    const std::string dat = folder.File("playlist.dat");
+    std::string noSong;
+    for (int i = 0; i < 30000; ++i) noSong += "# no song\n";
     panel->Stop();
     panel->Destroy();
+    std::ofstream(dat, std::ios::binary) << noSong;
+    panel = std::make_unique<UIPlayerFrame>();
+    panel->m_dataFolder = folder.path();
+    ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+    Open({lists.c});
+    EXPECT_TRUE(panel->SaveList(true));
+    std::vector<panels::PlayListEntry> saved;
+    ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].path, lists.c);
+    std::ifstream kept(dat + ".bak", std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), {}) == noSong)
+        << "the old playlist.dat was not kept aside";
+}
+
+// A Load given up for a newer one while its rows are looked at (a drive that hangs) is told to
+// stop: it looks at no more rows, and the close waits for it to end before the readers go.
+TEST_F(PlayerFilesNoDiscTest, ALoadGivenUpStopsLookingAndEndsBeforeTheCloseGoesOn) {
+    const Lists lists = WriteLists(2);
+    // Songs with lengths none of which is there: every row is looked at, one after the other.
+    std::vector<panels::PlayListEntry> gone;
+    for (int i = 0; i < 20; ++i)
+        gone.push_back({"gone", "0:05", folder.File("gone" + std::to_string(i) + ".wav"), ""});
+    const std::string goneList = folder.File("gone.m3u");
+    ASSERT_TRUE(panels::WritePlayListFile(goneList, gone, nullptr));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int looks = 0, inside = 0;
+    // The first look at a missing song hangs for 500 ms; the songs that are there answer at once.
+    UIPlayerFrame::SetRowLookForTesting([&](const std::string& path) {
+        if (path.find("/gone") == std::string::npos) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        ++inside;
+        changed.notify_all();
+        if (++looks == 1) changed.wait_for(lock, std::chrono::milliseconds(500));
+        --inside;
+    });
+    panel->LoadPlayList(goneList);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside > 0; }));
+    }
+    panel->LoadPlayList(lists.small);
+    EXPECT_TRUE(panel->SaveList(true));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(inside, 0) << "the close went on while a read given up still looked";
+        EXPECT_EQ(looks, 1) << "the read given up went on looking";
+    }
+    UIPlayerFrame::SetRowLookForTesting(nullptr);
     std::vector<panels::PlayListEntry> saved;
     ASSERT_EQ(panels::ReadPlayListFile(folder.File("playlist.dat"), saved),
               panels::PlayListRead::Read);
-    ASSERT_EQ(saved.size(), 12001u);
-    EXPECT_EQ(saved.front().path, a);
-    EXPECT_EQ(saved.back().path, c);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].title, "s1");
+}
+
+// Rows the user takes away while the song Open is to start is looked for: the song found starts,
+// never another that took its row's place.
+TEST_F(PlayerFilesNoDiscTest, RowsTakenAwayDuringTheLookForOpensSongStartTheSongFound) {
+    const Lists lists = WriteLists(2);
+    const std::string gone = folder.File("gone.wav");
+    const std::string list = folder.File("three.m3u");
+    ASSERT_TRUE(panels::WritePlayListFile(
+        list, {{"gone", "0:05", gone, ""}, {"b", "0:03", lists.b, ""}, {"c", "0:01", lists.c, ""}},
+        nullptr));
+    panel->playList().Append({"kept", " 0:02", lists.a, ""});
+    panel->playList().MakeCurrent(0);
+    // The list's read looks at b, then the look for the song to start does: that one is held.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int bLooks = 0;
+    bool held = false, released = false;
+    UIPlayerFrame::SetRowLookForTesting([&](const std::string& path) {
+        if (path != lists.b) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++bLooks < 2) return;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+    });
+    Open({list});
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return held;
+        },
+        5000));
+    // The user takes "kept" away: c is in b's row now.
+    panel->playList().RemoveIf([](const YUIComboItem& row) { return row.name == "kept"; });
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+    UIPlayerFrame::SetRowLookForTesting(nullptr);
+    EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
+    ASSERT_NE(panel->playList().Current(), nullptr);
+    EXPECT_EQ(panel->playList().Current()->name, "b");
+    panel->Stop();
 }
 
 // The close while a list's rows still come saves what the list would have become: the rows
@@ -823,6 +964,17 @@ TEST_F(PlayerFilesNoDiscTest, TheCloseSavesTheWholeListWhileItsRowsStillCome) {
          [&] { panel->LoadPlayList(longList), rowsCome(), Open({c}); }, 12001, "long", "c"},
         {"a short Load while a long one is read", false,
          [&] { panel->LoadPlayList(longList), panel->LoadPlayList(small); }, 2, "s1", "s2"},
+        {"Load while the saved list's rows come", true,
+         [&] { rowsCome(), panel->LoadPlayList(longList); }, 12000, "long", "long"},
+        // A file chosen before the newest Load goes with the list it followed.
+        {"Open between two Loads", false,
+         [&] { panel->LoadPlayList(longList), Open({c}), panel->LoadPlayList(small); }, 2, "s1",
+         "s2"},
+        {"a list opened after a long one", false,
+         [&] {
+             Open({longList, small});
+         },
+         12002, "long", "s2"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

@@ -121,7 +121,8 @@ protected:
     // The panel built again over a playlist.dat that holds no list.
     void ReopenOnADamagedPlaylistDat(std::unique_ptr<UIPlayerFrame>* again) {
         panel->Destroy();
-        std::ofstream(folder.File("playlist.dat"), std::ios::binary) << "garbage that is not a list";
+        std::ofstream(folder.File("playlist.dat"), std::ios::binary)
+            << "garbage that is not a list";
         *again = std::make_unique<UIPlayerFrame>();
         (*again)->m_dataFolder = folder.path();
         ASSERT_TRUE((*again)->Create(nullptr, {0, 0}));
@@ -376,6 +377,8 @@ TEST_F(PlayerTest, AnEndOvertakenByTheUserIsPassedOver) {
         {"Next", [](UIPlayerFrame& p) { p.NextTrack(); }, 1, true},
         {"Prev", [](UIPlayerFrame& p) { p.PreviousTrack(); }, 2, true},
         {"another song opened", [](UIPlayerFrame& p) { p.OnFilesAdded(1, 2); }, 2, true},
+        // A pause is no move of the user's: the song did end, and the next one follows.
+        {"Pause", [](UIPlayerFrame& p) { ASSERT_EQ(p.OnPlay(), 1); }, 1, true},
     };
     panel->SetRepeatMode(0);
     for (const auto& c : cases) {
@@ -1008,6 +1011,76 @@ TEST_F(PlayerTest, ADamagedPlaylistDatIsKeptAsideOnceForAllTheRunsSaves) {
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].path, first);
     EXPECT_EQ(saved[1].path, second);
+}
+
+// A damaged playlist.dat is never lost: whatever happened to it during the run, the close saves
+// the user's list and keeps the old file where the user is told it is.
+TEST_F(PlayerTest, ADamagedPlaylistDatNeverCostsTheUsersList) {
+    const std::string dat = folder.File("playlist.dat");
+    const std::string song = Wav("song.wav", 1);
+    const std::string damaged = "garbage that is not a list";
+    const struct {
+        const char* name;
+        std::function<void()> during;                           // during the run, before the close
+        std::vector<std::pair<std::string, std::string>> kept;  // file and what it holds after
+    } cases[] = {
+        {"removed during the run", [&] { std::filesystem::remove(dat); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {".bak", ".bak.1", ".bak.2"}) std::filesystem::remove(dat + name);
+        std::unique_ptr<UIPlayerFrame> again;
+        ASSERT_NO_FATAL_FAILURE(ReopenOnADamagedPlaylistDat(&again));
+        ASSERT_EQ(again->AddFile(song, ""), 1);
+        c.during();
+        EXPECT_TRUE(again->SaveList(true));
+        again->Destroy();
+        std::vector<panels::PlayListEntry> saved;
+        ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].path, song);
+        for (const auto& [name, text] : c.kept) {
+            std::ifstream in(dat + name, std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text) << name;
+        }
+        if (c.kept.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dat + ".bak"));
+        }
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        g_panel = panel.get();
+    }
+}
+
+// A list the user emptied stays empty: the close writes it so, and the next start shows no song
+// of the list before.
+TEST_F(PlayerTest, AListEmptiedByDeleteOrClearIsEmptyAtTheNextStart) {
+    const std::string dat = folder.File("playlist.dat");
+    const std::string song = Wav("song.wav", 1);
+    const struct {
+        const char* name;
+        unsigned command;
+    } cases[] = {{"Delete every row", kCmdPlayListDelete}, {"Clear", kCmdPlayListClear}};
+    const auto start = [&] {
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        g_panel = panel.get();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Destroy();
+        ASSERT_TRUE(panels::WritePlayListFile(dat, {{"song", "0:01", song, ""}}, nullptr));
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_EQ(panel->playList().Count(), 1);
+        panel->playList().SelectAll();
+        ui::SendMessage(panel->playList().Handle(), ui::WM_COMMAND, c.command, 0);
+        ASSERT_EQ(panel->playList().Count(), 0);
+        panel->Destroy();
+        ASSERT_NO_FATAL_FAILURE(start());
+        EXPECT_EQ(panel->playList().Count(), 0);
+    }
 }
 
 // A long playlist.dat is read off the window's thread as the panel is built: its rows come in
