@@ -204,8 +204,9 @@ void CVTN::ReportUnreadSettings() {
     ShowUnreadSettings(lines);
 }
 
-void CVTN::ReportUnreadFile(const std::string& name, const std::string& why) {
-    ShowUnreadSettings(UnreadSettingsLine(name, why));
+void CVTN::ReportUnreadFile(const std::string& name, const std::string& said) {
+    // The panel that read the file says what its close does with it.
+    ShowUnreadSettings("\n" + name + ": " + said + ".");
 }
 
 bool CVTN::KeepsUnreadSettings(const std::string& name) const {

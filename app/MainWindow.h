@@ -102,8 +102,9 @@ public:
     void NoteUnreadSettings(const std::string& name, const std::string& why);
     bool KeepsUnreadSettings(const std::string& name) const;
     void ReportUnreadSettings();
-    // The same for one file read later than the start (playlist.dat, when the player opens).
-    void ReportUnreadFile(const std::string& name, const std::string& why) override;
+    // The same for one file read later than the start (playlist.dat, when the player opens),
+    // with what its close does.
+    void ReportUnreadFile(const std::string& name, const std::string& said) override;
     bool InitMixer();
     bool InitAudio();
     void ReleaseAudio();

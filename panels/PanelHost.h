@@ -120,9 +120,9 @@ public:
     virtual std::set<int> ShapeListSelection() { return {}; }
     virtual void ClearShapeListSelection() {}
     virtual void SelectShapeListItem(int /*index*/) {}
-    // A settings file of the data folder read after the start could not be read: it is left as
-    // it is, and the user is told which and why.
-    virtual void ReportUnreadFile(const std::string& /*name*/, const std::string& /*why*/) {}
+    // A settings file of the data folder read after the start could not be read: the user is
+    // told which, why and what the close does with it (`said`).
+    virtual void ReportUnreadFile(const std::string& /*name*/, const std::string& /*said*/) {}
 };
 
 // Installs the main window (null while there is none); the caller keeps it alive.

@@ -28,6 +28,7 @@
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EndSignals.h"
@@ -251,9 +252,10 @@ void RowsAtCloseOf(const std::string& path, std::vector<panels::PlayListEntry>& 
 }
 
 // Writes the user's list to playlist.dat. A file there that could not be taken at start
-// (`keepAside`) is left as it is while the list is empty, else moved to playlist.dat.bak first
-// (`movedAside` then); a folder is never moved, and the list is then not written. The error's
-// text, empty when it was written.
+// (`keepAside`) is left as it is while the list is empty, else moved first to playlist.dat.bak,
+// or the next free name when one was kept before (`movedAside` then), and the user is told where;
+// a folder is never moved, and the list is then not written. The error's text, empty when it was
+// written.
 std::string WriteUserList(const std::string& path,
                           const std::vector<panels::PlayListEntry>& entries, bool keepAside,
                           bool* movedAside) {
@@ -262,13 +264,29 @@ std::string WriteUserList(const std::string& path,
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return path + ": a folder is there, which is left as it is";
-        if (std::rename(path.c_str(), (path + ".bak").c_str()) != 0 && errno != ENOENT)
-            return path + ": could not be moved aside to playlist.dat.bak: " + std::strerror(errno);
+        std::string error;
+        const std::string kept = sys::MoveToFreeBackupName(path, &error);
+        if (!error.empty()) return path + ": could not be moved aside: " + error;
         *movedAside = true;
+        if (!kept.empty()) {
+            std::fprintf(stderr, "vtn_voice: %s could not be read at the start; it is kept as %s\n",
+                         path.c_str(), kept.c_str());
+            std::fflush(stderr);
+        }
     }
     std::string error;
     if (panels::WritePlayListFile(path, entries, &error)) return {};
     return error.empty() ? path + ": not written" : error;
+}
+
+// What the start tells of a playlist.dat it could not read: why, and what the close does with it.
+std::string UnreadListText(const std::string& path, const std::string& why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return why + ": a folder, left as it is; the list is not saved while it is there";
+    const std::string backup = sys::FreeBackupName(path);
+    return why + ": kept; once you change the list, the close keeps it as " +
+           backup.substr(backup.rfind('/') + 1) + " and writes your list";
 }
 
 // Rows a pass of the close copies from the list, between which the windows are answered.
@@ -417,8 +435,8 @@ void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
     if (result == panels::PlayListRead::Unreadable && ::lstat(UserListPath().c_str(), &st) == 0) {
         m_unreadListReason = read.why.empty() ? "could not be read" : read.why;
         if (tell)
-            ui::PostToUiThread([why = m_unreadListReason] {
-                if (PanelHost* host = GetPanelHost()) host->ReportUnreadFile("playlist.dat", why);
+            ui::PostToUiThread([said = UnreadListText(UserListPath(), m_unreadListReason)] {
+                if (PanelHost* host = GetPanelHost()) host->ReportUnreadFile("playlist.dat", said);
             });
     }
     // Whatever is there (a folder, a FIFO, a file that is not a list) is kept for the user.
@@ -986,8 +1004,8 @@ void UIPlayerFrame::ContinueOpenStart() {
         std::vector<std::string> paths;
         for (int i = *m_openStart; i < end; ++i) {
             const YUIComboItem* row = m_playList.Item(i);
-            paths.emplace_back(row != nullptr && row->value.AsText() != nullptr ? row->value.AsText()
-                                                                               : "");
+            paths.emplace_back(
+                row != nullptr && row->value.AsText() != nullptr ? row->value.AsText() : "");
         }
         m_openLookStop = NewStopFlag();
         std::promise<OpenStartLook> promise;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -414,6 +415,14 @@ std::unique_ptr<ui::Menu> UIPresetListWnd::BuildContextMenu(Point p) {
 
 // ----------------------------------------------------------------------- userpresetlist.dat
 
+namespace {
+// The name an unreadable list would be kept as at close, as the user sees it in the folder.
+std::string BackupNameOf(const std::string& path) {
+    const std::string backup = sys::FreeBackupName(path);
+    return backup.substr(backup.rfind('/') + 1);
+}
+}  // namespace
+
 int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
     PanelHost* host = GetPanelHost();
     const bool firstStart = host != nullptr && host->FirstStart();
@@ -426,7 +435,7 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
             m_unreadListReason =
                 why + (PresetFileExists(path) ? ": kept; should the list hold presets of yours at "
                                                 "close, they are saved and the old file becomes " +
-                                                    path.substr(path.rfind('/') + 1) + ".bak"
+                                                    BackupNameOf(path)
                                               : ": left as it is; the list is not saved");
         // Not a file at all (a folder, a pipe, a link to nothing): the user was told at start that
         // the list is not saved, so the close does not try again.
@@ -438,8 +447,8 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
             sys::DebugTrace(
                 "%s cannot be read or is not a preset list (its first line is not "
                 "\"%s\"): it is kept; should the list hold presets of the user's at "
-                "close, they are written and the old file becomes %s.bak\n",
-                path.c_str(), panels::kUserPresetListHeader, path.c_str());
+                "close, they are written and the old file becomes %s\n",
+                path.c_str(), panels::kUserPresetListHeader, sys::FreeBackupName(path).c_str());
         }
         return 0;
     }
@@ -479,17 +488,17 @@ bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* e
                 path.c_str());
             return true;
         }
-        // A copy, so that a failed write below still leaves the file itself as it was.
-        const std::string backup = path + ".bak";
-        std::error_code ec;
-        std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
-                                   ec);
-        if (ec) {
-            if (error != nullptr)
-                *error = "the unreadable list could not be kept as " + backup + ": " + ec.message();
+        // A copy, so that a failed write below still leaves the file itself as it was; one kept
+        // before keeps its name.
+        std::string why;
+        const std::string backup = sys::CopyToFreeBackupName(path, &why);
+        if (backup.empty()) {
+            if (error != nullptr) *error = "the unreadable list could not be kept: " + why;
             return false;
         }
-        sys::DebugTrace("the unreadable %s is kept as %s\n", path.c_str(), backup.c_str());
+        std::fprintf(stderr, "vtn_voice: %s could not be read at the start; it is kept as %s\n",
+                     path.c_str(), backup.c_str());
+        std::fflush(stderr);
         m_unreadListPath.clear();
     }
     std::vector<std::string> names;

@@ -1019,16 +1019,33 @@ TEST_F(PlayerTest, ADamagedPlaylistDatNeverCostsTheUsersList) {
     const std::string dat = folder.File("playlist.dat");
     const std::string song = Wav("song.wav", 1);
     const std::string damaged = "garbage that is not a list";
+    const auto keptBefore = [&](const std::string& name) {
+        std::ofstream(dat + name, std::ios::binary) << "kept before" + name;
+    };
     const struct {
         const char* name;
+        std::function<void()> before;                           // before the start
         std::function<void()> during;                           // during the run, before the close
         std::vector<std::pair<std::string, std::string>> kept;  // file and what it holds after
     } cases[] = {
-        {"removed during the run", [&] { std::filesystem::remove(dat); }, {}},
+        {"removed during the run", [] {}, [&] { std::filesystem::remove(dat); }, {}},
+        {"a .bak kept before",
+         [&] { keptBefore(".bak"); },
+         [] {},
+         {{".bak", "kept before.bak"}, {".bak.1", damaged}}},
+        {"two kept before",
+         [&] { keptBefore(".bak"), keptBefore(".bak.1"); },
+         [] {},
+         {{".bak", "kept before.bak"}, {".bak.1", "kept before.bak.1"}, {".bak.2", damaged}}},
+        {"a .bak made during the run",
+         [] {},
+         [&] { keptBefore(".bak"); },
+         {{".bak", "kept before.bak"}, {".bak.1", damaged}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* name : {".bak", ".bak.1", ".bak.2"}) std::filesystem::remove(dat + name);
+        c.before();
         std::unique_ptr<UIPlayerFrame> again;
         ASSERT_NO_FATAL_FAILURE(ReopenOnADamagedPlaylistDat(&again));
         ASSERT_EQ(again->AddFile(song, ""), 1);
@@ -1115,14 +1132,21 @@ TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsKeptAsideForTheUsersList) {
         // The panels made here draw with the host's skin pictures: each is gone before the host is.
         paneltest::TestHost host;
         enum Kind { kLarge, kFifo, kFolder };
+        // What the box at start says the close does with it.
+        const std::string keptAside =
+            ": kept; once you change the list, the close keeps it as playlist.dat.bak and writes "
+            "your list";
+        const std::string leftAlone =
+            ": a folder, left as it is; the list is not saved while it is there";
         const struct {
             const char* name;
             Kind kind;
             const char* reason;
+            std::string told;
         } cases[] = {
-            {"larger than any list", kLarge, "too large (more than 64 MB)"},
-            {"a FIFO", kFifo, "not a regular file"},
-            {"a folder", kFolder, "not a regular file"},
+            {"larger than any list", kLarge, "too large (more than 64 MB)", keptAside},
+            {"a FIFO", kFifo, "not a regular file", keptAside},
+            {"a folder", kFolder, "not a regular file", leftAlone},
         };
         const auto kindOf = [](const std::string& path) {
             struct stat st {};
@@ -1157,7 +1181,7 @@ TEST_F(PlayerTest, APlaylistDatThatCannotBeReadIsKeptAsideForTheUsersList) {
                 EXPECT_EQ(panel->playList().Count(), 0);
                 EXPECT_EQ(panel->UnreadListReason(), c.reason);
                 EXPECT_EQ(host.calls, std::vector<std::string>{"unread playlist.dat: " +
-                                                               std::string(c.reason)});
+                                                               std::string(c.reason) + c.told});
                 // Nothing the user made: left as it is.
                 if (!userList) {
                     EXPECT_TRUE(panel->SaveList(true));

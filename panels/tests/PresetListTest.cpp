@@ -170,12 +170,57 @@ TEST_F(PresetList, AListFileThatCannotBeReadIsNeverLostAtClose) {
     }
 }
 
+// The unreadable list is kept beside the ones kept before, never over them: at the first free
+// name of userpresetlist.dat.bak, .bak.1, ...
+TEST_F(PresetList, AnUnreadableListFileIsKeptAtAFreeNameAndNoEarlierOneIsReplaced) {
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // names kept before (a folder when it ends in "/")
+        std::string kept;
+    } cases[] = {
+        {"none before", {}, ".bak"},
+        {"a .bak before", {".bak"}, ".bak.1"},
+        {"a .bak and a folder .bak.1 before", {".bak", ".bak.1/"}, ".bak.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir / "userpresetlist.dat";
+        const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
+        WriteAll(path, "no header\r\n");
+        for (const std::string& name : c.before) {
+            if (name.back() == '/')
+                std::filesystem::create_directory(path + name);
+            else
+                WriteAll(path + name, "kept before" + name);
+        }
+        FakeMainWindow main(dir);
+        ASSERT_TRUE(main.BuildPanels());
+        ASSERT_EQ(main.set.PresetList().AddFile(a), 1);
+        std::string error;
+        EXPECT_TRUE(main.set.PresetList().SaveUserPresetList(path, &error)) << error;
+        const auto kept = ReadAll(path + c.kept);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "no header\r\n");
+        for (const std::string& name : c.before) {
+            if (name.back() == '/') {
+                EXPECT_TRUE(std::filesystem::is_directory(path + name));
+                continue;
+            }
+            const auto before = ReadAll(path + name);
+            EXPECT_EQ(std::string(before.begin(), before.end()), "kept before" + name);
+        }
+    }
+}
+
 TEST_F(PresetList, AnUnreadableListFileThatCannotBeKeptIsNotReplaced) {
     TempFolder dir;
     const std::string path = dir / "userpresetlist.dat";
     const std::string a = WritePresetFile(dir, "a.PS2", 0x0000FF00);
     WriteAll(path, "no header\r\n");
-    std::filesystem::create_directory(path + ".bak");  // no copy can be made there
+    // Every backup name taken: no copy can be made.
+    std::filesystem::create_directory(path + ".bak");
+    for (int n = 1; n < 1000; ++n)
+        std::filesystem::create_directory(path + ".bak." + std::to_string(n));
     FakeMainWindow main(dir);
     ASSERT_TRUE(main.BuildPanels());
     ASSERT_EQ(main.set.PresetList().AddFile(a), 1);

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <random>
+#include <string>
 
 namespace vtn::sys {
 
@@ -257,6 +259,65 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
     }
     RemoveStaleTemporaries(target);
     return result;
+}
+
+namespace {
+// Far more than any user keeps; a folder holding them all is a fault the caller reports.
+constexpr int kBackupNames = 1000;
+
+std::string BackupName(const std::string& path, int n) {
+    return path + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
+}
+
+bool Taken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+}  // namespace
+
+std::string FreeBackupName(const std::string& path) {
+    for (int n = 0; n < kBackupNames; ++n)
+        if (!Taken(BackupName(path, n))) return BackupName(path, n);
+    return BackupName(path, kBackupNames);
+}
+
+std::string MoveToFreeBackupName(const std::string& path, std::string* error) {
+    for (int n = 0; n < kBackupNames; ++n) {
+        const std::string name = BackupName(path, n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) {
+            // Nothing at path; a missing folder on the way is an error all the same.
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+        }
+        // A file system that cannot refuse to replace: the name is looked at first.
+        if (errno == EINVAL || errno == ENOSYS) {
+            if (Taken(name)) continue;
+            if (std::rename(path.c_str(), name.c_str()) == 0) return name;
+            if (errno == ENOENT) return {};
+        }
+        if (error != nullptr) *error = name + ": " + std::strerror(errno);
+        return {};
+    }
+    if (error != nullptr) *error = "no free name up to " + BackupName(path, kBackupNames - 1);
+    return {};
+}
+
+std::string CopyToFreeBackupName(const std::string& path, std::string* error) {
+    for (int n = 0; n < kBackupNames; ++n) {
+        const std::string name = BackupName(path, n);
+        if (Taken(name)) continue;
+        std::error_code ec;
+        std::filesystem::copy_file(path, name, std::filesystem::copy_options::none, ec);
+        if (!ec) return name;
+        if (ec == std::errc::file_exists) continue;
+        if (error != nullptr) *error = name + ": " + ec.message();
+        return {};
+    }
+    if (error != nullptr) *error = "no free name up to " + BackupName(path, kBackupNames - 1);
+    return {};
 }
 
 int RemoveLeftoverTemporaries(const std::string& folder) {

@@ -39,6 +39,17 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
 // removed.
 int RemoveLeftoverTemporaries(const std::string& folder);
 
+// Where a file that could not be read is kept for the user: the first of NAME.bak, NAME.bak.1,
+// NAME.bak.2, ... with nothing there (a file, a folder or a link kept before is never replaced).
+std::string FreeBackupName(const std::string& path);
+// Moves what is at path to the first free of those names; the name it went to. Empty when
+// nothing was at path, or with the reason in `error` when it could not be moved. A name taken
+// meanwhile (another copy of the program) is passed over, never replaced.
+std::string MoveToFreeBackupName(const std::string& path, std::string* error);
+// Copies the file at path to the first free of those names, the file itself left as it is; the
+// name of the copy, or empty with the reason in `error`.
+std::string CopyToFreeBackupName(const std::string& path, std::string* error);
+
 struct ReadResult {
     std::string bytes;
     // Empty when the whole file was read; else the step that failed ("open", "not a regular

@@ -284,3 +284,61 @@ TEST_F(SafeFileTest, AStartRemovesTheTemporariesOfKilledWritesAndNothingElse) {
     EXPECT_EQ(Names(), expected);
     EXPECT_EQ(RemoveLeftoverTemporaries(PathOf("missing")), 0);
 }
+
+// A file kept aside goes to the first free backup name, moved or copied: whatever was kept there
+// before (a file, a folder, a link to nothing) stays as it was.
+TEST_F(SafeFileTest, AFileKeptAsideTakesTheFirstFreeBackupNameAndReplacesNone) {
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // backup names taken, each a file holding its name
+        bool folder;                      // the first of them a folder
+        bool link;                        // the first of them a link to nothing
+        std::string kept;                 // the name the file goes to
+    } cases[] = {
+        {"none kept before", {}, false, false, "list.dat.bak"},
+        {"one kept before", {"list.dat.bak"}, false, false, "list.dat.bak.1"},
+        {"two kept before", {"list.dat.bak", "list.dat.bak.1"}, false, false, "list.dat.bak.2"},
+        {"a gap", {"list.dat.bak", "list.dat.bak.2"}, false, false, "list.dat.bak.1"},
+        {"a folder", {"list.dat.bak"}, true, false, "list.dat.bak.1"},
+        {"a link to nothing", {"list.dat.bak"}, false, true, "list.dat.bak.1"},
+    };
+    const std::string path = PathOf("list.dat");
+    for (const bool move : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(move ? "moved: " : "copied: ") + c.name);
+            for (const std::string& name : Names()) fs::remove_all(PathOf(name));
+            for (std::size_t i = 0; i < c.before.size(); ++i) {
+                if (i == 0 && c.folder)
+                    ASSERT_TRUE(fs::create_directory(PathOf(c.before[i])));
+                else if (i == 0 && c.link)
+                    fs::create_symlink(PathOf("gone"), PathOf(c.before[i]));
+                else
+                    Put(PathOf(c.before[i]), c.before[i]);
+            }
+            Put(path, "unreadable");
+            EXPECT_EQ(FreeBackupName(path), PathOf(c.kept));
+            std::string error;
+            const std::string kept =
+                move ? MoveToFreeBackupName(path, &error) : CopyToFreeBackupName(path, &error);
+            EXPECT_EQ(kept, PathOf(c.kept)) << error;
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(Read(PathOf(c.kept)), "unreadable");
+            EXPECT_EQ(fs::exists(path), !move);
+            for (std::size_t i = 0; i < c.before.size(); ++i) {
+                if (i == 0 && c.folder)
+                    EXPECT_TRUE(fs::is_directory(PathOf(c.before[i])));
+                else if (i == 0 && c.link)
+                    EXPECT_TRUE(fs::is_symlink(PathOf(c.before[i])));
+                else
+                    EXPECT_EQ(Read(PathOf(c.before[i])), c.before[i]);
+            }
+        }
+    }
+    // Nothing to move: no name, no error; nothing to copy: the reason.
+    fs::remove(path);
+    std::string error;
+    EXPECT_EQ(MoveToFreeBackupName(path, &error), "");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(CopyToFreeBackupName(path, &error), "");
+    EXPECT_NE(error, "");
+}
