@@ -316,8 +316,10 @@ TEST_F(PlayerRoad, ToneAddedFromTheOpenDialogPlaysAndPaintsItsColour) {
 
 // A playlist.dat the program could not read at its start (a folder, a FIFO, a file it may not
 // read) and a song then added with the player's Open: at Exit the song is in playlist.dat and
-// the old one is kept as playlist.dat.bak; a folder is left in its place, and the close names
-// playlist.dat among the files it could not save. A FIFO holds neither the start nor the close.
+// the old one is kept as playlist.dat.bak, or the next free name beside one kept before, never
+// over it; a folder is left in its place, and the close names playlist.dat among the files it
+// could not save. The box at start says which the close will do. A FIFO holds neither the start
+// nor the close.
 TEST_F(PlayerRoad, ASongAddedAfterAnUnreadablePlaylistDatIsSavedAndTheOldOneKept) {
     std::string song;
     MakeWav("song.wav", 2, {"synth", "1", "sine", "440"}, &song);
@@ -327,8 +329,13 @@ TEST_F(PlayerRoad, ASongAddedAfterAnUnreadablePlaylistDatIsSavedAndTheOldOneKept
     const struct {
         const char* name;
         Kind kind;
-    } cases[] = {{"a folder", kFolder}, {"a FIFO", kFifo}, {"mode 000", kNoReading}};
+        bool keptBefore;  // a playlist.dat.bak of an earlier run is there
+    } cases[] = {{"a folder", kFolder, false},
+                 {"a FIFO", kFifo, false},
+                 {"mode 000", kNoReading, false},
+                 {"mode 000 beside an earlier .bak", kNoReading, true}};
     const std::string dat = copy.Dir() + "/bin/Veltrane/dat/playlist.dat", bak = dat + ".bak";
+    const std::string before = "#EXTM3U\r\n#EXTINF:1,earlier\r\n/earlier/song.wav\r\n";
     const std::string old = "#EXTM3U\r\n#EXTINF:1,old\r\n/old/song.wav\r\n";
     const auto kindOf = [](const std::string& path) {
         struct stat st {};
@@ -337,7 +344,10 @@ TEST_F(PlayerRoad, ASongAddedAfterAnUnreadablePlaylistDatIsSavedAndTheOldOneKept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RunTool({"rm", "-rf", dat, bak}, {}, 10000);
+        RunTool({"rm", "-rf", dat, bak, bak + ".1"}, {}, 10000);
+        if (c.keptBefore) std::ofstream(bak, std::ios::binary) << before;
+        // Where the close keeps it, as the box at start and stderr name it.
+        const std::string kept = c.keptBefore ? bak + ".1" : bak;
         if (c.kind == kFolder) ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0);
         if (c.kind == kFifo) ASSERT_EQ(::mkfifo(dat.c_str(), 0644), 0);
         if (c.kind == kNoReading) {
@@ -369,6 +379,16 @@ TEST_F(PlayerRoad, ASongAddedAfterAnUnreadablePlaylistDatIsSavedAndTheOldOneKept
         const size_t error = log.find("[Error] The settings could not be saved to");
         const std::string told =
             error == std::string::npos ? "" : log.substr(error, log.find('\n', error) - error);
+        const std::string boxSaid =
+            c.kind == kFolder
+                ? ": a folder, left as it is; the list is not saved while it is there."
+                : ": kept; once you change the list, the close keeps it as " +
+                      kept.substr(kept.rfind('/') + 1) + " and writes your list.";
+        const size_t box = log.find("[Settings not read] ");
+        EXPECT_NE(box, std::string::npos) << "no box at start" << Log();
+        if (box != std::string::npos)
+            EXPECT_NE(log.find(boxSaid, box), std::string::npos)
+                << "the box did not say what the close does" << Log();
         if (c.kind == kFolder) {
             EXPECT_EQ(kindOf(dat), "folder");
             EXPECT_EQ(kindOf(bak), "none");
@@ -384,11 +404,14 @@ TEST_F(PlayerRoad, ASongAddedAfterAnUnreadablePlaylistDatIsSavedAndTheOldOneKept
             continue;
         }
         EXPECT_NE(ReadFile(dat).find(song), std::string::npos) << "the song was not saved" << Log();
-        EXPECT_EQ(kindOf(bak), c.kind == kFifo ? "fifo" : "file");
+        EXPECT_EQ(kindOf(kept), c.kind == kFifo ? "fifo" : "file");
+        EXPECT_NE(log.find("it is kept as " + kept + "\n"), std::string::npos)
+            << "not told where it went" << Log();
         if (c.kind == kNoReading) {
-            ::chmod(bak.c_str(), 0600);
-            EXPECT_EQ(ReadFile(bak), old);
+            ::chmod(kept.c_str(), 0600);
+            EXPECT_EQ(ReadFile(kept), old);
         }
+        if (c.keptBefore) EXPECT_EQ(ReadFile(bak), before) << "the earlier .bak was replaced";
     }
 }
 
