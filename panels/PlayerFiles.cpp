@@ -1,5 +1,6 @@
 // The player panel's ways of filling its play list: single files (measured, never decoded),
-// folder trees, play list files, the open dialogs and the tracks of a disc.
+// folder trees, play list files and the open dialogs; the list's files themselves are
+// UserPlayList's, the disc's tracks PlayerDisc's.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 #include "panels/PlayerNotices.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
+#include "panels/UserPlayList.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
@@ -35,6 +37,9 @@
 #include "platform/ui/Shell.h"
 
 using namespace vtn;
+using panels::MaybeSong;
+using panels::ReadListEntries;
+using panels::UnreadListText;
 
 namespace {
 constexpr int kMaxFolderDepth = 32;
@@ -116,54 +121,6 @@ constexpr off_t kReadAtOnceBytes = 256 * 1024;
 // Rows a tick of the measuring timer appends of a list read off the window's thread.
 constexpr std::size_t kRowsATick = 2500;
 
-// Whether a path names a song by its type alone, without a look at the disk: a reader takes its
-// extension, or it is a MIDI file's. The readers are asked once an extension (`known` keeps
-// their answers), since asking them is a call into their modules.
-bool SongByType(const std::string& path, std::map<std::string, bool>& known) {
-    const std::string extension = panels::UpperExtension(path);
-    if (extension.empty() || extension == "M3U") return false;
-    const auto found = known.find(extension);
-    if (found != known.end()) return found->second;
-    const bool song = extension == "MID" || extension == "MIDI" || extension == "RMI" ||
-                      extension == "KAR" ||
-                      panels::FindReader(g_listSources.fileModules, path) != nullptr ||
-                      panels::FindReader(g_listSources.cdModules, path) != nullptr;
-    known.emplace(extension, song);
-    return song;
-}
-
-// The songs of a play list file, on any thread: those with a duration, and those named by a
-// path alone whose type is a song's (to be measured, as added files, which finds out whether the
-// file is there). A list named inside a list is not followed. NotAList also when it named songs
-// and none could be taken. A read given up (`stop`) ends early with what it took.
-panels::PlayListRead ReadListEntries(const std::string& path,
-                                     std::vector<panels::PlayListEntry>& out,
-                                     std::string* why = nullptr,
-                                     const std::atomic<bool>* stop = nullptr) {
-    std::vector<panels::PlayListEntry> listed;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed, why);
-    std::size_t taken = 0;
-    std::map<std::string, bool> songTypes;
-    for (panels::PlayListEntry& e : listed) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
-        if (!e.duration.empty() || SongByType(e.path, songTypes)) {
-            out.push_back(std::move(e));
-            ++taken;
-        } else {
-            sys::DebugTrace("%s: %s was not taken into the list\n", path.c_str(), e.path.c_str());
-        }
-    }
-    if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
-    return read;
-}
-
-// Whether entries name disc tracks still to be measured.
-bool HasDiscTracks(const std::vector<panels::PlayListEntry>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [](const panels::PlayListEntry& e) {
-        return e.duration.empty() && panels::UpperExtension(e.path) == "CDA";
-    });
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -232,61 +189,6 @@ void GiveUp(std::future<T>& read, const std::shared_ptr<std::atomic<bool>>& stop
     givenUp.push_back([kept = std::make_shared<std::future<T>>(std::move(read))] {
         return kept->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-}
-
-// Whether a file may be a song: a reader takes its type, or it is a MIDI file.
-bool MaybeSong(const std::string& path) {
-    return panels::FindReader(g_listSources.fileModules, path) != nullptr ||
-           panels::FindReader(g_listSources.cdModules, path) != nullptr ||
-           panels::LooksLikeMidi(path);
-}
-
-// The rows a file of the open dialog gives at the close, nothing measured: a play list's, or the
-// file's own when it may be a song (a disc track among them is measured at the next start).
-void RowsAtCloseOf(const std::string& path, std::vector<panels::PlayListEntry>& out) {
-    const std::string extension = panels::UpperExtension(path);
-    if (extension == "M3U")
-        ReadListEntries(path, out);
-    else if (extension == "CDA" || MaybeSong(path))
-        out.push_back({panels::SongTitle(path), "", path, ""});
-}
-
-// Writes the user's list to playlist.dat. A file there that could not be taken at start
-// (`keepAside`) is left as it is while the list is empty, else moved first to playlist.dat.bak,
-// or the next free name when one was kept before (`movedAside` then), and the user is told where;
-// a folder is never moved, and the list is then not written. The error's text, empty when it was
-// written.
-std::string WriteUserList(const std::string& path,
-                          const std::vector<panels::PlayListEntry>& entries, bool keepAside,
-                          bool* movedAside) {
-    if (keepAside && entries.empty()) return {};
-    if (keepAside) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return path + ": a folder is there, which is left as it is";
-        std::string error;
-        const std::string kept = sys::MoveToFreeBackupName(path, &error);
-        if (!error.empty()) return path + ": could not be moved aside: " + error;
-        *movedAside = true;
-        if (!kept.empty()) {
-            std::fprintf(stderr, "vtn_voice: %s could not be read at the start; it is kept as %s\n",
-                         path.c_str(), kept.c_str());
-            std::fflush(stderr);
-        }
-    }
-    std::string error;
-    if (panels::WritePlayListFile(path, entries, &error)) return {};
-    return error.empty() ? path + ": not written" : error;
-}
-
-// What the start tells of a playlist.dat it could not read: why, and what the close does with it.
-std::string UnreadListText(const std::string& path, const std::string& why) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return why + ": a folder, left as it is; the list is not saved while it is there";
-    const std::string backup = sys::FreeBackupName(path);
-    return why + ": kept; once you change the list, the close keeps it as " +
-           backup.substr(backup.rfind('/') + 1) + " and writes your list";
 }
 
 // Rows a pass of the close copies from the list, between which the windows are answered.
@@ -672,46 +574,6 @@ void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
     }
     m_opened.reset();
     DropOpenStart();
-}
-
-std::vector<panels::PlayListEntry> UIPlayerFrame::WholeListAtClose(RowsAtClose& rows) {
-    // As the rows would have joined the list: the saved list's after what the user added during
-    // its read, a loaded list in place of all before it, then the rows still to come and the
-    // open dialog's files.
-    std::vector<panels::PlayListEntry> entries = std::move(rows.shown);
-    const auto append = [&entries](std::vector<panels::PlayListEntry>& more, std::size_t from) {
-        if (from < more.size())
-            entries.insert(entries.end(), std::make_move_iterator(more.begin() + from),
-                           std::make_move_iterator(more.end()));
-    };
-    if (rows.start.valid()) {
-        StartRead read = rows.start.get();
-        struct stat st {};
-        rows.keepAside =
-            read.result != panels::PlayListRead::Read && ::lstat(rows.path.c_str(), &st) == 0;
-        append(read.entries, 0);
-    }
-    std::vector<std::string> later = std::move(rows.openedDuringLoad);
-    if (rows.load.valid()) {
-        ListRead read = rows.load.get();
-        if (!read.entries.empty()) {
-            entries = std::move(read.entries);
-            rows.rows.clear();
-            rows.opened = false;
-            later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(rows.loadMark, later.size())));
-        }
-    }
-    append(rows.rows, rows.nextRow);
-    if (rows.opened) {
-        if (rows.openRead.valid()) {
-            OpenedListRead read = rows.openRead.get();
-            append(read.entries, 0);
-        }
-        for (const std::string& path : rows.openedPaths) RowsAtCloseOf(path, entries);
-    }
-    for (const std::string& path : later) RowsAtCloseOf(path, entries);
-    return entries;
 }
 
 void UIPlayerFrame::EndGivenUpReads(bool answer) {
@@ -1167,58 +1029,4 @@ int UIPlayerFrame::ReplaceList(const std::string& path, std::vector<panels::Play
     const int rows = m_playList.VisibleRows();
     m_playList.ScrollToEnd(m_playList.Count() >= rows && rows > 0);
     return 1;
-}
-
-void UIPlayerFrame::CheckCdMedia() {
-    if (const std::optional<panels::DiscReading> disc = panels::ReadDisc(m_cd))
-        OnDiscReading(*disc);
-}
-
-void UIPlayerFrame::OnDiscReading(const panels::DiscReading& disc) {
-    const int32_t status = disc.status, entries = disc.entries;
-    const std::string drive = CdDrive();
-    if (m_cdPresent == 0) {
-        if (status != 0 || entries == -1) return;
-        m_cdPresent = 1;
-        EnginePause pause;
-        Stop();
-        OnCdInserted(drive);
-    } else if (status != 0) {
-        m_cdPresent = 0;
-        EnginePause pause;
-        Stop();
-        OnCdRemoved(drive);
-    }
-}
-
-std::string UIPlayerFrame::CdDrive() {
-    const char* drive = std::getenv("VTN_CDROM");
-    return drive != nullptr && *drive != '\0' ? drive : "/dev/cdrom";
-}
-
-void UIPlayerFrame::OnCdInserted(const std::string& drive) {
-    if (!m_discList) {
-        m_userList = m_playList.Entries();
-        m_discList = true;
-    }
-    m_playList.RemoveAll();
-    // The disc's own table of tracks, read by the CD reader; the drive is never walked.
-    if (CManageCDModule* cd = FrontOrNull(g_listSources.cdModules)) {
-        const int count = cd->getTrackCount();
-        for (int t = 1; t <= count; ++t) {
-            char name[32];
-            std::snprintf(name, sizeof name, "Track%02d", t);
-            const int seconds = cd->getTimeMs(t - 1) / 1000;
-            if (seconds <= 0) continue;
-            m_playList.Append(
-                {name, panels::ModuleDurationText(seconds), drive + "/" + name + ".cda", ""});
-        }
-    }
-    if (m_playList.Count() > 0) {
-        m_playList.MakeCurrent(0);
-        UpdateStatusText(0);
-        m_playList.ScrollToEnd(false);
-        OnPlay();
-    }
-    m_playList.Redraw();
 }

@@ -28,6 +28,7 @@
 #include "panels/SongMeasurer.h"
 #include "panels/SongSeek.h"
 #include "panels/UIPlayList.h"
+#include "panels/UserPlayList.h"
 
 struct CSourceModuleSet;
 
@@ -256,10 +257,8 @@ private:
     void TakeRestOfList();
     // At the close: the list as it stands, the reads under way and the rows still to come,
     // taken from the panel to be made into playlist.dat off this thread.
-    struct RowsAtClose;
+    using RowsAtClose = vtn::panels::RowsAtClose;
     void TakeRowsAtClose(RowsAtClose& rows);
-    // The whole list to save at the close, off this thread: the reads under way waited for.
-    static std::vector<vtn::panels::PlayListEntry> WholeListAtClose(RowsAtClose& rows);
     // The reads given up end (told to stop) before the close goes on; `answer`: the windows
     // are answered meanwhile.
     void EndGivenUpReads(bool answer);
@@ -305,12 +304,7 @@ private:
     static std::string CdDrive();
     // playlist.dat as the panel is built: read here, or off this thread when it is long.
     void LoadStartList();
-    struct StartRead {
-        vtn::panels::PlayListRead result{};
-        std::vector<vtn::panels::PlayListEntry> entries;
-        std::string why;
-        bool discTracks{};  // some entries are disc tracks to be measured
-    };
+    using StartRead = vtn::panels::StartRead;
     // tell: an unreadable file is told to the user (not at the close).
     void TakeStartList(StartRead read, bool tell);
     // Appends the first rows of a long list now and the rest a few thousand a tick.
@@ -387,12 +381,7 @@ private:
     std::vector<std::string> m_droppedRows;
     std::vector<std::pair<std::string, std::vector<std::string>>> m_openedLists;
     // A loaded play list being read off this thread, and the rows of one still to append.
-    struct ListRead {
-        std::string path;
-        std::vector<vtn::panels::PlayListEntry> entries;
-        bool found{};       // a song with a length is there
-        bool discTracks{};  // some entries are disc tracks to be measured
-    };
+    using ListRead = vtn::panels::ListRead;
     std::future<ListRead> m_listReading;
     // Files chosen with Open while m_listReading runs: they follow the list it reads. The first
     // m_loadMark were chosen before that Load.
@@ -422,27 +411,8 @@ private:
     };
     std::optional<OpenedFiles> m_opened;
     // A list of the open dialog, read and looked through off this thread.
-    struct OpenedListRead {
-        std::vector<vtn::panels::PlayListEntry> entries;
-        bool discTracks{};                 // some entries are disc tracks to be measured
-        bool found{};                      // an entry with a length names a song that is there
-        std::vector<std::string> waiting;  // the paths of those still to be measured
-    };
+    using OpenedListRead = vtn::panels::OpenedListRead;
     std::future<OpenedListRead> m_openReading;
-    struct RowsAtClose {
-        std::string path;                               // playlist.dat
-        std::vector<vtn::panels::PlayListEntry> shown;  // the user's list as it stands
-        bool keepAside{};                               // m_keepListFile
-        std::future<StartRead> start;
-        std::future<ListRead> load;
-        std::vector<std::string> openedDuringLoad;
-        std::size_t loadMark{};
-        std::vector<vtn::panels::PlayListEntry> rows;  // still to append, from nextRow
-        std::size_t nextRow{};
-        bool opened{};  // the open dialog's files were being added
-        std::future<OpenedListRead> openRead;
-        std::vector<std::string> openedPaths;  // those not yet added
-    };
     // The first song the open dialog added is looked for among the new rows from this one.
     std::optional<int> m_openStart;
     // A look at the disk for it off this thread: the first row that plays (its path empty when
