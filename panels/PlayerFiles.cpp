@@ -6,15 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,7 +27,6 @@
 #include "panels/UIPlayerFrame.h"
 #include "panels/UserPlayList.h"
 #include "platform/sys/Folders.h"
-#include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EndSignals.h"
