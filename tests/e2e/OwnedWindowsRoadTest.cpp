@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@
 namespace vtn::e2e {
 namespace {
 
-// How long openbox may take to act on a request (activate, minimise) and the program to follow.
-// A hang only reaches it: openbox and the program took well under a second on two busy cores.
+// How long openbox may take to act on a request (activate, minimise) and the program to follow:
+// a fault that leaves a window where it is reaches it, the program never came near it (below).
 constexpr int kWindowManagerMs = 10000;
 // The share of the panel's or the list's pixels that may change while they stay on top.
 constexpr double kCovered = 0.05;
@@ -102,9 +103,30 @@ protected:
         return std::max(DifferingShare(before[0], (*now)[0], 40),
                         DifferingShare(before[1], (*now)[1], 40));
     }
-    void Keep(const std::vector<Picture>& shots, const std::string& name) {
-        WritePpm(shots[0], copy.Dir() + "/" + name + "-panel.ppm");
-        WritePpm(shots[1], copy.Dir() + "/" + name + "-list.ppm");
+    // The panel and the list shown, and stacked by the window manager, over the main window
+    // again within the time, their pictures as `before`. With the fault they never were: the
+    // main window stayed over them until a click on it. With the program they were on top
+    // within 150 ms, on two cores shared with a second run and stress-ng --cpu 2.
+    ::testing::AssertionResult OnTop(const std::vector<Picture>& before, const std::string& when) {
+        const double start = NowMs();
+        std::vector<Picture> now;
+        double changed = 1;
+        const bool back = WaitUntil(
+            [&] {
+                if (!server->Viewable(panelId) || !server->Viewable(listId) || !StackedAbove())
+                    return false;
+                return (changed = Changed(before, &now)) < kCovered;
+            },
+            kWindowManagerMs);
+        std::printf("%s: on top after %.0f ms\n", when.c_str(), NowMs() - start);
+        if (back) return ::testing::AssertionSuccess();
+        if (!now.empty()) {
+            WritePpm(now[0], copy.Dir() + "/" + when + "-panel.ppm");
+            WritePpm(now[1], copy.Dir() + "/" + when + "-list.ppm");
+        }
+        return ::testing::AssertionFailure()
+               << when << ": " << StackedAbove().message() << "; " << changed
+               << " of the panel's or the list's pixels changed";
     }
 
     Rect panel, list;
@@ -125,7 +147,6 @@ TEST_F(OwnedWindows, PanelAndListStayAboveTheMainWindowThroughAMinimiseAndAResto
     ASSERT_TRUE(WaitUntil([&] { return bool(StackedAbove()); }, kWindowManagerMs))
         << StackedAbove().message();
     const std::vector<Picture> before{server->Grab(panel), server->Grab(list)};
-    std::vector<Picture> now;
     const auto xdotool = [&](const char* command) {
         return RunTool({"xdotool", command, "--sync", std::to_string(windowId)},
                        {server->DisplayEnv()}, kToolMs);
@@ -138,7 +159,6 @@ TEST_F(OwnedWindows, PanelAndListStayAboveTheMainWindowThroughAMinimiseAndAResto
     const int x = picture.right - 10, y = picture.bottom - 10;
     for (const Rect& r : {panel, list})
         ASSERT_FALSE(x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-    double changed = 1;
     for (const char* raise : {"click", "activation"}) {
         SCOPED_TRACE(raise);
         if (raise == std::string("click")) {
@@ -147,30 +167,21 @@ TEST_F(OwnedWindows, PanelAndListStayAboveTheMainWindowThroughAMinimiseAndAResto
         } else {
             ASSERT_EQ(xdotool("windowactivate"), 0);
         }
-        SleepMs(500);
-        EXPECT_TRUE(StackedAbove());
-        changed = Changed(before, &now);
-        if (changed >= kCovered) Keep(now, raise);
-        EXPECT_LT(changed, kCovered) << "the main window covers the panel or the list";
+        EXPECT_TRUE(OnTop(before, raise));
     }
 
     // Minimised, it takes them along.
+    const double minimised = NowMs();
     ASSERT_EQ(xdotool("windowminimize"), 0);
     EXPECT_TRUE(WaitUntil([&] { return !server->Viewable(panelId) && !server->Viewable(listId); },
                           kWindowManagerMs))
         << "the panel or the list stays on the screen while the main window is minimised";
+    std::printf("minimised: gone after %.0f ms\n", NowMs() - minimised);
 
     // Restored as a taskbar does it, it brings them back above it.
     ASSERT_EQ(xdotool("windowactivate"), 0);
     ASSERT_TRUE(WaitUntil([&] { return server->Viewable(windowId); }, kWindowManagerMs));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return server->Viewable(panelId) && server->Viewable(listId) && StackedAbove(); },
-        kWindowManagerMs))
-        << "after the restore: " << StackedAbove().message();
-    WaitUntil([&] { return (changed = Changed(before, &now)) < kCovered; }, 5000);
-    if (changed >= kCovered) Keep(now, "restored");
-    EXPECT_LT(changed, kCovered) << "the main window covers the panel or the list after the restore"
-                                 << Log();
+    EXPECT_TRUE(OnTop(before, "restored")) << Log();
 }
 
 }  // namespace
