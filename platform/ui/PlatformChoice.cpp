@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -55,13 +56,14 @@ std::string WhyWaylandUnreachable(const std::string& name, const char* runtimeDi
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return "the path of its socket is too long";
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a compositor whose queue of connections is full is there all the same.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return std::string("no socket could be made: ") + std::strerror(errno);
     const bool reached =
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int error = errno;
     close(fd);
-    if (reached) return {};
+    if (reached || error == EAGAIN || error == EINPROGRESS) return {};
     if (error == ENOENT || error == ECONNREFUSED) return "no Wayland compositor listens at " + path;
     return path + ": " + std::strerror(error);
 }

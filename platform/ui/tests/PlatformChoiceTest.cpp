@@ -3,9 +3,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/PlatformChoice.h"
 #include "tests/ProcessTempFolder.h"
@@ -45,14 +47,14 @@ using vtn::ui::WhyUnreachable;
 // file, as a compositor that ended without removing it does.
 struct SocketAt {
     int fd{-1};
-    SocketAt(const std::string& path, bool listening) {
+    SocketAt(const std::string& path, bool listening, int backlog = 8) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
         fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         if (listening) {
-            EXPECT_EQ(listen(fd, 1), 0);
+            EXPECT_EQ(listen(fd, backlog), 0);
         } else {
             close(fd);
             fd = -1;
@@ -68,6 +70,19 @@ TEST(PlatformChoice, AWaylandDisplayAnswersOnlyWhereACompositorListens) {
     ASSERT_FALSE(dir.empty());
     const SocketAt live(dir + "/live", true);
     const SocketAt stale(dir + "/stale", false);
+    // A compositor that takes no new client for now: its queue of connections is full.
+    const SocketAt busy(dir + "/busy", true, 0);
+    std::vector<int> waiting;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir + "/busy").c_str());
+    for (int i = 0; i < 64; ++i) {
+        waiting.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (connect(waiting.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+            0)
+            break;
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the queue did not fill";
     const auto wayland = [](const char* name) {
         return DisplayTarget{DisplayTarget::Kind::kWayland, name};
     };
@@ -87,6 +102,7 @@ TEST(PlatformChoice, AWaylandDisplayAnswersOnlyWhereACompositorListens) {
         {std::string(200, 'w'), dir.c_str(), nullptr, "the path of its socket is too long"},
         // A connection handed down is the toolkit's to take.
         {"missing", dir.c_str(), "7", ""},
+        {"busy", dir.c_str(), nullptr, ""},  // never waited on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +113,7 @@ TEST(PlatformChoice, AWaylandDisplayAnswersOnlyWhereACompositorListens) {
         else
             EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
     }
+    for (int fd : waiting) close(fd);
 }
 
 TEST(PlatformChoice, AnXDisplayWithoutAServerOrWithoutANameIsTold) {
