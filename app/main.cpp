@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
     ui::CatchEndSignals();
     // A peer that closes its end of a socket or pipe early must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string noDisplay =
-        app::NoDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                              std::getenv("QT_QPA_PLATFORM"), argc > 0 ? argv[0] : "vtn_voice");
+    // A display that is named but cannot be reached is told like a missing one.
+    const std::string noDisplay = app::DisplayProblem(argc > 0 ? argv[0] : "vtn_voice");
     if (!noDisplay.empty()) {
         std::fputs(noDisplay.c_str(), stderr);
         return app::kExitNoDisplay;

@@ -455,6 +455,10 @@ bool Window::Create(const CreateParams& p) {
         if (p.parent) {
             m_data.owner = GetTopLevel(p.parent);
             parent = WindowAccess::WidgetOf(m_data.owner);
+            // Qt tells the window system whose window it is (a transient for the owner) only
+            // for dialogs and tool windows: a window manager then keeps it above its owner
+            // whatever raises the owner, and minimises and restores it with the owner.
+            flags |= Qt::Dialog;
         }
     }
     auto* w = new WindowWidget(this, parent, flags);
