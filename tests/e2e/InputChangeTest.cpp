@@ -46,7 +46,8 @@ constexpr int kBackAfterRestartMs = 10000;
 // From Z to the button's new face, after the restart and with the server away: before, never
 // (refused); now 45-104 ms at a load of 12-15, 74-113 ms on two cores beside stress-ng --cpu 4.
 constexpr int kFaceMs = 5000;
-// From Z to its status text read on the screen: 0.1-0.3 s (the text shows for 3 s).
+// From Z to its status text read on the screen: before, never; now 0.09-0.31 s alone, 0.15-0.50 s
+// on two cores beside a second run (the text shows for 3 s).
 constexpr int kStatusMs = 5000;
 
 // Reads the status text over the picture, and the rows that it and the voice information's lines
@@ -64,6 +65,11 @@ public:
         int voiceTop{-1}, voiceBottom{-1};
         bool Overlap() const {
             return inkTop >= 0 && voiceTop >= 0 && inkTop <= voiceBottom && voiceTop <= inkBottom;
+        }
+        // The live picture's voice information alone in the corner (its three lines from row
+        // 8), no status text: no page or window drawn over the picture any more.
+        bool VoiceInformationAlone() const {
+            return inkTop < 0 && voiceTop >= 8 && voiceTop <= 12 && voiceBottom <= 52;
         }
     };
 
@@ -306,6 +312,21 @@ protected:
         startFace = Face();
         Key("space");
         ExpectStartHandled();
+        if (HasFatalFailure()) return;
+        ExpectVoiceInformationAlone(Offset(preview, frameX, frameY));
+    }
+
+    // Waits for the picture in `area` to show the voice information alone in its corner.
+    void ExpectVoiceInformationAlone(const Rect& area) {
+        StatusReader::Reading r;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                r = reader->Read(server->Grab(area));
+                return r.VoiceInformationAlone();
+            },
+            15000, 100))
+            << "no live picture with its voice information alone (voice rows " << r.voiceTop << "-"
+            << r.voiceBottom << ", status rows " << r.inkTop << "-" << r.inkBottom << ")";
     }
 
     // Z in `target`, then: the status text in `area` reads `text`, on rows of its own whatever
@@ -566,6 +587,7 @@ TEST_F(InputChange, OnADesktopRecordingAMonitorASecondZComesBackToIt) {
     unsigned long fullId = 0;
     ASSERT_TRUE(server->WaitForWindow("Full Screen", 30000, &full, &fullId, kScreenW, kScreenH))
         << "no window covers the screen" << Log();
+    ExpectVoiceInformationAlone(full);
     ExpectZ(fullId, full, "vtn_hdmi.monitor", std::nullopt, "Recording from Monitor of HDMI");
     Key(fullId, "Escape");
     ASSERT_TRUE(server->WaitForWindow(kTitle, 15000, &window, &windowId, 2, 2)) << Log();
