@@ -316,7 +316,8 @@ protected:
         ExpectVoiceInformationAlone(Offset(preview, frameX, frameY));
     }
 
-    // Waits for the picture in `area` to show the voice information alone in its corner.
+    // Waits for the picture in `area` to show the voice information alone in its corner. The
+    // 15 s only bound a picture that never shows: a status text shown before goes within 3 s.
     void ExpectVoiceInformationAlone(const Rect& area) {
         StatusReader::Reading r;
         EXPECT_TRUE(WaitUntil(
