@@ -351,6 +351,7 @@ public:
     int m_quitMinute{};
     // The file of the last saved picture (the capture notice shows it).
     std::string m_lastCaptureFile;
+    std::string m_recordedInput;  // named by the status text of a switch of the input
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 

@@ -93,7 +93,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!claimed) {
-        if (result == app::HandOverResult::kDone) return 0;
+        if (result == app::HandOverResult::kDone) {
+            // Without a window of its own the start would end without a word.
+            std::fputs(argc > 1 ? "vtn_voice: the program runs already; the files were handed to "
+                                  "the running copy\n"
+                                : "vtn_voice: the program runs already; the running copy was "
+                                  "asked to come to the front\n",
+                       stderr);
+            return 0;
+        }
         // The user learns what happened instead of seeing nothing at all. A copy that took the
         // request but did not answer may still open the files.
         const std::string text =

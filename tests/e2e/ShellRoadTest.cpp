@@ -117,7 +117,9 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     if (HasFatalFailure()) return;
     ASSERT_FALSE(IsGreen(SummariseHues(GrabPreview()))) << "the first preset is green already";
 
-    if (busyMs > 0) ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    if (busyMs > 0) {
+        ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    }
     Process second;
     ASSERT_TRUE(second.Start({copy.Program(), preset}, Env(), copy.Dir() + "/log2"));
     if (busyMs > 0) {
@@ -127,6 +129,12 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     EXPECT_EQ(second.WaitExit(30000), 0) << "the second start did not end well"
                                          << "\nits output:\n"
                                          << ReadFile(copy.Dir() + "/log2");
+    // With no window of its own it says where its files went.
+    EXPECT_NE(ReadFile(copy.Dir() + "/log2")
+                  .find("vtn_voice: the program runs already; the files were handed to the "
+                        "running copy\n"),
+              std::string::npos)
+        << ReadFile(copy.Dir() + "/log2");
     // The hand-over, then the drawing: each waited for on its own, as a starved renderer has
     // taken seconds to show the preset once it was opened.
     EXPECT_TRUE(WaitForTrace("step: opened " + preset, 30000))
@@ -138,6 +146,15 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     if (!IsGreen(shown)) WritePpm(server->Grab(window), copy.Dir() + "/second.ppm");
     EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
                                 << Log();
+    // A start with no files only brings the running copy forward, and says so.
+    Process third;
+    ASSERT_TRUE(third.Start({copy.Program()}, Env(), copy.Dir() + "/log3"));
+    EXPECT_EQ(third.WaitExit(30000), 0) << ReadFile(copy.Dir() + "/log3");
+    EXPECT_NE(ReadFile(copy.Dir() + "/log3")
+                  .find("vtn_voice: the program runs already; the running copy was asked to come "
+                        "to the front\n"),
+              std::string::npos)
+        << ReadFile(copy.Dir() + "/log3");
     // It joined the user's preset list, which the close saves.
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
     ClickCentre(OnScreen("Voice_Exit_Btn"));
