@@ -1098,6 +1098,9 @@ std::vector<std::string> UIPlayerFrame::TakeOpenedDuringLoad(bool replaced) {
 
 void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
     AppendEntries(entries, 0, kRowsATick);
+    // Drawn now: rows that came with their lengths wait for no measure, whose end would draw
+    // them, and a list window opened later shows what was drawn last.
+    m_playList.Redraw();
     if (entries.size() <= kRowsATick) return;
     m_rowsToAppend = std::move(entries);
     m_nextRow = kRowsATick;

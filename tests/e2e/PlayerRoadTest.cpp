@@ -1458,6 +1458,135 @@ TEST_F(PlayerOnADesktop, AnOggBrokenPartWayPlaysWhatItHoldsAndTheNextFollows) {
     program.Stop();
 }
 
+// A list whose last rows do not play, played with each Repeat mode (config.ini's Repeat). With
+// Repeat off the list ends after its last song that plays: the rows after it that would not play
+// are told in one box and nothing starts over; Repeat all and one go on round; a list none of
+// whose rows plays stops after its box whatever the mode.
+struct UnplayableEndCase {
+    const char* name;
+    int repeat;        // 0 off, 1 all, 2 one
+    const char* rows;  // 's' a song of a second, 'x' a file the reader refuses
+    int starts;        // the song's starts; -1: it goes on round
+    int boxes;         // "could not be played" boxes; -1: not counted
+};
+void PrintTo(const UnplayableEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlayerWithAnUnplayableEnd : public PlayerRoad,
+                                  public ::testing::WithParamInterface<UnplayableEndCase> {};
+
+TEST_P(PlayerWithAnUnplayableEnd, EndsOrGoesRoundAsRepeatSays) {
+    const UnplayableEndCase& c = GetParam();
+    std::string song;
+    MakeWav("song.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &song);
+    if (HasFatalFailure()) return;
+    // An Ogg's first page mark and nothing a reader can take after it.
+    const std::string refused = copy.Dir() + "/bell.oga";
+    std::ofstream(refused, std::ios::binary) << "OggS" << std::string(200, '\x01');
+    const std::string data = copy.Dir() + "/bin/Veltrane/dat/";
+    {
+        std::ofstream list(data + "playlist.dat", std::ios::binary);
+        list << "#EXTM3U\r\n";
+        for (const char* r = c.rows; *r != '\0'; ++r)
+            list << "#EXTINF:1,row\r\n" << (*r == 's' ? song : refused) << "\r\n";
+    }
+    std::string ini = ReadFile(data + "config.ini");
+    const size_t repeat = ini.find("Repeat = ");
+    ASSERT_NE(repeat, std::string::npos) << ini;
+    ini.replace(repeat, ini.find_first_of("\r\n", repeat) - repeat,
+                "Repeat = " + std::to_string(c.repeat));
+    std::ofstream(data + "config.ini", std::ios::binary) << ini;
+
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    const size_t from = ReadFile(copy.Dir() + "/log").size();
+    const auto count = [&](const std::string& text) {
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        int n = 0;
+        for (size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    Rect play;
+    ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
+    ClickCentre(Offset(play, panel.left, panel.top), "PLAY");
+    MovePointerOff();
+    const std::string started = "player: playing " + song;
+    if (c.starts == -1) {
+        // Round and round: the second-long song starts again and again.
+        EXPECT_TRUE(WaitUntil([&] { return count(started) >= 3; }, 30000))
+            << count(started) << " starts" << Log();
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return count("player: stopped") >= 1; }, 30000))
+            << "the player did not stop" << Log();
+        // A list played round starts the song again a second after its end; nothing may come.
+        SleepMs(5000);
+        EXPECT_EQ(count(started), c.starts) << Log();
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        EXPECT_EQ(log.find("player: playing", log.rfind("player: stopped")), std::string::npos)
+            << "a song started after the player stopped" << Log();
+    }
+    if (c.boxes >= 0) EXPECT_EQ(count("could not be played"), c.boxes) << Log();
+    if (c.boxes > 0) EXPECT_GE(count(refused), 1) << "the box does not name the file" << Log();
+    program.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeat, PlayerWithAnUnplayableEnd,
+    ::testing::Values(UnplayableEndCase{"OffEndsAfterTheLastSong", 0, "sx", 1, 1},
+                      UnplayableEndCase{"OffTellsTheRowsAtTheEndInOneBox", 0, "sxx", 1, 1},
+                      UnplayableEndCase{"OffWithNoRowThatPlaysStops", 0, "xx", 0, 1},
+                      UnplayableEndCase{"AllGoesRound", 1, "sx", -1, -1},
+                      UnplayableEndCase{"AllWithNoRowThatPlaysStops", 1, "xx", 0, 1},
+                      UnplayableEndCase{"OneRepeatsTheSong", 2, "sx", -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Three songs opened with the panel's Open are saved with their lengths at Exit; after a new
+// start the list window shows each of them as it opens, as the song box shows the first.
+TEST_F(PlayerOnADesktop, TheSavedListShowsInItsWindowAfterANewStart) {
+    std::vector<std::string> songs(3);
+    const char* const hz[] = {"440", "523", "659"};
+    std::string m3u = "#EXTM3U\n";
+    for (int i = 0; i < 3; ++i) {
+        MakeWav("three" + std::to_string(i + 1) + ".wav", 2,
+                {"synth", "4", "sine", hz[i], "vol", "0.5"}, &songs[i]);
+        if (HasFatalFailure()) return;
+        m3u += songs[i] + "\n";
+    }
+    const std::string three = copy.Dir() + "/three.m3u";
+    std::ofstream(three, std::ios::binary) << m3u;
+    Rect panel;
+    AddSongOnSilence(three, &panel);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForTrace("player: playing " + songs[0], 20000)) << Log();
+    Rect exitButton;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
+    ClickCentre(Offset(exitButton, frameX, frameY), "exit");
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    // Saved with the lengths they were measured to have.
+    const std::string saved = ReadFile(DataFile("playlist.dat"));
+    for (const std::string& song : songs)
+        ASSERT_NE(saved.find("#EXTINF:4,three" + song.substr(song.size() - 5, 1) + "\r\n" + song),
+                  std::string::npos)
+            << saved;
+
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0, listId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    Rect list;
+    OpenList(panel, &list, &listId);
+    if (HasFatalFailure()) return;
+    const Picture rows = WaitForRow(listId, 2, 5000);
+    Keep(rows, "playlist-after-a-new-start");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(RowHasText(rows, row)) << "row " << row << " is not shown" << Log();
+    EXPECT_FALSE(RowHasText(rows, 3));
+    program.Stop();
+}
+
 }  // namespace
 
 // A song's end that comes while the list's Load replaces the list belongs to the list before:
