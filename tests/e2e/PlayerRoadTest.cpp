@@ -1591,73 +1591,87 @@ TEST_F(PlayerOnADesktop, TheSavedListShowsInItsWindowAfterANewStart) {
 
 // A song's end that comes while the list's Load replaces the list belongs to the list before:
 // nothing starts by itself, and the new list's first song is the one the user's Play starts.
-// The list before is 300,000 songs of 0.3 s, played round: taking it down holds the window
-// longer than a song lasts, so an end always comes inside the Load.
+// The list before is 300,000 songs of 0.3 s, played round: taking it down holds the window about
+// as long as a song lasts, so an end comes inside most Loads, not all. A round whose Load saw no
+// late end proves nothing and is not counted: the program is started again and the Load made
+// again, up to five times, until a round saw a late end passed over.
 TEST_F(PlayerOnADesktop, ASongsEndDuringALoadStartsNothing) {
     constexpr int kRows = 300000;
+    constexpr int kMostRounds = 5;
     std::string shortSong, last, first, second;
     MakeWav("short.wav", 2, {"synth", "0.3", "sine", "300", "vol", "0.5"}, &shortSong);
     MakeWav("last.wav", 2, {"synth", "0.3", "sine", "350", "vol", "0.5"}, &last);
     MakeWav("first.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &first);
     MakeWav("second.wav", 2, {"synth", "30", "sine", "659", "vol", "0.5"}, &second);
     if (HasFatalFailure()) return;
-    {
-        std::ofstream out(DataFile("playlist.dat"), std::ios::binary);
-        out << "#EXTM3U\r\n";
-        for (int i = 0; i + 1 < kRows; ++i) out << "#EXTINF:1,short\r\n" << shortSong << "\r\n";
-        out << "#EXTINF:1,last\r\n" << last << "\r\n";
-    }
+    std::string shorts = "#EXTM3U\r\n";
+    for (int i = 0; i + 1 < kRows; ++i) shorts += "#EXTINF:1,short\r\n" + shortSong + "\r\n";
+    shorts += "#EXTINF:1,last\r\n" + last + "\r\n";
     // The last run left off at the last row and played the list round.
-    {
-        std::string ini = ReadFile(DataFile("config.ini"));
-        const size_t info = ini.find("[Info]");
-        ASSERT_NE(info, std::string::npos) << ini;
-        ini.insert(ini.find('\n', info) + 1,
-                   "LastSongNumber = " + std::to_string(kRows - 1) + "\r\nRepeat = 1\r\n");
-        std::ofstream(DataFile("config.ini"), std::ios::binary) << ini;
-    }
+    std::string ini = ReadFile(DataFile("config.ini"));
+    const size_t info = ini.find("[Info]");
+    ASSERT_NE(info, std::string::npos) << ini;
+    ini.insert(ini.find('\n', info) + 1,
+               "LastSongNumber = " + std::to_string(kRows - 1) + "\r\nRepeat = 1\r\n");
     const std::string two = copy.Dir() + "/two.m3u";
     std::ofstream(two, std::ios::binary) << "#EXTM3U\n#EXTINF:30,first\n"
                                          << first << "\n#EXTINF:30,second\n"
                                          << second << "\n";
 
-    Rect panel, list;
-    OpenPlayerOnSilence(&panel);
-    if (HasFatalFailure()) return;
-    unsigned long panelId = 0, listId = 0;
-    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
-    // Every row is in once the last one is selected: Play then starts it.
-    const auto lastPlays = [&] {
+    const auto logFrom = [&](size_t from, const std::string& text) {
+        return ReadFile(copy.Dir() + "/log").find(text, from) != std::string::npos;
+    };
+    bool lateEndSeen = false;
+    int rounds = 0;
+    while (!lateEndSeen && rounds < kMostRounds && !HasFailure()) {
+        ++rounds;
+        std::ofstream(DataFile("playlist.dat"), std::ios::binary) << shorts;
+        std::ofstream(DataFile("config.ini"), std::ios::binary) << ini;
+        Rect panel, list;
+        OpenPlayerOnSilence(&panel);
+        if (HasFatalFailure()) return;
+        unsigned long panelId = 0, listId = 0;
+        ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+        // Every row is in once the last one is selected: Play then starts it.
+        const size_t started = ReadFile(copy.Dir() + "/log").size();
+        const auto lastPlays = [&] {
+            Click("PLAY_Btn", panel);
+            return WaitUntil([&] { return logFrom(started, "player: playing " + last); }, 1000);
+        };
+        ASSERT_TRUE(WaitUntil(lastPlays, 60000, 500)) << "the list's rows did not all come" << Log();
+        ASSERT_TRUE(WaitUntil([&] { return logFrom(started, "player: playing " + shortSong); },
+                              5000))
+            << "the list did not go on";
+        OpenList(panel, &list, &listId);
+        if (HasFatalFailure()) return;
+        Click("OPENLIST_Btn", list);
+        const size_t before = ReadFile(copy.Dir() + "/log").size();
+        AnswerDialog("Open", two);
+        if (HasFatalFailure()) return;
+        const auto sinceLoad = [&] {
+            const std::string log = ReadFile(copy.Dir() + "/log");
+            const size_t stopped = log.find("player: stopped", before);
+            return stopped == std::string::npos ? std::string() : log.substr(stopped);
+        };
+        ASSERT_TRUE(WaitUntil([&] { return !sinceLoad().empty(); }, 20000))
+            << "the Load did not stop the song" << Log();
+        const long loaded = FileSize(Playback());
+        // Time for a late end to start a song: one came 0.1-0.4 s after the Load's stop.
+        SleepMs(3000);
+        const std::string after = sinceLoad();
+        EXPECT_EQ(after.find("player: playing"), std::string::npos) << "a song started by itself\n"
+                                                                    << after;
+        EXPECT_LT(PeakAfter(Playback(), loaded), 0.01) << "a song sounded after the Load" << Log();
+        lateEndSeen = after.find("a late end passed over") != std::string::npos;
+        std::printf("round %d: %s\n", rounds,
+                    lateEndSeen ? "a late end passed over" : "no late end: not counted");
+        // The new list's first song is the current one.
+        const size_t played = ReadFile(copy.Dir() + "/log").size();
         Click("PLAY_Btn", panel);
-        return WaitForTrace("player: playing " + last, 1000);
-    };
-    ASSERT_TRUE(WaitUntil(lastPlays, 60000, 500)) << "the list's rows did not all come" << Log();
-    ASSERT_TRUE(WaitForTrace("player: playing " + shortSong, 5000)) << "the list did not go on";
-    OpenList(panel, &list, &listId);
-    if (HasFatalFailure()) return;
-    Click("OPENLIST_Btn", list);
-    const size_t before = ReadFile(copy.Dir() + "/log").size();
-    AnswerDialog("Open", two);
-    if (HasFatalFailure()) return;
-    const auto sinceLoad = [&] {
-        const std::string log = ReadFile(copy.Dir() + "/log");
-        const size_t stopped = log.find("player: stopped", before);
-        return stopped == std::string::npos ? std::string() : log.substr(stopped);
-    };
-    ASSERT_TRUE(WaitUntil([&] { return !sinceLoad().empty(); }, 20000))
-        << "the Load did not stop the song" << Log();
-    const long loaded = FileSize(Playback());
-    // Time for a late end to start a song: one came 0.1-0.4 s after the Load's stop.
-    SleepMs(3000);
-    const std::string after = sinceLoad();
-    EXPECT_EQ(after.find("player: playing"), std::string::npos) << "a song started by itself\n"
-                                                                << after;
-    EXPECT_LT(PeakAfter(Playback(), loaded), 0.01) << "a song sounded after the Load" << Log();
-    std::printf("late ends passed over: %s\n",
-                after.find("a late end passed over") != std::string::npos ? "yes" : "none");
-    // The new list's first song is the current one.
-    Click("PLAY_Btn", panel);
-    EXPECT_TRUE(WaitForTrace("player: playing " + first, 10000)) << Log();
-    EXPECT_TRUE(WaitForHz(523, 15000)) << "the new list's first song did not play" << Log();
-    program.Stop();
+        EXPECT_TRUE(WaitUntil([&] { return logFrom(played, "player: playing " + first); }, 10000))
+            << Log();
+        EXPECT_TRUE(WaitForHz(523, 15000)) << "the new list's first song did not play" << Log();
+        program.Stop();
+    }
+    EXPECT_TRUE(lateEndSeen) << "none of " << rounds << " Loads saw a song's end come late";
 }
