@@ -3,7 +3,8 @@
 // answers) while the user plays a large damaged Ogg, and while the sound server is stopped (as a
 // hung or busy server is) and the user goes to the next song, moves the volume slider or ends
 // the program; the player's box says why the songs are not heard, once. The program follows a
-// server that stops for a moment or is started again: what it plays and records comes back.
+// server that stops for a moment or is started again: what it plays and records comes back. The
+// window answers too while long lists are read, measured and taken out again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -549,12 +550,16 @@ TEST_F(PlayerAnswersOnADesktop, AMillionMissingSongsLoadedLeaveTheWindowAnswerin
         entered = NowMs();
     });
     if (HasFatalFailure()) return;
-    const bool told = WaitForTrace("[Play list] No song could be read from the play list.", 240000);
+    // Told after 33-40 s (the rows come 2,500 a tick and each is measured): this bounds a hang.
+    const bool told = WaitForTrace("[Play list] No song could be read from the play list.", 150000);
     const double tookMs = NowMs() - entered;
     const Answers worst{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
     std::printf("the longest answer %.0f ms (the trivial window's %.0f ms), told after %.0f ms\n",
                 worst.program, worst.control, tookMs);
     EXPECT_TRUE(told) << "no box said the list gave no song" << Log();
+    // The walk of the whole list for its measures, the removal of the rows and the freeing of
+    // what was measured on the window's thread held it 5.2 s (the trivial window's 8 ms); in
+    // passes, 172-376 ms (the trivial window's 60-288 ms) at a load of 14-24, told after 33-40 s.
     EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
     EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
 }
