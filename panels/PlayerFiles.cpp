@@ -529,7 +529,7 @@ void UIPlayerFrame::TakeMeasured() {
     m_measurer->Forget();
     // From here the timer goes on only to free what the measuring is done with, a part a tick,
     // and to tell what it dropped.
-    if (IsCreated() && !m_measurer->FreeSome(0) && m_rowsToFree.empty())
+    if (IsCreated() && !m_measurer->FreeSome(0) && m_rowsToFree.empty() && !m_droppedTell.valid())
         ui::KillTimer(Handle(), TIMER_MEASURED);
     if (!m_listLoad || m_playList.Count() > 0) {
         m_listLoad.reset();
