@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -276,11 +275,11 @@ std::string WriteUserList(const std::string& path,
 // Rows a pass of the close copies from the list, between which the windows are answered.
 constexpr int kRowsAPass = 20000;
 
-// Measures made known a tick, and how long a pass of the walk for them may take.
+// Measures made known a tick, how long a pass of the walk of the rows for them may take, and the
+// blocks freed a tick of what the measuring is done with.
 constexpr std::size_t kMeasuresATake = 20000;
-// Blocks freed a tick of what the measuring is done with.
-constexpr std::size_t kFreesATick = 20000;
 constexpr auto kWalkPass = std::chrono::milliseconds(8);
+constexpr std::size_t kFreesATick = 20000;
 
 // The box that names files the list did not take.
 void NotAddedBox(const std::string& text) {
@@ -561,29 +560,30 @@ void UIPlayerFrame::TellDroppedRows() {
     }
     // Sorted out off this thread (a list from elsewhere may drop a million rows); the boxes come
     // once it is done.
-    m_droppedTell = std::async(std::launch::async, [droppedRows = std::move(m_droppedRows),
-                                                    openedLists = std::move(m_openedLists)]() mutable {
-        // Each file once, in the list's order; a list's missing songs go with the list.
-        std::unordered_set<std::string_view> gone(droppedRows.begin(), droppedRows.end());
-        std::unordered_set<std::string_view> toldWithList;
-        DroppedTell tell;
-        for (const auto& [list, songs] : openedLists) {
-            if (!std::all_of(songs.begin(), songs.end(),
-                             [&](const std::string& path) { return gone.count(path) > 0; }))
-                continue;
-            tell.emptyLists.push_back(list);
-            toldWithList.insert(songs.begin(), songs.end());
-        }
-        std::vector<std::string> dropped;
-        for (const std::string& path : droppedRows)
-            if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(path);
-        for (const std::string& path : dropped)
-            sys::DebugTrace("%s was not added to the play list\n", path.c_str());
-        tell.notAdded = panels::NotAddedSongsText(dropped);
-        // Made on the window's thread, they are freed there, a part a tick.
-        tell.rows = std::move(droppedRows);
-        return tell;
-    });
+    m_droppedTell = std::async(
+        std::launch::async,
+        [droppedRows = std::move(m_droppedRows), openedLists = std::move(m_openedLists)]() mutable {
+            // Each file once, in the list's order; a list's missing songs go with the list.
+            std::unordered_set<std::string_view> gone(droppedRows.begin(), droppedRows.end());
+            std::unordered_set<std::string_view> toldWithList;
+            DroppedTell tell;
+            for (const auto& [list, songs] : openedLists) {
+                if (!std::all_of(songs.begin(), songs.end(),
+                                 [&](const std::string& path) { return gone.count(path) > 0; }))
+                    continue;
+                tell.emptyLists.push_back(list);
+                toldWithList.insert(songs.begin(), songs.end());
+            }
+            std::vector<std::string> dropped;
+            for (const std::string& path : droppedRows)
+                if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(path);
+            for (const std::string& path : dropped)
+                sys::DebugTrace("%s was not added to the play list\n", path.c_str());
+            tell.notAdded = panels::NotAddedSongsText(dropped);
+            // Made on the window's thread, they are freed there, a part a tick.
+            tell.rows = std::move(droppedRows);
+            return tell;
+        });
     m_droppedRows.clear();
     m_openedLists.clear();
     if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);

@@ -65,7 +65,8 @@ private:
         }
     };
     std::unordered_map<std::string, std::optional<std::string>, PathHash, std::equal_to<>> m_known;
-    std::unordered_map<std::string, std::optional<std::string>, PathHash, std::equal_to<>> m_forgotten;
+    std::unordered_map<std::string, std::optional<std::string>, PathHash, std::equal_to<>>
+        m_forgotten;
     std::unordered_map<std::string, bool> m_queued;  // user-interface side: given, not yet known
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -190,15 +190,15 @@ int UIPlayList::TakeMeasured(
     }
     // The removal visits the walked rows in order, so the next of those picked is the one.
     std::size_t next = 0;
-    const bool removed = !noSongs.empty() && RemoveIf(
-                                                 [&](const YUIComboItem& item) {
-                                                     if (next >= noSongs.size() ||
-                                                         &item != noSongs[next])
-                                                         return false;
-                                                     ++next;
-                                                     return true;
-                                                 },
-                                                 from, end);
+    const bool removed =
+        !noSongs.empty() && RemoveIf(
+                                [&](const YUIComboItem& item) {
+                                    if (next >= noSongs.size() || &item != noSongs[next])
+                                        return false;
+                                    ++next;
+                                    return true;
+                                },
+                                from, end);
     if (filled && !removed) Redraw();
     return end - static_cast<int>(next);
 }

@@ -227,7 +227,8 @@ bool YUIComboListWnd::RemoveIf(const std::function<bool(const YUIComboItem&)>& r
     // The first row shown: the rows that stay above it.
     int top = m_topIndex >= to ? m_topIndex - removed : std::min(m_topIndex, from);
     if (m_topIndex < to)
-        for (int i = from; i < m_topIndex; ++i) top += moved[static_cast<std::size_t>(i - from)] >= 0;
+        for (int i = from; i < m_topIndex; ++i)
+            top += moved[static_cast<std::size_t>(i - from)] >= 0;
     m_currentIndex = place(m_currentIndex);
     m_cursor = place(m_cursor);
     m_anchor = place(m_anchor);

@@ -342,7 +342,8 @@ TEST_F(PlayerFilesNoDiscTest, RowsTakenInPartsFollowWhatTheUserDoesMeanwhile) {
             ++songs;
         }
         long songsTakenOut = 0;
-        for (const std::string& path : takenOut) songsTakenOut += path.find("/gone/") == std::string::npos;
+        for (const std::string& path : takenOut)
+            songsTakenOut += path.find("/gone/") == std::string::npos;
         EXPECT_EQ(songs, kSongs - songsTakenOut);
     }
 }

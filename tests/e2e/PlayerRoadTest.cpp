@@ -1638,9 +1638,10 @@ TEST_F(PlayerOnADesktop, ASongsEndDuringALoadStartsNothing) {
             Click("PLAY_Btn", panel);
             return WaitUntil([&] { return logFrom(started, "player: playing " + last); }, 1000);
         };
-        ASSERT_TRUE(WaitUntil(lastPlays, 60000, 500)) << "the list's rows did not all come" << Log();
-        ASSERT_TRUE(WaitUntil([&] { return logFrom(started, "player: playing " + shortSong); },
-                              5000))
+        ASSERT_TRUE(WaitUntil(lastPlays, 60000, 500))
+            << "the list's rows did not all come" << Log();
+        ASSERT_TRUE(
+            WaitUntil([&] { return logFrom(started, "player: playing " + shortSong); }, 5000))
             << "the list did not go on";
         OpenList(panel, &list, &listId);
         if (HasFatalFailure()) return;

@@ -339,19 +339,15 @@ TEST_F(YUIComboTest, RemovingPickedRowsKeepsTheCurrentItemTheSelectionAndTheView
 TEST_F(YUIComboTest, RemovingPickedRowsOfAPartKeepsEveryPlaceWithItsRow) {
     struct Case {
         int from, to;
-        int current, top;                  // rows before the removal
-        std::vector<std::string> remaining;  // the names of rows 0-9 after it
+        int current, top;            // rows before the removal
+        std::vector<int> remaining;  // the songs of rows 0-9 after it
     };
     // Of Song0 ... Song29, the even rows of the part go.
     const std::vector<Case> cases = {
-        {0, 30, 15, 7, {"Song1", "Song3", "Song5", "Song7", "Song9", "Song11", "Song13", "Song15",
-                        "Song17", "Song19"}},
-        {10, 20, 25, 3, {"Song0", "Song1", "Song2", "Song3", "Song4", "Song5", "Song6", "Song7",
-                         "Song8", "Song9"}},
-        {10, 20, 5, 15, {"Song0", "Song1", "Song2", "Song3", "Song4", "Song5", "Song6", "Song7",
-                         "Song8", "Song9"}},
-        {4, 9, 7, 8, {"Song0", "Song1", "Song2", "Song3", "Song5", "Song7", "Song9", "Song10",
-                      "Song11", "Song12"}},
+        {0, 30, 15, 7, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+        {10, 20, 25, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {10, 20, 5, 15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {4, 9, 7, 8, {0, 1, 2, 3, 5, 7, 9, 10, 11, 12}},
     };
     for (const Case& c : cases) {
         Panel panel;
@@ -362,15 +358,16 @@ TEST_F(YUIComboTest, RemovingPickedRowsOfAPartKeepsEveryPlaceWithItsRow) {
         const std::string top = l.list.Item(c.top)->name;
         l.list.SelectAll();
         const unsigned long changes = l.list.Changes();
-        ASSERT_TRUE(l.list.RemoveIf([](const YUIComboItem& item) { return item.value.AsInt() % 2 == 0; },
-                                    c.from, c.to))
+        ASSERT_TRUE(l.list.RemoveIf(
+            [](const YUIComboItem& item) { return item.value.AsInt() % 2 == 0; }, c.from, c.to))
             << c.from << "-" << c.to;
         EXPECT_GT(l.list.Changes(), changes);
         const int gone = (c.to - c.from + 1) / 2;
         ASSERT_EQ(l.list.Count(), 30 - gone);
-        std::vector<std::string> names = l.Names();
+        std::vector<std::string> names = l.Names(), expected;
         names.resize(10);
-        EXPECT_EQ(names, c.remaining) << c.from << "-" << c.to;
+        for (int song : c.remaining) expected.push_back("Song" + std::to_string(song));
+        EXPECT_EQ(names, expected) << c.from << "-" << c.to;
         const auto went = [&](int row) { return row >= c.from && row < c.to && row % 2 == 0; };
         if (went(c.current)) {
             EXPECT_EQ(l.list.CurrentIndex(), -1);
