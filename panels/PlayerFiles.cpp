@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -274,6 +275,19 @@ std::string WriteUserList(const std::string& path,
 // Rows a pass of the close copies from the list, between which the windows are answered.
 constexpr int kRowsAPass = 20000;
 
+// Measures made known a tick, how long a pass of the walk of the rows for them may take, and the
+// blocks freed a tick of what the measuring is done with.
+constexpr std::size_t kMeasuresATake = 20000;
+constexpr auto kWalkPass = std::chrono::milliseconds(8);
+constexpr std::size_t kFreesATick = 20000;
+
+// The box that names files the list did not take.
+void NotAddedBox(const std::string& text) {
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, "Play list",
+                   ui::MB_OK);
+}
+
 }  // namespace
 
 void UIPlayerFrame::SetRowLookForTesting(std::function<void(const std::string&)> look) {
@@ -463,26 +477,41 @@ void UIPlayerFrame::TakeMeasured() {
     }
     TakeOpenedList();
     ContinueOpenStart();
+    TakeDroppedTell();
+    // What was measured becomes known a part a tick, also while rows still come, and what is
+    // done with is freed so: a million at once would hold the window.
+    if (m_measurer && m_measurer->TakeDone(kMeasuresATake)) m_measuredWaiting = true;
+    const bool freeing = FreeAPart();
     // Rows are not dropped while the open dialog's first song is looked for among them.
     if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
         m_openStart || !m_givenUpReads.empty())
         return;
     if (!m_measurer) {
-        if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+        if (IsCreated() && !m_droppedTell.valid() && !freeing)
+            ui::KillTimer(Handle(), TIMER_MEASURED);
         return;
     }
-    if (m_measurer->TakeDone()) m_measuredWaiting = true;
     // A walk of a long list and its drawing take the window's thread a while: a few times a
-    // second shows the durations soon enough and leaves the thread free for the user's input.
+    // second shows the durations soon enough, and a walk goes in passes of a few milliseconds,
+    // between which the window answers.
     const auto now = std::chrono::steady_clock::now();
-    if (m_measuredWaiting && (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
+    if (m_walkNext < 0 && m_measuredWaiting &&
+        (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
         m_measuredWaiting = false;
         m_measuredWalk = now;
+        m_walkNext = 0;
+        m_walkChanges = m_playList.Changes();
+    }
+    if (m_walkNext >= 0) {
+        // Rows the user took out or moved meanwhile: the walk starts again, so none is missed.
+        if (m_playList.Changes() != m_walkChanges) m_walkNext = 0;
         const YUIComboItem* shown = m_playList.Current();
         const std::string before = shown != nullptr ? shown->secondText : std::string();
         const int current = m_playList.CurrentIndex();
-        m_playList.TakeMeasured([this](std::string_view path) { return m_measurer->Known(path); },
-                                &m_droppedRows);
+        m_walkNext = m_playList.TakeMeasured(
+            [this](std::string_view path) { return m_measurer->Known(path); }, &m_droppedRows,
+            m_walkNext, now + kWalkPass);
+        m_walkChanges = m_playList.Changes();
         const bool stopped = g_audioSourceState.load() == kSourceStopped;
         if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
             // The song chosen was no song: the list's first one takes its place.
@@ -492,10 +521,15 @@ void UIPlayerFrame::TakeMeasured() {
                    m_songShown && stopped) {
             UpdateStatusText(0);
         }
+        if (m_walkNext < m_playList.Count()) return;
+        m_walkNext = -1;
     }
-    if (m_measurer->Busy()) return;
-    if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+    if (m_measurer->Busy() || m_measuredWaiting) return;
     m_measurer->Forget();
+    // From here the timer goes on only to free what the measuring is done with, a part a tick,
+    // and to tell what it dropped.
+    if (IsCreated() && !m_measurer->FreeSome(0) && m_rowsToFree.empty() && !m_droppedTell.valid())
+        ui::KillTimer(Handle(), TIMER_MEASURED);
     if (!m_listLoad || m_playList.Count() > 0) {
         m_listLoad.reset();
         TellDroppedRows();
@@ -505,6 +539,7 @@ void UIPlayerFrame::TakeMeasured() {
     m_listLoad.reset();
     // None of the new list's songs could be read: the list before it comes back, and that is
     // what the user is told.
+    FreeLater(std::move(m_droppedRows));
     m_droppedRows.clear();
     m_openedLists.clear();
     for (const auto& e : load.before) m_playList.Append(e);
@@ -517,24 +552,69 @@ void UIPlayerFrame::TakeMeasured() {
 }
 
 void UIPlayerFrame::TellDroppedRows() {
-    // Each file once, in the list's order; a list's missing songs go with the list.
-    std::unordered_set<std::string> gone(m_droppedRows.begin(), m_droppedRows.end());
-    std::unordered_set<std::string> toldWithList;
-    std::vector<std::string> emptyLists;
-    for (const auto& [list, songs] : m_openedLists) {
-        if (!std::all_of(songs.begin(), songs.end(),
-                         [&](const std::string& path) { return gone.count(path) > 0; }))
-            continue;
-        emptyLists.push_back(list);
-        toldWithList.insert(songs.begin(), songs.end());
+    if (m_droppedRows.empty() && m_openedLists.empty()) return;
+    // One sorted out at a time: these wait for the boxes of the one before.
+    if (m_droppedTell.valid()) {
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+        return;
     }
-    m_openedLists.clear();
-    std::vector<std::string> dropped;
-    for (std::string& path : m_droppedRows)
-        if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(std::move(path));
+    // Sorted out off this thread (a list from elsewhere may drop a million rows); the boxes come
+    // once it is done.
+    m_droppedTell = std::async(
+        std::launch::async,
+        [droppedRows = std::move(m_droppedRows), openedLists = std::move(m_openedLists)]() mutable {
+            // Each file once, in the list's order; a list's missing songs go with the list.
+            std::unordered_set<std::string_view> gone(droppedRows.begin(), droppedRows.end());
+            std::unordered_set<std::string_view> toldWithList;
+            DroppedTell tell;
+            for (const auto& [list, songs] : openedLists) {
+                if (!std::all_of(songs.begin(), songs.end(),
+                                 [&](const std::string& path) { return gone.count(path) > 0; }))
+                    continue;
+                tell.emptyLists.push_back(list);
+                toldWithList.insert(songs.begin(), songs.end());
+            }
+            std::vector<std::string> dropped;
+            for (const std::string& path : droppedRows)
+                if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(path);
+            for (const std::string& path : dropped)
+                sys::DebugTrace("%s was not added to the play list\n", path.c_str());
+            tell.notAdded = panels::NotAddedSongsText(dropped);
+            // Made on the window's thread, they are freed there, a part a tick.
+            tell.rows = std::move(droppedRows);
+            return tell;
+        });
     m_droppedRows.clear();
-    for (const std::string& list : emptyLists) ListNotRead(list);
-    TellNotAdded(dropped);
+    m_openedLists.clear();
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+void UIPlayerFrame::TakeDroppedTell() {
+    if (!m_droppedTell.valid() ||
+        m_droppedTell.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    DroppedTell tell = m_droppedTell.get();
+    FreeLater(std::move(tell.rows));
+    for (const std::string& list : tell.emptyLists) ListNotRead(list);
+    if (!tell.notAdded.empty()) NotAddedBox(tell.notAdded);
+}
+
+void UIPlayerFrame::FreeLater(std::vector<std::string> rows) {
+    if (rows.empty()) return;
+    if (m_rowsToFree.empty())
+        m_rowsToFree = std::move(rows);
+    else
+        m_rowsToFree.insert(m_rowsToFree.end(), std::make_move_iterator(rows.begin()),
+                            std::make_move_iterator(rows.end()));
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+bool UIPlayerFrame::FreeAPart() {
+    const std::size_t rows = std::min(m_rowsToFree.size(), kFreesATick);
+    m_rowsToFree.resize(m_rowsToFree.size() - rows);
+    if (m_rowsToFree.empty()) m_rowsToFree.shrink_to_fit();
+    const bool measures = m_measurer && m_measurer->FreeSome(kFreesATick);
+    return measures || !m_rowsToFree.empty();
 }
 
 void UIPlayerFrame::TakeRestOfList() {
@@ -726,9 +806,7 @@ void UIPlayerFrame::TellNotAdded(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     for (const std::string& path : paths)
         sys::DebugTrace("%s was not added to the play list\n", path.c_str());
-    PanelHost* host = GetPanelHost();
-    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
-                   panels::NotAddedSongsText(paths), "Play list", ui::MB_OK);
+    NotAddedBox(panels::NotAddedSongsText(paths));
 }
 
 void UIPlayerFrame::ListNotRead(const std::string& path) {
@@ -1098,6 +1176,9 @@ std::vector<std::string> UIPlayerFrame::TakeOpenedDuringLoad(bool replaced) {
 
 void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
     AppendEntries(entries, 0, kRowsATick);
+    // Drawn now: rows that came with their lengths wait for no measure, whose end would draw
+    // them, and a list window opened later shows what was drawn last.
+    m_playList.Redraw();
     if (entries.size() <= kRowsATick) return;
     m_rowsToAppend = std::move(entries);
     m_nextRow = kRowsATick;

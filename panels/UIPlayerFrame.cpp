@@ -889,6 +889,7 @@ int UIPlayerFrame::PlayCurrent() {
     const YUIComboItem* remembered = m_playList.Current();
     // Told once, after the run, however many files in a row would not play.
     std::vector<std::string> unplayed;
+    const bool wraps = m_repeatMode != 0 || m_shuffle != 0;
     for (int tries = 0; tries < std::max(n, 1) && !started; ++tries) {
         const YUIComboItem* entry = n == 0 ? remembered : m_playList.Item(index);
         if (entry == nullptr) break;
@@ -942,7 +943,9 @@ int UIPlayerFrame::PlayCurrent() {
             }
         }
         if (!started) {
-            if (n == 0) break;
+            // With Repeat off the list ends after its last entry: the rows that would not play
+            // there are told, and nothing starts over from the top.
+            if (n == 0 || (index + 1 >= n && !wraps)) break;
             index = (index + 1) % n;
         }
     }

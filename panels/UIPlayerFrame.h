@@ -149,7 +149,8 @@ public:
     bool Measuring() const {
         return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
                m_opened || m_openStart || !m_givenUpReads.empty() ||
-               (m_measurer && m_measurer->Busy());
+               (m_measurer && (m_measurer->Busy() || m_measuredWaiting)) || m_walkNext >= 0 ||
+               m_droppedTell.valid();
     }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
@@ -300,8 +301,10 @@ private:
     static void ListSongsMissing(const std::string& path);
     // Tells in a box that files could not be added to the play list.
     static void TellNotAdded(const std::vector<std::string>& paths);
-    // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry.
+    // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry:
+    // sorted out off this thread, then told in boxes (TakeDroppedTell).
     void TellDroppedRows();
+    void TakeDroppedTell();
     static std::string CdDrive();
     // playlist.dat as the panel is built: read here, or off this thread when it is long.
     void LoadStartList();
@@ -386,6 +389,22 @@ private:
     // lists that gave no song when none of them was one.
     std::vector<std::string> m_droppedRows;
     std::vector<std::pair<std::string, std::vector<std::string>>> m_openedLists;
+    // What the dropped rows come to, sorted out off this thread: the lists none of whose songs
+    // was one, and the text naming the files.
+    struct DroppedTell {
+        std::vector<std::string> emptyLists;
+        std::string notAdded;
+        std::vector<std::string> rows;  // the dropped rows' paths, to be freed here
+    };
+    std::future<DroppedTell> m_droppedTell;
+    // Paths done with, freed a part a tick (FreeAPart, true while some are left).
+    std::vector<std::string> m_rowsToFree;
+    void FreeLater(std::vector<std::string> rows);
+    bool FreeAPart();
+    // A walk of the rows for their measures, in passes: the next row, -1 when none is under way;
+    // and the list's changes it has seen.
+    int m_walkNext{-1};
+    unsigned long m_walkChanges{};
     // A loaded play list being read off this thread, and the rows of one still to append.
     struct ListRead {
         std::string path;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "audio/engine/EngineServices.h"
@@ -273,6 +274,78 @@ TEST_F(PlayerFilesNoDiscTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWin
     }
     EXPECT_EQ(panel->playList().CurrentIndex(), 3);
     EXPECT_EQ(panel->playList().Current()->secondText, " 0:03");
+}
+
+// A long list of songs named by their paths alone, half of them missing, is measured and its
+// missing rows taken out a part at a time while the user takes rows out, clears the list or
+// loads another: whatever is left is what the user left, every row with its length, none of the
+// missing ones, and none taken out that comes back.
+TEST_F(PlayerFilesNoDiscTest, RowsTakenInPartsFollowWhatTheUserDoesMeanwhile) {
+    constexpr int kSongs = 12000;
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2, 440, 0.5, 8000, 1);
+    ASSERT_EQ(::mkdir(folder.File("s").c_str(), 0700), 0);
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < kSongs; ++i) {
+        const std::string song = folder.File("s/" + std::to_string(i) + ".wav");
+        ASSERT_EQ(::symlink(a.c_str(), song.c_str()), 0);
+        text += song + "\n" + folder.File("gone/" + std::to_string(i) + ".wav") + "\n";
+    }
+    const std::string list = folder.File("long.m3u"), small = folder.File("small.m3u");
+    std::ofstream(list, std::ios::binary) << text;
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:2,one\n" << a << "\n";
+    for (const char* action : {"take rows out", "clear", "load another"}) {
+        SCOPED_TRACE(action);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        g_messages.clear();
+        ASSERT_EQ(panel->LoadPlayList(list), 1);
+        std::set<std::string> takenOut;
+        bool acted = false;
+        const auto act = [&] {
+            UIPlayList& rows = panel->playList();
+            // Once some lengths are in: the rows are being walked.
+            if (rows.Count() < 2 || rows.Item(0)->secondText.empty()) return;
+            if (std::string(action) == "take rows out") {
+                takenOut.insert(rows.Item(0)->value.AsText());
+                rows.RemoveIf([](const YUIComboItem&) { return true; }, 0, 1);
+            } else if (!acted && std::string(action) == "clear") {
+                rows.RemoveAll();
+            } else if (!acted) {
+                panel->LoadPlayList(small);
+            }
+            acted = true;
+        };
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                act();
+                return acted && !panel->Measuring();
+            },
+            60000));
+        const UIPlayList& rows = panel->playList();
+        if (std::string(action) == "clear") {
+            EXPECT_EQ(rows.Count(), 0);
+            continue;
+        }
+        if (std::string(action) == "load another") {
+            EXPECT_EQ(Titles(), std::vector<std::string>{"one"});
+            continue;
+        }
+        EXPECT_FALSE(takenOut.empty());
+        int songs = 0;
+        for (int i = 0; i < rows.Count(); ++i) {
+            const std::string path = rows.Item(i)->value.AsText();
+            EXPECT_EQ(path.find("/gone/"), std::string::npos) << path;
+            EXPECT_FALSE(rows.Item(i)->secondText.empty()) << path;
+            EXPECT_EQ(takenOut.count(path), 0u) << path << " came back";
+            ++songs;
+        }
+        long songsTakenOut = 0;
+        for (const std::string& path : takenOut)
+            songsTakenOut += path.find("/gone/") == std::string::npos;
+        EXPECT_EQ(songs, kSongs - songsTakenOut);
+    }
 }
 
 // Open starts the first song it added while the player is stopped: a long play list chosen
