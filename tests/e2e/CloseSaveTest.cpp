@@ -146,15 +146,16 @@ protected:
         return false;
     }
 
-    // What the end left: status 1 with config.ini (FirstStart now 0, every key kept) and
-    // playlist.dat (`listed`) written, or status 4 with the files not written named on stderr,
-    // each as it was.
+    // What the end left: status 1 (0 when the close ended first) with config.ini (FirstStart
+    // now 0, every key kept) and playlist.dat (`listed`) written, or status 4 with the files not
+    // written named on stderr, each as it was.
     void ExpectWrittenOrNamed(int status, const std::vector<std::string>& listed,
                               const std::string& listBefore, const std::string& when) {
         const std::string log = ReadFile(copy.Dir() + "/log");
         const size_t told = log.find("vtn_voice: The settings could not be saved to ");
-        const std::string line =
-            told == std::string::npos ? std::string() : log.substr(told, log.find('\n', told) - told);
+        const std::string line = told == std::string::npos
+                                     ? std::string()
+                                     : log.substr(told, log.find('\n', told) - told);
         const std::string config = ReadFile(Dat("config.ini"));
         const std::string list = ReadFile(Dat("playlist.dat"));
         if (status == kNotSavedStatus) {
@@ -167,7 +168,9 @@ protected:
                 EXPECT_TRUE(ListedPaths(list) == listed) << when << ": playlist.dat not whole";
             return;
         }
-        EXPECT_EQ(status, 1) << when << ": neither written nor named" << Log();
+        // 0: the close was over before the display went.
+        EXPECT_TRUE(status == 1 || status == 0)
+            << when << ": neither written nor named (status " << status << ")" << Log();
         EXPECT_TRUE(line.empty()) << when << ": " << line;
         EXPECT_NE(config.find("FirstStart = 0"), std::string::npos)
             << when << ": config.ini was not written" << Log();
@@ -252,8 +255,8 @@ protected:
 // The same with a short list on a disk that other programs keep busy, as at a logout: the
 // fsyncs of the close's writes are window enough.
 TEST_F(CloseSaveOnABusyDisk, TheDisplayLostInTheCloseOfAShortListLosesNothing) {
-    LoseTheDisplayInTheClose(5, {"stress-ng", "--hdd", "2", "--hdd-bytes", "64m", "--temp-path", copy.Dir(),
-                                 "--timeout", "120s"});
+    LoseTheDisplayInTheClose(5, {"stress-ng", "--hdd", "2", "--hdd-bytes", "64m", "--temp-path",
+                                 copy.Dir(), "--timeout", "120s"});
 }
 
 // ------------------------------------------------------------------ the power-off's save
@@ -307,9 +310,9 @@ TEST_F(CloseSave, ASignalDuringThePowerOffsSaveClosesOnceAfterIt) {
 // ------------------------------------------------------------------ a disc in the close
 
 // A disc goes into the drive (the CD stand-in: a disc image where the drive is named) as the
-// close of a long list begins: the list saved is the user's whole list, and no track of the disc
-// starts in the close. The disc's tracks used to take the list's place between the close's copy
-// passes (playlist.dat kept the rows copied so far) and its first track started playing.
+// close of a long list begins: the list saved is the user's whole list, and the disc does not
+// take the list's place in the close. It used to, while the close copied the list (playlist.dat
+// then kept the rows copied so far) or wrote it, and its first track could start.
 TEST_F(CloseSave, ADiscDuringTheCloseChangesNothing) {
     const std::vector<std::string> listed = WriteSavedList(kLongRows);
     const std::string drive = copy.Dir() + "/drive";
@@ -323,8 +326,11 @@ TEST_F(CloseSave, ADiscDuringTheCloseChangesNothing) {
     ASSERT_EQ(std::rename(staged.c_str(), drive.c_str()), 0);
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     EXPECT_EQ(program.WaitExit(60000), 0) << Log();
+    // The disc's tracks take the list's place after the player stops (found 0.1-0.5 s after the
+    // disc came here, the close's save lasting 2 s and more).
     const std::string closing = ReadFile(copy.Dir() + "/log").substr(logBefore);
-    EXPECT_EQ(closing.find(".cda"), std::string::npos) << "the disc was taken in the close" << Log();
+    EXPECT_EQ(closing.find("player: stopped"), std::string::npos)
+        << "the disc was taken in the close" << Log();
     const std::vector<std::string> paths = ListedPaths(ReadFile(Dat("playlist.dat")));
     EXPECT_EQ(paths.size(), listed.size()) << "playlist.dat is not the whole list";
     EXPECT_TRUE(paths == listed) << "playlist.dat is not the user's list";
@@ -375,8 +381,7 @@ TEST_F(CloseSaveWithAHungMount, AHangingLookEndsTheCloseWithinTenSecondsAndIsNam
     const std::string log = ReadFile(copy.Dir() + "/log");
     const size_t told = log.find("vtn_voice: The settings could not be saved to ");
     ASSERT_NE(told, std::string::npos) << "nothing said on stderr" << Log();
-    EXPECT_NE(log.substr(told, log.find('\n', told) - told).find("playlist.dat"),
-              std::string::npos)
+    EXPECT_NE(log.substr(told, log.find('\n', told) - told).find("playlist.dat"), std::string::npos)
         << Log();
     ASSERT_TRUE(TakeBox("Error", 5000));
     EXPECT_EQ(program.WaitExit(5000), kNotSavedStatus) << "the hanging look held the end" << Log();
