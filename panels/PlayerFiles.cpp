@@ -653,6 +653,10 @@ bool UIPlayerFrame::StepListSave() {
             }
             TakeRowsAtClose(save.rows);
             save.job = std::make_shared<ListWrite>();
+            save.rows.givenUp = [job = std::weak_ptr<ListWrite>(save.job)] {
+                const std::shared_ptr<ListWrite> held = job.lock();
+                return held == nullptr || held->state == ListWrite::kGivenUp;
+            };
             save.write = std::async(std::launch::async, [job = save.job,
                                                          rows = std::move(save.rows)]() mutable {
                 const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
@@ -737,14 +741,19 @@ std::vector<panels::PlayListEntry> UIPlayerFrame::WholeListAtClose(RowsAtClose& 
         }
     }
     append(rows.rows, rows.nextRow);
+    // Given up while the reads were waited for: the close has gone on, and the readers may go.
+    const auto givenUp = [&rows] { return rows.givenUp && rows.givenUp(); };
+    if (givenUp()) return entries;
     if (rows.opened) {
         if (rows.openRead.valid()) {
             OpenedListRead read = rows.openRead.get();
             append(read.entries, 0);
         }
-        for (const std::string& path : rows.openedPaths) RowsAtCloseOf(path, entries);
+        for (const std::string& path : rows.openedPaths)
+            if (!givenUp()) RowsAtCloseOf(path, entries);
     }
-    for (const std::string& path : later) RowsAtCloseOf(path, entries);
+    for (const std::string& path : later)
+        if (!givenUp()) RowsAtCloseOf(path, entries);
     return entries;
 }
 

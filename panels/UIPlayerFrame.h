@@ -452,6 +452,8 @@ private:
         bool opened{};  // the open dialog's files were being added
         std::future<OpenedListRead> openRead;
         std::vector<std::string> openedPaths;  // those not yet added
+        // True once the close no longer waits for these rows: the files are not looked at then.
+        std::function<bool()> givenUp;
     };
     // The save of the list under way, kept here rather than on the stack so that a lost
     // display's end, which runs inside it, can finish it.

@@ -372,7 +372,8 @@ TEST_F(CloseSaveWithAHungMount, AHangingLookEndsTheCloseWithinTenSecondsAndIsNam
     const double asked = NowMs();
     Press("Voice_Exit_Btn");
     if (HasFatalFailure()) return;
-    // The close's wait for reads is 6 s; its worst end with it here XXX.
+    // The close gives the reads 6 s: its box came 6.3 s after Exit at a load of 12, 6.4-6.6 s on
+    // two cores beside a second run; before, it never came (the close waited on the look).
     Rect box;
     const bool boxed = server->WaitForWindow("Error", 10000, &box, nullptr, 100, 50);
     const double boxMs = NowMs() - asked;
