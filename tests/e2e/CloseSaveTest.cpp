@@ -284,7 +284,7 @@ std::string ZoneWithNoonIn(int seconds) {
 TEST_F(CloseSave, ASignalDuringThePowerOffsSaveClosesOnceAfterIt) {
     const std::vector<std::string> listed = WriteSavedList(kLongRows);
     std::ofstream(Dat("option.dat"), std::ios::binary | std::ios::trunc) << "QUITTIME\r\n12:00\r\n";
-    // Up with its player 5-12 s after the start here (15 s beside a busy second run).
+    // A run too slow to have the player up 3 s before the power-off says so instead of passing.
     constexpr int kPowerOffInSeconds = 30;
     const double started = NowMs();
     StartWithThePlayer({ZoneWithNoonIn(kPowerOffInSeconds)});
@@ -326,8 +326,8 @@ TEST_F(CloseSave, ADiscDuringTheCloseChangesNothing) {
     ASSERT_EQ(std::rename(staged.c_str(), drive.c_str()), 0);
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     EXPECT_EQ(program.WaitExit(60000), 0) << Log();
-    // The disc's tracks take the list's place after the player stops (found 0.1-0.5 s after the
-    // disc came here, the close's save lasting 2 s and more).
+    // The disc's tracks take the list's place after the player stops. The drive is looked at
+    // every 0.5 s; the close's save of this list lasted 1.7 s and more before its write began.
     const std::string closing = ReadFile(copy.Dir() + "/log").substr(logBefore);
     EXPECT_EQ(closing.find("player: stopped"), std::string::npos)
         << "the disc was taken in the close" << Log();
