@@ -137,10 +137,12 @@ protected:
         }
         return false;
     }
-    // Waits for it, looking every millisecond.
-    bool WaitForListWrite(int timeoutMs) const {
+    // Waits for it, looking every half millisecond, or for the program's end (a short list's
+    // write can come and go between two looks).
+    bool WaitForListWrite(int timeoutMs) {
         for (const double end = NowMs() + timeoutMs; NowMs() < end;) {
             if (ListBeingWritten()) return true;
+            if (!program.Running()) return false;
             usleep(500);
         }
         return false;
@@ -215,7 +217,8 @@ protected:
             ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
             const double asked = NowMs();
             if (m.atTheWrite) {
-                ASSERT_TRUE(WaitForListWrite(30000)) << "the list was not written" << Log();
+                ASSERT_TRUE(WaitForListWrite(30000) || !program.Running())
+                    << "the list was not written" << Log();
             }
             SleepMs(m.afterMs);
             const double lost = NowMs();
