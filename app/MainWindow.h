@@ -143,6 +143,8 @@ public:
     void OnClose();
     // True from the first step of the close on (any thread).
     bool CloseBegun() const { return m_closeBegun.load(); }
+    // The close has written the settings (or named those it could not write).
+    bool SettingsSavedAtClose() const { return m_settingsSavedAtClose; }
     // The files the close could not write (none before the close).
     const std::vector<std::string>& UnsavedAtClose() const { return m_unsavedAtClose; }
     void ReleaseAll();

@@ -648,71 +648,127 @@ bool UIPlayerFrame::SaveList(bool ending) {
 }
 
 bool UIPlayerFrame::SaveList(bool ending, bool answering) {
-    if (m_listSavedAtEnd) return true;
+    // A save runs further down the stack: a lost display's end, which cannot go back to it.
+    if (m_listSave) {
+        while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_listSave->error.empty();
+    }
+    if (m_listSavedAtEnd) return m_listSavedOk;
     const bool answer = answering && ui::IsUiThread() && !ui::DisplayLost() && IsCreated();
-    const auto readsEnded = [this] {
-        const auto ended = [](const auto& read) {
-            return !read.valid() ||
-                   read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        };
-        return ended(m_startReading) && ended(m_listReading) && ended(m_openReading);
-    };
-    std::future<std::string> write;
-    bool movedAside = false;
+    // Nothing else runs while the windows are answered: a close, a disc, a song's end and the
+    // timers come once the save is done.
+    std::optional<ui::HoldBack> hold;
+    if (ui::IsUiThread()) hold.emplace();
+    m_listSave = std::make_unique<ListSave>();
+    ListSave& save = *m_listSave;
+    save.ending = ending;
+    save.readsUntil = std::chrono::steady_clock::now() + kReadsWaitAtSave;
     if (!ending) {
-        // Before a power-off the panel goes on with the whole list.
-        if (answer) ui::PumpUntilWithoutInput(readsEnded, INT_MAX);
-        TakeRestOfList();
-        write = std::async(std::launch::async,
-                           [path = UserListPath(), keep = m_keepListFile, &movedAside,
-                            entries = m_discList ? m_userList : m_playList.Entries()] {
-                               return WriteUserList(path, entries, keep, &movedAside);
-                           });
+        // Before a power-off the panel goes on with the whole list, once the reads have ended.
+        save.phase = ListSave::Phase::kReads;
     } else {
         m_listSavedAtEnd = true;
         // Nothing changes the rows from here: the user's input waits, and so do the measures.
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
-        RowsAtClose rows;
-        rows.path = UserListPath();
-        rows.keepAside = m_keepListFile;
+        save.phase = ListSave::Phase::kCopy;
+        save.rows.path = UserListPath();
+        save.rows.keepAside = m_keepListFile;
+        save.copyRows = !m_discList;
         if (m_discList) {
-            rows.shown = m_userList;
+            save.rows.shown = m_userList;
         } else {
-            // A pass copies some rows, then the windows are answered, until all are copied.
-            const int count = m_playList.Count();
-            rows.shown.reserve(static_cast<std::size_t>(count));
-            int copied = 0;
-            const auto copyAPass = [&] {
-                m_playList.CopyEntries(copied, kRowsAPass, rows.shown);
-                copied += kRowsAPass;
-                return copied >= count;
-            };
-            if (answer)
-                ui::PumpUntilWithoutInput(copyAPass, INT_MAX);
-            else
-                while (!copyAPass()) {
-                }
+            save.count = m_playList.Count();
+            save.rows.shown.reserve(static_cast<std::size_t>(save.count));
         }
-        TakeRowsAtClose(rows);
-        write = std::async(std::launch::async, [&movedAside, rows = std::move(rows)]() mutable {
-            const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
-            return WriteUserList(rows.path, entries, rows.keepAside, &movedAside);
-        });
     }
     if (answer)
-        ui::PumpUntilWithoutInput(
-            [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            INT_MAX);
-    const std::string error = write.get();
-    if (movedAside) m_keepListFile = false;
+        ui::PumpUntilWithoutInput([this] { return StepListSave(); }, INT_MAX);
+    else
+        while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string error = std::move(save.error);
+    const auto readsUntil = save.readsUntil;
+    m_listSave.reset();
     if (ending) {
-        EndGivenUpReads(answer);
+        m_listSavedOk = error.empty();
+        EndGivenUpReads(answer, readsUntil);
         // Last: the measuring may leave the readers to its thread, which the reads used.
         LetMeasuringGo();
     }
     if (error.empty()) return true;
     sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
     return false;
+}
+
+bool UIPlayerFrame::StepListSave() {
+    ListSave& save = *m_listSave;
+    const auto now = std::chrono::steady_clock::now();
+    const auto ended = [](const auto& read) {
+        return !read.valid() || read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    switch (save.phase) {
+        case ListSave::Phase::kReads: {
+            if (!ended(m_startReading) || !ended(m_listReading) || !ended(m_openReading)) {
+                if (now < save.readsUntil) return false;
+                // A read held by the disk (a hung mount): the file stays as it is.
+                save.error = UserListPath() + ": rows still being read; the file is left as it is";
+                save.phase = ListSave::Phase::kDone;
+                return true;
+            }
+            TakeRestOfList();
+            save.job = std::make_shared<ListWrite>();
+            save.job->state = ListWrite::kWriting;
+            save.write = std::async(
+                std::launch::async, [job = save.job, path = UserListPath(), keep = m_keepListFile,
+                                     entries = m_discList ? m_userList : m_playList.Entries()] {
+                    job->error = WriteUserList(path, entries, keep, &job->movedAside);
+                });
+            save.phase = ListSave::Phase::kWrite;
+            return false;
+        }
+        case ListSave::Phase::kCopy:
+            if (save.copyRows && save.copied < save.count) {
+                m_playList.CopyEntries(save.copied, kRowsAPass, save.rows.shown);
+                save.copied += kRowsAPass;
+                if (save.copied < save.count) return false;
+            }
+            TakeRowsAtClose(save.rows);
+            save.job = std::make_shared<ListWrite>();
+            save.rows.givenUp = [job = std::weak_ptr<ListWrite>(save.job)] {
+                const std::shared_ptr<ListWrite> held = job.lock();
+                return held == nullptr || held->state == ListWrite::kGivenUp;
+            };
+            save.write = std::async(std::launch::async, [job = save.job,
+                                                         rows = std::move(save.rows)]() mutable {
+                const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
+                int taking = ListWrite::kTaking;
+                if (!job->state.compare_exchange_strong(taking, ListWrite::kWriting)) return;
+                job->error = WriteUserList(rows.path, entries, rows.keepAside, &job->movedAside);
+            });
+            save.phase = ListSave::Phase::kWrite;
+            return false;
+        case ListSave::Phase::kWrite: {
+            if (save.write.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                save.write.get();
+                save.error = save.job->error;
+                if (save.job->movedAside) m_keepListFile = false;
+                save.phase = ListSave::Phase::kDone;
+                return true;
+            }
+            int taking = ListWrite::kTaking;
+            if (now < save.readsUntil ||
+                !save.job->state.compare_exchange_strong(taking, ListWrite::kGivenUp))
+                return false;
+            // The rows still being read never came (a hung mount): the thread is left to them,
+            // and its future too, which would wait for it as it goes.
+            static_cast<void>(new std::future<void>(std::move(save.write)));
+            save.error = UserListPath() + ": rows still being read; the file is left as it is";
+            save.phase = ListSave::Phase::kDone;
+            return true;
+        }
+        case ListSave::Phase::kDone:
+            return true;
+    }
+    return true;
 }
 
 void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
@@ -765,24 +821,36 @@ std::vector<panels::PlayListEntry> UIPlayerFrame::WholeListAtClose(RowsAtClose& 
         }
     }
     append(rows.rows, rows.nextRow);
+    // Given up while the reads were waited for: the close has gone on, and the readers may go.
+    const auto givenUp = [&rows] { return rows.givenUp && rows.givenUp(); };
+    if (givenUp()) return entries;
     if (rows.opened) {
         if (rows.openRead.valid()) {
             OpenedListRead read = rows.openRead.get();
             append(read.entries, 0);
         }
-        for (const std::string& path : rows.openedPaths) RowsAtCloseOf(path, entries);
+        for (const std::string& path : rows.openedPaths)
+            if (!givenUp()) RowsAtCloseOf(path, entries);
     }
-    for (const std::string& path : later) RowsAtCloseOf(path, entries);
+    for (const std::string& path : later)
+        if (!givenUp()) RowsAtCloseOf(path, entries);
     return entries;
 }
 
-void UIPlayerFrame::EndGivenUpReads(bool answer) {
-    // Told to stop, they end soon; none may outlive the readers the close frees.
-    const auto ended = [this] {
+void UIPlayerFrame::EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until) {
+    // Told to stop, they end soon; none may outlive the readers the close frees, unless the disk
+    // holds it (a hung mount): that one is left to its thread.
+    const auto ended = [this, until] {
         std::erase_if(m_givenUpReads, [](const std::function<bool()>& over) { return over(); });
-        return m_givenUpReads.empty();
+        return m_givenUpReads.empty() || std::chrono::steady_clock::now() >= until;
     };
-    if (answer) ui::PumpUntilWithoutInput(ended, INT_MAX);
+    if (answer)
+        ui::PumpUntilWithoutInput(ended, INT_MAX);
+    else
+        while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_givenUpReads.empty()) return;
+    sys::DebugTrace("the close left %zu reads held by the disk\n", m_givenUpReads.size());
+    static_cast<void>(new std::vector<std::function<bool()>>(std::move(m_givenUpReads)));
     m_givenUpReads.clear();
 }
 
@@ -1064,8 +1132,8 @@ void UIPlayerFrame::ContinueOpenStart() {
         std::vector<std::string> paths;
         for (int i = *m_openStart; i < end; ++i) {
             const YUIComboItem* row = m_playList.Item(i);
-            paths.emplace_back(row != nullptr && row->value.AsText() != nullptr ? row->value.AsText()
-                                                                               : "");
+            paths.emplace_back(
+                row != nullptr && row->value.AsText() != nullptr ? row->value.AsText() : "");
         }
         m_openLookStop = NewStopFlag();
         std::promise<OpenStartLook> promise;
@@ -1238,6 +1306,8 @@ void UIPlayerFrame::CheckCdMedia() {
 }
 
 void UIPlayerFrame::OnDiscReading(const panels::DiscReading& disc) {
+    // The program ends: the list saved is the one the close keeps.
+    if (m_listSavedAtEnd) return;
     const int32_t status = disc.status, entries = disc.entries;
     const std::string drive = CdDrive();
     if (m_cdPresent == 0) {

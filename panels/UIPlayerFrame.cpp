@@ -1145,6 +1145,8 @@ void UIPlayerFrame::ShowSongPosition() {
 }
 
 int UIPlayerFrame::OnPlayEnd(unsigned start) {
+    // The program ends: the list is saved, and no next song starts in the close.
+    if (m_listSavedAtEnd) return 0;
     const int state = g_audioSourceState.load();
     if (start != m_songsStarted || (state != kSourceFilePlaying && state != kSourceFilePaused)) {
         // Its notice was on its way while the user moved on: what the user asked for stands.

@@ -131,8 +131,12 @@ public:
     // moved aside, a folder, counts so). `ending`: the program ends after it (the close, a lost
     // display), so the measuring stops and nothing writes the file again; before a power-off the
     // panel goes on. The reads still under way, the list's text and its write run off this
-    // thread while the windows keep answering (the user's input waits).
+    // thread while the windows keep answering (the user's input and all else that could start
+    // something wait). Reads that have not ended kReadsWaitAtSave after it began are given up,
+    // and the file is then not written. Called again while one runs further down the stack (a
+    // lost display's end), it finishes that save without answering the windows.
     bool SaveList(bool ending);
+    static constexpr std::chrono::milliseconds kReadsWaitAtSave{6000};
     // Play lists (M3U).
     int WritePlayList(const std::string& path);
     int ReadPlayList(const std::string& path);
@@ -261,9 +265,12 @@ private:
     void TakeRowsAtClose(RowsAtClose& rows);
     // The whole list to save at the close, off this thread: the reads under way waited for.
     static std::vector<vtn::panels::PlayListEntry> WholeListAtClose(RowsAtClose& rows);
-    // The reads given up end (told to stop) before the close goes on; `answer`: the windows
-    // are answered meanwhile.
-    void EndGivenUpReads(bool answer);
+    // The reads given up end (told to stop) before the close goes on, unless they run past
+    // `until`: those are left to their threads. `answer`: the windows are answered meanwhile.
+    void EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until);
+    // One step of the save under way (m_listSave): a pass of rows copied, or a look at the
+    // reads or the write; true once it is over.
+    bool StepListSave();
     // SaveList; `answering`: the windows are answered while it waits (not while destroyed).
     bool SaveList(bool ending, bool answering);
     // Files chosen with the open dialog join those still being added, else are added now.
@@ -349,6 +356,9 @@ private:
     // empty list, and is kept aside as playlist.dat.bak before a list the user made is written.
     bool m_keepListFile{};
     bool m_listSavedAtEnd{};
+    bool m_listSavedOk{true};  // what the save at the end gave
+    struct ListSave;
+    std::unique_ptr<ListSave> m_listSave;  // the save of the list under way
     // Why playlist.dat, which is there, could not be read at all (too large, not a regular
     // file, no access): it is left as it is at close.
     std::string m_unreadListReason;
@@ -461,6 +471,27 @@ private:
         bool opened{};  // the open dialog's files were being added
         std::future<OpenedListRead> openRead;
         std::vector<std::string> openedPaths;  // those not yet added
+        // True once the close no longer waits for these rows: the files are not looked at then.
+        std::function<bool()> givenUp;
+    };
+    // The save of the list under way, kept here rather than on the stack so that a lost
+    // display's end, which runs inside it, can finish it.
+    struct ListWrite {
+        enum : int { kTaking, kWriting, kGivenUp };
+        std::atomic<int> state{kTaking};  // the rows are taken (reads waited for), then written
+        std::string error;
+        bool movedAside{};
+    };
+    struct ListSave {
+        bool ending{};
+        enum class Phase { kReads, kCopy, kWrite, kDone } phase{};
+        std::chrono::steady_clock::time_point readsUntil;
+        RowsAtClose rows;
+        bool copyRows{};  // the shown list is copied a pass at a time
+        int copied{}, count{};
+        std::shared_ptr<ListWrite> job;
+        std::future<void> write;
+        std::string error;  // empty when written
     };
     // The first song the open dialog added is looked for among the new rows from this one.
     std::optional<int> m_openStart;
