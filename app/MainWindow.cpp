@@ -232,6 +232,7 @@ void CVTN::PublishStatusValues() {
     v.fftSize = g_fftSize.load();
     v.volumeTriggerPercent = g_volumeTriggerPercent.load();
     v.lastCaptureFile = m_lastCaptureFile;
+    v.recordedInput = m_recordedInput;
     constexpr uint64_t kMiB = 1048576;
     v.videoMemoryFree = static_cast<int>(g_freeVideoMemory / kMiB);
     v.videoMemoryNeeded = static_cast<int>(g_videoMemoryNeed / kMiB);

@@ -144,6 +144,8 @@ public:
     void OnClose();
     // True from the first step of the close on (any thread).
     bool CloseBegun() const { return m_closeBegun.load(); }
+    // The close has written the settings (or named those it could not write).
+    bool SettingsSavedAtClose() const { return m_settingsSavedAtClose; }
     // The files the close could not write (none before the close).
     const std::vector<std::string>& UnsavedAtClose() const { return m_unsavedAtClose; }
     void ReleaseAll();
@@ -352,6 +354,7 @@ public:
     int m_quitMinute{};
     // The file of the last saved picture (the capture notice shows it).
     std::string m_lastCaptureFile;
+    std::string m_recordedInput;  // named by the status text of a switch of the input
     // Where the program and its data folder are (the executable's folder by default).
     std::string m_programFolder;
 

@@ -45,13 +45,13 @@ enum class OptionKind {
 struct OptionSpec {
     const char* name;
     OptionKind kind;
-    std::vector<const char*> choices;  // in the order of the dialog's buttons
-    char separator{};                  // kPair
-    std::optional<NumberRange> range;  // kWhole, and a pair's first number: what the dialog takes
-    std::optional<NumberRange> secondRange;  // a pair's second number
-    bool takesOff{};                         // "OFF" is a value too: the feature stays off
-    bool startRefusesRange{};                // the start does not apply a number outside the ranges
-    bool inDialog{true};                     // the dialog shows it, and OK replaces it
+    std::vector<const char*> choices{};  // in the order of the dialog's buttons
+    char separator{};                    // kPair
+    std::optional<NumberRange> range{};  // kWhole, and a pair's first number: what the dialog takes
+    std::optional<NumberRange> secondRange{};  // a pair's second number
+    bool takesOff{};                           // "OFF" is a value too: the feature stays off
+    bool startRefusesRange{};  // the start does not apply a number outside the ranges
+    bool inDialog{true};       // the dialog shows it, and OK replaces it
 };
 
 // Every option this program knows, in the file's order (ascending byte order of the names).

@@ -27,6 +27,8 @@ using ui::LResult;
 
 namespace {
 constexpr int kCaptureNoticeStatus = 53;
+// Long enough to read a source's name.
+constexpr unsigned kInputStatusMs = 3000;
 
 struct VoiceButtonSpec {
     const char* name;
@@ -379,11 +381,16 @@ void UIMainFrame::InputChange() {
     if (g_voiceStarted == 0) return;
     const int next = m_inputIndex == 1 ? 0 : 1;
     CMixerSource& source = next == 0 ? g_micSource : g_waveSource;
+    const bool recorded = source.Recorded();
     if (source.Select(1) == 0) {
         // The face tells which input is recorded, so it stays as it is and the user is told.
         g_pMainWnd->SetStatusCode(visual::kInputNotChangedStatus);
         return;
     }
+    // A desktop with nothing else to record switches the face only: the text says so.
+    g_pMainWnd->m_recordedInput = source.selectedName();
+    g_pMainWnd->SetStatusCodeFor(recorded ? visual::kInputKeptStatus : visual::kInputChangedStatus,
+                                 kInputStatusMs);
     ShowNormal(kInputChange, next);
     m_inputIndex = next;
 }

@@ -32,12 +32,14 @@ std::atomic<Stage> g_stage{Stage::kBeforeStart};
 // The window system ends the process (exit) when its connection breaks. The settings and the play
 // list need no display, so they are written first, as the close writes them; then the process ends
 // at once, without the destructors of windows whose display is gone while the program's threads
-// still run. During the start the settings are only half taken in, so nothing is written then. Once
-// the close has written them, the stores are emptied: nothing is written again then.
+// still run. During the start the settings are only half taken in, so nothing is written then.
+// The connection may break while a save answers the windows (the close's, the power-off's): this
+// runs inside it then, and finishes it (the list's writer waited for) before the files after it.
+// Once the close has written them, the stores are emptied: nothing is written again then.
 void SaveWhenTheDisplayIsLost() {
     const Stage stage = g_stage;
     if ((stage != Stage::kStarting && stage != Stage::kRunning) || !ui::DisplayLost()) return;
-    if (stage == Stage::kStarting || g_mainWnd.CloseBegun()) {
+    if (stage == Stage::kStarting || g_mainWnd.SettingsSavedAtClose()) {
         std::fprintf(stderr,
                      "vtn_voice: the connection to the display was lost during the %s; "
                      "ending\n",
@@ -48,10 +50,11 @@ void SaveWhenTheDisplayIsLost() {
                        ? 1
                        : app::kExitNotSaved);
     }
-    std::fputs(
-        "vtn_voice: the connection to the display was lost; saving the settings and the play "
-        "list and ending\n",
-        stderr);
+    std::fprintf(stderr,
+                 "vtn_voice: the connection to the display was lost%s; saving the settings and "
+                 "the play list and ending\n",
+                 g_mainWnd.CloseBegun() ? " during the close" : "");
+    std::fflush(stderr);
     const std::vector<std::string> unsaved = g_mainWnd.SaveSettings(true);
     if (!unsaved.empty())
         std::fprintf(stderr, "vtn_voice: %s\n", CVTN::UnsavedSettingsText(unsaved).c_str());
@@ -66,9 +69,8 @@ int main(int argc, char** argv) {
     ui::CatchEndSignals();
     // A peer that closes its end of a socket or pipe early must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string noDisplay =
-        app::NoDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                              std::getenv("QT_QPA_PLATFORM"), argc > 0 ? argv[0] : "vtn_voice");
+    // A display that is named but cannot be reached is told like a missing one.
+    const std::string noDisplay = app::DisplayProblem(argc > 0 ? argv[0] : "vtn_voice");
     if (!noDisplay.empty()) {
         std::fputs(noDisplay.c_str(), stderr);
         return app::kExitNoDisplay;
@@ -94,7 +96,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!claimed) {
-        if (result == app::HandOverResult::kDone) return 0;
+        if (result == app::HandOverResult::kDone) {
+            // Without a window of its own the start would end without a word.
+            std::fputs(argc > 1 ? "vtn_voice: the program runs already; the files were handed to "
+                                  "the running copy\n"
+                                : "vtn_voice: the program runs already; the running copy was "
+                                  "asked to come to the front\n",
+                       stderr);
+            return 0;
+        }
         // The user learns what happened instead of seeing nothing at all. A copy that took the
         // request but did not answer may still open the files.
         const std::string text =

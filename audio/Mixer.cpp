@@ -23,8 +23,10 @@ int FirstWhere(const std::vector<RecordingInput>& inputs, bool (*test)(const Rec
 }
 
 // The input that plays the part of a source line on this machine: the microphone is the default
-// recording input unless that only monitors an output (then an input with a microphone), the line
-// source an input of line type, the wave source what the default output plays. -1: none.
+// recording input unless that only monitors an output (then an input with a microphone, and with
+// none the default all the same: the source the desktop recorded at the start is where a switch
+// back returns), the line source an input of line type, the wave source what the default output
+// plays. -1: none.
 int FindByRole(uint32_t sourceType, const std::vector<RecordingInput>& inputs) {
     switch (sourceType) {
         case MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE: {
@@ -32,8 +34,10 @@ int FindByRole(uint32_t sourceType, const std::vector<RecordingInput>& inputs) {
                 return in.isDefault && in.type != LineType::Monitor;
             });
             if (current >= 0) return current;
-            return FirstWhere(inputs,
-                              [](const auto& in) { return in.type == LineType::Microphone; });
+            const int microphone =
+                FirstWhere(inputs, [](const auto& in) { return in.type == LineType::Microphone; });
+            if (microphone >= 0) return microphone;
+            return FirstWhere(inputs, [](const auto& in) { return in.isDefault; });
         }
         case MIXERLINE_COMPONENTTYPE_SRC_LINE:
             return FirstWhere(inputs, [](const auto& in) { return in.type == LineType::Line; });
@@ -139,6 +143,12 @@ int CMixerSource::Select(int value) {
         return 0;
     }
     return 1;
+}
+
+bool CMixerSource::Recorded() {
+    if (m_waiting) BindWaiting();
+    return m_ready && m_mixer && m_selectedIndex >= 0 &&
+           m_mixer->SelectedRecordingInput() == m_selectedId;
 }
 
 CMixerBase::~CMixerBase() {

@@ -38,6 +38,8 @@ public:
     // Selects this source exclusively; 0 when not ready, when no input matched, or when the
     // mixer refused (nothing changes then).
     int Select(int value);
+    // Whether the mixer records this source now.
+    bool Recorded();
 
     bool ready() const { return m_ready; }
     int selectedIndex() const { return m_selectedIndex; }

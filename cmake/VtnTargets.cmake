@@ -73,6 +73,8 @@ function(vtn_add_module name)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   # Only the module's own exports: symbols of the static libraries inside stay private.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  # A part of the program folder (vtn_program).
+  set_property(GLOBAL APPEND PROPERTY VTN_PROGRAM_MODULES ${name})
 endfunction()
 
 # vtn_add_backend(name sources...): a module of the program folder's "backends" folder, loaded

@@ -17,6 +17,8 @@ void UIPlayerFrame::CheckCdMedia() {
 }
 
 void UIPlayerFrame::OnDiscReading(const panels::DiscReading& disc) {
+    // The program ends: the list saved is the one the close keeps.
+    if (m_listSavedAtEnd) return;
     const int32_t status = disc.status, entries = disc.entries;
     const std::string drive = CdDrive();
     if (m_cdPresent == 0) {

@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -189,6 +190,19 @@ void GiveUp(std::future<T>& read, const std::shared_ptr<std::atomic<bool>>& stop
 
 // Rows a pass of the close copies from the list, between which the windows are answered.
 constexpr int kRowsAPass = 20000;
+
+// Measures made known a tick, how long a pass of the walk of the rows for them may take, and the
+// blocks freed a tick of what the measuring is done with.
+constexpr std::size_t kMeasuresATake = 20000;
+constexpr auto kWalkPass = std::chrono::milliseconds(8);
+constexpr std::size_t kFreesATick = 20000;
+
+// The box that names files the list did not take.
+void NotAddedBox(const std::string& text) {
+    PanelHost* host = GetPanelHost();
+    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, "Play list",
+                   ui::MB_OK);
+}
 
 }  // namespace
 
@@ -379,26 +393,41 @@ void UIPlayerFrame::TakeMeasured() {
     }
     TakeOpenedList();
     ContinueOpenStart();
+    TakeDroppedTell();
+    // What was measured becomes known a part a tick, also while rows still come, and what is
+    // done with is freed so: a million at once would hold the window.
+    if (m_measurer && m_measurer->TakeDone(kMeasuresATake)) m_measuredWaiting = true;
+    const bool freeing = FreeAPart();
     // Rows are not dropped while the open dialog's first song is looked for among them.
     if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
         m_openStart || !m_givenUpReads.empty())
         return;
     if (!m_measurer) {
-        if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+        if (IsCreated() && !m_droppedTell.valid() && !freeing)
+            ui::KillTimer(Handle(), TIMER_MEASURED);
         return;
     }
-    if (m_measurer->TakeDone()) m_measuredWaiting = true;
     // A walk of a long list and its drawing take the window's thread a while: a few times a
-    // second shows the durations soon enough and leaves the thread free for the user's input.
+    // second shows the durations soon enough, and a walk goes in passes of a few milliseconds,
+    // between which the window answers.
     const auto now = std::chrono::steady_clock::now();
-    if (m_measuredWaiting && (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
+    if (m_walkNext < 0 && m_measuredWaiting &&
+        (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
         m_measuredWaiting = false;
         m_measuredWalk = now;
+        m_walkNext = 0;
+        m_walkChanges = m_playList.Changes();
+    }
+    if (m_walkNext >= 0) {
+        // Rows the user took out or moved meanwhile: the walk starts again, so none is missed.
+        if (m_playList.Changes() != m_walkChanges) m_walkNext = 0;
         const YUIComboItem* shown = m_playList.Current();
         const std::string before = shown != nullptr ? shown->secondText : std::string();
         const int current = m_playList.CurrentIndex();
-        m_playList.TakeMeasured([this](std::string_view path) { return m_measurer->Known(path); },
-                                &m_droppedRows);
+        m_walkNext = m_playList.TakeMeasured(
+            [this](std::string_view path) { return m_measurer->Known(path); }, &m_droppedRows,
+            m_walkNext, now + kWalkPass);
+        m_walkChanges = m_playList.Changes();
         const bool stopped = g_audioSourceState.load() == kSourceStopped;
         if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
             // The song chosen was no song: the list's first one takes its place.
@@ -408,10 +437,15 @@ void UIPlayerFrame::TakeMeasured() {
                    m_songShown && stopped) {
             UpdateStatusText(0);
         }
+        if (m_walkNext < m_playList.Count()) return;
+        m_walkNext = -1;
     }
-    if (m_measurer->Busy()) return;
-    if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
+    if (m_measurer->Busy() || m_measuredWaiting) return;
     m_measurer->Forget();
+    // From here the timer goes on only to free what the measuring is done with, a part a tick,
+    // and to tell what it dropped.
+    if (IsCreated() && !m_measurer->FreeSome(0) && m_rowsToFree.empty() && !m_droppedTell.valid())
+        ui::KillTimer(Handle(), TIMER_MEASURED);
     if (!m_listLoad || m_playList.Count() > 0) {
         m_listLoad.reset();
         TellDroppedRows();
@@ -421,6 +455,7 @@ void UIPlayerFrame::TakeMeasured() {
     m_listLoad.reset();
     // None of the new list's songs could be read: the list before it comes back, and that is
     // what the user is told.
+    FreeLater(std::move(m_droppedRows));
     m_droppedRows.clear();
     m_openedLists.clear();
     for (const auto& e : load.before) m_playList.Append(e);
@@ -433,24 +468,69 @@ void UIPlayerFrame::TakeMeasured() {
 }
 
 void UIPlayerFrame::TellDroppedRows() {
-    // Each file once, in the list's order; a list's missing songs go with the list.
-    std::unordered_set<std::string> gone(m_droppedRows.begin(), m_droppedRows.end());
-    std::unordered_set<std::string> toldWithList;
-    std::vector<std::string> emptyLists;
-    for (const auto& [list, songs] : m_openedLists) {
-        if (!std::all_of(songs.begin(), songs.end(),
-                         [&](const std::string& path) { return gone.count(path) > 0; }))
-            continue;
-        emptyLists.push_back(list);
-        toldWithList.insert(songs.begin(), songs.end());
+    if (m_droppedRows.empty() && m_openedLists.empty()) return;
+    // One sorted out at a time: these wait for the boxes of the one before.
+    if (m_droppedTell.valid()) {
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+        return;
     }
-    m_openedLists.clear();
-    std::vector<std::string> dropped;
-    for (std::string& path : m_droppedRows)
-        if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(std::move(path));
+    // Sorted out off this thread (a list from elsewhere may drop a million rows); the boxes come
+    // once it is done.
+    m_droppedTell = std::async(
+        std::launch::async,
+        [droppedRows = std::move(m_droppedRows), openedLists = std::move(m_openedLists)]() mutable {
+            // Each file once, in the list's order; a list's missing songs go with the list.
+            std::unordered_set<std::string_view> gone(droppedRows.begin(), droppedRows.end());
+            std::unordered_set<std::string_view> toldWithList;
+            DroppedTell tell;
+            for (const auto& [list, songs] : openedLists) {
+                if (!std::all_of(songs.begin(), songs.end(),
+                                 [&](const std::string& path) { return gone.count(path) > 0; }))
+                    continue;
+                tell.emptyLists.push_back(list);
+                toldWithList.insert(songs.begin(), songs.end());
+            }
+            std::vector<std::string> dropped;
+            for (const std::string& path : droppedRows)
+                if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(path);
+            for (const std::string& path : dropped)
+                sys::DebugTrace("%s was not added to the play list\n", path.c_str());
+            tell.notAdded = panels::NotAddedSongsText(dropped);
+            // Made on the window's thread, they are freed there, a part a tick.
+            tell.rows = std::move(droppedRows);
+            return tell;
+        });
     m_droppedRows.clear();
-    for (const std::string& list : emptyLists) ListNotRead(list);
-    TellNotAdded(dropped);
+    m_openedLists.clear();
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+void UIPlayerFrame::TakeDroppedTell() {
+    if (!m_droppedTell.valid() ||
+        m_droppedTell.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    DroppedTell tell = m_droppedTell.get();
+    FreeLater(std::move(tell.rows));
+    for (const std::string& list : tell.emptyLists) ListNotRead(list);
+    if (!tell.notAdded.empty()) NotAddedBox(tell.notAdded);
+}
+
+void UIPlayerFrame::FreeLater(std::vector<std::string> rows) {
+    if (rows.empty()) return;
+    if (m_rowsToFree.empty())
+        m_rowsToFree = std::move(rows);
+    else
+        m_rowsToFree.insert(m_rowsToFree.end(), std::make_move_iterator(rows.begin()),
+                            std::make_move_iterator(rows.end()));
+    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+}
+
+bool UIPlayerFrame::FreeAPart() {
+    const std::size_t rows = std::min(m_rowsToFree.size(), kFreesATick);
+    m_rowsToFree.resize(m_rowsToFree.size() - rows);
+    if (m_rowsToFree.empty()) m_rowsToFree.shrink_to_fit();
+    const bool measures = m_measurer && m_measurer->FreeSome(kFreesATick);
+    return measures || !m_rowsToFree.empty();
 }
 
 void UIPlayerFrame::TakeRestOfList() {
@@ -484,71 +564,127 @@ bool UIPlayerFrame::SaveList(bool ending) {
 }
 
 bool UIPlayerFrame::SaveList(bool ending, bool answering) {
-    if (m_listSavedAtEnd) return true;
+    // A save runs further down the stack: a lost display's end, which cannot go back to it.
+    if (m_listSave) {
+        while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_listSave->error.empty();
+    }
+    if (m_listSavedAtEnd) return m_listSavedOk;
     const bool answer = answering && ui::IsUiThread() && !ui::DisplayLost() && IsCreated();
-    const auto readsEnded = [this] {
-        const auto ended = [](const auto& read) {
-            return !read.valid() ||
-                   read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        };
-        return ended(m_startReading) && ended(m_listReading) && ended(m_openReading);
-    };
-    std::future<std::string> write;
-    bool movedAside = false;
+    // Nothing else runs while the windows are answered: a close, a disc, a song's end and the
+    // timers come once the save is done.
+    std::optional<ui::HoldBack> hold;
+    if (ui::IsUiThread()) hold.emplace();
+    m_listSave = std::make_unique<ListSave>();
+    ListSave& save = *m_listSave;
+    save.ending = ending;
+    save.readsUntil = std::chrono::steady_clock::now() + kReadsWaitAtSave;
     if (!ending) {
-        // Before a power-off the panel goes on with the whole list.
-        if (answer) ui::PumpUntilWithoutInput(readsEnded, INT_MAX);
-        TakeRestOfList();
-        write = std::async(std::launch::async,
-                           [path = UserListPath(), keep = m_keepListFile, &movedAside,
-                            entries = m_discList ? m_userList : m_playList.Entries()] {
-                               return WriteUserList(path, entries, keep, &movedAside);
-                           });
+        // Before a power-off the panel goes on with the whole list, once the reads have ended.
+        save.phase = ListSave::Phase::kReads;
     } else {
         m_listSavedAtEnd = true;
         // Nothing changes the rows from here: the user's input waits, and so do the measures.
         if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
-        RowsAtClose rows;
-        rows.path = UserListPath();
-        rows.keepAside = m_keepListFile;
+        save.phase = ListSave::Phase::kCopy;
+        save.rows.path = UserListPath();
+        save.rows.keepAside = m_keepListFile;
+        save.copyRows = !m_discList;
         if (m_discList) {
-            rows.shown = m_userList;
+            save.rows.shown = m_userList;
         } else {
-            // A pass copies some rows, then the windows are answered, until all are copied.
-            const int count = m_playList.Count();
-            rows.shown.reserve(static_cast<std::size_t>(count));
-            int copied = 0;
-            const auto copyAPass = [&] {
-                m_playList.CopyEntries(copied, kRowsAPass, rows.shown);
-                copied += kRowsAPass;
-                return copied >= count;
-            };
-            if (answer)
-                ui::PumpUntilWithoutInput(copyAPass, INT_MAX);
-            else
-                while (!copyAPass()) {
-                }
+            save.count = m_playList.Count();
+            save.rows.shown.reserve(static_cast<std::size_t>(save.count));
         }
-        TakeRowsAtClose(rows);
-        write = std::async(std::launch::async, [&movedAside, rows = std::move(rows)]() mutable {
-            const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
-            return WriteUserList(rows.path, entries, rows.keepAside, &movedAside);
-        });
     }
     if (answer)
-        ui::PumpUntilWithoutInput(
-            [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            INT_MAX);
-    const std::string error = write.get();
-    if (movedAside) m_keepListFile = false;
+        ui::PumpUntilWithoutInput([this] { return StepListSave(); }, INT_MAX);
+    else
+        while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string error = std::move(save.error);
+    const auto readsUntil = save.readsUntil;
+    m_listSave.reset();
     if (ending) {
-        EndGivenUpReads(answer);
+        m_listSavedOk = error.empty();
+        EndGivenUpReads(answer, readsUntil);
         // Last: the measuring may leave the readers to its thread, which the reads used.
         LetMeasuringGo();
     }
     if (error.empty()) return true;
     sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
     return false;
+}
+
+bool UIPlayerFrame::StepListSave() {
+    ListSave& save = *m_listSave;
+    const auto now = std::chrono::steady_clock::now();
+    const auto ended = [](const auto& read) {
+        return !read.valid() || read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    switch (save.phase) {
+        case ListSave::Phase::kReads: {
+            if (!ended(m_startReading) || !ended(m_listReading) || !ended(m_openReading)) {
+                if (now < save.readsUntil) return false;
+                // A read held by the disk (a hung mount): the file stays as it is.
+                save.error = UserListPath() + ": rows still being read; the file is left as it is";
+                save.phase = ListSave::Phase::kDone;
+                return true;
+            }
+            TakeRestOfList();
+            save.job = std::make_shared<ListWrite>();
+            save.job->state = ListWrite::kWriting;
+            save.write = std::async(
+                std::launch::async, [job = save.job, path = UserListPath(), keep = m_keepListFile,
+                                     entries = m_discList ? m_userList : m_playList.Entries()] {
+                    job->error = WriteUserList(path, entries, keep, &job->movedAside);
+                });
+            save.phase = ListSave::Phase::kWrite;
+            return false;
+        }
+        case ListSave::Phase::kCopy:
+            if (save.copyRows && save.copied < save.count) {
+                m_playList.CopyEntries(save.copied, kRowsAPass, save.rows.shown);
+                save.copied += kRowsAPass;
+                if (save.copied < save.count) return false;
+            }
+            TakeRowsAtClose(save.rows);
+            save.job = std::make_shared<ListWrite>();
+            save.rows.givenUp = [job = std::weak_ptr<ListWrite>(save.job)] {
+                const std::shared_ptr<ListWrite> held = job.lock();
+                return held == nullptr || held->state == ListWrite::kGivenUp;
+            };
+            save.write = std::async(std::launch::async, [job = save.job,
+                                                         rows = std::move(save.rows)]() mutable {
+                const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
+                int taking = ListWrite::kTaking;
+                if (!job->state.compare_exchange_strong(taking, ListWrite::kWriting)) return;
+                job->error = WriteUserList(rows.path, entries, rows.keepAside, &job->movedAside);
+            });
+            save.phase = ListSave::Phase::kWrite;
+            return false;
+        case ListSave::Phase::kWrite: {
+            if (save.write.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                save.write.get();
+                save.error = save.job->error;
+                if (save.job->movedAside) m_keepListFile = false;
+                save.phase = ListSave::Phase::kDone;
+                return true;
+            }
+            int taking = ListWrite::kTaking;
+            if (now < save.readsUntil ||
+                !save.job->state.compare_exchange_strong(taking, ListWrite::kGivenUp))
+                return false;
+            // The rows still being read never came (a hung mount): the thread is left to them,
+            // and its future too, which would wait for it as it goes.
+            static_cast<void>(new std::future<void>(std::move(save.write)));
+            save.error = UserListPath() + ": rows still being read; the file is left as it is";
+            save.phase = ListSave::Phase::kDone;
+            return true;
+        }
+        case ListSave::Phase::kDone:
+            return true;
+    }
+    return true;
 }
 
 void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
@@ -572,13 +708,20 @@ void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
     DropOpenStart();
 }
 
-void UIPlayerFrame::EndGivenUpReads(bool answer) {
-    // Told to stop, they end soon; none may outlive the readers the close frees.
-    const auto ended = [this] {
+void UIPlayerFrame::EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until) {
+    // Told to stop, they end soon; none may outlive the readers the close frees, unless the disk
+    // holds it (a hung mount): that one is left to its thread.
+    const auto ended = [this, until] {
         std::erase_if(m_givenUpReads, [](const std::function<bool()>& over) { return over(); });
-        return m_givenUpReads.empty();
+        return m_givenUpReads.empty() || std::chrono::steady_clock::now() >= until;
     };
-    if (answer) ui::PumpUntilWithoutInput(ended, INT_MAX);
+    if (answer)
+        ui::PumpUntilWithoutInput(ended, INT_MAX);
+    else
+        while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_givenUpReads.empty()) return;
+    sys::DebugTrace("the close left %zu reads held by the disk\n", m_givenUpReads.size());
+    static_cast<void>(new std::vector<std::function<bool()>>(std::move(m_givenUpReads)));
     m_givenUpReads.clear();
 }
 
@@ -602,9 +745,7 @@ void UIPlayerFrame::TellNotAdded(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     for (const std::string& path : paths)
         sys::DebugTrace("%s was not added to the play list\n", path.c_str());
-    PanelHost* host = GetPanelHost();
-    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr,
-                   panels::NotAddedSongsText(paths), "Play list", ui::MB_OK);
+    NotAddedBox(panels::NotAddedSongsText(paths));
 }
 
 void UIPlayerFrame::ListNotRead(const std::string& path) {
@@ -974,6 +1115,9 @@ std::vector<std::string> UIPlayerFrame::TakeOpenedDuringLoad(bool replaced) {
 
 void UIPlayerFrame::AppendInTicks(std::vector<panels::PlayListEntry> entries) {
     AppendEntries(entries, 0, kRowsATick);
+    // Drawn now: rows that came with their lengths wait for no measure, whose end would draw
+    // them, and a list window opened later shows what was drawn last.
+    m_playList.Redraw();
     if (entries.size() <= kRowsATick) return;
     m_rowsToAppend = std::move(entries);
     m_nextRow = kRowsATick;

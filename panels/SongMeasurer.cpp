@@ -43,22 +43,40 @@ void SongMeasurer::Add(const std::vector<std::string>& paths) {
     m_wake.notify_one();
 }
 
-bool SongMeasurer::TakeDone() {
-    std::vector<std::pair<std::string, std::optional<std::string>>> done;
-    {
+bool SongMeasurer::TakeDone(std::size_t most) {
+    if (m_takeNext >= m_taking.size()) {
+        m_taking.clear();
+        m_takeNext = 0;
         std::lock_guard<std::mutex> lock(m_mutex);
-        done.swap(m_done);
+        m_taking.swap(m_done);
     }
-    for (auto& [path, duration] : done) {
+    const std::size_t end = m_takeNext + std::min(most, m_taking.size() - m_takeNext);
+    const bool any = m_takeNext < end;
+    for (; m_takeNext < end; ++m_takeNext) {
+        auto& [path, duration] = m_taking[m_takeNext];
         m_queued.erase(path);
-        m_known[path] = std::move(duration);
+        m_known.insert_or_assign(std::move(path), std::move(duration));
     }
-    return !done.empty();
+    return any;
 }
 
 const std::optional<std::string>* SongMeasurer::Known(std::string_view path) const {
     const auto found = m_known.find(path);
     return found == m_known.end() ? nullptr : &found->second;
+}
+
+void SongMeasurer::Forget() {
+    if (m_forgotten.empty())
+        m_forgotten.swap(m_known);
+    else
+        m_forgotten.merge(m_known);
+    m_known.clear();
+}
+
+bool SongMeasurer::FreeSome(std::size_t most) {
+    for (std::size_t i = 0; i < most && !m_forgotten.empty(); ++i)
+        m_forgotten.erase(m_forgotten.begin());
+    return !m_forgotten.empty();
 }
 
 bool SongMeasurer::Busy() const {

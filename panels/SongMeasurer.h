@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -34,8 +35,9 @@ public:
 
     // Queues the paths that are neither known nor queued already.
     void Add(const std::vector<std::string>& paths);
-    // What the thread measured since the last call, now known; false when nothing came.
-    bool TakeDone();
+    // What the thread measured since the last call, now known, `most` at a time (the rest
+    // the next calls take); false when nothing came.
+    bool TakeDone(std::size_t most = SIZE_MAX);
     // What a path turned out to be (the pointed optional empty: no song); null when not known.
     const std::optional<std::string>* Known(std::string_view path) const;
     // Drops what is queued and lets the thread end after the song in hand, without waiting.
@@ -45,7 +47,11 @@ public:
     // Paths queued or measured and not taken yet.
     bool Busy() const;
     // Forgets what is known (once the list took it all, a file measured later may have changed).
-    void Forget() { m_known.clear(); }
+    // What it held is freed by FreeSome, a part at a time: a million small blocks freed at once
+    // hold the thread a fraction of a second.
+    void Forget();
+    // Frees up to `most` of what was forgotten; true while some is left.
+    bool FreeSome(std::size_t most);
 
 private:
     void Run();
@@ -59,11 +65,16 @@ private:
         }
     };
     std::unordered_map<std::string, std::optional<std::string>, PathHash, std::equal_to<>> m_known;
+    std::unordered_map<std::string, std::optional<std::string>, PathHash, std::equal_to<>>
+        m_forgotten;
     std::unordered_map<std::string, bool> m_queued;  // user-interface side: given, not yet known
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::string> m_queue;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_done;
+    // User-interface side: what TakeDone has from the thread and not taken yet, from m_takeNext.
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_taking;
+    std::size_t m_takeNext{};
     bool m_stop{};
     bool m_ended{};  // the thread has left its loop
     std::condition_variable m_endedWake;

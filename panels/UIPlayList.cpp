@@ -1,7 +1,6 @@
 #include "panels/UIPlayList.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "audio/engine/EngineServices.h"
 #include "panels/PanelHost.h"
@@ -157,23 +156,31 @@ void UIPlayList::Append(const panels::PlayListEntry& e) {
     AddItem(e.title, e.duration, YValue(e.path.c_str()), YValue(e.songKey.c_str()));
 }
 
-bool UIPlayList::TakeMeasured(
+int UIPlayList::TakeMeasured(
     const std::function<const std::optional<std::string>*(std::string_view)>& known,
-    std::vector<std::string>* dropped) {
+    std::vector<std::string>* dropped, int from, std::chrono::steady_clock::time_point until) {
     const auto measured = [&](const YUIComboItem& item) -> const std::optional<std::string>* {
         const char* path = item.value.AsText();
         return item.secondText.empty() && path != nullptr ? known(std::string_view(path)) : nullptr;
     };
+    // The clock is looked at every so many rows: a row costs well under a microsecond.
+    constexpr int kRowsBetweenLooks = 512;
+    from = std::max(from, 0);
     bool filled = false;
-    std::unordered_set<const YUIComboItem*> noSongs;
-    for (auto& item : m_items) {
+    std::vector<const YUIComboItem*> noSongs;  // in row order
+    int end = from;
+    for (; end < Count(); ++end) {
+        if ((end - from) % kRowsBetweenLooks == kRowsBetweenLooks - 1 &&
+            std::chrono::steady_clock::now() >= until)
+            break;
+        YUIComboItem* item = m_items[static_cast<std::size_t>(end)].get();
         const std::optional<std::string>* duration = item ? measured(*item) : nullptr;
         if (duration == nullptr) continue;
         if (*duration) {
             item->secondText = **duration;
             filled = true;
         } else {
-            noSongs.insert(item.get());
+            noSongs.push_back(item);
             if (dropped != nullptr) dropped->push_back(item->value.AsText());
         }
     }
@@ -181,10 +188,19 @@ bool UIPlayList::TakeMeasured(
         if (const std::optional<std::string>* duration = measured(m_current); duration && *duration)
             m_current.secondText = **duration;
     }
-    const bool removed = !noSongs.empty() &&
-                         RemoveIf([&](const YUIComboItem& item) { return noSongs.count(&item); });
+    // The removal visits the walked rows in order, so the next of those picked is the one.
+    std::size_t next = 0;
+    const bool removed =
+        !noSongs.empty() && RemoveIf(
+                                [&](const YUIComboItem& item) {
+                                    if (next >= noSongs.size() || &item != noSongs[next])
+                                        return false;
+                                    ++next;
+                                    return true;
+                                },
+                                from, end);
     if (filled && !removed) Redraw();
-    return filled || removed;
+    return end - static_cast<int>(next);
 }
 
 void UIPlayList::MakeCurrent(int k) {

@@ -2,6 +2,7 @@
 // The player panel's drop-down play list: one row a song (title and duration), multi-selection,
 // Delete and Ctrl+A, a context menu with the list commands, and a size grip at the bottom right.
 // The player panel owns it. UI thread only.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,12 +34,14 @@ public:
     // Appends up to `count` entries from row `from` to `out`.
     void CopyEntries(int from, int count, std::vector<vtn::panels::PlayListEntry>& out) const;
     void Append(const vtn::panels::PlayListEntry& entry);
-    // Rows waiting for their measure (no duration yet) take what `known` says of their path:
-    // its duration, or the row goes when the file is no song (its path then joins `dropped`).
-    // True when a row changed.
-    bool TakeMeasured(
+    // Rows from `from` on waiting for their measure (no duration yet) take what `known` says of
+    // their path: its duration, or the row goes when the file is no song (its path then joins
+    // `dropped`). The walk ends at the last row or once `until` has passed; the row after those
+    // walked, counted once the rows that went are out.
+    int TakeMeasured(
         const std::function<const std::optional<std::string>*(std::string_view)>& known,
-        std::vector<std::string>* dropped = nullptr);
+        std::vector<std::string>* dropped, int from,
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Makes entry k the current one and copies it as the current entry.
     void MakeCurrent(int k);
     const YUIComboItem* Current() const;

@@ -889,6 +889,7 @@ int UIPlayerFrame::PlayCurrent() {
     const YUIComboItem* remembered = m_playList.Current();
     // Told once, after the run, however many files in a row would not play.
     std::vector<std::string> unplayed;
+    const bool wraps = m_repeatMode != 0 || m_shuffle != 0;
     for (int tries = 0; tries < std::max(n, 1) && !started; ++tries) {
         const YUIComboItem* entry = n == 0 ? remembered : m_playList.Item(index);
         if (entry == nullptr) break;
@@ -942,7 +943,9 @@ int UIPlayerFrame::PlayCurrent() {
             }
         }
         if (!started) {
-            if (n == 0) break;
+            // With Repeat off the list ends after its last entry: the rows that would not play
+            // there are told, and nothing starts over from the top.
+            if (n == 0 || (index + 1 >= n && !wraps)) break;
             index = (index + 1) % n;
         }
     }
@@ -1142,6 +1145,8 @@ void UIPlayerFrame::ShowSongPosition() {
 }
 
 int UIPlayerFrame::OnPlayEnd(unsigned start) {
+    // The program ends: the list is saved, and no next song starts in the close.
+    if (m_listSavedAtEnd) return 0;
     const int state = g_audioSourceState.load();
     if (start != m_songsStarted || (state != kSourceFilePlaying && state != kSourceFilePaused)) {
         // Its notice was on its way while the user moved on: what the user asked for stands.

@@ -132,8 +132,12 @@ public:
     // moved aside, a folder, counts so). `ending`: the program ends after it (the close, a lost
     // display), so the measuring stops and nothing writes the file again; before a power-off the
     // panel goes on. The reads still under way, the list's text and its write run off this
-    // thread while the windows keep answering (the user's input waits).
+    // thread while the windows keep answering (the user's input and all else that could start
+    // something wait). Reads that have not ended kReadsWaitAtSave after it began are given up,
+    // and the file is then not written. Called again while one runs further down the stack (a
+    // lost display's end), it finishes that save without answering the windows.
     bool SaveList(bool ending);
+    static constexpr std::chrono::milliseconds kReadsWaitAtSave{6000};
     // Play lists (M3U).
     int WritePlayList(const std::string& path);
     int ReadPlayList(const std::string& path);
@@ -150,7 +154,8 @@ public:
     bool Measuring() const {
         return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
                m_opened || m_openStart || !m_givenUpReads.empty() ||
-               (m_measurer && m_measurer->Busy());
+               (m_measurer && (m_measurer->Busy() || m_measuredWaiting)) || m_walkNext >= 0 ||
+               m_droppedTell.valid();
     }
     // The open dialog's filter from the measuring readers' own types.
     static std::string OpenFilesFilterText();
@@ -259,9 +264,12 @@ private:
     // taken from the panel to be made into playlist.dat off this thread.
     using RowsAtClose = vtn::panels::RowsAtClose;
     void TakeRowsAtClose(RowsAtClose& rows);
-    // The reads given up end (told to stop) before the close goes on; `answer`: the windows
-    // are answered meanwhile.
-    void EndGivenUpReads(bool answer);
+    // The reads given up end (told to stop) before the close goes on, unless they run past
+    // `until`: those are left to their threads. `answer`: the windows are answered meanwhile.
+    void EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until);
+    // One step of the save under way (m_listSave): a pass of rows copied, or a look at the
+    // reads or the write; true once it is over.
+    bool StepListSave();
     // SaveList; `answering`: the windows are answered while it waits (not while destroyed).
     bool SaveList(bool ending, bool answering);
     // Files chosen with the open dialog join those still being added, else are added now.
@@ -299,8 +307,10 @@ private:
     static void ListSongsMissing(const std::string& path);
     // Tells in a box that files could not be added to the play list.
     static void TellNotAdded(const std::vector<std::string>& paths);
-    // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry.
+    // Tells the rows dropped and the opened lists that gave no song, once measuring ran dry:
+    // sorted out off this thread, then told in boxes (TakeDroppedTell).
     void TellDroppedRows();
+    void TakeDroppedTell();
     static std::string CdDrive();
     // playlist.dat as the panel is built: read here, or off this thread when it is long.
     void LoadStartList();
@@ -340,6 +350,9 @@ private:
     // empty list, and is kept aside as playlist.dat.bak before a list the user made is written.
     bool m_keepListFile{};
     bool m_listSavedAtEnd{};
+    bool m_listSavedOk{true};  // what the save at the end gave
+    struct ListSave;
+    std::unique_ptr<ListSave> m_listSave;  // the save of the list under way
     // Why playlist.dat, which is there, could not be read at all (too large, not a regular
     // file, no access): it is left as it is at close.
     std::string m_unreadListReason;
@@ -380,6 +393,22 @@ private:
     // lists that gave no song when none of them was one.
     std::vector<std::string> m_droppedRows;
     std::vector<std::pair<std::string, std::vector<std::string>>> m_openedLists;
+    // What the dropped rows come to, sorted out off this thread: the lists none of whose songs
+    // was one, and the text naming the files.
+    struct DroppedTell {
+        std::vector<std::string> emptyLists;
+        std::string notAdded;
+        std::vector<std::string> rows;  // the dropped rows' paths, to be freed here
+    };
+    std::future<DroppedTell> m_droppedTell;
+    // Paths done with, freed a part a tick (FreeAPart, true while some are left).
+    std::vector<std::string> m_rowsToFree;
+    void FreeLater(std::vector<std::string> rows);
+    bool FreeAPart();
+    // A walk of the rows for their measures, in passes: the next row, -1 when none is under way;
+    // and the list's changes it has seen.
+    int m_walkNext{-1};
+    unsigned long m_walkChanges{};
     // A loaded play list being read off this thread, and the rows of one still to append.
     using ListRead = vtn::panels::ListRead;
     std::future<ListRead> m_listReading;
@@ -413,6 +442,25 @@ private:
     // A list of the open dialog, read and looked through off this thread.
     using OpenedListRead = vtn::panels::OpenedListRead;
     std::future<OpenedListRead> m_openReading;
+    // The save of the list under way, kept here rather than on the stack so that a lost
+    // display's end, which runs inside it, can finish it.
+    struct ListWrite {
+        enum : int { kTaking, kWriting, kGivenUp };
+        std::atomic<int> state{kTaking};  // the rows are taken (reads waited for), then written
+        std::string error;
+        bool movedAside{};
+    };
+    struct ListSave {
+        bool ending{};
+        enum class Phase { kReads, kCopy, kWrite, kDone } phase{};
+        std::chrono::steady_clock::time_point readsUntil;
+        RowsAtClose rows;
+        bool copyRows{};  // the shown list is copied a pass at a time
+        int copied{}, count{};
+        std::shared_ptr<ListWrite> job;
+        std::future<void> write;
+        std::string error;  // empty when written
+    };
     // The first song the open dialog added is looked for among the new rows from this one.
     std::optional<int> m_openStart;
     // A look at the disk for it off this thread: the first row that plays (its path empty when

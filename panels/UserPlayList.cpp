@@ -137,14 +137,19 @@ std::vector<PlayListEntry> WholeListAtClose(RowsAtClose& rows) {
         }
     }
     append(rows.rows, rows.nextRow);
+    // Given up while the reads were waited for: the close has gone on, and the readers may go.
+    const auto givenUp = [&rows] { return rows.givenUp && rows.givenUp(); };
+    if (givenUp()) return entries;
     if (rows.opened) {
         if (rows.openRead.valid()) {
             OpenedListRead read = rows.openRead.get();
             append(read.entries, 0);
         }
-        for (const std::string& path : rows.openedPaths) RowsAtCloseOf(path, entries);
+        for (const std::string& path : rows.openedPaths)
+            if (!givenUp()) RowsAtCloseOf(path, entries);
     }
-    for (const std::string& path : later) RowsAtCloseOf(path, entries);
+    for (const std::string& path : later)
+        if (!givenUp()) RowsAtCloseOf(path, entries);
     return entries;
 }
 

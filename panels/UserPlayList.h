@@ -5,6 +5,7 @@
 // read at the start (kept aside at a free .bak name, never over one kept before).
 // Threads: any; the reads name songs by the measuring readers' types (g_listSources).
 #include <atomic>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct RowsAtClose {
     bool opened{};  // the open dialog's files were being added
     std::future<OpenedListRead> openRead;
     std::vector<std::string> openedPaths;  // those not yet added
+    // True once the close no longer waits for these rows: the files are not looked at then.
+    std::function<bool()> givenUp;
 };
 
 // The whole list to save at the close, off the window's thread: the reads under way waited for.

@@ -211,9 +211,29 @@ std::string StatusText(int code, const PresetRecord& p, const AddonSettings& a,
             return OnOff(a.bSmoothLine == 1, "Smooth out line Mode On", "Smooth out line Mode Off");
         case kInputNotChangedStatus:
             return "Input could not be changed";
+        case kInputChangedStatus:
+            return "Recording from " + v.recordedInput;
+        case kInputKeptStatus:
+            return "Still recording from " + v.recordedInput;
         default:
             return "";
     }
+}
+
+bool StatusShownWithoutOsd(int code) {
+    return code == 37 || code == 52 || code == kInputNotChangedStatus ||
+           code == kInputChangedStatus || code == kInputKeptStatus;
+}
+
+TextPlace StatusTextPlace(int code, const PresetRecord& live, float width, float height,
+                          bool voiceInfoShown) {
+    // The last line's letters (13 pixels high with their descenders) and their one-pixel rim end
+    // at 50, a gap of a line's half after them.
+    const float top = voiceInfoShown ? kVoiceInfoLineY[2] + 20.0f : 10.0f;
+    if (code != 16 && code != 17) return {10.0f, top};
+    const float x = (width - 1) * (live.nPanningx * 0.02f + 1.0f) / 2.0f + 5.0f;
+    const float y = (height - 1) * (-live.nPanningy * 0.02f + 1.0f) / 2.0f + 5.0f;
+    return {x, voiceInfoShown ? std::max(y, top) : y};
 }
 
 std::string FrequencyLabel(float f) {

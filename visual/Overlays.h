@@ -23,11 +23,18 @@ struct StatusValues {
     int videoMemoryNeeded{};
     int videoMemoryAtStart{};
     int typedPresetNumber{-1};
+    std::string recordedInput;  // the recording source a switch of the input left recorded
 };
 
 // A switch of the recording input that found no such input or was refused; shown with the
-// on-screen display off as well.
+// on-screen display off as well, as the two after it.
 constexpr int kInputNotChangedStatus = 80;
+// A switch of the recording input that made it record another source, and one that found the
+// source it switched to recorded already: both name the source.
+constexpr int kInputChangedStatus = 81;
+constexpr int kInputKeptStatus = 82;
+// Whether the status text of the code shows with the on-screen display off.
+bool StatusShownWithoutOsd(int code);
 
 // The on-screen text of a status code (empty for codes without text).
 std::string StatusText(int code, const PresetRecord& live, const AddonSettings& addon,
@@ -38,6 +45,22 @@ void HueStatusColour(int hueSetting, int* red, int* green, int* blue);
 // "15k", "2.5k", "800", and the label's x beside the range handles.
 std::string FrequencyLabel(float frequency);
 int FrequencyLabelX(const std::string& label);
+
+// The voice information's place over the picture: three lines of the status font from x 42,
+// beside the average colour's square.
+constexpr float kVoiceInfoLeft = 42;
+constexpr float kVoiceInfoLineY[3] = {8, 22, 36};
+constexpr float kVoiceSwatchLeft = 14, kVoiceSwatchTop = 24, kVoiceSwatchRight = 38,
+                kVoiceSwatchBottom = 48;
+
+struct TextPlace {
+    float x{}, y{};
+};
+// Where the status text starts: the top left corner, or below the voice information while that
+// shows, so that neither covers the other; the Move texts (16, 17) beside the moved picture's
+// centre, kept below the voice information as well.
+TextPlace StatusTextPlace(int code, const PresetRecord& live, float width, float height,
+                          bool voiceInfoShown);
 
 // Voice lines: range, average pitch and average colour.
 struct VoiceInfo {

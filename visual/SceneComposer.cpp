@@ -172,9 +172,7 @@ int CSceneComposer::RenderViews(bool analysed) {
         if (i == 0) {
             DrawResponseRange(d);
             const int code = m_scene.statusCode.load();
-            if (m_scene.osdOn.load() == 1 || code == 37 || code == 52 ||
-                code == kInputNotChangedStatus)
-                DrawStatusText(d);
+            if (m_scene.osdOn.load() == 1 || StatusShownWithoutOsd(code)) DrawStatusText(d);
             if (analysed && m_scene.voiceStatsOn.load() != 0) DrawVoiceInfo(d);
         }
         const int mode = m_scene.displayMode.load();
@@ -365,20 +363,18 @@ void CSceneComposer::DrawStatusText(gfx::Device& d) {
     if (gfx::Failed(d.BeginScene())) return;
     const StatusValues values = m_scene.GetStatusValues();
     if (m_scene.font != nullptr) {
-        if (values.typedPresetNumber >= 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Input Preset Number - %d", values.typedPresetNumber);
-            m_scene.font->DrawText(d, 10, 10, kStatusColour, text);
-        }
         const int code = m_scene.statusCode.load();
         const PresetRecord& live = *m_scene.currentPreset;
-        float x = 10, y = 10;
-        if (code == 16 || code == 17) {
-            const float w = m_scene.viewWindowWidth[0], h = m_scene.viewWindowHeight[0];
-            x = (w - 1) * (live.nPanningx * 0.02f + 1.0f) / 2.0f + 5.0f;
-            y = (h - 1) * (-live.nPanningy * 0.02f + 1.0f) / 2.0f + 5.0f;
+        const bool voiceInfoShown = m_scene.voiceStatsOn.load() != 0;
+        if (values.typedPresetNumber >= 0) {
+            const TextPlace at = StatusTextPlace(0, live, 0, 0, voiceInfoShown);
+            char text[64];
+            std::snprintf(text, sizeof text, "Input Preset Number - %d", values.typedPresetNumber);
+            m_scene.font->DrawText(d, at.x, at.y, kStatusColour, text);
         }
-        m_scene.font->DrawText(d, x, y, kStatusColour,
+        const TextPlace at = StatusTextPlace(code, live, m_scene.viewWindowWidth[0],
+                                             m_scene.viewWindowHeight[0], voiceInfoShown);
+        m_scene.font->DrawText(d, at.x, at.y, kStatusColour,
                                StatusText(code, live, *m_scene.currentAddon, values));
     }
     d.EndScene();
@@ -390,24 +386,26 @@ void CSceneComposer::DrawVoiceInfo(gfx::Device& d) {
     std::string lines[3];
     VoiceInfoLines(info, lines);
     if (m_scene.font != nullptr) {
-        constexpr float kLineY[3] = {8, 22, 36};
         for (int line = 0; line < 3; ++line) {
+            const float y = kVoiceInfoLineY[line];
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     if (dx != 0 || dy != 0)
-                        m_scene.font->DrawText(d, 42.0f + dx, kLineY[line] + dy, kVoiceOutline,
+                        m_scene.font->DrawText(d, kVoiceInfoLeft + dx, y + dy, kVoiceOutline,
                                                lines[line]);
-            m_scene.font->DrawText(d, 42, kLineY[line], kVoiceColour, lines[line]);
+            m_scene.font->DrawText(d, kVoiceInfoLeft, y, kVoiceColour, lines[line]);
         }
     }
     d.SetTexture(0, nullptr);
     d.SetRenderState(RenderState::AlphaBlendEnable, 0u);
     SetStage(d, TextureOp::SelectArg1, gfx::kTaDiffuse, TextureOp::SelectArg1);
     ComposeVertex swatch[6];
-    Rectangle(14, 24, 38, 48, Argb(0xFF, info.red, info.green, info.blue), swatch);
+    Rectangle(kVoiceSwatchLeft, kVoiceSwatchTop, kVoiceSwatchRight, kVoiceSwatchBottom,
+              Argb(0xFF, info.red, info.green, info.blue), swatch);
     DrawOverlayPrimitive(d, PrimitiveType::TriangleList, swatch, 6, 2);
     ComposeVertex outline[5];
-    Outline(14, 24, 38, 48, Argb(0xFF, 128, 128, 128), outline);
+    Outline(kVoiceSwatchLeft, kVoiceSwatchTop, kVoiceSwatchRight, kVoiceSwatchBottom,
+            Argb(0xFF, 128, 128, 128), outline);
     DrawOverlayPrimitive(d, PrimitiveType::LineStrip, outline, 5, 4);
     d.EndScene();
 }

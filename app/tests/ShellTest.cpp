@@ -257,13 +257,18 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     EXPECT_EQ(g_currentPreset.nBgType, 1);
     EXPECT_EQ(g_currentPreset.aStrBg[0], "Voice-BG43.bmp");
     EXPECT_EQ(g_voiceStatsOn.load(), 1);
+    // Each switch names the source it records.
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 1);
     EXPECT_EQ(g_mainWnd.m_mainFrame.button(UIMainFrame::kInputChange).Index(), 1);
     EXPECT_EQ(FakeMixer::State().selected, "speakers.monitor");
+    EXPECT_EQ(g_scene.statusCode.load(), vtn::visual::kInputChangedStatus);
+    EXPECT_EQ(g_scene.GetStatusValues().recordedInput, "Speakers");
     g_mainWnd.InputChange();
     EXPECT_EQ(g_mainWnd.m_mainFrame.m_inputIndex, 0);
     EXPECT_EQ(FakeMixer::State().selected, "mic");
+    EXPECT_EQ(g_scene.statusCode.load(), vtn::visual::kInputChangedStatus);
+    EXPECT_EQ(g_scene.GetStatusValues().recordedInput, "Mic");
     // A switch the mixer refuses keeps the button's face and says so.
     FakeMixer::State().refuseChanges = true;
     g_mainWnd.InputChange();

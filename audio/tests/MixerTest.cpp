@@ -70,6 +70,16 @@ TEST_F(MixerTest, SourcesMapOntoWhatASoundServerOffers) {
          "speakers.monitor"},
         {"only another output's monitor: no wave source", {other, mic}, "usb.mic", "", ""},
         {"nothing but a monitor", {speakers}, "", "", "speakers.monitor"},
+        {"no microphone, another output's monitor recorded: the start's source",
+         {speakers, input("hdmi.monitor", LineType::Monitor, true), line},
+         "hdmi.monitor",
+         "card.line",
+         "speakers.monitor"},
+        {"no microphone, what the speakers play recorded: that source for both",
+         {input("speakers.monitor", LineType::Monitor, true, true)},
+         "speakers.monitor",
+         "",
+         "speakers.monitor"},
     };
     for (const Case& c : cases) {
         FakeMixer::State().inputs = c.inputs;
@@ -114,6 +124,23 @@ TEST_F(MixerTest, NoMatchLeavesTheSourceAsItIsAndFails) {
     EXPECT_EQ(mic.Select(1), 0);
     EXPECT_EQ(FakeMixer::State().selected, "a");
     EXPECT_EQ(FakeMixer::State().selections, 0);
+}
+
+// Whether the mixer records a source, before a switch, tells a switch that changes nothing.
+TEST_F(MixerTest, ASourceTellsWhetherItIsRecorded) {
+    FakeMixer::State().inputs = {{"mic", "Mic", LineType::Microphone},
+                                 {"out.monitor", "Monitor", LineType::Monitor, false, true}};
+    CMixerSource mic, wave, line;
+    InitSource(mic, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone");
+    InitSource(wave, kWaveOutSource, "Wave/MP3");
+    InitSource(line, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Analog Mix (Line/CD/Aux/TAD/PC)");
+    FakeMixer::State().selected = "mic";
+    EXPECT_TRUE(mic.Recorded());
+    EXPECT_FALSE(wave.Recorded());
+    EXPECT_FALSE(line.Recorded());  // no such input
+    EXPECT_EQ(wave.Select(1), 1);
+    EXPECT_TRUE(wave.Recorded());
+    EXPECT_FALSE(mic.Recorded());
 }
 
 TEST_F(MixerTest, MissingMixerOrRefusalFailsWithoutChange) {

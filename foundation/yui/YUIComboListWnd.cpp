@@ -170,6 +170,7 @@ void YUIComboListWnd::SelectAll() {
 
 void YUIComboListWnd::RemoveAll() {
     m_items.clear();
+    ++m_changes;
     m_cursor = -1;
     m_currentIndex = -1;
     m_selection.clear();
@@ -193,38 +194,54 @@ void YUIComboListWnd::DeleteSelected() {
     m_selection.clear();
     m_cursor = -1;
     std::erase_if(m_items, [](const auto& item) { return !item; });
+    ++m_changes;
     ClampTop();
     UpdateScrollPosition();
     Redraw();
 }
 
-bool YUIComboListWnd::RemoveIf(const std::function<bool(const YUIComboItem&)>& remove) {
-    std::vector<int> moved(m_items.size(), -1);
-    int kept = 0;
-    for (int i = 0; i < Count(); ++i) {
+bool YUIComboListWnd::RemoveIf(const std::function<bool(const YUIComboItem&)>& remove, int from,
+                               int to) {
+    from = std::max(from, 0);
+    to = std::min(to, Count());
+    if (from >= to) return false;
+    // Where each row of the range that stays goes, -1 for one that goes.
+    std::vector<int> moved(static_cast<std::size_t>(to - from), -1);
+    int kept = from;
+    for (int i = from; i < to; ++i) {
         const YUIComboItem* item = m_items[static_cast<std::size_t>(i)].get();
         if (item != nullptr && remove(*item))
             FreeItem(i);
         else
-            moved[static_cast<std::size_t>(i)] = kept++;
+            moved[static_cast<std::size_t>(i - from)] = kept++;
     }
-    if (kept == Count()) return false;
-    const auto to = [&](int i) {
-        return i >= 0 && i < static_cast<int>(moved.size()) ? moved[static_cast<std::size_t>(i)]
-                                                            : -1;
+    const int removed = to - kept;
+    if (removed == 0) return false;
+    const int count = Count();
+    const auto place = [&](int i) {
+        if (i < 0 || i >= count) return -1;
+        if (i < from) return i;
+        if (i >= to) return i - removed;
+        return moved[static_cast<std::size_t>(i - from)];
     };
-    int top = 0;
-    for (int i = 0; i < m_topIndex && i < static_cast<int>(moved.size()); ++i)
-        top += moved[static_cast<std::size_t>(i)] >= 0;
-    m_currentIndex = to(m_currentIndex);
-    m_cursor = to(m_cursor);
-    m_anchor = to(m_anchor);
-    std::set<int> selection;
-    for (int index : m_selection)
-        if (const int now = to(index); now >= 0) selection.insert(now);
-    m_selection = std::move(selection);
+    // The first row shown: the rows that stay above it.
+    int top = m_topIndex >= to ? m_topIndex - removed : std::min(m_topIndex, from);
+    if (m_topIndex < to)
+        for (int i = from; i < m_topIndex; ++i)
+            top += moved[static_cast<std::size_t>(i - from)] >= 0;
+    m_currentIndex = place(m_currentIndex);
+    m_cursor = place(m_cursor);
+    m_anchor = place(m_anchor);
+    // Only the selected rows from the range on move.
+    std::vector<int> after(m_selection.lower_bound(from), m_selection.end());
+    m_selection.erase(m_selection.lower_bound(from), m_selection.end());
+    for (int index : after)
+        if (const int now = place(index); now >= 0) m_selection.insert(m_selection.end(), now);
     m_topIndex = top;
-    std::erase_if(m_items, [](const auto& item) { return !item; });
+    m_items.erase(std::remove_if(m_items.begin() + from, m_items.end(),
+                                 [](const auto& item) { return !item; }),
+                  m_items.end());
+    ++m_changes;
     ClampTop();
     UpdateScrollPosition();
     Redraw();
@@ -346,6 +363,7 @@ void YUIComboListWnd::DragSelection(Point p) {
     for (auto& slot : moved)
         if (!slot) slot = std::move(others[next++]);
     m_items = std::move(moved);
+    ++m_changes;
     std::set<int> selection;
     for (int i : m_selection) selection.insert(i + offset);
     m_selection = std::move(selection);

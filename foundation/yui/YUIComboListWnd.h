@@ -3,6 +3,7 @@
 // click, a skinned scroll bar and drag-to-reorder (the play list derives from it). It owns its
 // items and its 13 skin pieces. UI thread only.
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <set>
@@ -36,10 +37,14 @@ public:
     void SelectAll();
     void RemoveAll();
     void DeleteSelected();
-    // Removes the items `remove` picks (each through FreeItem); the current item, the
-    // selection, the cursor and the first row shown stay with the items that stay. True when any
-    // went.
-    bool RemoveIf(const std::function<bool(const YUIComboItem&)>& remove);
+    // Removes the items `remove` picks among rows [from, to) (each through FreeItem, in row
+    // order); the current item, the selection, the cursor and the first row shown stay with the
+    // items that stay. True when any went.
+    bool RemoveIf(const std::function<bool(const YUIComboItem&)>& remove, int from = 0,
+                  int to = INT_MAX);
+    // Goes up each time rows are taken out or moved (appending does not count), so that a walk
+    // of the rows in parts knows to start again.
+    unsigned long Changes() const { return m_changes; }
     YUIComboItem GetCurrentItem() const { return m_currentItem; }
     // Deletes the item and leaves its slot empty.
     virtual void FreeItem(int index);
@@ -120,4 +125,5 @@ private:
     float m_scrollPosition{};
     Rect m_upRect{}, m_downRect{}, m_thumbRect{}, m_barRect{};
     int m_anchor{-1};
+    unsigned long m_changes{};
 };

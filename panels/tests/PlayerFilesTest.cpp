@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "audio/engine/EngineServices.h"
@@ -275,6 +277,78 @@ TEST_F(PlayerFilesNoDiscTest, ALongListShowsAtOnceAndItsDurationsFillInOffTheWin
     EXPECT_EQ(panel->playList().Current()->secondText, " 0:03");
 }
 
+// A long list of songs named by their paths alone, half of them missing, is measured and its
+// missing rows taken out a part at a time while the user takes rows out, clears the list or
+// loads another: whatever is left is what the user left, every row with its length, none of the
+// missing ones, and none taken out that comes back.
+TEST_F(PlayerFilesNoDiscTest, RowsTakenInPartsFollowWhatTheUserDoesMeanwhile) {
+    constexpr int kSongs = 12000;
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2, 440, 0.5, 8000, 1);
+    ASSERT_EQ(::mkdir(folder.File("s").c_str(), 0700), 0);
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < kSongs; ++i) {
+        const std::string song = folder.File("s/" + std::to_string(i) + ".wav");
+        ASSERT_EQ(::symlink(a.c_str(), song.c_str()), 0);
+        text += song + "\n" + folder.File("gone/" + std::to_string(i) + ".wav") + "\n";
+    }
+    const std::string list = folder.File("long.m3u"), small = folder.File("small.m3u");
+    std::ofstream(list, std::ios::binary) << text;
+    std::ofstream(small, std::ios::binary) << "#EXTM3U\n#EXTINF:2,one\n" << a << "\n";
+    for (const char* action : {"take rows out", "clear", "load another"}) {
+        SCOPED_TRACE(action);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 20000));
+        g_messages.clear();
+        ASSERT_EQ(panel->LoadPlayList(list), 1);
+        std::set<std::string> takenOut;
+        bool acted = false;
+        const auto act = [&] {
+            UIPlayList& rows = panel->playList();
+            // Once some lengths are in: the rows are being walked.
+            if (rows.Count() < 2 || rows.Item(0)->secondText.empty()) return;
+            if (std::string(action) == "take rows out") {
+                takenOut.insert(rows.Item(0)->value.AsText());
+                rows.RemoveIf([](const YUIComboItem&) { return true; }, 0, 1);
+            } else if (!acted && std::string(action) == "clear") {
+                rows.RemoveAll();
+            } else if (!acted) {
+                panel->LoadPlayList(small);
+            }
+            acted = true;
+        };
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                act();
+                return acted && !panel->Measuring();
+            },
+            60000));
+        const UIPlayList& rows = panel->playList();
+        if (std::string(action) == "clear") {
+            EXPECT_EQ(rows.Count(), 0);
+            continue;
+        }
+        if (std::string(action) == "load another") {
+            EXPECT_EQ(Titles(), std::vector<std::string>{"one"});
+            continue;
+        }
+        EXPECT_FALSE(takenOut.empty());
+        int songs = 0;
+        for (int i = 0; i < rows.Count(); ++i) {
+            const std::string path = rows.Item(i)->value.AsText();
+            EXPECT_EQ(path.find("/gone/"), std::string::npos) << path;
+            EXPECT_FALSE(rows.Item(i)->secondText.empty()) << path;
+            EXPECT_EQ(takenOut.count(path), 0u) << path << " came back";
+            ++songs;
+        }
+        long songsTakenOut = 0;
+        for (const std::string& path : takenOut)
+            songsTakenOut += path.find("/gone/") == std::string::npos;
+        EXPECT_EQ(songs, kSongs - songsTakenOut);
+    }
+}
+
 // Open starts the first song it added while the player is stopped: a long play list chosen
 // with a song after it is read off the window's thread, its rows come before the song's and its
 // first song starts; a list of missing songs starts nothing, not even the list there before.
@@ -326,17 +400,20 @@ TEST_F(PlayerFilesNoDiscTest, OpenStartsTheFirstSongItAddedAndNothingWhenNoneIsT
     panel->Stop();
 }
 
-// A look at the disk for a list's row held (a drive that hangs) until released, or 3 s: where
-// it runs is noted.
+// A look at the disk for a list's row held (a drive that hangs) until released, or `hold`: where
+// it runs is noted. A look still held when it goes is let go, and its state outlives it.
 class HeldRowLook {
 public:
-    HeldRowLook() {
-        UIPlayerFrame::SetRowLookForTesting([this](const std::string&) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            ++m_looks;
-            if (std::this_thread::get_id() == m_window) m_onWindow = true;
-            m_changed.notify_all();
-            m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+    explicit HeldRowLook(std::chrono::milliseconds hold = std::chrono::seconds(3))
+        : m_state(std::make_shared<State>()) {
+        UIPlayerFrame::SetRowLookForTesting([state = m_state, hold](const std::string&) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->looks;
+            if (std::this_thread::get_id() == state->window) state->onWindow = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, hold, [&] { return state->released; });
+            ++state->ended;
+            state->changed.notify_all();
         });
     }
     ~HeldRowLook() {
@@ -344,26 +421,35 @@ public:
         UIPlayerFrame::SetRowLookForTesting(nullptr);
     }
     void Release() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
     }
     int Looks() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_looks;
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->looks;
+    }
+    // Waits until every look begun has ended.
+    bool AllEnded(std::chrono::milliseconds within) {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, within,
+                                         [this] { return m_state->ended == m_state->looks; });
     }
     bool OnWindow() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_onWindow;
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->onWindow;
     }
 
 private:
-    const std::thread::id m_window = std::this_thread::get_id();
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_looks = 0;
-    bool m_released = false;
-    bool m_onWindow = false;
+    struct State {
+        const std::thread::id window = std::this_thread::get_id();
+        std::mutex mutex;
+        std::condition_variable changed;
+        int looks = 0, ended = 0;
+        bool released = false;
+        bool onWindow = false;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 TEST_F(PlayerFilesNoDiscTest, ARowsLookAtTheDiskThatHangsLeavesTheWindowAnswering) {
@@ -410,6 +496,49 @@ TEST_F(PlayerFilesNoDiscTest, ARowsLookAtTheDiskThatHangsLeavesTheWindowAnswerin
             EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
             EXPECT_EQ(panel->playList().CurrentIndex(), c.playing);
         }
+    }
+    panel->Stop();
+}
+
+// A look at the disk that hangs (a hung mount) while the close or the power-off's save waits for
+// an opened list's rows: the save gives up once its wait for reads has passed, says the list was
+// not written and leaves playlist.dat as it was, also once the look ends afterwards. It used to
+// wait for the look for ever.
+TEST_F(PlayerFilesNoDiscTest, ASaveGivesUpOnARowsLookThatHangs) {
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2);
+    const std::string list = folder.File("short.m3u");
+    panels::WritePlayListFile(list, {{"a", "0:02", a, ""}}, nullptr);
+    const std::string dat = folder.File("playlist.dat");
+    const auto read = [&dat] {
+        std::ifstream in(dat, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "the close" : "the power-off's save");
+        panel->Stop();
+        panel->Destroy();
+        std::ofstream(dat, std::ios::binary | std::ios::trunc)
+            << "#EXTM3U\r\n#EXTINF:2,before\r\n" + a + "\r\n";
+        const std::string before = read();
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        HeldRowLook look(std::chrono::seconds(60));
+        Open({list});
+        ASSERT_TRUE(PumpUntil([&] { return look.Looks() > 0; }, 5000));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_FALSE(panel->SaveList(ending)) << "a list whose rows never came counted as saved";
+        const auto took = std::chrono::steady_clock::now() - asked;
+        EXPECT_GE(took, UIPlayerFrame::kReadsWaitAtSave - std::chrono::milliseconds(50));
+        // The wait, and a pass of the window's messages at most.
+        EXPECT_LT(took, UIPlayerFrame::kReadsWaitAtSave + std::chrono::seconds(2));
+        EXPECT_EQ(read(), before);
+        look.Release();
+        ASSERT_TRUE(look.AllEnded(std::chrono::seconds(5)));
+        // The given-up write would come at once.
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(read(), before) << "written after the save gave up";
     }
     panel->Stop();
 }
@@ -986,11 +1115,21 @@ TEST_F(PlayerFilesNoDiscTest, TheCloseSavesTheWholeListWhileItsRowsStillCome) {
         panel->m_dataFolder = folder.path();
         ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
         k.ask();
-        bool served = false;
-        ui::PostToUiThread([&served] { served = true; });
+        // Another thread's send is answered during the save; work posted waits until after it.
+        std::atomic<bool> answered{false};
+        std::thread sender([&answered, window = panel->Handle()] {
+            ui::SendMessage(window, ui::WM_USER + 1);
+            answered = true;
+        });
+        bool ran = false;
+        ui::PostToUiThread([&ran] { ran = true; });
         EXPECT_TRUE(panel->SaveList(true));
         // The saved list's read outlasts many passes of the window's messages.
-        if (k.saved) EXPECT_TRUE(served) << "the window was held while the list was read";
+        if (k.saved) EXPECT_TRUE(answered) << "the window was held while the list was read";
+        EXPECT_FALSE(ran) << "posted work ran inside the save";
+        PumpUntil([&] { return ran && answered; }, 10000);
+        sender.join();
+        EXPECT_TRUE(ran) << "posted work was lost";
         std::vector<panels::PlayListEntry> written;
         ASSERT_EQ(panels::ReadPlayListFile(dat, written), panels::PlayListRead::Read);
         ASSERT_EQ(static_cast<int>(written.size()), k.rows);

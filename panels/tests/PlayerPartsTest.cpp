@@ -1,5 +1,5 @@
-// The player's parts that run without windows: the CD drive's watch and the texts of what did
-// not play.
+// The player's parts that run without windows: the CD drive's watch, the songs' measurer and
+// the texts of what did not play.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 
 #include "panels/DiscWatch.h"
 #include "panels/PlayerNotices.h"
+#include "panels/SongMeasurer.h"
 
 using namespace vtn::panels;
 
@@ -68,6 +69,45 @@ TEST(DiscWatch, StartsAtOnceAndStopsBetweenReadings) {
     watch.Stop();  // between readings an hour apart: at once
     EXPECT_TRUE(returned.load());
     EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::minutes(10));
+}
+
+// What the thread measured is taken a part at a time: each call makes at most that many known,
+// the measurer stays busy until all are, and a path measured once is not queued again.
+TEST(SongMeasurer, TakesWhatWasMeasuredAPartAtATime) {
+    std::atomic<int> measured{0};
+    SongMeasurer measurer([&](const std::string& path) -> std::optional<std::string> {
+        ++measured;
+        if (path.ends_with(".txt")) return std::nullopt;
+        return "0:0" + path.substr(0, 1);
+    });
+    std::vector<std::string> paths;
+    for (int i = 0; i < 25; ++i) paths.push_back(std::to_string(i % 10) + "-" + std::to_string(i));
+    paths.push_back("notes.txt");
+    measurer.Add(paths);
+    // Measured before anything is taken, so that more wait than a call takes.
+    for (int waited = 0; measured.load() < 26 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(measured.load(), 26);
+    std::size_t known = 0;
+    int calls = 0;
+    while (known < paths.size() && calls < 1000) {
+        EXPECT_TRUE(measurer.Busy());
+        measurer.TakeDone(10);
+        ++calls;
+        std::size_t now = 0;
+        for (const std::string& path : paths) now += measurer.Known(path) != nullptr;
+        EXPECT_LE(now - known, 10u);
+        known = now;
+        if (known < paths.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(known, paths.size());
+    EXPECT_GE(calls, 3);
+    EXPECT_FALSE(measurer.Busy());
+    EXPECT_EQ(*measurer.Known("3-13"), std::optional<std::string>("0:03"));
+    EXPECT_FALSE(*measurer.Known("notes.txt"));
+    measurer.Add({"3-13"});
+    EXPECT_FALSE(measurer.Busy()) << "a path known was queued again";
+    EXPECT_FALSE(measurer.TakeDone(10));
 }
 
 TEST(PlayerNotices, OneMessageNamesTheFilesThatDidNotPlay) {

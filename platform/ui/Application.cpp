@@ -30,6 +30,17 @@ namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+const QEvent::Type kWorkEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct WorkEvent : QEvent {
+    explicit WorkEvent(std::function<void()> w) : QEvent(kWorkEvent), work(std::move(w)) {}
+    std::function<void()> work;
+};
+
+// What waits while a HoldBack lives (UI thread only).
+int g_holdDepth = 0;
+std::deque<std::function<void()>> g_held;
+
 struct MessageEvent : QEvent {
     MessageEvent(WindowHandle h, std::uint32_t m, WParam w, LParam l)
         : QEvent(kMessageEvent), handle(h), message(m), wparam(w), lparam(l) {}
@@ -103,6 +114,8 @@ void RunCrossThreadWork() {
         if (g_wakeFd >= 0 && read(g_wakeFd, &count, sizeof count) < 0) count = 0;  // drained
     }
     ServePendingSends();
+    // Woken again when the hold ends.
+    if (g_holdDepth > 0) return;
     for (;;) {
         std::function<void()> work;
         {
@@ -133,8 +146,23 @@ public:
     bool event(QEvent* e) override {
         if (e->type() == kMessageEvent) {
             auto* m = static_cast<MessageEvent*>(e);
+            if (g_holdDepth > 0) {
+                g_held.push_back([h = m->handle, msg = m->message, w = m->wparam, l = m->lparam] {
+                    if (Window* target = WindowAccess::Lookup(h))
+                        WindowAccess::Deliver(target, msg, w, l);
+                });
+                return true;
+            }
             if (Window* w = WindowAccess::Lookup(m->handle))
                 WindowAccess::Deliver(w, m->message, m->wparam, m->lparam);
+            return true;
+        }
+        if (e->type() == kWorkEvent) {
+            auto* w = static_cast<WorkEvent*>(e);
+            if (g_holdDepth > 0)
+                g_held.push_back(std::move(w->work));
+            else if (w->work)
+                w->work();
             return true;
         }
         return QObject::event(e);
@@ -330,7 +358,35 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool PumpUntilWithoutInput(const std::function<bool()>& done, int timeoutMs) {
+    HoldBack hold;
     return PumpUntilWith(QEventLoop::ExcludeUserInputEvents, done, timeoutMs);
+}
+
+HoldBack::HoldBack() {
+    ++g_holdDepth;
+}
+
+HoldBack::~HoldBack() {
+    if (--g_holdDepth > 0) return;
+    // Posted again in their order: they run once the caller is back in a loop.
+    std::deque<std::function<void()>> held = std::move(g_held);
+    g_held.clear();
+    if (g_dispatcher != nullptr)
+        for (std::function<void()>& work : held)
+            QCoreApplication::postEvent(g_dispatcher, new WorkEvent(std::move(work)));
+    std::lock_guard lock(g_crossLock);
+    if (!g_crossWork.empty()) WakeUiThread();
+}
+
+bool HoldingBack() {
+    return g_holdDepth > 0;
+}
+
+void AfterHoldBack(std::function<void()> work) {
+    if (g_holdDepth > 0)
+        g_held.push_back(std::move(work));
+    else
+        work();
 }
 
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam w, LParam l) {
@@ -376,7 +432,7 @@ void SetBeforeSendQueuedForTesting(std::function<void()> hook) {
 void PostToUiThread(std::function<void()> work) {
     if (!g_dispatcher) return;
     if (!IsUiThread()) return PostFromOtherThread(std::move(work));
-    QMetaObject::invokeMethod(g_dispatcher, std::move(work), Qt::QueuedConnection);
+    QCoreApplication::postEvent(g_dispatcher, new WorkEvent(std::move(work)));
 }
 
 }  // namespace vtn::ui

@@ -45,9 +45,25 @@ bool EndingNestedLoops();
 void PumpMessages(int timeoutMs = 0);
 // Handles messages until done() is true or timeoutMs have passed; returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-// The same while the user's input waits in its queue: the windows keep answering (drawn, pinged,
-// timers) during a wait in which nothing the user does may start.
+// The same while the user's input waits in its queue, and all else that could start something
+// (as HoldBack holds it): the windows are drawn and answer pings and other threads' sends during
+// a wait, a save's, in which nothing else may run.
 bool PumpUntilWithoutInput(const std::function<bool()>& done, int timeoutMs);
+
+// While one lives on the UI thread, posted messages, posted work, timers' ticks and the work of
+// other threads wait; they run, in order, once the last one has gone (after what its owner does
+// next, never inside it). Other threads' sends are still answered, so none of them waits on a
+// thread that waits on them.
+class HoldBack {
+public:
+    HoldBack();
+    ~HoldBack();
+    HoldBack(const HoldBack&) = delete;
+    HoldBack& operator=(const HoldBack&) = delete;
+};
+bool HoldingBack();
+// Runs `work` once the hold ends, or now when none is on (UI thread).
+void AfterHoldBack(std::function<void()> work);
 
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LParam l = 0);
 LResult SendMessage(WindowHandle window, std::uint32_t message, WParam w = 0, LParam l = 0);

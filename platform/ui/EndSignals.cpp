@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/ui/Application.h"
+
 namespace vtn::ui {
 namespace {
 
@@ -52,7 +54,8 @@ void OnEndSignal(std::function<void()> close) {
         char drained[64];
         while (read(g_signalPipe[0], drained, sizeof(drained)) > 0) {
         }
-        close();
+        // During a save the close (and the end of the dialogs) waits until it is done.
+        AfterHoldBack(close);
     });
 }
 

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -368,7 +370,16 @@ void WindowWidget::moveEvent(QMoveEvent*) {
 void WindowWidget::closeEvent(QCloseEvent* e) {
     // The handler decides; DefWindowProc destroys the window.
     e->ignore();
-    if (m_owner) WindowAccess::Deliver(m_owner, WM_CLOSE, 0, 0);
+    if (!m_owner) return;
+    // Asked while a save answers the windows: the close comes once the save is done.
+    if (HoldingBack()) {
+        AfterHoldBack([handle = m_owner->Handle()] {
+            if (Window* target = WindowAccess::Lookup(handle))
+                WindowAccess::Deliver(target, WM_CLOSE, 0, 0);
+        });
+        return;
+    }
+    WindowAccess::Deliver(m_owner, WM_CLOSE, 0, 0);
 }
 
 void WindowWidget::contextMenuEvent(QContextMenuEvent* e) {
@@ -455,6 +466,10 @@ bool Window::Create(const CreateParams& p) {
         if (p.parent) {
             m_data.owner = GetTopLevel(p.parent);
             parent = WindowAccess::WidgetOf(m_data.owner);
+            // Qt tells the window system whose window it is (a transient for the owner) only
+            // for dialogs and tool windows: a window manager then keeps it above its owner
+            // whatever raises the owner, and minimises and restores it with the owner.
+            flags |= Qt::Dialog;
         }
     }
     auto* w = new WindowWidget(this, parent, flags);
@@ -629,6 +644,11 @@ std::vector<WindowHandle> GetTopLevelWindows() {
 
 // ---- timers ----
 
+namespace {
+// The timers whose tick waits for a hold's end.
+std::set<std::pair<WindowHandle, std::uintptr_t>> g_heldTicks;
+}  // namespace
+
 bool SetTimer(WindowHandle window, std::uintptr_t id, int milliseconds, TimerKind kind) {
     if (!IsUiThread()) {
         if (!WindowAccess::Lookup(window)) return false;
@@ -641,6 +661,16 @@ bool SetTimer(WindowHandle window, std::uintptr_t id, int milliseconds, TimerKin
     if (!t) {
         t = new QTimer(w->Widget());
         QObject::connect(t, &QTimer::timeout, [window, id] {
+            // A tick during a save comes once it is done, however many passed meanwhile.
+            if (HoldingBack()) {
+                if (g_heldTicks.emplace(window, id).second)
+                    AfterHoldBack([window, id] {
+                        g_heldTicks.erase({window, id});
+                        if (Window* target = WindowAccess::Lookup(window))
+                            WindowAccess::FireTimer(target, id);
+                    });
+                return;
+            }
             if (Window* target = WindowAccess::Lookup(window)) WindowAccess::FireTimer(target, id);
         });
     }

@@ -16,7 +16,7 @@
 // Kinds: a child (WS_CHILD) lives in its parent's client area, its rectangle in the parent's
 // client coordinates; any other window is top-level, frameless unless WS_CAPTION, its rectangle
 // in screen coordinates; a top-level window created with a parent is owned by that parent's
-// top-level window (stays above it, dies with it).
+// top-level window (stays above it, is minimised and restored with it, dies with it).
 // Messages arrive as the classic numbers (Types.h): WM_CREATE (a result of -1 refuses the
 // creation), WM_DESTROY, WM_PAINT, WM_ERASEBKGND, mouse messages with client points
 // (wheel: screen point), WM_MOUSELEAVE after TrackMouseLeave, WM_SETCURSOR before each

@@ -3,7 +3,8 @@
 // answers) while the user plays a large damaged Ogg, and while the sound server is stopped (as a
 // hung or busy server is) and the user goes to the next song, moves the volume slider or ends
 // the program; the player's box says why the songs are not heard, once. The program follows a
-// server that stops for a moment or is started again: what it plays and records comes back.
+// server that stops for a moment or is started again: what it plays and records comes back. The
+// window answers too while long lists are read, measured and taken out again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -516,6 +517,52 @@ TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(ChosenWith, PlayerAnswersForAList, ::testing::Values("Open", "Load"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A list of 1,048,575 rows (the most a list may have), each naming a song by its path alone,
+// loaded with the list's Load, as from another machine: none of the songs is there. The window
+// answers while the rows come, are measured and are taken out again, and the user is told that
+// no song could be read from it.
+TEST_F(PlayerAnswersOnADesktop, AMillionMissingSongsLoadedLeaveTheWindowAnswering) {
+    constexpr long kRows = 1048575;
+    const std::string list = copy.Dir() + "/elsewhere.m3u";
+    {
+        std::string text = "#EXTM3U\n";
+        text.reserve(static_cast<size_t>(kRows) * 16);
+        char row[32];
+        for (long i = 0; i < kRows; ++i) {
+            std::snprintf(row, sizeof row, "m/%07ld.wav\n", i);
+            text += row;
+        }
+        std::ofstream(list, std::ios::binary) << text;
+    }
+    OpenPlayerWith({});
+    if (HasFatalFailure()) return;
+    Press(PlayerButton("PlayList_ComboBtn"), "the song box");
+    Rect shown, button;
+    ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &shown)) << Log();
+    SleepMs(800);
+    ASSERT_TRUE(copy.LayoutRect("Player", "OPENLIST_Btn", &button));
+    Press(Offset(button, shown.left, shown.top), "Load");
+    double entered = 0;
+    AnswerDialog("Open", list, [&] {
+        m_pinger->Reset();
+        m_controlPinger->Reset();
+        entered = NowMs();
+    });
+    if (HasFatalFailure()) return;
+    // Told after 33-40 s (the rows come 2,500 a tick and each is measured): this bounds a hang.
+    const bool told = WaitForTrace("[Play list] No song could be read from the play list.", 150000);
+    const double tookMs = NowMs() - entered;
+    const Answers worst{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+    std::printf("the longest answer %.0f ms (the trivial window's %.0f ms), told after %.0f ms\n",
+                worst.program, worst.control, tookMs);
+    EXPECT_TRUE(told) << "no box said the list gave no song" << Log();
+    // The walk of the whole list for its measures, the removal of the rows and the freeing of
+    // what was measured on the window's thread held it 5.2 s (the trivial window's 8 ms); in
+    // passes, 132-376 ms (the trivial window's 18-288 ms) at a load of 8-24, told after 33-40 s.
+    EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
+    EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
+}
 
 // A playlist.dat of 1,048,575 rows (52 MB, under the 64 MB a list may have), its rows still
 // coming in when Exit is clicked: the window answers through the whole close, which ends soon

@@ -1481,77 +1481,221 @@ TEST_F(PlayerOnADesktop, AnOggBrokenPartWayPlaysWhatItHoldsAndTheNextFollows) {
     program.Stop();
 }
 
+// A list whose last rows do not play, played with each Repeat mode (config.ini's Repeat). With
+// Repeat off the list ends after its last song that plays: the rows after it that would not play
+// are told in one box and nothing starts over; Repeat all and one go on round; a list none of
+// whose rows plays stops after its box whatever the mode.
+struct UnplayableEndCase {
+    const char* name;
+    int repeat;        // 0 off, 1 all, 2 one
+    const char* rows;  // 's' a song of a second, 'x' a file the reader refuses
+    int starts;        // the song's starts; -1: it goes on round
+    int boxes;         // "could not be played" boxes; -1: not counted
+};
+void PrintTo(const UnplayableEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlayerWithAnUnplayableEnd : public PlayerRoad,
+                                  public ::testing::WithParamInterface<UnplayableEndCase> {};
+
+TEST_P(PlayerWithAnUnplayableEnd, EndsOrGoesRoundAsRepeatSays) {
+    const UnplayableEndCase& c = GetParam();
+    std::string song;
+    MakeWav("song.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &song);
+    if (HasFatalFailure()) return;
+    // An Ogg's first page mark and nothing a reader can take after it.
+    const std::string refused = copy.Dir() + "/bell.oga";
+    std::ofstream(refused, std::ios::binary) << "OggS" << std::string(200, '\x01');
+    const std::string data = copy.Dir() + "/bin/Veltrane/dat/";
+    {
+        std::ofstream list(data + "playlist.dat", std::ios::binary);
+        list << "#EXTM3U\r\n";
+        for (const char* r = c.rows; *r != '\0'; ++r)
+            list << "#EXTINF:1,row\r\n" << (*r == 's' ? song : refused) << "\r\n";
+    }
+    std::string ini = ReadFile(data + "config.ini");
+    const size_t repeat = ini.find("Repeat = ");
+    ASSERT_NE(repeat, std::string::npos) << ini;
+    ini.replace(repeat, ini.find_first_of("\r\n", repeat) - repeat,
+                "Repeat = " + std::to_string(c.repeat));
+    std::ofstream(data + "config.ini", std::ios::binary) << ini;
+
+    Rect panel;
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    const size_t from = ReadFile(copy.Dir() + "/log").size();
+    const auto count = [&](const std::string& text) {
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        int n = 0;
+        for (size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    Rect play;
+    ASSERT_TRUE(copy.LayoutRect("Player", "PLAY_Btn", &play));
+    ClickCentre(Offset(play, panel.left, panel.top), "PLAY");
+    MovePointerOff();
+    const std::string started = "player: playing " + song;
+    if (c.starts == -1) {
+        // Round and round: the second-long song starts again and again.
+        EXPECT_TRUE(WaitUntil([&] { return count(started) >= 3; }, 30000))
+            << count(started) << " starts" << Log();
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return count("player: stopped") >= 1; }, 30000))
+            << "the player did not stop" << Log();
+        // A list played round starts the song again a second after its end; nothing may come.
+        SleepMs(5000);
+        EXPECT_EQ(count(started), c.starts) << Log();
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        EXPECT_EQ(log.find("player: playing", log.rfind("player: stopped")), std::string::npos)
+            << "a song started after the player stopped" << Log();
+    }
+    if (c.boxes >= 0) EXPECT_EQ(count("could not be played"), c.boxes) << Log();
+    if (c.boxes > 0) EXPECT_GE(count(refused), 1) << "the box does not name the file" << Log();
+    program.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeat, PlayerWithAnUnplayableEnd,
+    ::testing::Values(UnplayableEndCase{"OffEndsAfterTheLastSong", 0, "sx", 1, 1},
+                      UnplayableEndCase{"OffTellsTheRowsAtTheEndInOneBox", 0, "sxx", 1, 1},
+                      UnplayableEndCase{"OffWithNoRowThatPlaysStops", 0, "xx", 0, 1},
+                      UnplayableEndCase{"AllGoesRound", 1, "sx", -1, -1},
+                      UnplayableEndCase{"AllWithNoRowThatPlaysStops", 1, "xx", 0, 1},
+                      UnplayableEndCase{"OneRepeatsTheSong", 2, "sx", -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Three songs opened with the panel's Open are saved with their lengths at Exit; after a new
+// start the list window shows each of them as it opens, as the song box shows the first.
+TEST_F(PlayerOnADesktop, TheSavedListShowsInItsWindowAfterANewStart) {
+    std::vector<std::string> songs(3);
+    const char* const hz[] = {"440", "523", "659"};
+    std::string m3u = "#EXTM3U\n";
+    for (int i = 0; i < 3; ++i) {
+        MakeWav("three" + std::to_string(i + 1) + ".wav", 2,
+                {"synth", "4", "sine", hz[i], "vol", "0.5"}, &songs[i]);
+        if (HasFatalFailure()) return;
+        m3u += songs[i] + "\n";
+    }
+    const std::string three = copy.Dir() + "/three.m3u";
+    std::ofstream(three, std::ios::binary) << m3u;
+    Rect panel;
+    AddSongOnSilence(three, &panel);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForTrace("player: playing " + songs[0], 20000)) << Log();
+    Rect exitButton;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
+    ClickCentre(Offset(exitButton, frameX, frameY), "exit");
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    // Saved with the lengths they were measured to have.
+    const std::string saved = ReadFile(DataFile("playlist.dat"));
+    for (const std::string& song : songs)
+        ASSERT_NE(saved.find("#EXTINF:4,three" + song.substr(song.size() - 5, 1) + "\r\n" + song),
+                  std::string::npos)
+            << saved;
+
+    OpenPlayerOnSilence(&panel);
+    if (HasFatalFailure()) return;
+    unsigned long panelId = 0, listId = 0;
+    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+    Rect list;
+    OpenList(panel, &list, &listId);
+    if (HasFatalFailure()) return;
+    const Picture rows = WaitForRow(listId, 2, 5000);
+    Keep(rows, "playlist-after-a-new-start");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(RowHasText(rows, row)) << "row " << row << " is not shown" << Log();
+    EXPECT_FALSE(RowHasText(rows, 3));
+    program.Stop();
+}
+
 }  // namespace
 
 // A song's end that comes while the list's Load replaces the list belongs to the list before:
 // nothing starts by itself, and the new list's first song is the one the user's Play starts.
-// The list before is 300,000 songs of 0.3 s, played round: taking it down holds the window
-// longer than a song lasts, so an end always comes inside the Load.
+// The list before is 300,000 songs of 0.3 s, played round: taking it down holds the window about
+// as long as a song lasts, so an end comes inside most Loads, not all. A round whose Load saw no
+// late end proves nothing and is not counted: the program is started again and the Load made
+// again, up to five times, until a round saw a late end passed over.
 TEST_F(PlayerOnADesktop, ASongsEndDuringALoadStartsNothing) {
     constexpr int kRows = 300000;
+    constexpr int kMostRounds = 5;
     std::string shortSong, last, first, second;
     MakeWav("short.wav", 2, {"synth", "0.3", "sine", "300", "vol", "0.5"}, &shortSong);
     MakeWav("last.wav", 2, {"synth", "0.3", "sine", "350", "vol", "0.5"}, &last);
     MakeWav("first.wav", 2, {"synth", "30", "sine", "523", "vol", "0.5"}, &first);
     MakeWav("second.wav", 2, {"synth", "30", "sine", "659", "vol", "0.5"}, &second);
     if (HasFatalFailure()) return;
-    {
-        std::ofstream out(DataFile("playlist.dat"), std::ios::binary);
-        out << "#EXTM3U\r\n";
-        for (int i = 0; i + 1 < kRows; ++i) out << "#EXTINF:1,short\r\n" << shortSong << "\r\n";
-        out << "#EXTINF:1,last\r\n" << last << "\r\n";
-    }
+    std::string shorts = "#EXTM3U\r\n";
+    for (int i = 0; i + 1 < kRows; ++i) shorts += "#EXTINF:1,short\r\n" + shortSong + "\r\n";
+    shorts += "#EXTINF:1,last\r\n" + last + "\r\n";
     // The last run left off at the last row and played the list round.
-    {
-        std::string ini = ReadFile(DataFile("config.ini"));
-        const size_t info = ini.find("[Info]");
-        ASSERT_NE(info, std::string::npos) << ini;
-        ini.insert(ini.find('\n', info) + 1,
-                   "LastSongNumber = " + std::to_string(kRows - 1) + "\r\nRepeat = 1\r\n");
-        std::ofstream(DataFile("config.ini"), std::ios::binary) << ini;
-    }
+    std::string ini = ReadFile(DataFile("config.ini"));
+    const size_t info = ini.find("[Info]");
+    ASSERT_NE(info, std::string::npos) << ini;
+    ini.insert(ini.find('\n', info) + 1,
+               "LastSongNumber = " + std::to_string(kRows - 1) + "\r\nRepeat = 1\r\n");
     const std::string two = copy.Dir() + "/two.m3u";
     std::ofstream(two, std::ios::binary) << "#EXTM3U\n#EXTINF:30,first\n"
                                          << first << "\n#EXTINF:30,second\n"
                                          << second << "\n";
 
-    Rect panel, list;
-    OpenPlayerOnSilence(&panel);
-    if (HasFatalFailure()) return;
-    unsigned long panelId = 0, listId = 0;
-    ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
-    // Every row is in once the last one is selected: Play then starts it.
-    const auto lastPlays = [&] {
+    const auto logFrom = [&](size_t from, const std::string& text) {
+        return ReadFile(copy.Dir() + "/log").find(text, from) != std::string::npos;
+    };
+    bool lateEndSeen = false;
+    int rounds = 0;
+    while (!lateEndSeen && rounds < kMostRounds && !HasFailure()) {
+        ++rounds;
+        std::ofstream(DataFile("playlist.dat"), std::ios::binary) << shorts;
+        std::ofstream(DataFile("config.ini"), std::ios::binary) << ini;
+        Rect panel, list;
+        OpenPlayerOnSilence(&panel);
+        if (HasFatalFailure()) return;
+        unsigned long panelId = 0, listId = 0;
+        ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
+        // Every row is in once the last one is selected: Play then starts it.
+        const size_t started = ReadFile(copy.Dir() + "/log").size();
+        const auto lastPlays = [&] {
+            Click("PLAY_Btn", panel);
+            return WaitUntil([&] { return logFrom(started, "player: playing " + last); }, 1000);
+        };
+        ASSERT_TRUE(WaitUntil(lastPlays, 60000, 500))
+            << "the list's rows did not all come" << Log();
+        ASSERT_TRUE(
+            WaitUntil([&] { return logFrom(started, "player: playing " + shortSong); }, 5000))
+            << "the list did not go on";
+        OpenList(panel, &list, &listId);
+        if (HasFatalFailure()) return;
+        Click("OPENLIST_Btn", list);
+        const size_t before = ReadFile(copy.Dir() + "/log").size();
+        AnswerDialog("Open", two);
+        if (HasFatalFailure()) return;
+        const auto sinceLoad = [&] {
+            const std::string log = ReadFile(copy.Dir() + "/log");
+            const size_t stopped = log.find("player: stopped", before);
+            return stopped == std::string::npos ? std::string() : log.substr(stopped);
+        };
+        ASSERT_TRUE(WaitUntil([&] { return !sinceLoad().empty(); }, 20000))
+            << "the Load did not stop the song" << Log();
+        const long loaded = FileSize(Playback());
+        // Time for a late end to start a song: one came 0.1-0.4 s after the Load's stop.
+        SleepMs(3000);
+        const std::string after = sinceLoad();
+        EXPECT_EQ(after.find("player: playing"), std::string::npos) << "a song started by itself\n"
+                                                                    << after;
+        EXPECT_LT(PeakAfter(Playback(), loaded), 0.01) << "a song sounded after the Load" << Log();
+        lateEndSeen = after.find("a late end passed over") != std::string::npos;
+        std::printf("round %d: %s\n", rounds,
+                    lateEndSeen ? "a late end passed over" : "no late end: not counted");
+        // The new list's first song is the current one.
+        const size_t played = ReadFile(copy.Dir() + "/log").size();
         Click("PLAY_Btn", panel);
-        return WaitForTrace("player: playing " + last, 1000);
-    };
-    ASSERT_TRUE(WaitUntil(lastPlays, 60000, 500)) << "the list's rows did not all come" << Log();
-    ASSERT_TRUE(WaitForTrace("player: playing " + shortSong, 5000)) << "the list did not go on";
-    OpenList(panel, &list, &listId);
-    if (HasFatalFailure()) return;
-    Click("OPENLIST_Btn", list);
-    const size_t before = ReadFile(copy.Dir() + "/log").size();
-    AnswerDialog("Open", two);
-    if (HasFatalFailure()) return;
-    const auto sinceLoad = [&] {
-        const std::string log = ReadFile(copy.Dir() + "/log");
-        const size_t stopped = log.find("player: stopped", before);
-        return stopped == std::string::npos ? std::string() : log.substr(stopped);
-    };
-    ASSERT_TRUE(WaitUntil([&] { return !sinceLoad().empty(); }, 20000))
-        << "the Load did not stop the song" << Log();
-    const long loaded = FileSize(Playback());
-    // Time for a late end to start a song: one came 0.1-0.4 s after the Load's stop.
-    SleepMs(3000);
-    const std::string after = sinceLoad();
-    EXPECT_EQ(after.find("player: playing"), std::string::npos) << "a song started by itself\n"
-                                                                << after;
-    EXPECT_LT(PeakAfter(Playback(), loaded), 0.01) << "a song sounded after the Load" << Log();
-    std::printf("late ends passed over: %s\n",
-                after.find("a late end passed over") != std::string::npos ? "yes" : "none");
-    // The new list's first song is the current one.
-    Click("PLAY_Btn", panel);
-    EXPECT_TRUE(WaitForTrace("player: playing " + first, 10000)) << Log();
-    EXPECT_TRUE(WaitForHz(523, 15000)) << "the new list's first song did not play" << Log();
-    program.Stop();
+        EXPECT_TRUE(WaitUntil([&] { return logFrom(played, "player: playing " + first); }, 10000))
+            << Log();
+        EXPECT_TRUE(WaitForHz(523, 15000)) << "the new list's first song did not play" << Log();
+        program.Stop();
+    }
+    EXPECT_TRUE(lateEndSeen) << "none of " << rounds << " Loads saw a song's end come late";
 }

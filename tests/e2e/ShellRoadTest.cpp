@@ -3,9 +3,12 @@
 // preset file, which the running program opens and shows.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,7 +117,9 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     if (HasFatalFailure()) return;
     ASSERT_FALSE(IsGreen(SummariseHues(GrabPreview()))) << "the first preset is green already";
 
-    if (busyMs > 0) ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    if (busyMs > 0) {
+        ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    }
     Process second;
     ASSERT_TRUE(second.Start({copy.Program(), preset}, Env(), copy.Dir() + "/log2"));
     if (busyMs > 0) {
@@ -124,6 +129,12 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     EXPECT_EQ(second.WaitExit(30000), 0) << "the second start did not end well"
                                          << "\nits output:\n"
                                          << ReadFile(copy.Dir() + "/log2");
+    // With no window of its own it says where its files went.
+    EXPECT_NE(ReadFile(copy.Dir() + "/log2")
+                  .find("vtn_voice: the program runs already; the files were handed to the "
+                        "running copy\n"),
+              std::string::npos)
+        << ReadFile(copy.Dir() + "/log2");
     // The hand-over, then the drawing: each waited for on its own, as a starved renderer has
     // taken seconds to show the preset once it was opened.
     EXPECT_TRUE(WaitForTrace("step: opened " + preset, 30000))
@@ -135,6 +146,15 @@ void ShellRoad::SecondStartShowsThePreset(int busyMs) {
     if (!IsGreen(shown)) WritePpm(server->Grab(window), copy.Dir() + "/second.ppm");
     EXPECT_TRUE(IsGreen(shown)) << "hue " << shown.hue << ", coloured " << shown.colouredShare
                                 << Log();
+    // A start with no files only brings the running copy forward, and says so.
+    Process third;
+    ASSERT_TRUE(third.Start({copy.Program()}, Env(), copy.Dir() + "/log3"));
+    EXPECT_EQ(third.WaitExit(30000), 0) << ReadFile(copy.Dir() + "/log3");
+    EXPECT_NE(ReadFile(copy.Dir() + "/log3")
+                  .find("vtn_voice: the program runs already; the running copy was asked to come "
+                        "to the front\n"),
+              std::string::npos)
+        << ReadFile(copy.Dir() + "/log3");
     // It joined the user's preset list, which the close saves.
     ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
     ClickCentre(OnScreen("Voice_Exit_Btn"));
@@ -294,6 +314,65 @@ TEST_F(NoDisplayRoad, ProgramSaysItNeedsADisplayAndHowToGetOne) {
         EXPECT_EQ(status, 3) << none[0] << "\n" << output;
         EXPECT_NE(output.find("needs a graphical display"), std::string::npos) << output;
         EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Reinstalling"), std::string::npos) << output;
+    }
+}
+
+namespace {
+// A Unix socket file that nothing listens on, as a compositor that ended leaves it.
+bool LeaveStaleSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound =
+        fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return bound;
+}
+}  // namespace
+
+// Started where the display it is given cannot be reached: a stale DISPLAY (an ssh session, a
+// display manager restarted), a Wayland compositor that has ended.
+TEST_F(NoDisplayRoad, ADisplayThatCannotBeReachedIsToldAsAMissingOne) {
+    // The first X display from :77 on that no server holds (it would keep a lock file).
+    int number = 77;
+    while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0 ||
+           access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
+        ++number;
+    const std::string x = ":" + std::to_string(number);
+    const std::string runtime = copy.Dir() + "/runtime";
+    ASSERT_TRUE(LeaveStaleSocket(runtime + "/wayland-stale"));
+    struct Case {
+        std::vector<std::string> env;
+        std::string named;  // how the message names the display
+    };
+    const Case cases[] = {
+        {{"DISPLAY=" + x, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, "DISPLAY=" + x},
+        {{"DISPLAY", "WAYLAND_DISPLAY=wayland-gone", "QT_QPA_PLATFORM"},
+         "WAYLAND_DISPLAY=wayland-gone"},
+        {{"DISPLAY", "WAYLAND_DISPLAY=wayland-stale", "QT_QPA_PLATFORM"},
+         "WAYLAND_DISPLAY=wayland-stale"},
+        // A Wayland session whose DISPLAY is stale: X is what the program asks for.
+        {{"DISPLAY=" + x, "WAYLAND_DISPLAY=wayland-stale", "QT_QPA_PLATFORM"}, "DISPLAY=" + x},
+        // The platform named by the user.
+        {{"DISPLAY=" + x, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"}, "DISPLAY=" + x},
+        {{"DISPLAY=" + x, "WAYLAND_DISPLAY=wayland-stale", "QT_QPA_PLATFORM=wayland"},
+         "WAYLAND_DISPLAY=wayland-stale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> env = copy.Env("");
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        std::string output;
+        const int status = RunTool({copy.Program()}, env, 20000, &output);
+        EXPECT_EQ(status, 3) << output;
+        EXPECT_NE(output.find("cannot show its windows"), std::string::npos) << output;
+        EXPECT_NE(output.find("    " + c.named + ": "), std::string::npos) << output;
+        EXPECT_NE(output.find("xvfb-run -a -s \"-screen 0 1280x1024x24\" " + copy.Program()),
+                  std::string::npos)
+            << output;
         EXPECT_EQ(output.find("Reinstalling"), std::string::npos) << output;
     }
 }

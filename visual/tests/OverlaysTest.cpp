@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "audio/VoiceStatistics.h"
 #include "tests/LocaleScope.h"
 #include "tintara/Tintara.h"
@@ -38,6 +40,7 @@ TEST(Overlays, StatusTexts) {
     v.fftSize = 2048;
     v.changeTimeSeconds = 125.7f;
     v.videoMemoryFree = 64 * 1048576;
+    v.recordedInput = "Monitor of Speakers";
     struct Case {
         int code;
         const char* text;
@@ -61,6 +64,8 @@ TEST(Overlays, StatusTexts) {
         {67, "Wave Mode: XP"},
         {70, ""},
         {kInputNotChangedStatus, "Input could not be changed"},
+        {kInputChangedStatus, "Recording from Monitor of Speakers"},
+        {kInputKeptStatus, "Still recording from Monitor of Speakers"},
     };
     for (const Case& c : cases) EXPECT_EQ(StatusText(c.code, p, a, v), c.text) << c.code;
     p.nRotateScr = 4;
@@ -68,6 +73,41 @@ TEST(Overlays, StatusTexts) {
     a.nWaveMode = -1;
     v.fftSize = 8192;
     for (int code : {29, 63, 67, 49}) EXPECT_EQ(StatusText(code, p, a, v), "") << code;
+}
+
+// The status text starts below the voice information's last line (letters 13 pixels high with
+// a one-pixel rim) and its colour's square while they show, whatever the picture's size; at the
+// top when they do not. The Move texts follow the moved centre, kept below as well.
+TEST(Overlays, StatusTextKeepsClearOfTheVoiceInformation) {
+    const float voiceBottom = std::max(kVoiceInfoLineY[2] + 14, kVoiceSwatchBottom + 1);
+    struct Case {
+        int code;
+        int panningY;
+        float width, height;
+        float hiddenY;  // with the voice information hidden
+    };
+    const Case cases[] = {
+        {kInputNotChangedStatus, 0, 546, 410, 10},
+        {kInputChangedStatus, 0, 1280, 1024, 10},
+        {10, 0, 64, 64, 10},
+        {17, 50, 546, 410, 5},              // the centre moved to the top
+        {16, 0, 546, 410, 409 / 2.0f + 5},  // a centre far below the lines stays where it is
+        {17, -50, 1280, 1024, 1023 + 5},
+    };
+    for (const Case& c : cases) {
+        PresetRecord live;
+        live.nPanningy = c.panningY;
+        const TextPlace shown = StatusTextPlace(c.code, live, c.width, c.height, true);
+        const TextPlace hidden = StatusTextPlace(c.code, live, c.width, c.height, false);
+        EXPECT_GE(shown.y, voiceBottom) << c.code << " at " << c.width;
+        EXPECT_FLOAT_EQ(hidden.y, c.hiddenY) << c.code << " at " << c.width;
+        EXPECT_FLOAT_EQ(shown.x, hidden.x) << c.code;
+        if (c.hiddenY > voiceBottom) {
+            EXPECT_FLOAT_EQ(shown.y, c.hiddenY) << c.code;
+        }
+    }
+    // Just below, not far down the picture.
+    EXPECT_LT(StatusTextPlace(80, PresetRecord{}, 546, 410, true).y, voiceBottom + 14);
 }
 
 TEST(Overlays, HueColourOfTheStatusText) {

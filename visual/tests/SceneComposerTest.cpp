@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -190,13 +191,52 @@ TEST_F(Composer, StatusTextNeedsTheOsdExceptForHelpRangeAndInputNotices) {
     EXPECT_EQ(font.lines[0].colour, 0xFF00FFDEu);
     font.lines.clear();
     scene.osdOn = 0;
-    for (int code : {37, 52, kInputNotChangedStatus}) {
+    StatusValues values;
+    values.recordedInput = "Mic";
+    scene.SetStatusValues(values);
+    for (int code : {37, 52, kInputNotChangedStatus, kInputChangedStatus, kInputKeptStatus}) {
         scene.statusCode = code;
         composer.RenderFrame();
     }
-    ASSERT_EQ(font.lines.size(), 3u);
+    ASSERT_EQ(font.lines.size(), 5u);
     EXPECT_EQ(font.lines[0].text, "Help Mode Off");
     EXPECT_EQ(font.lines[2].text, "Input could not be changed");
+    EXPECT_EQ(font.lines[3].text, "Recording from Mic");
+    EXPECT_EQ(font.lines[4].text, "Still recording from Mic");
+}
+
+// The status text and the typed preset number go below the voice information while it shows,
+// and to the top corner while it is hidden.
+TEST_F(Composer, StatusTextKeepsClearOfTheVoiceInformation) {
+    ASSERT_TRUE(device);
+    CSceneComposer composer(scene);
+    StatusValues values;
+    values.typedPresetNumber = 7;
+    scene.SetStatusValues(values);
+    scene.statusCode = kInputNotChangedStatus;
+    for (int shown : {1, 0}) {
+        font.lines.clear();
+        scene.voiceStatsOn = shown;
+        composer.RenderFrame();
+        float lastVoiceLine = -1;
+        std::vector<RecordingFont::Line> status;
+        for (const auto& l : font.lines) {
+            if (l.colour == 0xFFA0A0A0) lastVoiceLine = std::max(lastVoiceLine, l.y);
+            if (l.colour == 0xFF00FFDE) status.push_back(l);
+        }
+        ASSERT_EQ(status.size(), 2u) << shown;
+        EXPECT_EQ(status[0].text, "Input Preset Number - 7");
+        EXPECT_EQ(status[1].text, "Input could not be changed");
+        for (const auto& l : status) {
+            if (shown == 1) {
+                // A line of the font is 13 pixels high, its rim one more.
+                EXPECT_GE(l.y, lastVoiceLine + 14) << l.text;
+            } else {
+                EXPECT_EQ(lastVoiceLine, -1);
+                EXPECT_EQ(l.y, 10) << l.text;
+            }
+        }
+    }
 }
 
 TEST_F(Composer, MovedPictureLabelsFollowThePanningPoint) {

@@ -333,6 +333,72 @@ TEST_F(YUIComboTest, RemovingPickedRowsKeepsTheCurrentItemTheSelectionAndTheView
     EXPECT_EQ(l.list.CurrentIndex(), -1);
 }
 
+// Rows taken out of a part of the list only: the rows before the part keep their places, those
+// after it move up by the rows that went, and the current item, the selection and the view go
+// with their rows wherever they lie; each removal, Delete, Clear and a move counts as a change.
+TEST_F(YUIComboTest, RemovingPickedRowsOfAPartKeepsEveryPlaceWithItsRow) {
+    struct Case {
+        int from, to;
+        int current, top;            // rows before the removal
+        std::vector<int> remaining;  // the songs of rows 0-9 after it
+    };
+    // Of Song0 ... Song29, the even rows of the part go.
+    const std::vector<Case> cases = {
+        {0, 30, 15, 7, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+        {10, 20, 25, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {10, 20, 5, 15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {4, 9, 7, 8, {0, 1, 2, 3, 5, 7, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        Panel panel;
+        ComboList l(panel, 30);
+        l.list.SetCurrentIndex(c.current);
+        l.list.SetTop(c.top, 0);
+        const std::string current = l.list.Item(c.current)->name;
+        const std::string top = l.list.Item(c.top)->name;
+        l.list.SelectAll();
+        const unsigned long changes = l.list.Changes();
+        ASSERT_TRUE(l.list.RemoveIf(
+            [](const YUIComboItem& item) { return item.value.AsInt() % 2 == 0; }, c.from, c.to))
+            << c.from << "-" << c.to;
+        EXPECT_GT(l.list.Changes(), changes);
+        const int gone = (c.to - c.from + 1) / 2;
+        ASSERT_EQ(l.list.Count(), 30 - gone);
+        std::vector<std::string> names = l.Names(), expected;
+        names.resize(10);
+        for (int song : c.remaining) expected.push_back("Song" + std::to_string(song));
+        EXPECT_EQ(names, expected) << c.from << "-" << c.to;
+        const auto went = [&](int row) { return row >= c.from && row < c.to && row % 2 == 0; };
+        if (went(c.current)) {
+            EXPECT_EQ(l.list.CurrentIndex(), -1);
+        } else {
+            ASSERT_NE(l.list.Item(l.list.CurrentIndex()), nullptr);
+            EXPECT_EQ(l.list.Item(l.list.CurrentIndex())->name, current) << c.from << "-" << c.to;
+        }
+        if (!went(c.top)) {
+            EXPECT_EQ(l.list.Item(l.list.TopIndex())->name, top) << c.from << "-" << c.to;
+        }
+        // Every row that stayed is still selected, each once.
+        EXPECT_EQ(l.list.Selection().size(), static_cast<size_t>(l.list.Count()));
+        EXPECT_EQ(*l.list.Selection().rbegin(), l.list.Count() - 1);
+        // Nothing picked: nothing changes.
+        const unsigned long after = l.list.Changes();
+        EXPECT_FALSE(l.list.RemoveIf([](const YUIComboItem&) { return false; }, c.from, c.to));
+        EXPECT_EQ(l.list.Changes(), after);
+    }
+    Panel panel;
+    ComboList l(panel, 5);
+    unsigned long changes = l.list.Changes();
+    l.list.AddItem("Song5", "", YValue(5), YValue(""));
+    EXPECT_EQ(l.list.Changes(), changes) << "an appended row is no change";
+    l.Click(1);
+    l.list.DeleteSelected();
+    EXPECT_GT(l.list.Changes(), changes);
+    changes = l.list.Changes();
+    l.list.RemoveAll();
+    EXPECT_GT(l.list.Changes(), changes);
+}
+
 TEST_F(YUIComboTest, TheScrollBarButtonsAndThumb) {
     Panel panel;
     ComboList l(panel, 30);

@@ -41,4 +41,32 @@ TEST(EndSignals, EachOneRunsTheCloseOnTheUiThread) {
     }
 }
 
+// A signal that comes while a save holds back what could start something: its close runs once
+// the hold is over, never inside it.
+TEST(EndSignals, ASignalDuringAHoldClosesAfterIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EnsureApplication();
+            if (!CatchEndSignals()) std::_Exit(2);
+            int closes = 0;
+            bool holding = false;
+            OnEndSignal([&] {
+                ++closes;
+                if (holding) std::_Exit(3);
+            });
+            {
+                const HoldBack hold;
+                holding = true;
+                raise(SIGTERM);
+                PumpUntilWithoutInput([] { return false; }, 300);
+                if (closes != 0) std::_Exit(4);
+                holding = false;
+            }
+            PumpMessages(300);
+            std::_Exit(closes == 1 ? 7 : 5);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 }  // namespace

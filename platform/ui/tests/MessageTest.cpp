@@ -94,6 +94,47 @@ TEST(Messages, JoiningAWorkerThatSendsDoesNotDeadlock) {
     EXPECT_EQ(result.load(), 10);
 }
 
+// While a save holds back what could start something, other threads' sends are answered;
+// messages and work posted from any thread and the timers' ticks wait, and come afterwards in the
+// order they were posted.
+TEST(Messages, AHoldAnswersSendsAndKeepsTheRestForAfterItInOrder) {
+    Recorder r;
+    ASSERT_TRUE(r.Make());
+    ASSERT_TRUE(SetTimer(r.Handle(), 4, 10));
+    r.log.clear();
+    std::vector<int> work;
+    std::atomic<LResult> sent{0};
+    {
+        const HoldBack hold;
+        EXPECT_TRUE(HoldingBack());
+        for (WParam i = 0; i < 3; ++i) EXPECT_TRUE(PostMessage(r.Handle(), WM_USER + 7, i));
+        PostToUiThread([&] { work.push_back(1); });
+        PostToUiThread([&] { work.push_back(2); });
+        std::thread worker([&] {
+            EXPECT_TRUE(PostMessage(r.Handle(), WM_USER + 8, 0));
+            PostToUiThread([&] { work.push_back(3); });
+            sent = SendMessage(r.Handle(), WM_PING, 41);
+        });
+        EXPECT_TRUE(PumpUntilWithoutInput([&] { return sent.load() != 0; }, 5000));
+        worker.join();
+        // Long enough for several ticks.
+        PumpUntilWithoutInput([] { return false; }, 100);
+        ASSERT_EQ(r.log.size(), 1u);
+        EXPECT_EQ(r.log[0].message, WM_PING);
+        EXPECT_TRUE(work.empty());
+    }
+    EXPECT_FALSE(HoldingBack());
+    EXPECT_TRUE(work.empty()) << "held work ran inside the hold's owner";
+    PumpUntil([&] { return work.size() == 3 && r.Count(WM_USER + 8, 0) == 1; }, 2000);
+    EXPECT_EQ(work, (std::vector<int>{1, 2, 3}));
+    std::vector<WParam> posted;
+    for (const auto& e : r.log)
+        if (e.message == WM_USER + 7) posted.push_back(e.w);
+    EXPECT_EQ(posted, (std::vector<WParam>{0, 1, 2}));
+    EXPECT_GE(r.Count(WM_TIMER, 4), 1);
+    EXPECT_TRUE(KillTimer(r.Handle(), 4));
+}
+
 TEST(Messages, MessagesToAGoneWindowAreDropped) {
     WindowHandle gone;
     {
