@@ -27,25 +27,6 @@ namespace {
 // The rows of the long list a user may keep: the most a spreadsheet's column takes.
 constexpr long kLongRows = 1048575;
 
-// "section/key" of every setting in an INI text.
-std::set<std::string> SettingNames(const std::string& text) {
-    std::set<std::string> names;
-    std::string section;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[')
-            section = line;
-        else if (const size_t eq = line.find('='); eq != std::string::npos)
-            names.insert(section + "/" + line.substr(0, eq));
-        start = end + 1;
-    }
-    return names;
-}
-
 // The paths a play list file names, in order.
 std::vector<std::string> ListedPaths(const std::string& text) {
     std::vector<std::string> paths;

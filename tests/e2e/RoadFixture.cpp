@@ -336,4 +336,22 @@ void RoadFixture::Key(unsigned long target, const std::string& key) {
     ASSERT_TRUE(server->Key(target, key)) << key;
 }
 
+std::set<std::string> SettingNames(const std::string& text) {
+    std::set<std::string> names;
+    std::string section;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            section = line;
+        else if (const size_t eq = line.find('='); eq != std::string::npos)
+            names.insert(section + "/" + line.substr(0, eq));
+        start = end + 1;
+    }
+    return names;
+}
+
 }  // namespace vtn::e2e

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,7 @@ public:
 
 protected:
     RoadFixture() : RoadFixture(Road{}) {}
-    explicit RoadFixture(Road road)
-        : copy(kBinDir, CopyParent(road)), m_road(std::move(road)) {}
+    explicit RoadFixture(Road road) : copy(kBinDir, CopyParent(road)), m_road(std::move(road)) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -144,5 +144,8 @@ private:
 
     Road m_road;
 };
+
+// "section/key" of every setting in an INI text: what a close must keep.
+std::set<std::string> SettingNames(const std::string& text);
 
 }  // namespace vtn::e2e
