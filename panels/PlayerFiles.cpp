@@ -191,6 +191,14 @@ void GiveUp(std::future<T>& read, const std::shared_ptr<std::atomic<bool>>& stop
 // Rows a pass of the close copies from the list, between which the windows are answered.
 constexpr int kRowsAPass = 20000;
 
+// What the close leaves to a thread the disk holds (a future, whose destructor would wait for
+// that thread): kept until the process ends, reachable, never destroyed. Window's thread only.
+template <typename T>
+void LeaveForGood(T thing) {
+    static auto* const kept = new std::vector<T>();
+    kept->push_back(std::move(thing));
+}
+
 // Measures made known a tick, how long a pass of the walk of the rows for them may take, and the
 // blocks freed a tick of what the measuring is done with.
 constexpr std::size_t kMeasuresATake = 20000;
@@ -676,7 +684,7 @@ bool UIPlayerFrame::StepListSave() {
                 return false;
             // The rows still being read never came (a hung mount): the thread is left to them,
             // and its future too, which would wait for it as it goes.
-            static_cast<void>(new std::future<void>(std::move(save.write)));
+            LeaveForGood(std::move(save.write));
             save.error = UserListPath() + ": rows still being read; the file is left as it is";
             save.phase = ListSave::Phase::kDone;
             return true;
@@ -721,7 +729,7 @@ void UIPlayerFrame::EndGivenUpReads(bool answer, std::chrono::steady_clock::time
         while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (m_givenUpReads.empty()) return;
     sys::DebugTrace("the close left %zu reads held by the disk\n", m_givenUpReads.size());
-    static_cast<void>(new std::vector<std::function<bool()>>(std::move(m_givenUpReads)));
+    LeaveForGood(std::move(m_givenUpReads));
     m_givenUpReads.clear();
 }
 
