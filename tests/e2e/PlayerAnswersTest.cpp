@@ -559,8 +559,11 @@ TEST_F(PlayerAnswersOnADesktop, AMillionMissingSongsLoadedLeaveTheWindowAnswerin
     EXPECT_TRUE(told) << "no box said the list gave no song" << Log();
     // The walk of the whole list for its measures, the removal of the rows and the freeing of
     // what was measured on the window's thread held it 5.2 s (the trivial window's 8 ms); in
-    // passes, 132-376 ms (the trivial window's 18-288 ms) at a load of 8-24, told after 33-40 s.
-    EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
+    // passes, 132-376 ms (the trivial window's 18-288 ms) at a load of 8-24, told after 33-40 s,
+    // and 532 ms (the trivial window's 22 ms) on two cores beside a second test run and a disk
+    // load. The limit sits between the fault and that.
+    constexpr double kMissingRowsAnswerMs = 1500;
+    EXPECT_LT(worst.program, kMissingRowsAnswerMs + worst.control) << Log();
     EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("player: playing"), std::string::npos) << Log();
 }
 
