@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "app/MainWindow.h"
+#include "app/SettingsSave.h"
 #include "app/ShellGlobals.h"
 #include "app/StartOptions.h"
 #include "panels/UserPresetListFile.h"
 #include "platform/sys/SafeFile.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
 #include "visual/preset/PresetTable.h"
 
@@ -121,8 +127,39 @@ bool CVTN::LoadEnvironment() {
     return true;
 }
 
+void CVTN::SettingsSave::Write(const std::string& name, std::string bytes) {
+    Write(name, [path = g_datDir + "/" + name, bytes = std::move(bytes)](sys::WriteSteps& steps) {
+        return sys::WriteFileSafely(path, bytes, &steps).Describe();
+    });
+}
+
+void CVTN::SettingsSave::Write(const std::string& name, sys::BoundedWrite::Work work,
+                               std::function<void()> ended) {
+    files.push_back({name, std::make_unique<sys::BoundedWrite>(std::move(work)), std::move(ended)});
+}
+
+bool CVTN::SettingsSave::Over() {
+    return std::all_of(files.begin(), files.end(), [](File& f) { return f.write->Over(); });
+}
+
 std::vector<std::string> CVTN::SaveSettings(bool ending) {
+    // A save runs further down the stack: a lost display's end, which cannot go back to it. It
+    // finishes that save; after the power-off's, the close's save follows.
+    if (m_settingsSave != nullptr) {
+        const bool closing = m_settingsSave->ending;
+        std::vector<std::string> failed = FinishSettingsSave(*m_settingsSave, false);
+        if (closing || !ending) return failed;
+    }
     if (g_appStarted != 1 || m_settingsSavedAtClose) return {};
+    // Nothing else runs while the windows are answered: a close, a disc, a song's end and the
+    // timers come once the save is done.
+    std::optional<ui::HoldBack> hold;
+    if (ui::IsUiThread()) hold.emplace();
+    const bool answer = ui::IsUiThread() && !ui::DisplayLost() && IsCreated();
+    SettingsSave save;
+    save.ending = ending;
+    SettingsSave* const outer = m_settingsSave;
+    m_settingsSave = &save;
     g_configIni.SetInt("Info", "FirstStart", 0);
     g_configIni.SetInt("Info", "ScreenResolution", g_screenResolution);
     g_configIni.SetFloat("Info", "TransitionDelay", g_transitionDelay);
@@ -139,13 +176,6 @@ std::vector<std::string> CVTN::SaveSettings(bool ending) {
     g_configIni.SetInt("Info", "Mute", g_byVolumeLevel);
     g_configIni.SetInt("Info", "FFT", g_fftSize.load());
     g_configIni.SetInt("Info", "Frame", g_targetFps.load());
-    std::vector<std::string> failed;
-    if (!SaveDirectories()) failed.emplace_back("directory.dat");
-    if (!SaveMusicDirectories()) failed.emplace_back("musicdirectory.ini");
-    if (!SaveOptions()) failed.emplace_back("option.dat");
-    if (!SaveUserPresets()) failed.emplace_back("userpresetlist.dat");
-    if (m_pPlayerFrame != nullptr && !m_pPlayerFrame->SaveList(ending))
-        failed.emplace_back("playlist.dat");
     ui::Rect r = IsCreated() ? ui::GetWindowRect(Handle()) : ui::Rect{g_windowX, g_windowY, 0, 0};
     // A minimised or hidden window reports no useful place.
     if (r.left < -207 || r.top < 0 || ui::IsIconic(Handle()) ||
@@ -153,8 +183,37 @@ std::vector<std::string> CVTN::SaveSettings(bool ending) {
         r = {g_windowX, g_windowY, 0, 0};
     g_configIni.SetInt("Info", "PositionX", r.left);
     g_configIni.SetInt("Info", "PositionY", r.top);
-    if (g_configIni.WriteFile((g_datDir + "/config.ini").c_str()) != 1)
-        failed.emplace_back("config.ini");
+    sys::TraceStep("settings save began");
+    SaveDirectories(save);
+    SaveMusicDirectories(save);
+    SaveOptions(save);
+    SaveUserPresets(save);
+    save.Write("config.ini", g_configIni.Text());
+    std::vector<std::string> failed = FinishSettingsSave(save, answer);
+    sys::TraceStep("settings save ended");
+    m_settingsSave = outer;
+    return failed;
+}
+
+std::vector<std::string> CVTN::FinishSettingsSave(SettingsSave& save, bool answer) {
+    if (!save.listDone) {
+        save.listDone = true;
+        save.listSaved = m_pPlayerFrame == nullptr || m_pPlayerFrame->SaveList(save.ending);
+    }
+    if (answer)
+        ui::PumpUntilWithoutInput([&save] { return save.Over(); }, INT_MAX);
+    else
+        while (!save.Over()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<std::string> failed;
+    for (SettingsSave::File& f : save.files) {
+        if (f.write->Look() != sys::BoundedWrite::State::kGivenUp && f.ended) f.ended();
+        if (f.write->Look() == sys::BoundedWrite::State::kWritten) continue;
+        sys::DebugTrace("%s not written: %s\n", f.name.c_str(), f.write->Error().c_str());
+        failed.push_back(f.name);
+    }
+    // Named in the order the close has always named them, the list before config.ini.
+    if (!save.listSaved)
+        failed.insert(std::find(failed.begin(), failed.end(), "config.ini"), "playlist.dat");
     return failed;
 }
 
@@ -224,11 +283,11 @@ bool CVTN::LoadMusicDirectories() {
     return true;
 }
 
-bool CVTN::SaveMusicDirectories() {
-    if (KeepsUnreadSettings("musicdirectory.ini")) return true;
+void CVTN::SaveMusicDirectories(SettingsSave& save) {
+    if (KeepsUnreadSettings("musicdirectory.ini")) return;
     YTextFile file;
     for (const auto& f : m_musicFolders) file.AddLine(f);
-    return file.WriteFile((g_datDir + "/musicdirectory.ini").c_str()) == 1;
+    save.Write("musicdirectory.ini", file.Text());
 }
 
 bool CVTN::LoadDirectories() {
@@ -244,13 +303,13 @@ bool CVTN::LoadDirectories() {
     return lines == 4;
 }
 
-bool CVTN::SaveDirectories() {
-    if (KeepsUnreadSettings("directory.dat")) return true;
+void CVTN::SaveDirectories(SettingsSave& save) {
+    if (KeepsUnreadSettings("directory.dat")) return;
     YTextFile file;
     for (const std::string* s :
          {&m_lastPresetFolder, &m_lastShapeFolder, &m_lastBackgroundFolder, &m_lastPlayListFolder})
         file.AddLine(*s);
-    return file.WriteFile((g_datDir + "/directory.dat").c_str()) == 1;
+    save.Write("directory.dat", file.Text());
 }
 
 bool CVTN::LoadOptions() {
@@ -267,11 +326,7 @@ bool CVTN::LoadOptions() {
     return read == app::OptionFileRead::kRead;
 }
 
-bool CVTN::SaveOptions() {
-    if (KeepsUnreadSettings("option.dat")) return true;
-    std::string error;
-    if (app::WriteFileReplacing(g_datDir + "/option.dat", app::FormatOptionText(m_options), &error))
-        return true;
-    sys::DebugTrace("option.dat kept as it was: %s\n", error.c_str());
-    return false;
+void CVTN::SaveOptions(SettingsSave& save) {
+    if (KeepsUnreadSettings("option.dat")) return;
+    save.Write("option.dat", app::FormatOptionText(m_options));
 }

@@ -85,18 +85,24 @@ public:
     bool LoadEnvironment();
     // Writes every settings file and the play list; answers the names of those that could not be
     // written. `ending`: the program ends after it (the close, a lost display), so the player
-    // stops measuring. Once the close has written them it writes nothing.
+    // stops measuring. Once the close has written them it writes nothing. What each file holds is
+    // taken here; the files are written off the window's thread, each given up when the disk
+    // holds it (sys::BoundedWrite), while the windows answer and nothing else runs. Called again
+    // while one runs further down the stack (a lost display's end), it finishes that save.
     std::vector<std::string> SaveSettings(bool ending);
     // One message naming the files an end could not write, and where they are.
     static std::string UnsavedSettingsText(const std::vector<std::string>& files);
     // That message on stderr, then in a box.
     static void ReportUnsavedSettings(const std::vector<std::string>& files);
+    // The Save* functions hand the settings save what their file is to hold; nothing when the
+    // file is left as it is.
+    struct SettingsSave;
     bool LoadDirectories();
-    bool SaveDirectories();
+    void SaveDirectories(SettingsSave& save);
     bool LoadMusicDirectories();
-    bool SaveMusicDirectories();
+    void SaveMusicDirectories(SettingsSave& save);
     bool LoadOptions();
-    bool SaveOptions();
+    void SaveOptions(SettingsSave& save);
     // A settings file that is there but could not be read at start is left as it is at close,
     // and the user is told once, when the window is up, which files and why.
     void NoteUnreadSettings(const std::string& name, const std::string& why);
@@ -301,9 +307,9 @@ public:
     void ClearShapeListSelection() override;
     void SelectShapeListItem(int index) override;
     // Builds the preset and library panels hidden (start sequence) and writes the user preset
-    // list (close); false when the file could not be written.
+    // list (close).
     bool CreatePresetPanels();
-    bool SaveUserPresets();
+    void SaveUserPresets(SettingsSave& save);
 
     // TextureCacheLayers.
     void QueryVideoMemory(uint64_t* freeBytes, uint64_t* neededBytes) override;
@@ -362,6 +368,10 @@ private:
     std::atomic<bool> m_closeBegun{false};
     bool m_settingsSavedAtClose{false};
     std::vector<std::string> m_unsavedAtClose;
+    // The settings save under way (on the stack of the SaveSettings that runs it).
+    SettingsSave* m_settingsSave{};
+    // Waits for its writes (answering the windows when `answer`) and names what was not written.
+    std::vector<std::string> FinishSettingsSave(SettingsSave& save, bool answer);
     bool BuildSkinItems();
     void InstallControlHooks();
     void PlaceMainWindow();

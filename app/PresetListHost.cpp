@@ -1,10 +1,13 @@
 // The main window's side of the preset and library panels: it builds them hidden, opens preset
 // files into the preset list, writes the user preset list at close, and answers the preset
 // sequencer's and the panels' questions about the list.
+#include <atomic>
 #include <cctype>
+#include <memory>
 
 #include "app/AddPresetDialog.h"
 #include "app/MainWindow.h"
+#include "app/SettingsSave.h"
 #include "app/ShellGlobals.h"
 #include "app/VoiceFrame.h"
 #include "panels/PanelSkin.h"
@@ -44,14 +47,22 @@ bool CVTN::CreatePresetPanels() {
     return m_setFrame.CreateControls();
 }
 
-bool CVTN::SaveUserPresets() {
-    if (!m_setFrame.IsCreated()) return true;
-    const std::string path = g_datDir + "/" + panels::kUserPresetListFile;
-    std::string error;
-    if (m_setFrame.PresetList().SaveUserPresetList(path, &error)) return true;
-    // The close names every file it could not save in one message.
-    sys::DebugTrace("userpresetlist.dat not saved: %s\n", error.c_str());
-    return false;
+void CVTN::SaveUserPresets(SettingsSave& save) {
+    if (!m_setFrame.IsCreated()) return;
+    auto keptUnread = std::make_shared<std::atomic<bool>>(false);
+    save.Write(
+        panels::kUserPresetListFile,
+        [write = m_setFrame.PresetList().TakeUserPresetListWrite(g_datDir + "/" +
+                                                                 panels::kUserPresetListFile),
+         keptUnread](sys::WriteSteps& steps) {
+            bool kept = false;
+            std::string error = write.Run(&steps, &kept);
+            keptUnread->store(kept);
+            return error;
+        },
+        [this, keptUnread] {
+            if (keptUnread->load()) m_setFrame.PresetList().UnreadListKept();
+        });
 }
 
 TextureCache* CVTN::Textures() {

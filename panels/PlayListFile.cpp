@@ -150,8 +150,8 @@ std::string PlayListText(const std::vector<PlayListEntry>& entries) {
 }
 
 bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>& entries,
-                       std::string* error) {
-    const sys::WriteResult result = sys::WriteFileSafely(path, PlayListText(entries));
+                       std::string* error, sys::WriteSteps* steps) {
+    const sys::WriteResult result = sys::WriteFileSafely(path, PlayListText(entries), steps);
     if (!result && error != nullptr) *error = path + ": " + result.Describe();
     return result.Ok();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/SafeFile.h"
+
 namespace vtn::panels {
 
 struct PlayListEntry {
@@ -27,7 +29,7 @@ std::string PlayListText(const std::vector<PlayListEntry>& entries);
 // Writes through a temporary file in the same folder and a rename, so a failure keeps the old
 // file; false with the reason in error.
 bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>& entries,
-                       std::string* error);
+                       std::string* error, sys::WriteSteps* steps = nullptr);
 
 enum class PlayListRead {
     Read,        // the header, or at least one line naming a song

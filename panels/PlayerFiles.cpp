@@ -640,13 +640,8 @@ bool UIPlayerFrame::StepListSave() {
             }
             TakeRestOfList();
             save.job = std::make_shared<ListWrite>();
-            save.job->state = ListWrite::kWriting;
-            save.write = std::async(
-                std::launch::async, [job = save.job, path = UserListPath(), keep = m_keepListFile,
-                                     entries = m_discList ? m_userList : m_playList.Entries()] {
-                    job->error = WriteUserList(path, entries, keep, &job->movedAside);
-                });
-            save.phase = ListSave::Phase::kWrite;
+            StartListWrite(UserListPath(), m_discList ? m_userList : m_playList.Entries(),
+                           m_keepListFile);
             return false;
         }
         case ListSave::Phase::kCopy:
@@ -661,22 +656,22 @@ bool UIPlayerFrame::StepListSave() {
                 const std::shared_ptr<ListWrite> held = job.lock();
                 return held == nullptr || held->state == ListWrite::kGivenUp;
             };
-            save.write = std::async(std::launch::async, [job = save.job,
-                                                         rows = std::move(save.rows)]() mutable {
-                const std::vector<panels::PlayListEntry> entries = WholeListAtClose(rows);
-                int taking = ListWrite::kTaking;
-                if (!job->state.compare_exchange_strong(taking, ListWrite::kWriting)) return;
-                job->error = WriteUserList(rows.path, entries, rows.keepAside, &job->movedAside);
-            });
-            save.phase = ListSave::Phase::kWrite;
+            save.take = std::async(
+                std::launch::async, [job = save.job, rows = std::move(save.rows)]() mutable {
+                    TakenRows taken;
+                    taken.entries = WholeListAtClose(rows);
+                    taken.keepAside = rows.keepAside;
+                    int taking = ListWrite::kTaking;
+                    job->state.compare_exchange_strong(taking, ListWrite::kWriting);
+                    return taken;
+                });
+            save.phase = ListSave::Phase::kTake;
             return false;
-        case ListSave::Phase::kWrite: {
-            if (save.write.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-                save.write.get();
-                save.error = save.job->error;
-                if (save.job->movedAside) m_keepListFile = false;
-                save.phase = ListSave::Phase::kDone;
-                return true;
+        case ListSave::Phase::kTake: {
+            if (save.take.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                TakenRows taken = save.take.get();
+                StartListWrite(UserListPath(), std::move(taken.entries), taken.keepAside);
+                return false;
             }
             int taking = ListWrite::kTaking;
             if (now < save.readsUntil ||
@@ -684,8 +679,21 @@ bool UIPlayerFrame::StepListSave() {
                 return false;
             // The rows still being read never came (a hung mount): the thread is left to them,
             // and its future too, which would wait for it as it goes.
-            LeaveForGood(std::move(save.write));
+            LeaveForGood(std::move(save.take));
             save.error = UserListPath() + ": rows still being read; the file is left as it is";
+            save.phase = ListSave::Phase::kDone;
+            return true;
+        }
+        case ListSave::Phase::kWrite: {
+            const sys::BoundedWrite::State state = save.write->Look();
+            if (state == sys::BoundedWrite::State::kWriting) return false;
+            if (state == sys::BoundedWrite::State::kGivenUp) {
+                // The disk holds the write (a hung mount): it is left to its thread.
+                save.error = UserListPath() + ": " + save.write->Error();
+            } else {
+                save.error = save.write->Error();
+                if (save.job->movedAside) m_keepListFile = false;
+            }
             save.phase = ListSave::Phase::kDone;
             return true;
         }
@@ -693,6 +701,17 @@ bool UIPlayerFrame::StepListSave() {
             return true;
     }
     return true;
+}
+
+void UIPlayerFrame::StartListWrite(std::string path, std::vector<panels::PlayListEntry> entries,
+                                   bool keepAside) {
+    ListSave& save = *m_listSave;
+    save.write = std::make_unique<sys::BoundedWrite>([job = save.job, path = std::move(path),
+                                                      entries = std::move(entries),
+                                                      keepAside](sys::WriteSteps& steps) {
+        return WriteUserList(path, entries, keepAside, &job->movedAside, &steps);
+    });
+    save.phase = ListSave::Phase::kWrite;
 }
 
 void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {

@@ -213,6 +213,7 @@ LResult UIPlayerFrame::OnCreate() {
         const ui::WindowHandle panel = Handle();
         m_discWatch.Start([this] { return panels::ReadDisc(m_cd); },
                           [panel](const panels::DiscReading& disc) {
+                              sys::TraceStep("disc reading changed");
                               ui::PostMessage(panel, WM_PLAYER_DISC,
                                               static_cast<ui::WParam>(disc.status),
                                               static_cast<ui::LParam>(disc.entries));

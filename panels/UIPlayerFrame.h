@@ -29,6 +29,7 @@
 #include "panels/SongSeek.h"
 #include "panels/UIPlayList.h"
 #include "panels/UserPlayList.h"
+#include "platform/sys/BoundedWrite.h"
 
 struct CSourceModuleSet;
 
@@ -134,7 +135,8 @@ public:
     // panel goes on. The reads still under way, the list's text and its write run off this
     // thread while the windows keep answering (the user's input and all else that could start
     // something wait). Reads that have not ended kReadsWaitAtSave after it began are given up,
-    // and the file is then not written. Called again while one runs further down the stack (a
+    // and so is a write that the disk holds (sys::BoundedWrite's limit): the file is then not
+    // written. Called again while one runs further down the stack (a
     // lost display's end), it finishes that save without answering the windows.
     bool SaveList(bool ending);
     static constexpr std::chrono::milliseconds kReadsWaitAtSave{6000};
@@ -267,6 +269,9 @@ private:
     // The reads given up end (told to stop) before the close goes on, unless they run past
     // `until`: those are left to their threads. `answer`: the windows are answered meanwhile.
     void EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until);
+    // The save's write of playlist.dat started off this thread, bounded.
+    void StartListWrite(std::string path, std::vector<vtn::panels::PlayListEntry> entries,
+                        bool keepAside);
     // One step of the save under way (m_listSave): a pass of rows copied, or a look at the
     // reads or the write; true once it is over.
     bool StepListSave();
@@ -447,18 +452,22 @@ private:
     struct ListWrite {
         enum : int { kTaking, kWriting, kGivenUp };
         std::atomic<int> state{kTaking};  // the rows are taken (reads waited for), then written
-        std::string error;
-        bool movedAside{};
+        bool movedAside{};                // set by the writer
+    };
+    struct TakenRows {
+        std::vector<vtn::panels::PlayListEntry> entries;
+        bool keepAside{};
     };
     struct ListSave {
         bool ending{};
-        enum class Phase { kReads, kCopy, kWrite, kDone } phase{};
+        enum class Phase { kReads, kCopy, kTake, kWrite, kDone } phase{};
         std::chrono::steady_clock::time_point readsUntil;
         RowsAtClose rows;
         bool copyRows{};  // the shown list is copied a pass at a time
         int copied{}, count{};
         std::shared_ptr<ListWrite> job;
-        std::future<void> write;
+        std::future<TakenRows> take;  // the rows at the close, made off this thread
+        std::unique_ptr<vtn::sys::BoundedWrite> write;
         std::string error;  // empty when written
     };
     // The first song the open dialog added is looked for among the new rows from this one.

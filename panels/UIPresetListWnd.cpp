@@ -472,40 +472,51 @@ int UIPresetListWnd::LoadUserPresetList(const std::string& path) {
 }
 
 bool UIPresetListWnd::SaveUserPresetList(const std::string& path, std::string* error) {
-    if (path == m_unusableListPath) {
+    bool kept = false;
+    const std::string why = TakeUserPresetListWrite(path).Run(nullptr, &kept);
+    if (kept) UnreadListKept();
+    if (!why.empty() && error != nullptr) *error = why;
+    return why.empty();
+}
+
+UIPresetListWnd::UserPresetListWrite UIPresetListWnd::TakeUserPresetListWrite(
+    const std::string& path) const {
+    UserPresetListWrite write{
+        path, {}, path == m_unusableListPath, path == m_unreadListPath, Count() <= kBuiltInCount};
+    for (int i = 0; i < Count(); ++i) write.names.push_back(GetItemName(i));
+    for (const std::string& kept : m_keptEntries)
+        if (std::find(write.names.begin(), write.names.end(), kept) == write.names.end())
+            write.names.push_back(kept);
+    return write;
+}
+
+std::string UIPresetListWnd::UserPresetListWrite::Run(sys::WriteSteps* steps,
+                                                      bool* keptUnread) const {
+    if (unusableAtStart) {
         struct stat st {};
         if (lstat(path.c_str(), &st) == 0 && !PresetFileExists(path)) {
             sys::DebugTrace("%s not written: it was no file at start, and still is none\n",
                             path.c_str());
-            return true;
+            return {};
         }
     }
-    if (path == m_unreadListPath && PresetFileExists(path)) {
-        if (Count() <= kBuiltInCount) {
+    if (unreadAtStart && PresetFileExists(path)) {
+        if (builtInOnly) {
             sys::DebugTrace(
                 "%s kept: it could not be read, and the list holds only the built-in "
                 "presets\n",
                 path.c_str());
-            return true;
+            return {};
         }
         // A copy, so that a failed write below still leaves the file itself as it was; one kept
         // before keeps its name.
         std::string why;
         const std::string backup = sys::CopyToFreeBackupName(path, &why);
-        if (backup.empty()) {
-            if (error != nullptr) *error = "the unreadable list could not be kept: " + why;
-            return false;
-        }
+        if (backup.empty()) return "the unreadable list could not be kept: " + why;
         std::fprintf(stderr, "vtn_voice: %s could not be read at the start; it is kept as %s\n",
                      path.c_str(), backup.c_str());
         std::fflush(stderr);
-        m_unreadListPath.clear();
+        *keptUnread = true;
     }
-    std::vector<std::string> names;
-    for (int i = 0; i < Count(); ++i) names.push_back(GetItemName(i));
-    for (const std::string& kept : m_keptEntries)
-        if (std::find(names.begin(), names.end(), kept) == names.end()) names.push_back(kept);
-    const sys::WriteResult written = sys::WriteFileSafely(path, panels::UserPresetListText(names));
-    if (!written && error != nullptr) *error = written.Describe();
-    return written.Ok();
+    return sys::WriteFileSafely(path, panels::UserPresetListText(names), steps).Describe();
 }

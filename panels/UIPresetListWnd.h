@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "panels/UIListWnd.h"
+#include "platform/sys/SafeFile.h"
 #include "visual/preset/PresetServices.h"
 
 class UIPresetListWnd : public UIListWnd {
@@ -73,6 +74,20 @@ public:
     // that could not be read at start is never replaced by the built-in presets alone; a list
     // with presets of the user's replaces it and the old file is kept as <path>.bak.
     bool SaveUserPresetList(const std::string& path, std::string* error = nullptr);
+    // That save in two halves: what it writes, taken on the window's thread, and the write with
+    // its looks at the disk, on any thread (the error, empty when written or left as it is;
+    // `keptUnread` once the file that could not be read was kept, which the window's thread
+    // then notes with UnreadListKept).
+    struct UserPresetListWrite {
+        std::string path;
+        std::vector<std::string> names;
+        bool unusableAtStart{};  // no file was there at start (a folder, a pipe, a dead link)
+        bool unreadAtStart{};    // a file was there at start that could not be read
+        bool builtInOnly{};      // the list holds only the built-in presets
+        std::string Run(vtn::sys::WriteSteps* steps, bool* keptUnread) const;
+    };
+    UserPresetListWrite TakeUserPresetListWrite(const std::string& path) const;
+    void UnreadListKept() { m_unreadListPath.clear(); }
 
     // Appends a preset file that the preset import registered (a pending insertion).
     void InsertImportedPreset(const std::string& path);

@@ -78,7 +78,7 @@ void RowsAtCloseOf(const std::string& path, std::vector<panels::PlayListEntry>& 
 
 std::string WriteUserList(const std::string& path,
                           const std::vector<panels::PlayListEntry>& entries, bool keepAside,
-                          bool* movedAside) {
+                          bool* movedAside, sys::WriteSteps* steps) {
     if (keepAside && entries.empty()) return {};
     if (keepAside) {
         struct stat st {};
@@ -88,6 +88,7 @@ std::string WriteUserList(const std::string& path,
         const std::string kept = sys::MoveToFreeBackupName(path, &error);
         if (!error.empty()) return path + ": could not be moved aside: " + error;
         *movedAside = true;
+        if (steps != nullptr) steps->fetch_add(1, std::memory_order_relaxed);
         if (!kept.empty()) {
             std::fprintf(stderr, "vtn_voice: %s could not be read at the start; it is kept as %s\n",
                          path.c_str(), kept.c_str());
@@ -95,7 +96,7 @@ std::string WriteUserList(const std::string& path,
         }
     }
     std::string error;
-    if (panels::WritePlayListFile(path, entries, &error)) return {};
+    if (panels::WritePlayListFile(path, entries, &error, steps)) return {};
     return error.empty() ? path + ": not written" : error;
 }
 

@@ -35,9 +35,9 @@ void RowsAtCloseOf(const std::string& path, std::vector<PlayListEntry>& out);
 // (`keepAside`) is left as it is while the list is empty, else moved first to playlist.dat.bak,
 // or the next free name when one was kept before (`movedAside` then), and the user is told where;
 // a folder is never moved, and the list is then not written. The error's text, empty when it was
-// written.
+// written. Its steps are counted in `steps` as it goes.
 std::string WriteUserList(const std::string& path, const std::vector<PlayListEntry>& entries,
-                          bool keepAside, bool* movedAside);
+                          bool keepAside, bool* movedAside, sys::WriteSteps* steps = nullptr);
 
 // What the start tells of a playlist.dat it could not read: why, and what the close does with it.
 std::string UnreadListText(const std::string& path, const std::string& why);

@@ -257,16 +257,15 @@ int YProfile::ParseLines() {
     return 1;
 }
 
-int YProfile::WriteFile(const char* path) {
+std::string YProfile::Text() {
     std::lock_guard lock(m_lock);
-    if (!path) return 0;
     std::string text;
     for (const auto& [name, entries] : m_sections) {
         text += "[" + name + "]\r\n";
         for (const auto& [key, value] : entries) text += key + " = " + value + "\r\n";
         text += "\r\n\r\n";
     }
-    return vtn::sys::WriteFileSafely(path, text) ? 1 : 0;
+    return text;
 }
 
 const std::string* YProfile::FindLocked(const char* section, const char* key) {

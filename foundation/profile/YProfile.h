@@ -24,8 +24,9 @@ public:
     // first.
     int LoadFromBuffer(const char* bytes, unsigned length, int merge);
     int LoadFromFile(const char* path, int merge);
-    // 1 written, 0 when the file cannot be written (the old file then stays as it was).
-    int WriteFile(const char* path) override;
+    // The bytes WriteFile writes (1 written, 0 when the file cannot be written, the old file then
+    // as it was).
+    std::string Text() override;
 
     // Lookups: false (out untouched) when the key is missing. A lookup in a section that does
     // not exist adds that section, empty.

@@ -138,6 +138,10 @@ int YTextFile::ReadFile(const char* path) {
 
 int YTextFile::WriteFile(const char* path) {
     if (!path) return 0;
+    return vtn::sys::WriteFileSafely(path, Text()) ? 1 : 0;
+}
+
+std::string YTextFile::Text() {
     std::string text;
     for (const std::string& line : m_lines) {
         // A line that was read already carries its CR LF; it gets no second one.
@@ -146,5 +150,5 @@ int YTextFile::WriteFile(const char* path) {
         text.append(line, 0, length);
         text += "\r\n";
     }
-    return vtn::sys::WriteFileSafely(path, text) ? 1 : 0;
+    return text;
 }

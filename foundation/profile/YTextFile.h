@@ -31,6 +31,8 @@ public:
     // Writes every line with exactly one CR LF ending, replacing the file whole; 1 on success,
     // 0 on any failure, which leaves the old file as it was.
     virtual int WriteFile(const char* path);
+    // The bytes WriteFile writes.
+    virtual std::string Text();
 
 private:
     std::vector<std::string> m_lines;

@@ -1006,6 +1006,8 @@ TEST_F(PlayerTest, ADamagedPlaylistDatIsKeptAsideOnceForAllTheRunsSaves) {
     std::ifstream kept(dat + ".bak", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}),
               "garbage that is not a list");
+    // The close found the list the power-off's save wrote, which it keeps as it is.
+    EXPECT_FALSE(std::filesystem::exists(dat + ".bak.1")) << "the user's own list was moved aside";
     std::vector<panels::PlayListEntry> saved;
     ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
     ASSERT_EQ(saved.size(), 2u);

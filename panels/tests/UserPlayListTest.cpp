@@ -89,6 +89,7 @@ TEST_F(UserPlayList, TheWriteKeepsAnUnreadFileAsideAtAFreeNameAndNeverLosesOne) 
         bool written;        // false: the save failed
         std::string keptAs;  // where the junk is after; empty: not moved
         bool movedAside;
+        bool everyNameTaken{};  // every .bak name is taken: the junk cannot be moved aside
     } cases[] = {
         {"a list read at start", kJunk, {}, false, {"a"}, true, "", false},
         {"a list read at start, emptied", kJunk, {}, false, {}, true, "", false},
@@ -98,6 +99,7 @@ TEST_F(UserPlayList, TheWriteKeepsAnUnreadFileAsideAtAFreeNameAndNeverLosesOne) 
         {"unread, two kept before", kJunk, {".bak", ".bak.1"}, true, {"a"}, true, ".bak.2", true},
         {"unread, gone during the run", kNothing, {}, true, {"a"}, true, "", true},
         {"a folder", kFolder, {}, true, {"a"}, false, "", false},
+        {"unread, no free name to keep it", kJunk, {}, true, {"a"}, false, "", false, true},
     };
     const std::string dat = PathOf("playlist.dat");
     for (const auto& c : cases) {
@@ -108,6 +110,10 @@ TEST_F(UserPlayList, TheWriteKeepsAnUnreadFileAsideAtAFreeNameAndNeverLosesOne) 
             ASSERT_TRUE(fs::create_directory(dat));
         }
         for (const std::string& name : c.keptBefore) Put(dat + name, "kept before" + name);
+        if (c.everyNameTaken) {
+            Put(dat + ".bak", "taken");
+            for (int n = 1; n < 1000; ++n) Put(dat + ".bak." + std::to_string(n), "taken");
+        }
         bool movedAside = false;
         const std::string error = WriteUserList(dat, Songs(c.list), c.keepAside, &movedAside);
         EXPECT_EQ(error.empty(), c.written) << error;
@@ -118,8 +124,12 @@ TEST_F(UserPlayList, TheWriteKeepsAnUnreadFileAsideAtAFreeNameAndNeverLosesOne) 
         if (!c.keptAs.empty()) {
             EXPECT_EQ(Read(dat + c.keptAs), junk) << "not kept aside";
         }
-        if (c.keptAs.empty() && c.keptBefore.empty()) {
+        if (c.keptAs.empty() && c.keptBefore.empty() && !c.everyNameTaken) {
             EXPECT_FALSE(fs::exists(dat + ".bak"));
+        }
+        if (c.everyNameTaken) {
+            EXPECT_EQ(Read(dat), junk) << "written over what could not be kept";
+            continue;
         }
         if (c.there == kFolder) {
             EXPECT_TRUE(fs::is_directory(dat));

@@ -92,10 +92,19 @@ void RemoveStaleTemporaries(const std::string& path) {
                             std::time(nullptr) - kStaleSeconds);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+// A step of a write made.
+void Step(WriteSteps* steps) {
+    if (steps != nullptr) steps->fetch_add(1, std::memory_order_relaxed);
+}
+
+// Written a megabyte a call at most, each a step: a long file on a slow disk shows it advances.
+constexpr size_t kWriteStepBytes = size_t{1} << 20;
+
+bool WriteAll(int fd, std::string_view bytes, WriteSteps* steps) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n =
+            ::write(fd, bytes.data() + done, std::min(bytes.size() - done, kWriteStepBytes));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) {
@@ -103,6 +112,7 @@ bool WriteAll(int fd, std::string_view bytes) {
             return false;
         }
         done += static_cast<size_t>(n);
+        Step(steps);
     }
     return true;
 }
@@ -225,7 +235,7 @@ std::string WriteResult::Describe() const {
     return failedStep + ": " + std::strerror(error);
 }
 
-WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
+WriteResult WriteFileSafely(const std::string& path, std::string_view bytes, WriteSteps* steps) {
     WriteResult result;
     auto fail = [&](const char* step, int error, int fd, const std::string& temp) {
         result.failedStep = step;
@@ -242,21 +252,26 @@ WriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return fail("not a regular file", 0, -1, {});
+    Step(steps);
 
     std::string temp;
     const int fd = CreateTemporary(target, &temp);
     if (fd < 0) return fail("create", errno, -1, {});
     if (exists) (void)::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, bytes)) return fail("write", errno, fd, temp);
+    Step(steps);
+    if (!WriteAll(fd, bytes, steps)) return fail("write", errno, fd, temp);
     if (::fsync(fd) != 0) return fail("flush", errno, fd, temp);
     if (::close(fd) != 0) return fail("flush", errno, -1, temp);
+    Step(steps);
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail("rename", errno, -1, temp);
+    Step(steps);
     // The rename itself reaches the disk with the folder; a failure here loses nothing.
     const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
+    Step(steps);
     RemoveStaleTemporaries(target);
     return result;
 }

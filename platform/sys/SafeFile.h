@@ -6,6 +6,7 @@
 // Reads every file the program reads: a regular file only, opened without blocking, so that a
 // folder, a FIFO or a device where a file is expected is a refusal the caller can report, never
 // a hang or an exception.
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -27,11 +28,16 @@ struct WriteResult {
     std::string Describe() const;
 };
 
+// Steps of a write made so far, counted as it goes (a look, an open, a megabyte written, a flush,
+// a rename): another thread tells a slow write from one the disk holds.
+using WriteSteps = std::atomic<unsigned long>;
+
 // Replaces (or creates) the file at path with exactly these bytes. A new file gets the mode
 // 0666 less the umask; an existing file keeps its mode. A symbolic link at path stays and the
 // file it names is replaced; anything else that is not a regular file (a FIFO, a device, a
 // folder) is left alone, a failure at the step "not a regular file".
-WriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
+WriteResult WriteFileSafely(const std::string& path, std::string_view bytes,
+                            WriteSteps* steps = nullptr);
 
 // Removes what writes killed in an earlier run left in folder: this user's regular files named
 // as the temporaries above (".NAME.<12 hex digits>.tmp") and unchanged for long enough that no

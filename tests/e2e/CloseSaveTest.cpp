@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "platform/cdrip/tests/CdImage.h"
 #include "tests/TestPaths.h"
 #include "tests/e2e/RoadFixture.h"
+#include "tests/e2e/WindowPing.h"
 
 using namespace vtn::e2e;
 
@@ -132,13 +134,41 @@ protected:
     // What the end left: status 1 (0 when the close ended first) with config.ini (FirstStart
     // now 0, every key kept) and playlist.dat (`listed`) written, or status 4 with the files not
     // written named on stderr, each as it was.
-    void ExpectWrittenOrNamed(int status, const std::vector<std::string>& listed,
-                              const std::string& listBefore, const std::string& when) {
+    // When the program traced `step` ("step: <step> at <ms> ms", on the clock NowMs reads), its
+    // `nth` time from `from` in its log on; -1 when it has not.
+    double StepMs(const std::string& step, size_t from = 0, int nth = 1) const {
+        const std::string log = ReadFile(copy.Dir() + "/log");
+        const std::string text = "step: " + step + " at ";
+        size_t at = from;
+        for (int i = 0; i < nth; ++i) {
+            at = log.find(text, i == 0 ? at : at + text.size());
+            if (at == std::string::npos) return -1;
+        }
+        return std::atof(log.c_str() + at + text.size());
+    }
+    // Whether `ms` fell inside the settings save whose start is the first traced from `from` on:
+    // after it began, and before it ended (or it never ended: the process went first).
+    ::testing::AssertionResult InsideTheSave(double ms, size_t from) const {
+        const double began = StepMs("settings save began", from);
+        const double ended = StepMs("settings save ended", from);
+        if (began >= 0 && began < ms && (ended < 0 || ended > ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the moment (" << ms << " ms) was not inside the save (began " << began
+               << " ms, ended " << ended << " ms)";
+    }
+
+    // The line naming the files an end could not write, empty while none was said.
+    std::string UnsavedLine() const {
         const std::string log = ReadFile(copy.Dir() + "/log");
         const size_t told = log.find("vtn_voice: The settings could not be saved to ");
-        const std::string line = told == std::string::npos
-                                     ? std::string()
-                                     : log.substr(told, log.find('\n', told) - told);
+        return told == std::string::npos ? std::string()
+                                         : log.substr(told, log.find('\n', told) - told);
+    }
+
+    void ExpectWrittenOrNamed(int status, const std::vector<std::string>& listed,
+                              const std::string& listBefore, const std::string& when) {
+        const std::string line = UnsavedLine();
         const std::string config = ReadFile(Dat("config.ini"));
         const std::string list = ReadFile(Dat("playlist.dat"));
         if (status == kNotSavedStatus) {
@@ -195,6 +225,7 @@ protected:
                 ASSERT_TRUE(m_stress.Start(stress, {}, copy.Dir() + "/stress.log"));
                 SleepMs(2000);
             }
+            const size_t logBefore = ReadFile(copy.Dir() + "/log").size();
             ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
             const double asked = NowMs();
             if (m.atTheWrite) {
@@ -209,6 +240,7 @@ protected:
                         m.name, lost - asked, status);
             if (m_stress.Pid() > 0) m_stress.Stop();
             program.Stop();
+            EXPECT_TRUE(InsideTheSave(lost, logBefore)) << Log();
             ExpectWrittenOrNamed(status, expected, listBefore, m.name);
         }
     }
@@ -280,7 +312,10 @@ TEST_F(CloseSave, ASignalDuringThePowerOffsSaveClosesOnceAfterIt) {
     ASSERT_TRUE(WaitForListWrite(kPowerOffInSeconds * 1000 + 20000))
         << "the power-off's save wrote no list" << Log();
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const double signalled = NowMs();
     EXPECT_EQ(program.WaitExit(30000), 0) << "the close did not end as one that saved" << Log();
+    // The first save traced is the power-off's.
+    EXPECT_TRUE(InsideTheSave(signalled, 0)) << Log();
     EXPECT_EQ(ReadFile(power), "poweroff\n") << Log();
     const std::string config = ReadFile(Dat("config.ini"));
     EXPECT_NE(config.find("FirstStart = 0"), std::string::npos) << config;
@@ -307,11 +342,17 @@ TEST_F(CloseSave, ADiscDuringTheCloseChangesNothing) {
     ASSERT_TRUE(std::filesystem::create_directory(staged));
     vtn::cdrip::fixtures::WriteCdImage(staged, {375, 375});
     const size_t logBefore = ReadFile(copy.Dir() + "/log").size();
-    ASSERT_EQ(std::rename(staged.c_str(), drive.c_str()), 0);
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return StepMs("settings save began", logBefore) >= 0; }, 30000, 5))
+        << Log();
+    ASSERT_EQ(std::rename(staged.c_str(), drive.c_str()), 0);
     EXPECT_EQ(program.WaitExit(60000), 0) << Log();
-    // The disc's tracks take the list's place after the player stops. The drive is looked at
-    // every 0.5 s; the close's save of this list lasted 1.7 s and more before its write began.
+    // The drive is looked at every 0.5 s; the close's save of this list lasted 1.7 s and more
+    // before its write began.
+    const double seen = StepMs("disc reading changed", logBefore);
+    EXPECT_TRUE(seen >= 0 && InsideTheSave(seen, logBefore))
+        << "the disc was not seen in the save" << Log();
+    // The disc's tracks take the list's place after the player stops.
     const std::string closing = ReadFile(copy.Dir() + "/log").substr(logBefore);
     EXPECT_EQ(closing.find("player: stopped"), std::string::npos)
         << "the disc was taken in the close" << Log();
@@ -372,4 +413,135 @@ TEST_F(CloseSaveWithAHungMount, AHangingLookEndsTheCloseWithinTenSecondsAndIsNam
     EXPECT_EQ(program.WaitExit(5000), kNotSavedStatus) << "the hanging look held the end" << Log();
     EXPECT_EQ(ReadFile(Dat("playlist.dat")), listBefore);
     EXPECT_NE(ReadFile(Dat("config.ini")).find("FirstStart = 0"), std::string::npos);
+}
+
+// ------------------------------------------------------------------ a data folder that stops
+
+namespace {
+
+// The settings files and the list every close writes.
+const char* const kClosesFiles[] = {"directory.dat",      "musicdirectory.ini", "option.dat",
+                                    "userpresetlist.dat", "playlist.dat",       "config.ini"};
+
+// How long after Exit, a signal or the display's loss the program may take to end, or to name
+// the files it could not write (its box then up), while the data folder does not answer. Before,
+// it never ended (only SIGKILL ended it); now 6.2-6.6 s (the 6 s a write may go without a step,
+// then the close's end), 7.9 s at worst on two cores beside a second run.
+constexpr double kEndedWithTheFolderStoppedMs = 10000;
+// The window's longest answer meanwhile: before, none came after Exit (the folder held the
+// window for good, or 5.6-6.4 s at 200 ms a call); now 40-120 ms, 700 ms at worst on two busy
+// cores.
+constexpr double kLongestAnswerInTheCloseMs = 2500;
+
+}  // namespace
+
+class CloseWithTheDataFolderStopped : public CloseSaveWithAHungMount {
+protected:
+    void TearDown() override {
+        m_pinger.reset();  // before its X server goes
+        CloseSaveWithAHungMount::TearDown();
+    }
+
+    std::string Switch() const { return copy.Dir() + "/folder-answers"; }
+
+    // The program started with the player open, its data folder answering until the switch
+    // file goes, then each call there waiting for good (delayMs < 0) or answering after delayMs;
+    // the window pinged from then on.
+    void StartWithTheDataFolderOnASwitch(int delayMs) {
+        std::ofstream(Switch()) << "on";
+        std::vector<std::string> env = {
+            "LD_PRELOAD=" + std::string(VTN_HUNG_FOLDER_LIBRARY), "VTN_TEST_HUNG_FOLDER=" + Dat(""),
+            "VTN_TEST_HUNG_SWITCH=" + Switch(), "ASAN_OPTIONS=verify_asan_link_order=0",
+            "VTN_MESSAGE_BOX="};
+        if (delayMs >= 0) env.push_back("VTN_TEST_FOLDER_DELAY_MS=" + std::to_string(delayMs));
+        StartWithThePlayer(env);
+        if (HasFatalFailure()) return;
+        m_pinger = std::make_unique<Pinger>(server->Name(), windowId);
+        ASSERT_TRUE(m_pinger->Ok());
+        for (int i = 0; i < 100 && m_pinger->Answered() < 5; ++i) SleepMs(50);
+        ASSERT_GE(m_pinger->Answered(), 5) << "the window does not answer pings" << Log();
+    }
+
+    std::unique_ptr<Pinger> m_pinger;
+};
+
+// The data folder stops answering (a network mount whose server has gone), then the user ends
+// the program: with Exit, the session's signal or the display's loss, the close names on stderr
+// every file it could not write, each as it was, and ends with status 4 within 10 s, the window
+// answering meanwhile. A folder that answers, but at 200 ms a call, gets every file written in
+// the same time. The close wrote its files on the window's thread: the window froze for good at
+// the first look at the folder, and nothing was named.
+TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatItCouldNotWrite) {
+    enum class End { kExit, kSignal, kDisplayLost };
+    const struct {
+        const char* name;
+        End end;
+        int delayMs;  // -1: the folder never answers
+    } cases[] = {
+        {"Exit", End::kExit, -1},
+        {"the session's signal", End::kSignal, -1},
+        {"the display lost", End::kDisplayLost, -1},
+        {"Exit, the folder answering at 200 ms a call", End::kExit, 200},
+    };
+    const std::string configShipped = ReadFile(Dat("config.ini"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Dat("config.ini"), std::ios::binary | std::ios::trunc) << configShipped;
+        std::filesystem::remove(Dat("playlist.dat"));
+        if (!server) StartServer();
+        if (HasFatalFailure()) return;
+        StartWithTheDataFolderOnASwitch(c.delayMs);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(std::filesystem::remove(Switch()));
+        const double asked = NowMs();
+        m_pinger->Reset();
+        if (c.end == End::kExit) Press("Voice_Exit_Btn");
+        if (c.end == End::kSignal) {
+            ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+        }
+        if (c.end == End::kDisplayLost) {
+            m_pinger.reset();
+            server.reset();
+        }
+        if (HasFatalFailure()) return;
+        // The end: the files named (the close's box then up, but for the display's loss), or
+        // the program gone.
+        std::string line;
+        const bool ended = WaitUntil(
+            [&] {
+                line = UnsavedLine();
+                return !line.empty() || !program.Running();
+            },
+            static_cast<int>(kEndedWithTheFolderStoppedMs), 20);
+        const double endedMs = NowMs() - asked;
+        const double worst = m_pinger ? m_pinger->WorstMs() : 0;
+        std::printf("%s: ended or named %.0f ms after; the window's longest answer %.0f ms\n",
+                    c.name, endedMs, worst);
+        EXPECT_TRUE(ended) << "neither ended nor named within 10 s" << Log();
+        if (m_pinger) {
+            EXPECT_LT(worst, kLongestAnswerInTheCloseMs) << "the window did not answer";
+        }
+        if (!line.empty() && c.end != End::kDisplayLost) {
+            EXPECT_TRUE(TakeBox("Error", 5000)) << "no box named the files" << Log();
+        }
+        const int status = program.WaitExit(10000);
+        m_pinger.reset();
+        program.Stop();
+        if (c.delayMs < 0) {
+            EXPECT_EQ(status, kNotSavedStatus) << Log();
+            for (const char* file : kClosesFiles) {
+                EXPECT_NE(line.find(file), std::string::npos) << file << " not named: " << line;
+            }
+            EXPECT_EQ(ReadFile(Dat("config.ini")), configShipped);
+            EXPECT_FALSE(std::filesystem::exists(Dat("playlist.dat")));
+        } else {
+            EXPECT_EQ(status, 0) << Log();
+            EXPECT_TRUE(line.empty()) << line;
+            EXPECT_NE(ReadFile(Dat("config.ini")).find("FirstStart = 0"), std::string::npos);
+            EXPECT_TRUE(std::filesystem::exists(Dat("playlist.dat")));
+        }
+        // The folder answers again, for the next row's start.
+        std::ofstream(Switch()) << "on";
+        if (HasFatalFailure()) return;
+    }
 }

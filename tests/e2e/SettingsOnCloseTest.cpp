@@ -2,8 +2,8 @@
 // and killed at a random moment of the close, or closed on a disk that takes no more bytes. Each
 // settings file must then hold its old or its new content, never an empty or a cut one, a save
 // that failed is said once, and what a killed write left goes at the next start.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
