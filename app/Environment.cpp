@@ -196,9 +196,10 @@ std::vector<std::string> CVTN::SaveSettings(bool ending) {
 }
 
 std::vector<std::string> CVTN::FinishSettingsSave(SettingsSave& save, bool answer) {
+    // Marked done once over: a lost display's end inside it finishes it in turn.
     if (!save.listDone) {
-        save.listDone = true;
         save.listSaved = m_pPlayerFrame == nullptr || m_pPlayerFrame->SaveList(save.ending);
+        save.listDone = true;
     }
     if (answer)
         ui::PumpUntilWithoutInput([&save] { return save.Over(); }, INT_MAX);

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -194,9 +195,26 @@ protected:
         EXPECT_TRUE(paths == listed) << when << ": playlist.dat is not the new list" << Log();
     }
 
+    // The file whose presence the preloaded library's folder answers at once by.
+    std::string Switch() const { return copy.Dir() + "/folder-answers"; }
+    // The program's environment for a data folder that answers at once while the switch file is
+    // there (made here), and once it is gone after delayMs a call, or never when delayMs < 0.
+    std::vector<std::string> DataFolderOnASwitch(int delayMs) const {
+        std::ofstream(Switch()) << "on";
+        std::vector<std::string> env = {
+            "LD_PRELOAD=" + std::string(VTN_HUNG_FOLDER_LIBRARY), "VTN_TEST_HUNG_FOLDER=" + Dat(""),
+            "VTN_TEST_HUNG_SWITCH=" + Switch(), "ASAN_OPTIONS=verify_asan_link_order=0",
+            "VTN_MESSAGE_BOX="};
+        if (delayMs >= 0) env.push_back("VTN_TEST_FOLDER_DELAY_MS=" + std::to_string(delayMs));
+        return env;
+    }
+
     // The display lost at three moments of the close of `rows` saved rows with three songs
-    // opened: 0.1 s after it was asked, as the list's temporary file appears, 50 ms after that.
-    void LoseTheDisplayInTheClose(long rows, const std::vector<std::string>& stress) {
+    // opened: 0.1 s after it was asked, as the list's temporary file appears, 50 ms after that;
+    // each must fall inside the close's save. With `slowCallMs` the data folder answers that
+    // late from just before the close on.
+    void LoseTheDisplayInTheClose(long rows, const std::vector<std::string>& stress,
+                                  std::optional<int> slowCallMs = std::nullopt) {
         const struct Moment {
             const char* name;
             bool atTheWrite;
@@ -215,7 +233,8 @@ protected:
             std::ofstream(Dat("config.ini"), std::ios::binary | std::ios::trunc) << configShipped;
             if (!server) StartServer();
             if (HasFatalFailure()) return;
-            StartWithThePlayer();
+            StartWithThePlayer(slowCallMs ? DataFolderOnASwitch(*slowCallMs)
+                                          : std::vector<std::string>{});
             if (HasFatalFailure()) return;
             const std::vector<std::string> songs = OpenSongs(3);
             if (HasFatalFailure()) return;
@@ -226,6 +245,9 @@ protected:
                 SleepMs(2000);
             }
             const size_t logBefore = ReadFile(copy.Dir() + "/log").size();
+            if (slowCallMs) {
+                ASSERT_TRUE(std::filesystem::remove(Switch()));
+            }
             ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
             const double asked = NowMs();
             if (m.atTheWrite) {
@@ -268,11 +290,14 @@ protected:
                      .onDisk = true}) {}
 };
 
-// The same with a short list on a disk that other programs keep busy, as at a logout: the
-// fsyncs of the close's writes are window enough.
+// The same with a short list on a disk that other programs keep busy, as at a logout, its
+// data folder answering 50 ms a call: the close's writes, side by side, took 80 ms on the busy
+// disk alone, a window the moments could miss.
 TEST_F(CloseSaveOnABusyDisk, TheDisplayLostInTheCloseOfAShortListLosesNothing) {
-    LoseTheDisplayInTheClose(5, {"stress-ng", "--hdd", "2", "--hdd-bytes", "64m", "--temp-path",
-                                 copy.Dir(), "--timeout", "120s"});
+    LoseTheDisplayInTheClose(5,
+                             {"stress-ng", "--hdd", "2", "--hdd-bytes", "64m", "--temp-path",
+                              copy.Dir(), "--timeout", "120s"},
+                             50);
 }
 
 // ------------------------------------------------------------------ the power-off's save
@@ -425,12 +450,12 @@ const char* const kClosesFiles[] = {"directory.dat",      "musicdirectory.ini", 
 
 // How long after Exit, a signal or the display's loss the program may take to end, or to name
 // the files it could not write (its box then up), while the data folder does not answer. Before,
-// it never ended (only SIGKILL ended it); now 6.2-6.6 s (the 6 s a write may go without a step,
-// then the close's end), 7.9 s at worst on two cores beside a second run.
+// it never ended (only SIGKILL ended it; the test gave up at 10 s); now 6.0-6.3 s (the 6 s a
+// write may go without a step, then the close's end), the same on two cores beside stress-ng.
 constexpr double kEndedWithTheFolderStoppedMs = 10000;
-// The window's longest answer meanwhile: before, none came after Exit (the folder held the
-// window for good, or 5.6-6.4 s at 200 ms a call); now 40-120 ms, 700 ms at worst on two busy
-// cores.
+// The window's longest answer meanwhile: before, none came after Exit (10 s unanswered, and
+// 5.1 s at 200 ms a call); now 6-16 ms, 32 ms on two cores beside stress-ng, where other closes
+// held it 0.5-1.2 s on a busy disk.
 constexpr double kLongestAnswerInTheCloseMs = 2500;
 
 }  // namespace
@@ -442,18 +467,13 @@ protected:
         CloseSaveWithAHungMount::TearDown();
     }
 
-    std::string Switch() const { return copy.Dir() + "/folder-answers"; }
-
     // The program started with the player open, its data folder answering until the switch
     // file goes, then each call there waiting for good (delayMs < 0) or answering after delayMs;
     // the window pinged from then on.
-    void StartWithTheDataFolderOnASwitch(int delayMs) {
-        std::ofstream(Switch()) << "on";
-        std::vector<std::string> env = {
-            "LD_PRELOAD=" + std::string(VTN_HUNG_FOLDER_LIBRARY), "VTN_TEST_HUNG_FOLDER=" + Dat(""),
-            "VTN_TEST_HUNG_SWITCH=" + Switch(), "ASAN_OPTIONS=verify_asan_link_order=0",
-            "VTN_MESSAGE_BOX="};
-        if (delayMs >= 0) env.push_back("VTN_TEST_FOLDER_DELAY_MS=" + std::to_string(delayMs));
+    void StartWithTheDataFolderOnASwitch(int delayMs, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> env = more;
+        const std::vector<std::string> folder = DataFolderOnASwitch(delayMs);
+        env.insert(env.end(), folder.begin(), folder.end());
         StartWithThePlayer(env);
         if (HasFatalFailure()) return;
         m_pinger = std::make_unique<Pinger>(server->Name(), windowId);
@@ -544,4 +564,37 @@ TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatIt
         std::ofstream(Switch()) << "on";
         if (HasFatalFailure()) return;
     }
+}
+
+// The data folder stops answering before the timed power-off: its save gives up the files it
+// cannot write and the power-off goes on within 10 s, the window answering meanwhile; the close
+// after it names them. The save wrote on the window's thread, and the power-off never came.
+TEST_F(CloseWithTheDataFolderStopped, ThePowerOffGoesOnWhenTheFolderStopsAnswering) {
+    std::ofstream(Dat("option.dat"), std::ios::binary | std::ios::trunc) << "QUITTIME\r\n12:00\r\n";
+    const std::string configShipped = ReadFile(Dat("config.ini"));
+    constexpr int kPowerOffInSeconds = 30;
+    StartWithTheDataFolderOnASwitch(-1, {ZoneWithNoonIn(kPowerOffInSeconds)});
+    if (HasFatalFailure()) return;
+    const std::string power = copy.Dir() + "/power";
+    ASSERT_EQ(ReadFile(power), "") << "too slow: the power-off came before the player";
+    ASSERT_TRUE(std::filesystem::remove(Switch()));
+    ASSERT_TRUE(WaitUntil([&] { return StepMs("settings save began") >= 0; },
+                          (kPowerOffInSeconds + 20) * 1000))
+        << "no power-off's save" << Log();
+    const double began = StepMs("settings save began");
+    m_pinger->Reset();
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(power) == "poweroff\n"; },
+                          static_cast<int>(kEndedWithTheFolderStoppedMs + 5000)))
+        << "no power-off" << Log();
+    const double ended = StepMs("settings save ended");
+    const double worst = m_pinger->WorstMs();
+    std::printf("the power-off's save ended %.0f ms after it began; the longest answer %.0f ms\n",
+                ended - began, worst);
+    EXPECT_LT(ended - began, kEndedWithTheFolderStoppedMs);
+    EXPECT_LT(worst, kLongestAnswerInTheCloseMs) << "the window did not answer";
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(TakeBox("Error", static_cast<int>(kEndedWithTheFolderStoppedMs)))
+        << "the close named nothing" << Log();
+    EXPECT_EQ(program.WaitExit(10000), kNotSavedStatus) << Log();
+    EXPECT_EQ(ReadFile(Dat("config.ini")), configShipped);
 }
