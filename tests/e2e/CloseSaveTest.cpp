@@ -573,24 +573,20 @@ TEST_F(CloseWithTheDataFolderStopped, ThePowerOffGoesOnWhenTheFolderStopsAnsweri
     std::ofstream(Dat("option.dat"), std::ios::binary | std::ios::trunc) << "QUITTIME\r\n12:00\r\n";
     const std::string configShipped = ReadFile(Dat("config.ini"));
     constexpr int kPowerOffInSeconds = 30;
+    const double due = NowMs() + kPowerOffInSeconds * 1000.0;
     StartWithTheDataFolderOnASwitch(-1, {ZoneWithNoonIn(kPowerOffInSeconds)});
     if (HasFatalFailure()) return;
     const std::string power = copy.Dir() + "/power";
     ASSERT_EQ(ReadFile(power), "") << "too slow: the power-off came before the player";
     ASSERT_TRUE(std::filesystem::remove(Switch()));
-    ASSERT_TRUE(WaitUntil([&] { return StepMs("settings save began") >= 0; },
-                          (kPowerOffInSeconds + 20) * 1000))
-        << "no power-off's save" << Log();
-    const double began = StepMs("settings save began");
     m_pinger->Reset();
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(power) == "poweroff\n"; },
-                          static_cast<int>(kEndedWithTheFolderStoppedMs + 5000)))
-        << "no power-off" << Log();
-    const double ended = StepMs("settings save ended");
+    const bool poweredOff =
+        WaitUntil([&] { return ReadFile(power) == "poweroff\n"; },
+                  static_cast<int>(due - NowMs() + kEndedWithTheFolderStoppedMs));
     const double worst = m_pinger->WorstMs();
-    std::printf("the power-off's save ended %.0f ms after it began; the longest answer %.0f ms\n",
-                ended - began, worst);
-    EXPECT_LT(ended - began, kEndedWithTheFolderStoppedMs);
+    std::printf("the power-off came %.0f ms after its time; the longest answer %.0f ms\n",
+                NowMs() - due, worst);
+    ASSERT_TRUE(poweredOff) << "no power-off within 10 s of its time" << Log();
     EXPECT_LT(worst, kLongestAnswerInTheCloseMs) << "the window did not answer";
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     ASSERT_TRUE(TakeBox("Error", static_cast<int>(kEndedWithTheFolderStoppedMs)))
