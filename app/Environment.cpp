@@ -188,7 +188,8 @@ std::vector<std::string> CVTN::SaveSettings(bool ending) {
     SaveMusicDirectories(save);
     SaveOptions(save);
     SaveUserPresets(save);
-    save.Write("config.ini", g_configIni.Text());
+    save.lastName = "config.ini";
+    save.lastBytes = g_configIni.Text();
     std::vector<std::string> failed = FinishSettingsSave(save, answer);
     sys::TraceStep("settings save ended");
     m_settingsSave = outer;
@@ -196,15 +197,30 @@ std::vector<std::string> CVTN::SaveSettings(bool ending) {
 }
 
 std::vector<std::string> CVTN::FinishSettingsSave(SettingsSave& save, bool answer) {
+    const auto waitUntilOver = [&save, answer] {
+        if (answer)
+            ui::PumpUntilWithoutInput([&save] { return save.Over(); }, INT_MAX);
+        else
+            while (!save.Over()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     // Marked done once over: a lost display's end inside it finishes it in turn.
     if (!save.listDone) {
         save.listSaved = m_pPlayerFrame == nullptr || m_pPlayerFrame->SaveList(save.ending);
         save.listDone = true;
     }
-    if (answer)
-        ui::PumpUntilWithoutInput([&save] { return save.Over(); }, INT_MAX);
-    else
-        while (!save.Over()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilOver();
+    // config.ini goes last, once the others have ended; after a write the disk held it would be
+    // held the same, and is left as it is.
+    if (!save.lastName.empty() && !save.lastStarted) {
+        save.lastStarted = true;
+        const bool held =
+            !save.listSaved && m_pPlayerFrame != nullptr && m_pPlayerFrame->ListWriteGivenUp();
+        save.lastSkipped = held || std::any_of(save.files.begin(), save.files.end(), [](auto& f) {
+                               return f.write->Look() == sys::BoundedWrite::State::kGivenUp;
+                           });
+        if (!save.lastSkipped) save.Write(save.lastName, std::move(save.lastBytes));
+        waitUntilOver();
+    }
     std::vector<std::string> failed;
     for (SettingsSave::File& f : save.files) {
         if (f.write->Look() != sys::BoundedWrite::State::kGivenUp && f.ended) f.ended();
@@ -212,9 +228,13 @@ std::vector<std::string> CVTN::FinishSettingsSave(SettingsSave& save, bool answe
         sys::DebugTrace("%s not written: %s\n", f.name.c_str(), f.write->Error().c_str());
         failed.push_back(f.name);
     }
-    // Named in the order the close has always named them, the list before config.ini.
+    if (save.lastSkipped) {
+        sys::DebugTrace("%s not written: the disk does not answer\n", save.lastName.c_str());
+        failed.push_back(save.lastName);
+    }
+    // Named in the order the close writes them, the list before config.ini.
     if (!save.listSaved)
-        failed.insert(std::find(failed.begin(), failed.end(), "config.ini"), "playlist.dat");
+        failed.insert(std::find(failed.begin(), failed.end(), save.lastName), "playlist.dat");
     return failed;
 }
 

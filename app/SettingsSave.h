@@ -1,7 +1,7 @@
 #pragma once
 // The settings files a save writes, each on a thread of its own and given up when the disk
-// holds it; the play list's save runs beside them. Window's thread only (the writes' threads own
-// what they write).
+// holds it; the play list's save runs beside them, and one file goes last. Window's thread only
+// (the writes' threads own what they write).
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +21,9 @@ struct CVTN::SettingsSave {
     std::vector<File> files;
     bool listDone{};
     bool listSaved{true};
+    // Written once the others (the list's too) have ended.
+    std::string lastName, lastBytes;
+    bool lastStarted{}, lastSkipped{};
 
     // The data folder's `name` replaced by `bytes`.
     void Write(const std::string& name, std::string bytes);

@@ -687,7 +687,8 @@ bool UIPlayerFrame::StepListSave() {
         case ListSave::Phase::kWrite: {
             const sys::BoundedWrite::State state = save.write->Look();
             if (state == sys::BoundedWrite::State::kWriting) return false;
-            if (state == sys::BoundedWrite::State::kGivenUp) {
+            m_listWriteGivenUp = state == sys::BoundedWrite::State::kGivenUp;
+            if (m_listWriteGivenUp) {
                 // The disk holds the write (a hung mount): it is left to its thread.
                 save.error = UserListPath() + ": " + save.write->Error();
             } else {

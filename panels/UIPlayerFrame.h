@@ -140,6 +140,8 @@ public:
     // lost display's end), it finishes that save without answering the windows.
     bool SaveList(bool ending);
     static constexpr std::chrono::milliseconds kReadsWaitAtSave{6000};
+    // The last save's write of playlist.dat was given up: the disk held it.
+    bool ListWriteGivenUp() const { return m_listWriteGivenUp; }
     // Play lists (M3U).
     int WritePlayList(const std::string& path);
     int ReadPlayList(const std::string& path);
@@ -358,6 +360,7 @@ private:
     bool m_listSavedOk{true};  // what the save at the end gave
     struct ListSave;
     std::unique_ptr<ListSave> m_listSave;  // the save of the list under way
+    bool m_listWriteGivenUp{};
     // Why playlist.dat, which is there, could not be read at all (too large, not a regular
     // file, no access): it is left as it is at close.
     std::string m_unreadListReason;

@@ -328,8 +328,11 @@ TEST(Shell, TheMainRoadFromStartToClose) {
     const time_t options = Modified(dat + "/option.dat");
     const time_t config = Modified(dat + "/config.ini");
     EXPECT_GT(directory, 0);
-    EXPECT_LE(directory, music);
-    EXPECT_LE(music, options);
+    EXPECT_GT(music, 0);
+    EXPECT_GT(options, 0);
+    // The others are written side by side.
+    EXPECT_LE(directory, config);
+    EXPECT_LE(music, config);
     EXPECT_LE(options, config);
     std::ifstream ini(dat + "/config.ini");
     const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
