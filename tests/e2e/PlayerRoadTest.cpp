@@ -1430,32 +1430,10 @@ TEST_F(PlayerOnADesktop, DraggingARowMovesTheRowAndDraggingTheFrameMovesTheWindo
     if (HasFatalFailure()) return;
     ASSERT_TRUE(RowHasText(WaitForRow(listId, 2, 5000), 2)) << "no third row" << Log();
 
-    // Pressed, moved in steps as a hand moves, released; the places of both windows then.
-    const auto drag = [&](int x, int y, const std::vector<std::pair<int, int>>& steps) {
-        const auto xdotool = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), "xdotool");
-            return RunTool(args, {server->DisplayEnv()}, kToolMs);
-        };
-        ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}),
-                  0);
-        for (const auto& [sx, sy] : steps) {
-            SleepMs(200);
-            ASSERT_EQ(xdotool({"mousemove", std::to_string(sx), std::to_string(sy)}), 0);
-        }
-        SleepMs(300);
-        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
-        MovePointerOff();
-    };
+    // The places of both windows.
     const auto places = [&](Rect* panelNow, Rect* listNow) {
         return server->WaitForWindow("UIPlayerFrame", 2000, panelNow) &&
                server->WaitForWindow("PlayListWnd", 2000, listNow);
-    };
-    const auto same = [](const Rect& a, const Rect& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    };
-    const auto named = [](const Rect& r) {
-        return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-               std::to_string(r.Width()) + "x" + std::to_string(r.Height());
     };
 
     // The third row taken up to the first, one row at a time.
@@ -1464,17 +1442,17 @@ TEST_F(PlayerOnADesktop, DraggingARowMovesTheRowAndDraggingTheFrameMovesTheWindo
     const auto rowY = [&](int row) {
         return list.top + kRowTop + row * kRowHeight + kRowHeight / 2;
     };
-    drag(rowX, rowY(2), {{rowX, rowY(1)}, {rowX, rowY(0)}});
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->Drag(rowX, rowY(2), {{rowX, rowY(1)}, {rowX, rowY(0)}}));
+    MovePointerOff();
     ASSERT_TRUE(WaitUntil(
         [&] { return DifferingShare(server->GrabWindow(listId), before, 24) > 0.001; }, 5000))
         << "the rows did not change" << Log();
     Rect panelNow, listNow;
     ASSERT_TRUE(places(&panelNow, &listNow)) << Log();
-    EXPECT_TRUE(same(listNow, list))
-        << "the list moved from " << named(list) << " to " << named(listNow);
-    EXPECT_TRUE(same(panelNow, panel))
-        << "the panel moved from " << named(panel) << " to " << named(panelNow);
+    EXPECT_TRUE(listNow == list) << "the list moved from " << PlaceOf(list) << " to "
+                                 << PlaceOf(listNow);
+    EXPECT_TRUE(panelNow == panel)
+        << "the panel moved from " << PlaceOf(panel) << " to " << PlaceOf(panelNow);
     Keep(server->GrabWindow(listId), "playlist-row-dragged");
 
     // The frame between the rows and the Save button: both windows go by the travel.
@@ -1482,17 +1460,16 @@ TEST_F(PlayerOnADesktop, DraggingARowMovesTheRowAndDraggingTheFrameMovesTheWindo
     ASSERT_TRUE(copy.LayoutRect("Player", "SAVELIST_Btn", &save));
     const int fx = list.left + 60, fy = list.top + (kRowTop + kRowAreaHeight + save.top) / 2;
     constexpr int kDx = 50, kDy = 40;
-    drag(fx, fy, {{fx + kDx / 2, fy + kDy / 2}, {fx + kDx, fy + kDy}});
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(server->Drag(fx, fy, {{fx + kDx / 2, fy + kDy / 2}, {fx + kDx, fy + kDy}}));
+    MovePointerOff();
     const Rect panelWanted = Offset(panel, kDx, kDy), listWanted = Offset(list, kDx, kDy);
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return places(&panelNow, &listNow) && same(panelNow, panelWanted) &&
-                   same(listNow, listWanted);
+            return places(&panelNow, &listNow) && panelNow == panelWanted && listNow == listWanted;
         },
         kToolMs))
-        << "the panel at " << named(panelNow) << ", not " << named(panelWanted) << "; the list at "
-        << named(listNow) << ", not " << named(listWanted) << Log();
+        << "the panel at " << PlaceOf(panelNow) << ", not " << PlaceOf(panelWanted)
+        << "; the list at " << PlaceOf(listNow) << ", not " << PlaceOf(listWanted) << Log();
 
     // The close writes the list in its new order.
     Rect exitButton;
