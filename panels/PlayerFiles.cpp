@@ -305,8 +305,11 @@ void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
 
 void UIPlayerFrame::TakeMeasured() {
     if (m_startReading.valid() &&
-        m_startReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        TakeStartList(m_startReading.get(), true);
+        m_startReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        StartRead read = m_startReading.get();
+        sys::DebugTrace("player: the saved list's read ended (%zu rows)\n", read.entries.size());
+        TakeStartList(std::move(read), true);
+    }
     if (m_listReading.valid() &&
         m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         ListRead read = m_listReading.get();
