@@ -543,6 +543,79 @@ TEST_F(PlayerFilesNoDiscTest, ASaveGivesUpOnARowsLookThatHangs) {
     panel->Stop();
 }
 
+// A Load still being read when the close or the power-off's save comes, its looks at the disk
+// slow (400 ms each, 8.4 s for its 21 rows) or held for good (a mount that stops answering). The
+// save waits for the slow read however long it advances and writes the loaded list; it gives up
+// on the held one once it has made no progress for its limit, and tells it to stop, so that it
+// looks at no more rows once the disk answers. The save used to give up on both 6 s after it
+// began, and a read it gave up went on looking at every row.
+TEST_F(PlayerFilesNoDiscTest, ASaveWaitsForAReadThatAdvancesAndStopsOneThatDoesNot) {
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2);
+    std::vector<panels::PlayListEntry> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({"gone", "0:05", folder.File("gone" + std::to_string(i) + ".wav"), ""});
+    rows.push_back({"a", "0:02", a, ""});
+    const std::string list = folder.File("slow.m3u");
+    ASSERT_TRUE(panels::WritePlayListFile(list, rows, nullptr));
+    const std::string dat = folder.File("playlist.dat");
+    const struct {
+        const char* name;
+        bool ending;
+        bool held;   // the first look never answers until the test lets it
+        bool saved;  // playlist.dat is the loaded list
+    } cases[] = {
+        {"the close, a slow read", true, false, true},
+        {"the power-off's save, a slow read", false, false, true},
+        {"the close, a look held for good", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Stop();
+        panel->Destroy();
+        std::ofstream(dat, std::ios::binary | std::ios::trunc)
+            << "#EXTM3U\r\n#EXTINF:2,before\r\n" + a + "\r\n";
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int looks = 0;
+        bool released = false;
+        UIPlayerFrame::SetRowLookForTesting([&](const std::string& path) {
+            if (path.find("/gone") == std::string::npos) return;
+            std::unique_lock<std::mutex> lock(mutex);
+            ++looks;
+            if (c.held)
+                changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            else
+                changed.wait_for(lock, std::chrono::milliseconds(400), [] { return false; });
+        });
+        panel->LoadPlayList(list);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(panel->SaveList(c.ending), c.saved);
+        const auto took = std::chrono::steady_clock::now() - asked;
+        std::vector<panels::PlayListEntry> saved;
+        ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+        EXPECT_EQ(saved.size(), c.saved ? rows.size() : 1u);
+        if (!c.held) {
+            EXPECT_GT(took, UIPlayerFrame::kReadsWaitAtSave) << "the read was not slow enough";
+            continue;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        // The rest of the rows would be looked at at once.
+        PumpUntil([] { return false; }, 300);
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(looks, 1) << "the read given up went on looking";
+    }
+    UIPlayerFrame::SetRowLookForTesting(nullptr);
+    panel->Stop();
+}
+
 TEST_F(PlayerFilesNoDiscTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
     const std::string root = folder.File("songs");
     ::mkdir(root.c_str(), 0755);
