@@ -353,23 +353,19 @@ void UIPlayerFrame::TakeMeasured() {
     // second shows the durations soon enough, and a walk goes in passes of a few milliseconds,
     // between which the window answers.
     const auto now = std::chrono::steady_clock::now();
-    if (m_walkNext < 0 && m_measuredWaiting &&
+    if (!m_walk.Running() && m_measuredWaiting &&
         (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
         m_measuredWaiting = false;
         m_measuredWalk = now;
-        m_walkNext = 0;
-        m_walkChanges = m_playList.Changes();
+        m_walk.Start(m_playList);
     }
-    if (m_walkNext >= 0) {
-        // Rows the user took out or moved meanwhile: the walk starts again, so none is missed.
-        if (m_playList.Changes() != m_walkChanges) m_walkNext = 0;
+    if (m_walk.Running()) {
         const YUIComboItem* shown = m_playList.Current();
         const std::string before = shown != nullptr ? shown->secondText : std::string();
         const int current = m_playList.CurrentIndex();
-        m_walkNext = m_playList.TakeMeasured(
-            [this](std::string_view path) { return m_measurer->Known(path); }, &m_droppedRows,
-            m_walkNext, now + kWalkPass);
-        m_walkChanges = m_playList.Changes();
+        const bool over = m_walk.Pass(
+            m_playList, [this](std::string_view path) { return m_measurer->Known(path); },
+            &m_droppedRows, now + kWalkPass);
         const bool stopped = g_audioSourceState.load() == kSourceStopped;
         if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
             // The song chosen was no song: the list's first one takes its place.
@@ -379,8 +375,7 @@ void UIPlayerFrame::TakeMeasured() {
                    m_songShown && stopped) {
             UpdateStatusText(0);
         }
-        if (m_walkNext < m_playList.Count()) return;
-        m_walkNext = -1;
+        if (!over) return;
     }
     if (m_measurer->Busy() || m_measuredWaiting) return;
     m_measurer->Forget();

@@ -26,6 +26,7 @@
 #include "panels/CountingSource.h"
 #include "panels/DiscWatch.h"
 #include "panels/GivenUpReads.h"
+#include "panels/MeasureWalk.h"
 #include "panels/PlayerReads.h"
 #include "panels/ProgressWatch.h"
 #include "panels/ReadProgress.h"
@@ -160,7 +161,7 @@ public:
     bool Measuring() const {
         return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
                m_opened || m_openStart || !m_givenUpReads.Empty() ||
-               (m_measurer && (m_measurer->Busy() || m_measuredWaiting)) || m_walkNext >= 0 ||
+               (m_measurer && (m_measurer->Busy() || m_measuredWaiting)) || m_walk.Running() ||
                m_droppedTell.valid();
     }
     // The open dialog's filter from the measuring readers' own types.
@@ -414,10 +415,8 @@ private:
     std::vector<std::string> m_rowsToFree;
     void FreeLater(std::vector<std::string> rows);
     bool FreeAPart();
-    // A walk of the rows for their measures, in passes: the next row, -1 when none is under way;
-    // and the list's changes it has seen.
-    int m_walkNext{-1};
-    unsigned long m_walkChanges{};
+    // A walk of the rows for their measures, in passes.
+    vtn::panels::MeasureWalk m_walk;
     // A loaded play list being read off this thread, and the rows of one still to append.
     using ListRead = vtn::panels::ListRead;
     std::future<ListRead> m_listReading;

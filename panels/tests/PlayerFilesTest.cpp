@@ -19,6 +19,7 @@
 
 #include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
+#include "panels/MeasureWalk.h"
 #include "panels/PlayListFile.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
@@ -616,6 +617,53 @@ TEST_F(PlayerFilesNoDiscTest, ASaveWaitsForAReadThatAdvancesAndStopsOneThatDoesN
     panel->Stop();
 }
 
+// The walk that fills the measures into the list goes in passes, each ending once its time is
+// over (here at once, so each pass is the least the walk does between two looks at the clock),
+// and starts again from the first row when rows were taken out or moved between two passes: a
+// row that slid before the walk's place is walked too. Every row ends with its length.
+TEST_F(PlayerFilesNoDiscTest, TheWalkForMeasuresGoesInPassesAndStartsAgainWhenRowsChange) {
+    constexpr int kRows = 5000;
+    UIPlayList& list = panel->playList();
+    const std::optional<std::string> length = std::string(" 0:03");
+    const panels::MeasureWalk::Known known = [&length](std::string_view) { return &length; };
+    const struct {
+        const char* name;
+        std::function<void()> change;  // after the first pass
+        int rows;
+    } cases[] = {
+        {"rows unchanged", [] {}, kRows},
+        {"the first row taken out",
+         [&] { list.RemoveIf([](const YUIComboItem&) { return true; }, 0, 1); }, kRows - 1},
+        {"the list cleared and filled again",
+         [&] {
+             list.RemoveAll();
+             for (int i = 0; i < kRows; ++i)
+                 list.Append({"again", "", "/songs/again" + std::to_string(i) + ".wav", ""});
+         },
+         kRows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.RemoveAll();
+        for (int i = 0; i < kRows; ++i)
+            list.Append({"row", "", "/songs/" + std::to_string(i) + ".wav", ""});
+        panels::MeasureWalk walk;
+        walk.Start(list);
+        const auto over = std::chrono::steady_clock::now();
+        EXPECT_FALSE(walk.Pass(list, known, nullptr, over)) << "the walk went in one pass";
+        EXPECT_GT(walk.Next(), 0);
+        c.change();
+        int passes = 1;
+        while (!walk.Pass(list, known, nullptr, over) && passes < 10 * kRows) ++passes;
+        EXPECT_FALSE(walk.Running());
+        ASSERT_EQ(list.Count(), c.rows);
+        int unmeasured = 0;
+        for (int i = 0; i < list.Count(); ++i) unmeasured += Entry(i).secondText.empty();
+        EXPECT_EQ(unmeasured, 0) << "rows the walk passed over";
+    }
+    list.RemoveAll();
+}
+
 TEST_F(PlayerFilesNoDiscTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
     const std::string root = folder.File("songs");
     ::mkdir(root.c_str(), 0755);
@@ -1172,6 +1220,13 @@ TEST_F(PlayerFilesNoDiscTest, TheCloseSavesTheWholeListWhileItsRowsStillCome) {
         {"Open between two Loads", false,
          [&] { panel->LoadPlayList(longList), Open({c}), panel->LoadPlayList(small); }, 2, "s1",
          "s2"},
+        // The close copies a long list shown a part at a time.
+        {"a long list shown", false,
+         [&] {
+             for (int i = 0; i < 45000; ++i) panel->playList().Append({"shown", " 0:02", a, ""});
+             panel->playList().Append({"end", " 0:01", c, ""});
+         },
+         45001, "shown", "end"},
         {"a list opened after a long one", false,
          [&] {
              Open({longList, small});
