@@ -706,7 +706,8 @@ TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKe
 }
 
 // A loaded list naming the disc's tracks by their paths alone: they are measured as the list is
-// taken, in their places.
+// taken, in their places, so its rows show with their lengths; a short list and one over 256 KB
+// (some 4,000 rows), which comes into the list a few thousand rows a tick.
 TEST_F(PlayerFilesTest, ALoadedListsDiscTracksWithoutLengthsAreMeasured) {
     ASSERT_TRUE(panel->cdBound());
     panel->CheckCdMedia();
@@ -714,15 +715,29 @@ TEST_F(PlayerFilesTest, ALoadedListsDiscTracksWithoutLengthsAreMeasured) {
     const std::string drive = std::getenv("VTN_CDROM");
     WriteSineWav(folder.File("mine.wav"), 1);
     const std::string list = folder.File("disc.m3u");
-    std::ofstream(list, std::ios::binary) << "#EXTM3U\n"
-                                          << drive << "/Track02.cda\n#EXTINF:1,mine\n"
-                                          << folder.File("mine.wav") << "\n"
-                                          << drive << "/Track01.cda\n";
-    ASSERT_EQ(panel->LoadPlayList(list), 1);
-    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
-    ASSERT_EQ(Titles(), (std::vector<std::string>{"Track02", "mine", "Track01"}));
-    EXPECT_EQ(Entry(0).secondText, " 0:03");
-    EXPECT_EQ(Entry(2).secondText, " 0:05");
+    for (const int more : {0, 6000}) {
+        SCOPED_TRACE(more == 0 ? "a short list" : "a list over 256 KB");
+        std::ofstream out(list, std::ios::binary | std::ios::trunc);
+        out << "#EXTM3U\n" << drive << "/Track02.cda\n";
+        for (int i = 0; i <= more; ++i)
+            out << "#EXTINF:1,mine\n" << folder.File("mine.wav") << "\n";
+        out << drive << "/Track01.cda\n";
+        out.close();
+        ASSERT_EQ(more > 0, std::filesystem::file_size(list) > 256 * 1024);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        ASSERT_EQ(panel->LoadPlayList(list), 1);
+        ASSERT_TRUE(PumpUntil([&] { return panel->playList().Count() > 0; }, 10000));
+        EXPECT_EQ(Entry(0).secondText, " 0:03") << "the track showed without its length";
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+        const std::vector<std::string> titles = Titles();
+        ASSERT_EQ(titles.size(), static_cast<std::size_t>(more + 3));
+        EXPECT_EQ(titles[0], "Track02");
+        EXPECT_EQ(titles[1], "mine");
+        EXPECT_EQ(titles.back(), "Track01");
+        EXPECT_EQ(Entry(0).secondText, " 0:03");
+        EXPECT_EQ(Entry(more + 2).secondText, " 0:05");
+    }
     panel->Stop();
 }
 
