@@ -26,8 +26,15 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::mutex g_rowLookMutex;
-std::function<void(const std::string&)> g_rowLookForTesting;
+// Never destroyed: a look the close gave up may still ask for it as the program ends.
+struct RowLookHook {
+    std::mutex mutex;
+    std::function<void(const std::string&)> look;
+};
+RowLookHook& TheRowLookHook() {
+    static auto* const hook = new RowLookHook();
+    return *hook;
+}
 
 }  // namespace
 
@@ -108,10 +115,11 @@ OpenStartLook LookForFirstSong(const std::vector<std::string>& paths, int from,
 }
 
 bool RowFileIsThere(const std::string& path) {
+    RowLookHook& hook = TheRowLookHook();
     std::function<void(const std::string&)> look;
     {
-        const std::lock_guard<std::mutex> lock(g_rowLookMutex);
-        look = g_rowLookForTesting;
+        const std::lock_guard<std::mutex> lock(hook.mutex);
+        look = hook.look;
     }
     if (look) look(path);
     return IsRegularFile(path);
@@ -126,8 +134,9 @@ bool RowIsPlayable(const std::string& path) {
 }
 
 void SetRowLookForTesting(std::function<void(const std::string&)> look) {
-    const std::lock_guard<std::mutex> lock(g_rowLookMutex);
-    g_rowLookForTesting = std::move(look);
+    RowLookHook& hook = TheRowLookHook();
+    const std::lock_guard<std::mutex> lock(hook.mutex);
+    hook.look = std::move(look);
 }
 
 }  // namespace vtn::panels
