@@ -413,8 +413,9 @@ protected:
 TEST_F(CloseSaveOnBusyCores, ASlowReadOfTheSavedListIsWaitedForAndTheSongsOpenedAreKept) {
     std::vector<std::string> expected = WriteSavedList(kLongRows);
     const std::string core = std::to_string(SharedCore());
-    // Four loops beside the program on its core: its read of the list took 3 s alone here, 25-40 s
-    // beside them, and opening the three songs 10-15 s.
+    // Four loops beside the program on its core: the three songs were opened in 4.9-7.0 s with the
+    // read still under way, and the close, waiting for the rest of it, ended 14.2-15.5 s after
+    // Exit (it used to end with status 4 after 7.8-8.1 s).
     StartWithThePlayer({}, [&] {
         Process pin;
         ASSERT_TRUE(pin.Start({"taskset", "-a", "-p", "-c", core, std::to_string(program.Pid())},
