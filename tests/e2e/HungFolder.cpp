@@ -172,4 +172,11 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
     return next(fromDir, from, toDir, to, flags);
 }
 
+// Qt looks at files with statx.
+int statx(int dir, const char* path, int flags, unsigned mask, struct statx* st) noexcept {
+    if (Under(path)) Wait();
+    static const auto next = Next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+    return next(dir, path, flags, mask, st);
+}
+
 }  // extern "C"
