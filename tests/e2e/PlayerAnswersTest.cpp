@@ -838,7 +838,8 @@ TEST_F(PlayerAnswersOnADesktop, QuickRestartsOfTheSoundServerShowOneBoxAtATime) 
 
 // The server stops for a second (as a busy or hung one does) while the user plays a song and goes
 // on twice: the last song is heard once the server answers, and the streams of the songs let go
-// meanwhile are removed, not left on the server.
+// meanwhile are removed, not left on the server. A server that late is not told as one that does
+// not answer (it was, once its first stream was not made within 150 ms).
 TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
     if (!Available("pactl") || !Available("parec")) GTEST_SKIP() << "needs pactl and parec";
     StartSoundServer();
@@ -860,6 +861,7 @@ TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
     SleepMs(4000);
     EXPECT_EQ(Streams("sink-inputs"), 1) << Log();
     EXPECT_TRUE(program.Running()) << Log();
+    EXPECT_EQ(Boxes("The sound server does not answer."), 0) << Log();
 }
 
 // With the sound server stopped while the capture runs and a song plays, Next waits on nothing
