@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestPaths.h"
 #include "tests/e2e/RoadFixture.h"
 #include "tests/e2e/WindowPing.h"
 
