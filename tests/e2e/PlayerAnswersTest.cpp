@@ -449,8 +449,10 @@ TEST_P(PlayerAnswersWithAHungFolder, TheSongIsPassedOverAndTheWindowAnswers) {
     std::printf("the longest answer: %.0f ms (the trivial window's %.0f ms)\n", worst.program,
                 worst.control);
     EXPECT_TRUE(afterPlayed) << "the song after it did not play" << Log();
-    // The window held by the look: no answer from then on (20 s and more). The program's worst:
-    // see the limit's figures.
+    // With the look on the window's thread: no answer for the whole of the 17-20 s watched, the
+    // song after it never played and Exit not handled 10 s later. Off it: 7-10 ms (the trivial
+    // window's 4-10 ms) at a load of 7, 7-8 ms on two cores beside two busy loops (load 10),
+    // and the program ended 0.3-0.5 s after Exit.
     EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
     EXPECT_EQ(Boxes("This file could not be played: " + held + " (the file does not answer)"), 1)
         << Log();
