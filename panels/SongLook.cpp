@@ -10,10 +10,9 @@ namespace vtn::panels {
 struct SongLook::Shared {
     std::mutex lock;
     std::condition_variable changed;
-    unsigned ask{};       // the newest ask
-    bool open{};          // it waits for its answers
-    bool over{};          // its answers are in, or it was given up on
-    std::size_t paths{};  // how many it asked about
+    unsigned ask{};  // the newest ask
+    bool open{};     // it waits for its answers
+    bool over{};     // its answers are in, or it was given up on
     std::vector<Answer> answers;
     std::chrono::steady_clock::time_point since;  // when the look at the file under way began
     bool stopping{};
@@ -44,7 +43,6 @@ unsigned SongLook::Ask(std::vector<std::string> paths) {
         ask = ++m_shared->ask;
         m_shared->open = true;
         m_shared->over = paths.empty();
-        m_shared->paths = paths.size();
         m_shared->answers.clear();
         m_shared->since = std::chrono::steady_clock::now();
     }

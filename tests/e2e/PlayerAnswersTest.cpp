@@ -454,8 +454,11 @@ TEST_P(PlayerAnswersWithAHungFolder, TheSongIsPassedOverAndTheWindowAnswers) {
     // window's 4-10 ms) at a load of 7, 7-8 ms on two cores beside two busy loops (load 10),
     // and the program ended 0.3-0.5 s after Exit.
     EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
-    EXPECT_EQ(Boxes("This file could not be played: " + held + " (the file does not answer)"), 1)
-        << Log();
+    // The box comes once the song after it has started.
+    const std::string box =
+        "This file could not be played: " + held + " (the file does not answer)";
+    EXPECT_TRUE(WaitForTrace("[Player] " + box, 5000)) << Log();
+    EXPECT_EQ(Boxes(box), 1) << Log();
     EXPECT_EQ(Boxes("This file could not be played"), 1) << Log();
     const double clicked = NowMs();
     ClickCentre(exit, "Exit");
