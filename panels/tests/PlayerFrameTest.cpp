@@ -680,8 +680,8 @@ TEST_F(PlayerTest, ThreeSongsInARowThatDoNotPlayGiveOneMessage) {
     }
 }
 
-// A row that cannot be played, reached by the user's Play: one box says why, and the list goes
-// round past it only where Repeat or Shuffle says so.
+// A row that cannot be played, reached by the user's Play or double-click: one box says why, and
+// the list goes round past it only where Repeat or Shuffle says so.
 TEST_F(PlayerTest, ARowThatCannotBePlayedIsToldWhyAndTheListGoesRoundAsRepeatAndShuffleSay) {
     const std::string good = Wav("good.wav", 20), gone = folder.File("gone.wav");
     // An Ogg's first page mark and nothing a reader can take after it, under the ending
@@ -697,8 +697,10 @@ TEST_F(PlayerTest, ARowThatCannotBePlayedIsToldWhyAndTheListGoesRoundAsRepeatAnd
         bool shuffle;
         bool goesRound;  // the song before it plays; else the player stops
         const char* why;
+        bool doubleClick{};  // the row double-clicked in the list, not Play pressed
     } cases[] = {
         {"missing, Repeat off", gone, 0, false, false, "(the file is not there)"},
+        {"missing, double-clicked", gone, 0, false, false, "(the file is not there)", true},
         {"missing, Shuffle", gone, 0, true, true, "(the file is not there)"},
         {"missing, Repeat all", gone, 1, false, true, "(the file is not there)"},
         {"a kind not read", bell, 0, false, false, "(the player does not read .oga files)"},
@@ -715,11 +717,20 @@ TEST_F(PlayerTest, ARowThatCannotBePlayedIsToldWhyAndTheListGoesRoundAsRepeatAnd
         panel->playList().Append({"row", "0:01", c.row, ""});
         panel->playList().MakeCurrent(1);
         ASSERT_EQ(panel->UpdateStatusText(0), 1);
-        panel->OnPlay();
+        if (c.doubleClick) {
+            YUIEventArgs clicked{&panel->playList()};
+            UIPlayerFrame::OnControlEvent(&clicked, &YUIEVT_LISTDBLCLK);
+        } else {
+            panel->OnPlay();
+        }
         SongFound();
-        ASSERT_TRUE(PumpUntil([] { return !g_messages.empty(); }, 2000)) << "nothing said";
+        // Every row's outcome is looked at, also after one that said nothing.
+        if (!PumpUntil([] { return !g_messages.empty(); }, 2000)) {
+            ADD_FAILURE() << "nothing said";
+            continue;
+        }
         ui::PumpMessages(200);
-        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages.size(), 1u);
         EXPECT_NE(g_messages[0].find(c.row + " " + c.why), std::string::npos) << g_messages[0];
         EXPECT_EQ(g_audioSourceState.load(), c.goesRound ? kSourceFilePlaying : kSourceStopped);
         if (c.goesRound) {
