@@ -1,5 +1,6 @@
 // Graphics start-up, the resources of each render output, the display modes and the recovery
 // after a lost device.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -343,6 +344,14 @@ bool CVTN::ReturnToPreview(ModeSwitch& modeSwitch, const std::function<bool()>& 
     return true;
 }
 
+size_t CVTN::ScreenOfMainWindow() const {
+    ui::Rect shown{g_windowX, g_windowY, g_windowX + kWidth, g_windowY + kHeight};
+    // Only the skinned frame shows of it.
+    if (const auto region = ui::GetWindowRegion(Handle()); region && !region->IsEmpty())
+        shown = region->Bounds().Offset(g_windowX, g_windowY);
+    return ui::ScreenShowing(Handle(), shown);
+}
+
 void CVTN::ShowMainWindow() {
     if (ui::IsIconic(Handle())) ui::ShowWindow(Handle(), ui::SW_RESTORE);
     ui::MoveWindow(Handle(), g_windowX, g_windowY, kWidth, kHeight, true);
@@ -361,15 +370,27 @@ void CVTN::DrawIdleFrame() {
 
 int CVTN::EnterFullScreen(int hideCursor, int checkMemory) {
     ModeSwitch modeSwitch(*this);
-    // Full screen covers the screen the main window is on (the first one).
-    const ui::Rect screen = ScreenGeometry(0, {0, 0, 1024, 768});
-    if (!g_renderDevice.SelectDevice(0, 0)) return 0;
+    // Leaving full screen brings the window back where the user last put it: a drag of its own
+    // frame notes nothing. Hidden (the view rebuilt in full screen), its noted place stands.
+    if (ui::IsWindowVisible(Handle()) && !ui::IsIconic(Handle())) {
+        const ui::Rect r = ui::GetWindowRect(Handle());
+        g_windowX = r.left;
+        g_windowY = r.top;
+    }
+    // Full screen covers the screen that shows the window (each screen is an adapter, in the
+    // same order).
+    const size_t holding = ScreenOfMainWindow();
+    const uint32_t adapter = holding < static_cast<size_t>(std::max(g_adapterCount, 1))
+                                 ? static_cast<uint32_t>(holding)
+                                 : 0;
+    const ui::Rect screen = ScreenGeometry(adapter, {0, 0, 1024, 768});
+    if (!g_renderDevice.SelectDevice(adapter, 0)) return 0;
     if (!SizeSingleView(SelectViewMode(), checkMemory)) return 0;
     g_scene.displayMode = kModeFullScreen;
-    const bool shown = RebuildOutputs(modeSwitch, {{0, 0, ViewSurface::FullScreen}}, [&] {
+    const bool shown = RebuildOutputs(modeSwitch, {{0, adapter, ViewSurface::FullScreen}}, [&] {
         ui::ShowWindow(Handle(), ui::SW_HIDE);
         m_fullScreen.m_hidingEnabled = 0;
-        PlaceOver(m_fullScreen, screen, 0);
+        PlaceOver(m_fullScreen, screen, static_cast<int>(adapter));
         return true;
     });
     if (!shown) return 0;

@@ -417,6 +417,9 @@ private:
     bool SizeSingleView(const ModeSize& mode, int check);
     bool FitsVideoMemory(int check);
     void ShowMainWindow();
+    // The screen (an index of ui::GetScreens) that shows most of the main window at its noted
+    // place.
+    size_t ScreenOfMainWindow() const;
     // Draws an idle picture into the current views from this thread, the worker parked.
     void DrawIdleFrame();
 

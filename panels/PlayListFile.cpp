@@ -95,10 +95,11 @@ std::string ListedPath(const std::string& folder, const std::string& text) {
     return beside(text.substr(first, last - first + 1));
 }
 
-std::vector<Line> SplitLines(std::string_view data) {
+std::vector<Line> SplitLines(std::string_view data, std::atomic<std::uint64_t>* progress) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < data.size()) {
+        if (progress != nullptr) progress->fetch_add(1, std::memory_order_relaxed);
         std::size_t end = data.find('\n', start);
         if (end == std::string_view::npos) end = data.size();
         std::string line(data.substr(start, end - start));
@@ -157,8 +158,9 @@ bool WritePlayListFile(const std::string& path, const std::vector<PlayListEntry>
 }
 
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries,
-                              std::string* why) {
-    const sys::ReadResult file = sys::ReadFileSafely(path, {.maxBytes = kPlayListMaxBytes});
+                              std::string* why, std::atomic<std::uint64_t>* progress) {
+    const sys::ReadResult file =
+        sys::ReadFileSafely(path, {.maxBytes = kPlayListMaxBytes, .progress = progress});
     if (!file) {
         if (why != nullptr)
             *why = file.failedStep == "too large"
@@ -167,13 +169,15 @@ PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry
         return PlayListRead::Unreadable;
     }
     const std::size_t marked = file.bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const std::vector<Line> lines = SplitLines(std::string_view(file.bytes).substr(marked));
+    const std::vector<Line> lines =
+        SplitLines(std::string_view(file.bytes).substr(marked), progress);
     const bool header = !lines.empty() && !lines[0].tooLong && lines[0].text == kHeader;
     const std::string folder = ListFolderOf(path);
     bool named = false;
     // A damaged line costs its own part only: an info line that is not followed by its path is
     // passed over, and a path whose info line was damaged is still a song.
     for (std::size_t i = header ? 1 : 0; i < lines.size(); ++i) {
+        if (progress != nullptr) progress->fetch_add(1, std::memory_order_relaxed);
         if (!IsPathLine(lines[i])) continue;
         PlayListEntry entry;
         std::size_t colon = 0, comma = 0;

@@ -2,6 +2,8 @@
 // The play list as files: M3U text ("#EXTM3U", then "#EXTINF:<seconds>,<title>" and the path per
 // song, CR LF endings) and the duration texts the list shows. playlist.dat is such a file.
 // Threads: any; no shared state.
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,9 @@ constexpr std::size_t kPlayListMaxBytes = std::size_t{64} << 20;
 // a relative path is taken as the list's folder followed by it (no file is looked for, but for
 // a path with blanks around it: as written when that is there, else without them). An
 // unreadable file (missing, not a regular file, over kPlayListMaxBytes) gives its reason in
-// `why`.
+// `why`. `progress`, when given, counts the bytes as they come in and then each line.
 PlayListRead ReadPlayListFile(const std::string& path, std::vector<PlayListEntry>& entries,
-                              std::string* why = nullptr);
+                              std::string* why = nullptr,
+                              std::atomic<std::uint64_t>* progress = nullptr);
 
 }  // namespace vtn::panels

@@ -118,74 +118,9 @@ constexpr off_t kReadAtOnceBytes = 256 * 1024;
 // Rows a tick of the measuring timer appends of a list read off the window's thread.
 constexpr std::size_t kRowsATick = 2500;
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 off_t FileBytes(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
-}
-
-std::mutex g_rowLookMutex;
-std::function<void(const std::string&)> g_rowLookForTesting;
-
-// A look at the disk for a list's row, which a hung mount can hold: never on the window's thread.
-bool RowFileIsThere(const std::string& path) {
-    std::function<void(const std::string&)> look;
-    {
-        const std::lock_guard<std::mutex> lock(g_rowLookMutex);
-        look = g_rowLookForTesting;
-    }
-    if (look) look(path);
-    return IsRegularFile(path);
-}
-
-// Whether a listed song can be played now: its file is there (a disc track is looked for when
-// it plays).
-bool SongIsThere(const std::string& path) {
-    return RowFileIsThere(path) || panels::UpperExtension(path) == "CDA";
-}
-
-// The open dialog's row the player may start: as IsPlayable, with the row's look.
-bool RowIsPlayable(const std::string& path) {
-    return RowFileIsThere(path) || path.find(".cda") != std::string::npos;
-}
-
-// Whether a list names a song with a length that is there, and the paths of those without a
-// length (to be measured). Looks at the disk until the first is found.
-bool FoundWithLength(const std::vector<panels::PlayListEntry>& entries,
-                     std::vector<std::string>* waiting = nullptr,
-                     const std::atomic<bool>* stop = nullptr) {
-    bool found = false;
-    for (const panels::PlayListEntry& e : entries) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
-        if (e.duration.empty()) {
-            if (waiting != nullptr) waiting->push_back(e.path);
-        } else if (!found) {
-            found = SongIsThere(e.path);
-        }
-    }
-    if (found && waiting != nullptr) waiting->clear();
-    return found;
-}
-
-// A flag a read off the window's thread looks at to stop once it is given up.
-std::shared_ptr<std::atomic<bool>> NewStopFlag() {
-    return std::make_shared<std::atomic<bool>>(false);
-}
-
-// A read under way that is no longer wanted: told to stop and kept until it ends (its future
-// waits for it when it goes), without waiting for it now.
-template <typename T>
-void GiveUp(std::future<T>& read, const std::shared_ptr<std::atomic<bool>>& stop,
-            std::vector<std::function<bool()>>& givenUp) {
-    if (!read.valid()) return;
-    if (stop) stop->store(true);
-    givenUp.push_back([kept = std::make_shared<std::future<T>>(std::move(read))] {
-        return kept->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
 }
 
 // Rows a pass of the close copies from the list, between which the windows are answered.
@@ -215,8 +150,7 @@ void NotAddedBox(const std::string& text) {
 }  // namespace
 
 void UIPlayerFrame::SetRowLookForTesting(std::function<void(const std::string&)> look) {
-    const std::lock_guard<std::mutex> lock(g_rowLookMutex);
-    g_rowLookForTesting = std::move(look);
+    panels::SetRowLookForTesting(std::move(look));
 }
 
 int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& songKey,
@@ -251,7 +185,8 @@ panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
                                                   std::vector<panels::PlayListEntry>& out,
                                                   std::string* why) {
     std::vector<panels::PlayListEntry> listed;
-    const panels::PlayListRead read = ReadListEntries(path, listed, why);
+    const panels::PlayListRead read =
+        ReadListEntries(path, listed, panels::SongTypes::OfListReaders(), why);
     return TakeListSongs(read, listed, out);
 }
 
@@ -326,20 +261,16 @@ void UIPlayerFrame::LoadStartList() {
     const std::string path = UserListPath();
     if (FileBytes(path) > kReadAtOnceBytes) {
         // A long list is read off this thread; its rows then come a few thousand a tick.
-        m_startStop = NewStopFlag();
-        m_startReading = std::async(std::launch::async, [path, stop = m_startStop] {
-            StartRead read;
-            read.result = ReadListEntries(path, read.entries, &read.why, stop.get());
-            read.discTracks = HasDiscTracks(read.entries);
-            return read;
-        });
+        m_startProgress = std::make_shared<panels::ReadProgress>();
+        m_startReading = std::async(
+            std::launch::async,
+            [path, progress = m_startProgress, types = panels::SongTypes::OfListReaders()] {
+                return panels::ReadSavedList(path, types, progress.get());
+            });
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
         return;
     }
-    StartRead read;
-    read.result = ReadListEntries(path, read.entries, &read.why);
-    read.discTracks = HasDiscTracks(read.entries);
-    TakeStartList(std::move(read), true);
+    TakeStartList(panels::ReadSavedList(path, panels::SongTypes::OfListReaders(), nullptr), true);
 }
 
 void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
@@ -374,8 +305,11 @@ void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
 
 void UIPlayerFrame::TakeMeasured() {
     if (m_startReading.valid() &&
-        m_startReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        TakeStartList(m_startReading.get(), true);
+        m_startReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        StartRead read = m_startReading.get();
+        sys::DebugTrace("player: the saved list's read ended (%zu rows)\n", read.entries.size());
+        TakeStartList(std::move(read), true);
+    }
     if (m_listReading.valid() &&
         m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         ListRead read = m_listReading.get();
@@ -391,7 +325,7 @@ void UIPlayerFrame::TakeMeasured() {
         if (!later.empty()) QueueOpened(std::move(later));
         if (!replaces) ListNotRead(read.path);
     }
-    std::erase_if(m_givenUpReads, [](const std::function<bool()>& ended) { return ended(); });
+    m_givenUpReads.DropEnded();
     if (!m_rowsToAppend.empty()) {
         AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
         m_nextRow += kRowsATick;
@@ -408,7 +342,7 @@ void UIPlayerFrame::TakeMeasured() {
     const bool freeing = FreeAPart();
     // Rows are not dropped while the open dialog's first song is looked for among them.
     if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
-        m_openStart || !m_givenUpReads.empty())
+        m_openStart || !m_givenUpReads.Empty())
         return;
     if (!m_measurer) {
         if (IsCreated() && !m_droppedTell.valid() && !freeing)
@@ -419,23 +353,19 @@ void UIPlayerFrame::TakeMeasured() {
     // second shows the durations soon enough, and a walk goes in passes of a few milliseconds,
     // between which the window answers.
     const auto now = std::chrono::steady_clock::now();
-    if (m_walkNext < 0 && m_measuredWaiting &&
+    if (!m_walk.Running() && m_measuredWaiting &&
         (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
         m_measuredWaiting = false;
         m_measuredWalk = now;
-        m_walkNext = 0;
-        m_walkChanges = m_playList.Changes();
+        m_walk.Start(m_playList);
     }
-    if (m_walkNext >= 0) {
-        // Rows the user took out or moved meanwhile: the walk starts again, so none is missed.
-        if (m_playList.Changes() != m_walkChanges) m_walkNext = 0;
+    if (m_walk.Running()) {
         const YUIComboItem* shown = m_playList.Current();
         const std::string before = shown != nullptr ? shown->secondText : std::string();
         const int current = m_playList.CurrentIndex();
-        m_walkNext = m_playList.TakeMeasured(
-            [this](std::string_view path) { return m_measurer->Known(path); }, &m_droppedRows,
-            m_walkNext, now + kWalkPass);
-        m_walkChanges = m_playList.Changes();
+        const bool over = m_walk.Pass(
+            m_playList, [this](std::string_view path) { return m_measurer->Known(path); },
+            &m_droppedRows, now + kWalkPass);
         const bool stopped = g_audioSourceState.load() == kSourceStopped;
         if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
             // The song chosen was no song: the list's first one takes its place.
@@ -445,8 +375,7 @@ void UIPlayerFrame::TakeMeasured() {
                    m_songShown && stopped) {
             UpdateStatusText(0);
         }
-        if (m_walkNext < m_playList.Count()) return;
-        m_walkNext = -1;
+        if (!over) return;
     }
     if (m_measurer->Busy() || m_measuredWaiting) return;
     m_measurer->Forget();
@@ -586,7 +515,6 @@ bool UIPlayerFrame::SaveList(bool ending, bool answering) {
     m_listSave = std::make_unique<ListSave>();
     ListSave& save = *m_listSave;
     save.ending = ending;
-    save.readsUntil = std::chrono::steady_clock::now() + kReadsWaitAtSave;
     if (!ending) {
         // Before a power-off the panel goes on with the whole list, once the reads have ended.
         save.phase = ListSave::Phase::kReads;
@@ -610,11 +538,12 @@ bool UIPlayerFrame::SaveList(bool ending, bool answering) {
     else
         while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string error = std::move(save.error);
-    const auto readsUntil = save.readsUntil;
+    panels::ProgressWatch watch = std::move(save.watch);
+    const std::vector<ReadProgressPtr> watched = std::move(save.watched);
     m_listSave.reset();
     if (ending) {
         m_listSavedOk = error.empty();
-        EndGivenUpReads(answer, readsUntil);
+        EndGivenUpReads(answer, watch, watched);
         // Last: the measuring may leave the readers to its thread, which the reads used.
         LetMeasuringGo();
     }
@@ -625,14 +554,21 @@ bool UIPlayerFrame::SaveList(bool ending, bool answering) {
 
 bool UIPlayerFrame::StepListSave() {
     ListSave& save = *m_listSave;
-    const auto now = std::chrono::steady_clock::now();
+    // Every read the save may wait for, given up ones too: one that advances keeps it waiting.
+    const auto steps = [this, &save] {
+        std::uint64_t sum = m_givenUpReads.Steps();
+        for (const ReadProgressPtr& read : save.watched)
+            if (read) sum += read->Steps();
+        return sum;
+    };
     const auto ended = [](const auto& read) {
         return !read.valid() || read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
     switch (save.phase) {
         case ListSave::Phase::kReads: {
             if (!ended(m_startReading) || !ended(m_listReading) || !ended(m_openReading)) {
-                if (now < save.readsUntil) return false;
+                save.watched = {m_startProgress, m_listProgress, m_openProgress};
+                if (!save.watch.Stalled(steps())) return false;
                 // A read held by the disk (a hung mount): the file stays as it is.
                 save.error = UserListPath() + ": rows still being read; the file is left as it is";
                 save.phase = ListSave::Phase::kDone;
@@ -656,6 +592,12 @@ bool UIPlayerFrame::StepListSave() {
                 if (save.copied < save.count) return false;
             }
             TakeRowsAtClose(save.rows);
+            // Judged from here: the copy of the rows is the window's own work, not the reads'.
+            save.watched = {save.rows.building};
+            if (save.rows.start.valid()) save.watched.push_back(m_startProgress);
+            if (save.rows.load.valid()) save.watched.push_back(m_listProgress);
+            if (save.rows.openRead.valid()) save.watched.push_back(m_openProgress);
+            save.watch = panels::ProgressWatch(kReadsWaitAtSave);
             save.job = std::make_shared<ListWrite>();
             save.rows.givenUp = [job = std::weak_ptr<ListWrite>(save.job)] {
                 const std::shared_ptr<ListWrite> held = job.lock();
@@ -679,11 +621,14 @@ bool UIPlayerFrame::StepListSave() {
                 return true;
             }
             int taking = ListWrite::kTaking;
-            if (now < save.readsUntil ||
+            if (!save.watch.Stalled(steps()) ||
                 !save.job->state.compare_exchange_strong(taking, ListWrite::kGivenUp))
                 return false;
-            // The rows still being read never came (a hung mount): the thread is left to them,
-            // and its future too, which would wait for it as it goes.
+            // The rows still being read stopped coming (a hung mount): the reads are told to
+            // stop, and the thread is left to them, and its future too, which would wait for it
+            // as it goes.
+            for (const ReadProgressPtr& read : save.watched)
+                if (read) read->Stop();
             LeaveForGood(std::move(save.write));
             save.error = UserListPath() + ": rows still being read; the file is left as it is";
             save.phase = ListSave::Phase::kDone;
@@ -696,6 +641,8 @@ bool UIPlayerFrame::StepListSave() {
 }
 
 void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
+    rows.types = panels::SongTypes::OfListReaders();
+    rows.building = std::make_shared<panels::ReadProgress>();
     rows.start = std::move(m_startReading);
     rows.load = std::move(m_listReading);
     rows.openedDuringLoad = std::move(m_openedDuringLoad);
@@ -716,21 +663,25 @@ void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
     DropOpenStart();
 }
 
-void UIPlayerFrame::EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until) {
-    // Told to stop, they end soon; none may outlive the readers the close frees, unless the disk
-    // holds it (a hung mount): that one is left to its thread.
-    const auto ended = [this, until] {
-        std::erase_if(m_givenUpReads, [](const std::function<bool()>& over) { return over(); });
-        return m_givenUpReads.empty() || std::chrono::steady_clock::now() >= until;
+void UIPlayerFrame::EndGivenUpReads(bool answer, panels::ProgressWatch& watch,
+                                    const std::vector<ReadProgressPtr>& watched) {
+    // Told to stop, they end soon; none is waited for once the disk holds them all (a hung
+    // mount): those are left to their threads, with what they use (their own copies).
+    const auto ended = [this, &watch, &watched] {
+        if (m_givenUpReads.DropEnded()) return true;
+        std::uint64_t steps = m_givenUpReads.Steps();
+        for (const ReadProgressPtr& read : watched)
+            if (read) steps += read->Steps();
+        return watch.Stalled(steps);
     };
     if (answer)
         ui::PumpUntilWithoutInput(ended, INT_MAX);
     else
         while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (m_givenUpReads.empty()) return;
-    sys::DebugTrace("the close left %zu reads held by the disk\n", m_givenUpReads.size());
+    if (m_givenUpReads.Empty()) return;
+    sys::DebugTrace("the close left %zu reads held by the disk\n", m_givenUpReads.Count());
     LeaveForGood(std::move(m_givenUpReads));
-    m_givenUpReads.clear();
+    m_givenUpReads = {};
 }
 
 void UIPlayerFrame::LetMeasuringGo() {
@@ -899,14 +850,12 @@ void UIPlayerFrame::AddOpenedFiles() {
             // A list is read and its rows looked at off this thread (a drive may hang), and its
             // rows come a few thousand a tick; the files chosen after it wait for them.
             m_opened->listRows = rows;
-            m_openStop = NewStopFlag();
-            m_openReading = std::async(std::launch::async, [path, stop = m_openStop] {
-                OpenedListRead read;
-                ReadListEntries(path, read.entries, nullptr, stop.get());
-                read.discTracks = HasDiscTracks(read.entries);
-                read.found = FoundWithLength(read.entries, &read.waiting, stop.get());
-                return read;
-            });
+            m_openProgress = std::make_shared<panels::ReadProgress>();
+            m_openReading = std::async(
+                std::launch::async,
+                [path, progress = m_openProgress, types = panels::SongTypes::OfListReaders()] {
+                    return panels::ReadOpenedList(path, types, progress.get());
+                });
             if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
             return;
         }
@@ -1014,18 +963,12 @@ void UIPlayerFrame::ContinueOpenStart() {
             paths.emplace_back(
                 row != nullptr && row->value.AsText() != nullptr ? row->value.AsText() : "");
         }
-        m_openLookStop = NewStopFlag();
+        m_openLookProgress = std::make_shared<panels::ReadProgress>();
         std::promise<OpenStartLook> promise;
         m_openLook = promise.get_future();
         std::thread([promise = std::move(promise), paths = std::move(paths), from = *m_openStart,
-                     stop = m_openLookStop]() mutable {
-            OpenStartLook look{from + static_cast<int>(paths.size()), {}};
-            for (std::size_t i = 0; i < paths.size() && !stop->load(); ++i) {
-                if (paths[i].empty() || !RowIsPlayable(paths[i])) continue;
-                look = {from + static_cast<int>(i), paths[i]};
-                break;
-            }
-            promise.set_value(std::move(look));
+                     progress = m_openLookProgress]() mutable {
+            promise.set_value(panels::LookForFirstSong(paths, from, progress.get()));
         }).detach();
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
         return;
@@ -1049,7 +992,7 @@ void UIPlayerFrame::ContinueOpenStart() {
 }
 
 void UIPlayerFrame::DropOpenStart() {
-    if (m_openLookStop) m_openLookStop->store(true);
+    if (m_openLookProgress) m_openLookProgress->Stop();
     m_openLook = {};
     m_openStart.reset();
 }
@@ -1074,16 +1017,14 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
         // A list is read and its rows looked at off this thread (a drive may hang), and then
         // replaces the list (or, giving no song, leaves it and says so); its rows come a few
         // thousand a tick. A Load still being read is given up: the newest wins.
-        GiveUp(m_listReading, m_listStop, m_givenUpReads);
+        m_givenUpReads.Add(m_listReading, m_listProgress);
         m_loadMark = m_openedDuringLoad.size();
-        m_listStop = NewStopFlag();
-        m_listReading = std::async(std::launch::async, [path, stop = m_listStop] {
-            ListRead read{path, {}};
-            ReadListEntries(path, read.entries, nullptr, stop.get());
-            read.discTracks = HasDiscTracks(read.entries);
-            read.found = FoundWithLength(read.entries, nullptr, stop.get());
-            return read;
-        });
+        m_listProgress = std::make_shared<panels::ReadProgress>();
+        m_listReading = std::async(
+            std::launch::async,
+            [path, progress = m_listProgress, types = panels::SongTypes::OfListReaders()] {
+                return panels::ReadLoadedList(path, types, progress.get());
+            });
         if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
         return 1;
     }
@@ -1093,14 +1034,14 @@ int UIPlayerFrame::LoadPlayList(const std::string& path) {
         ListNotRead(path);
         return 0;
     }
-    const bool found = FoundWithLength(entries);
+    const bool found = panels::FoundWithLength(entries);
     return ReplaceList(path, std::move(entries), found);
 }
 
 void UIPlayerFrame::DropRowsToCome() {
-    GiveUp(m_startReading, m_startStop, m_givenUpReads);
-    GiveUp(m_listReading, m_listStop, m_givenUpReads);
-    GiveUp(m_openReading, m_openStop, m_givenUpReads);
+    m_givenUpReads.Add(m_startReading, m_startProgress);
+    m_givenUpReads.Add(m_listReading, m_listProgress);
+    m_givenUpReads.Add(m_openReading, m_openProgress);
     m_rowsToAppend.clear();
     m_nextRow = 0;
     m_opened.reset();
@@ -1110,7 +1051,7 @@ void UIPlayerFrame::DropRowsToCome() {
     m_startSong = -1;
     m_openedLists.clear();
     // The reads given up go once they end.
-    if (!m_givenUpReads.empty() && IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
+    if (!m_givenUpReads.Empty() && IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
 }
 
 std::vector<std::string> UIPlayerFrame::TakeOpenedDuringLoad(bool replaced) {

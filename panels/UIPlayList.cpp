@@ -52,7 +52,8 @@ LResult UIPlayList::OnCreate() {
     m_trackLength = kRowAreaHeight;
     m_bottomMargin = std::max(0, ClientRect().Height() - kRowAreaTop - kRowAreaHeight);
     SetVisibleRows(kVisibleRows);
-    // Dragging the list moves the player panel, which brings the list along.
+    // Dragging the list by its frame moves the player panel, which brings the list along; a
+    // row dragged moves in the list.
     SetDragMode(kYUIDragTopLevel);
     return 0;
 }

@@ -26,7 +26,12 @@
 #include "panels/CdAccess.h"
 #include "panels/CountingSource.h"
 #include "panels/DiscWatch.h"
+#include "panels/GivenUpReads.h"
+#include "panels/MeasureWalk.h"
 #include "panels/PlayerNotices.h"
+#include "panels/PlayerReads.h"
+#include "panels/ProgressWatch.h"
+#include "panels/ReadProgress.h"
 #include "panels/SongLook.h"
 #include "panels/SongMeasurer.h"
 #include "panels/SongSeek.h"
@@ -140,11 +145,13 @@ public:
     // display), so the measuring stops and nothing writes the file again; before a power-off the
     // panel goes on. The reads still under way, the list's text and its write run off this
     // thread while the windows keep answering (the user's input and all else that could start
-    // something wait). Reads that have not ended kReadsWaitAtSave after it began are given up,
-    // and the file is then not written. Called again while one runs further down the stack (a
-    // lost display's end), it finishes that save without answering the windows.
+    // something wait). Reads are waited for while they advance: only once none has made any
+    // progress for kReadsWaitAtSave (a mount that stops answering) are they given up and told to
+    // stop, and the file is then not written; the copy of the rows and the building of the list
+    // never count against them. Called again while one runs further down the stack (a lost
+    // display's end), it finishes that save without answering the windows.
     bool SaveList(bool ending);
-    static constexpr std::chrono::milliseconds kReadsWaitAtSave{6000};
+    static constexpr std::chrono::milliseconds kReadsWaitAtSave = vtn::panels::kReadsStallLimit;
     // Play lists (M3U).
     int WritePlayList(const std::string& path);
     int ReadPlayList(const std::string& path);
@@ -160,8 +167,8 @@ public:
     // Songs are being measured off this thread; their rows wait for their durations.
     bool Measuring() const {
         return m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() ||
-               m_opened || m_openStart || !m_givenUpReads.empty() ||
-               (m_measurer && (m_measurer->Busy() || m_measuredWaiting)) || m_walkNext >= 0 ||
+               m_opened || m_openStart || !m_givenUpReads.Empty() ||
+               (m_measurer && (m_measurer->Busy() || m_measuredWaiting)) || m_walk.Running() ||
                m_droppedTell.valid();
     }
     // The open dialog's filter from the measuring readers' own types.
@@ -298,10 +305,13 @@ private:
     // At the close: the list as it stands, the reads under way and the rows still to come,
     // taken from the panel to be made into playlist.dat off this thread.
     using RowsAtClose = vtn::panels::RowsAtClose;
+    using ReadProgressPtr = std::shared_ptr<vtn::panels::ReadProgress>;
     void TakeRowsAtClose(RowsAtClose& rows);
-    // The reads given up end (told to stop) before the close goes on, unless they run past
-    // `until`: those are left to their threads. `answer`: the windows are answered meanwhile.
-    void EndGivenUpReads(bool answer, std::chrono::steady_clock::time_point until);
+    // The reads given up end (told to stop) before the close goes on, unless `watch` finds that
+    // no read (those given up and `watched`) has advanced for its limit: those are left to their
+    // threads. `answer`: the windows are answered meanwhile.
+    void EndGivenUpReads(bool answer, vtn::panels::ProgressWatch& watch,
+                         const std::vector<ReadProgressPtr>& watched);
     // One step of the save under way (m_listSave): a pass of rows copied, or a look at the
     // reads or the write; true once it is over.
     bool StepListSave();
@@ -446,10 +456,8 @@ private:
     std::vector<std::string> m_rowsToFree;
     void FreeLater(std::vector<std::string> rows);
     bool FreeAPart();
-    // A walk of the rows for their measures, in passes: the next row, -1 when none is under way;
-    // and the list's changes it has seen.
-    int m_walkNext{-1};
-    unsigned long m_walkChanges{};
+    // A walk of the rows for their measures, in passes.
+    vtn::panels::MeasureWalk m_walk;
     // A loaded play list being read off this thread, and the rows of one still to append.
     using ListRead = vtn::panels::ListRead;
     std::future<ListRead> m_listReading;
@@ -457,13 +465,12 @@ private:
     // m_loadMark were chosen before that Load.
     std::vector<std::string> m_openedDuringLoad;
     std::size_t m_loadMark{};
-    // Reads a newer list made needless: each says whether it has ended, and goes then (a read's
-    // future waits for it when it goes).
-    std::vector<std::function<bool()>> m_givenUpReads;
+    // Reads a newer list made needless, told to stop and let go once they end.
+    vtn::panels::GivenUpReads m_givenUpReads;
     std::future<StartRead> m_startReading;  // a long playlist.dat being read
-    // Set to stop each read under way once it is given up (its rows are no longer wanted).
-    using StopFlag = std::shared_ptr<std::atomic<bool>>;
-    StopFlag m_startStop, m_listStop, m_openStop;
+    // The progress of each read under way, and its stop once it is given up (its rows are no
+    // longer wanted).
+    ReadProgressPtr m_startProgress, m_listProgress, m_openProgress;
     // The open dialog's files being added, and a play list among them being read.
     struct OpenedFiles {
         std::vector<std::string> paths;
@@ -494,7 +501,10 @@ private:
     struct ListSave {
         bool ending{};
         enum class Phase { kReads, kCopy, kWrite, kDone } phase{};
-        std::chrono::steady_clock::time_point readsUntil;
+        // The reads waited for, judged by their progress (given up ones too) from the moment
+        // the save waits for them.
+        vtn::panels::ProgressWatch watch{kReadsWaitAtSave};
+        std::vector<ReadProgressPtr> watched;
         RowsAtClose rows;
         bool copyRows{};  // the shown list is copied a pass at a time
         int copied{}, count{};
@@ -504,14 +514,10 @@ private:
     };
     // The first song the open dialog added is looked for among the new rows from this one.
     std::optional<int> m_openStart;
-    // A look at the disk for it off this thread: the first row that plays (its path empty when
-    // none did), else the row after those looked at.
-    struct OpenStartLook {
-        int index{};
-        std::string path;
-    };
+    // A look at the disk for it off this thread.
+    using OpenStartLook = vtn::panels::OpenStartLook;
     std::future<OpenStartLook> m_openLook;
-    StopFlag m_openLookStop;
+    ReadProgressPtr m_openLookProgress;
     std::vector<vtn::panels::PlayListEntry> m_rowsToAppend;
     int m_startSong{-1};  // the start list's song to select, waiting for its row
     std::size_t m_nextRow{};

@@ -1,5 +1,5 @@
-// The player's own list as files: a list file read, the rows at the close and playlist.dat's
-// write, with no window.
+// The player's own list as files: the rows at the close and playlist.dat's write, with no
+// window.
 #include "panels/UserPlayList.h"
 
 #include <sys/stat.h>
@@ -7,60 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <map>
 
 #include "audio/ModuleDiscovery.h"
 #include "panels/SongFiles.h"
 #include "platform/sys/SafeFile.h"
-#include "platform/sys/Trace.h"
 
 namespace vtn::panels {
-
-namespace {
-
-// Whether a path names a song by its type alone, without a look at the disk: a reader takes its
-// extension, or it is a MIDI file's. The readers are asked once an extension (`known` keeps
-// their answers), since asking them is a call into their modules.
-bool SongByType(const std::string& path, std::map<std::string, bool>& known) {
-    const std::string extension = panels::UpperExtension(path);
-    if (extension.empty() || extension == "M3U") return false;
-    const auto found = known.find(extension);
-    if (found != known.end()) return found->second;
-    const bool song = extension == "MID" || extension == "MIDI" || extension == "RMI" ||
-                      extension == "KAR" ||
-                      panels::FindReader(g_listSources.fileModules, path) != nullptr ||
-                      panels::FindReader(g_listSources.cdModules, path) != nullptr;
-    known.emplace(extension, song);
-    return song;
-}
-
-}  // namespace
-
-panels::PlayListRead ReadListEntries(const std::string& path,
-                                     std::vector<panels::PlayListEntry>& out, std::string* why,
-                                     const std::atomic<bool>* stop) {
-    std::vector<panels::PlayListEntry> listed;
-    const panels::PlayListRead read = panels::ReadPlayListFile(path, listed, why);
-    std::size_t taken = 0;
-    std::map<std::string, bool> songTypes;
-    for (panels::PlayListEntry& e : listed) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
-        if (!e.duration.empty() || SongByType(e.path, songTypes)) {
-            out.push_back(std::move(e));
-            ++taken;
-        } else {
-            sys::DebugTrace("%s: %s was not taken into the list\n", path.c_str(), e.path.c_str());
-        }
-    }
-    if (taken == 0 && !listed.empty()) return panels::PlayListRead::NotAList;
-    return read;
-}
-
-bool HasDiscTracks(const std::vector<panels::PlayListEntry>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [](const panels::PlayListEntry& e) {
-        return e.duration.empty() && panels::UpperExtension(e.path) == "CDA";
-    });
-}
 
 bool MaybeSong(const std::string& path) {
     return panels::FindReader(g_listSources.fileModules, path) != nullptr ||
@@ -68,12 +20,14 @@ bool MaybeSong(const std::string& path) {
            panels::LooksLikeMidi(path);
 }
 
-void RowsAtCloseOf(const std::string& path, std::vector<panels::PlayListEntry>& out) {
+void RowsAtCloseOf(const std::string& path, const SongTypes& types, ReadProgress* progress,
+                   std::vector<panels::PlayListEntry>& out) {
     const std::string extension = panels::UpperExtension(path);
     if (extension == "M3U")
-        ReadListEntries(path, out);
-    else if (extension == "CDA" || MaybeSong(path))
+        ReadListEntries(path, out, types, nullptr, progress);
+    else if (extension == "CDA" || types.ReaderTakes(path) || panels::LooksLikeMidi(path))
         out.push_back({panels::SongTitle(path), "", path, ""});
+    if (progress != nullptr) progress->Advance();
 }
 
 std::string WriteUserList(const std::string& path,
@@ -113,13 +67,27 @@ std::vector<PlayListEntry> WholeListAtClose(RowsAtClose& rows) {
     // its read, a loaded list in place of all before it, then the rows still to come and the
     // open dialog's files.
     std::vector<panels::PlayListEntry> entries = std::move(rows.shown);
-    const auto append = [&entries](std::vector<panels::PlayListEntry>& more, std::size_t from) {
-        if (from < more.size())
-            entries.insert(entries.end(), std::make_move_iterator(more.begin() + from),
-                           std::make_move_iterator(more.end()));
+    ReadProgress* const building = rows.building.get();
+    const auto step = [building] {
+        if (building != nullptr) building->Advance();
     };
+    // A part at a time, each a step: a long list's rows on a busy machine are progress too.
+    constexpr std::size_t kRowsAStep = 20000;
+    const auto append = [&entries, &step](std::vector<panels::PlayListEntry>& more,
+                                          std::size_t from) {
+        if (from >= more.size()) return;
+        entries.reserve(entries.size() + (more.size() - from));
+        for (std::size_t at = from; at < more.size(); at += kRowsAStep) {
+            const std::size_t to = std::min(more.size(), at + kRowsAStep);
+            entries.insert(entries.end(), std::make_move_iterator(more.begin() + at),
+                           std::make_move_iterator(more.begin() + to));
+            step();
+        }
+    };
+    step();
     if (rows.start.valid()) {
         StartRead read = rows.start.get();
+        step();
         struct stat st {};
         rows.keepAside =
             read.result != panels::PlayListRead::Read && ::lstat(rows.path.c_str(), &st) == 0;
@@ -128,6 +96,7 @@ std::vector<PlayListEntry> WholeListAtClose(RowsAtClose& rows) {
     std::vector<std::string> later = std::move(rows.openedDuringLoad);
     if (rows.load.valid()) {
         ListRead read = rows.load.get();
+        step();
         if (!read.entries.empty()) {
             entries = std::move(read.entries);
             rows.rows.clear();
@@ -143,13 +112,14 @@ std::vector<PlayListEntry> WholeListAtClose(RowsAtClose& rows) {
     if (rows.opened) {
         if (rows.openRead.valid()) {
             OpenedListRead read = rows.openRead.get();
+            step();
             append(read.entries, 0);
         }
         for (const std::string& path : rows.openedPaths)
-            if (!givenUp()) RowsAtCloseOf(path, entries);
+            if (!givenUp()) RowsAtCloseOf(path, rows.types, building, entries);
     }
     for (const std::string& path : later)
-        if (!givenUp()) RowsAtCloseOf(path, entries);
+        if (!givenUp()) RowsAtCloseOf(path, rows.types, building, entries);
     return entries;
 }
 

@@ -285,6 +285,8 @@ void YUIComboListWnd::OnLButtonDblClk(ui::WParam, Point p) {
 void YUIComboListWnd::OnLButtonDown(ui::WParam flags, Point p) {
     // The press is not reported to the owner.
     m_buttonDown = 1;
+    m_moved = 0;
+    m_downPoint = p;
     m_mode = MouseMode::None;
     if (m_barRect.Contains(p)) {
         m_mode = MouseMode::ScrollBar;
@@ -384,6 +386,12 @@ void YUIComboListWnd::OnMouseMove(ui::WParam flags, Point p) {
             DragSelection(p);
             ShowRows();
         }
+    }
+    // A press on a row or the scroll bar moves rows or the view, never the window: only the
+    // frame drags it.
+    if (m_mode != MouseMode::None) {
+        ReportSender(YUIEVT_MOUSEMOVE);
+        return;
     }
     YUIWnd::OnMouseMove(flags, p);
 }

@@ -367,10 +367,15 @@ void YUIWnd::DragMove(Point p) {
     if (m_dragMode & kYUIDragSelf) {
         target = Handle();
     } else if (m_dragMode & kYUIDragTopLevel) {
+        // Up through the parents, and on from a pop-up to the skinned window that owns it: a
+        // drop-down list moves with the panel it belongs to, which brings it along.
         target = Handle();
-        while ((ui::GetWindowStyle(target) & ui::WS_CHILD) &&
-               Window::FromHandle(ui::GetParent(target)))
-            target = ui::GetParent(target);
+        for (;;) {
+            const WindowHandle up = ui::GetParent(target);
+            const bool child = (ui::GetWindowStyle(target) & ui::WS_CHILD) != 0;
+            if (child ? Window::FromHandle(up) == nullptr : !IsYUIWindow(up)) break;
+            target = up;
+        }
     }
     if (!target) return;
     ui::Point pos = ToScreenOrigin(target);

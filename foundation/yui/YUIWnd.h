@@ -48,7 +48,7 @@ struct YUIWndClassInfo {
 
 // Drag-mode bits.
 constexpr int kYUIDragSelf = 1;      // pressing and dragging moves this window
-constexpr int kYUIDragTopLevel = 2;  // it moves this window's top-level ancestor
+constexpr int kYUIDragTopLevel = 2;  // it moves its top-level ancestor, or a pop-up's skinned owner
 
 class YUIWnd : public vtn::ui::Window {
 public:

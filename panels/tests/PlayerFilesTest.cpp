@@ -19,6 +19,7 @@
 
 #include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
+#include "panels/MeasureWalk.h"
 #include "panels/PlayListFile.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
@@ -543,6 +544,126 @@ TEST_F(PlayerFilesNoDiscTest, ASaveGivesUpOnARowsLookThatHangs) {
     panel->Stop();
 }
 
+// A Load still being read when the close or the power-off's save comes, its looks at the disk
+// slow (400 ms each, 8.4 s for its 21 rows) or held for good (a mount that stops answering). The
+// save waits for the slow read however long it advances and writes the loaded list; it gives up
+// on the held one once it has made no progress for its limit, and tells it to stop, so that it
+// looks at no more rows once the disk answers. The save used to give up on both 6 s after it
+// began, and a read it gave up went on looking at every row.
+TEST_F(PlayerFilesNoDiscTest, ASaveWaitsForAReadThatAdvancesAndStopsOneThatDoesNot) {
+    const std::string a = folder.File("a.wav");
+    WriteSineWav(a, 2);
+    std::vector<panels::PlayListEntry> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({"gone", "0:05", folder.File("gone" + std::to_string(i) + ".wav"), ""});
+    rows.push_back({"a", "0:02", a, ""});
+    const std::string list = folder.File("slow.m3u");
+    ASSERT_TRUE(panels::WritePlayListFile(list, rows, nullptr));
+    const std::string dat = folder.File("playlist.dat");
+    const struct {
+        const char* name;
+        bool ending;
+        bool held;   // the first look never answers until the test lets it
+        bool saved;  // playlist.dat is the loaded list
+    } cases[] = {
+        {"the close, a slow read", true, false, true},
+        {"the power-off's save, a slow read", false, false, true},
+        {"the close, a look held for good", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Stop();
+        panel->Destroy();
+        std::ofstream(dat, std::ios::binary | std::ios::trunc)
+            << "#EXTM3U\r\n#EXTINF:2,before\r\n" + a + "\r\n";
+        panel = std::make_unique<UIPlayerFrame>();
+        panel->m_dataFolder = folder.path();
+        ASSERT_TRUE(panel->Create(nullptr, {0, 0}));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int looks = 0;
+        bool released = false;
+        UIPlayerFrame::SetRowLookForTesting([&](const std::string& path) {
+            if (path.find("/gone") == std::string::npos) return;
+            std::unique_lock<std::mutex> lock(mutex);
+            ++looks;
+            if (c.held)
+                changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            else
+                changed.wait_for(lock, std::chrono::milliseconds(400), [] { return false; });
+        });
+        panel->LoadPlayList(list);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(panel->SaveList(c.ending), c.saved);
+        const auto took = std::chrono::steady_clock::now() - asked;
+        std::vector<panels::PlayListEntry> saved;
+        ASSERT_EQ(panels::ReadPlayListFile(dat, saved), panels::PlayListRead::Read);
+        EXPECT_EQ(saved.size(), c.saved ? rows.size() : 1u);
+        if (!c.held) {
+            EXPECT_GT(took, UIPlayerFrame::kReadsWaitAtSave) << "the read was not slow enough";
+            continue;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        // The rest of the rows would be looked at at once.
+        PumpUntil([] { return false; }, 300);
+        const std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(looks, 1) << "the read given up went on looking";
+    }
+    UIPlayerFrame::SetRowLookForTesting(nullptr);
+    panel->Stop();
+}
+
+// The walk that fills the measures into the list goes in passes, each ending once its time is
+// over (here at once, so each pass is the least the walk does between two looks at the clock),
+// and starts again from the first row when rows were taken out or moved between two passes: a
+// row that slid before the walk's place is walked too. Every row ends with its length.
+TEST_F(PlayerFilesNoDiscTest, TheWalkForMeasuresGoesInPassesAndStartsAgainWhenRowsChange) {
+    constexpr int kRows = 5000;
+    UIPlayList& list = panel->playList();
+    const std::optional<std::string> length = std::string(" 0:03");
+    const panels::MeasureWalk::Known known = [&length](std::string_view) { return &length; };
+    const struct {
+        const char* name;
+        std::function<void()> change;  // after the first pass
+        int rows;
+    } cases[] = {
+        {"rows unchanged", [] {}, kRows},
+        {"the first row taken out",
+         [&] { list.RemoveIf([](const YUIComboItem&) { return true; }, 0, 1); }, kRows - 1},
+        {"the list cleared and filled again",
+         [&] {
+             list.RemoveAll();
+             for (int i = 0; i < kRows; ++i)
+                 list.Append({"again", "", "/songs/again" + std::to_string(i) + ".wav", ""});
+         },
+         kRows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.RemoveAll();
+        for (int i = 0; i < kRows; ++i)
+            list.Append({"row", "", "/songs/" + std::to_string(i) + ".wav", ""});
+        panels::MeasureWalk walk;
+        walk.Start(list);
+        const auto over = std::chrono::steady_clock::now();
+        EXPECT_FALSE(walk.Pass(list, known, nullptr, over)) << "the walk went in one pass";
+        EXPECT_GT(walk.Next(), 0);
+        c.change();
+        int passes = 1;
+        while (!walk.Pass(list, known, nullptr, over) && passes < 10 * kRows) ++passes;
+        EXPECT_FALSE(walk.Running());
+        ASSERT_EQ(list.Count(), c.rows);
+        int unmeasured = 0;
+        for (int i = 0; i < list.Count(); ++i) unmeasured += Entry(i).secondText.empty();
+        EXPECT_EQ(unmeasured, 0) << "rows the walk passed over";
+    }
+    list.RemoveAll();
+}
+
 TEST_F(PlayerFilesNoDiscTest, FolderSongsAreListedAtOnceAndMeasuredOffTheWindowsThread) {
     const std::string root = folder.File("songs");
     ::mkdir(root.c_str(), 0755);
@@ -585,7 +706,8 @@ TEST_F(PlayerFilesTest, ADiscInTheDriveShowsAndPlaysItsTracksAndTheUsersListIsKe
 }
 
 // A loaded list naming the disc's tracks by their paths alone: they are measured as the list is
-// taken, in their places.
+// taken, in their places, so its rows show with their lengths; a short list and one over 256 KB
+// (some 4,000 rows), which comes into the list a few thousand rows a tick.
 TEST_F(PlayerFilesTest, ALoadedListsDiscTracksWithoutLengthsAreMeasured) {
     ASSERT_TRUE(panel->cdBound());
     panel->CheckCdMedia();
@@ -593,15 +715,29 @@ TEST_F(PlayerFilesTest, ALoadedListsDiscTracksWithoutLengthsAreMeasured) {
     const std::string drive = std::getenv("VTN_CDROM");
     WriteSineWav(folder.File("mine.wav"), 1);
     const std::string list = folder.File("disc.m3u");
-    std::ofstream(list, std::ios::binary) << "#EXTM3U\n"
-                                          << drive << "/Track02.cda\n#EXTINF:1,mine\n"
-                                          << folder.File("mine.wav") << "\n"
-                                          << drive << "/Track01.cda\n";
-    ASSERT_EQ(panel->LoadPlayList(list), 1);
-    ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
-    ASSERT_EQ(Titles(), (std::vector<std::string>{"Track02", "mine", "Track01"}));
-    EXPECT_EQ(Entry(0).secondText, " 0:03");
-    EXPECT_EQ(Entry(2).secondText, " 0:05");
+    for (const int more : {0, 6000}) {
+        SCOPED_TRACE(more == 0 ? "a short list" : "a list over 256 KB");
+        std::ofstream out(list, std::ios::binary | std::ios::trunc);
+        out << "#EXTM3U\n" << drive << "/Track02.cda\n";
+        for (int i = 0; i <= more; ++i)
+            out << "#EXTINF:1,mine\n" << folder.File("mine.wav") << "\n";
+        out << drive << "/Track01.cda\n";
+        out.close();
+        ASSERT_EQ(more > 0, std::filesystem::file_size(list) > 256 * 1024);
+        panel->Stop();
+        panel->playList().RemoveAll();
+        ASSERT_EQ(panel->LoadPlayList(list), 1);
+        ASSERT_TRUE(PumpUntil([&] { return panel->playList().Count() > 0; }, 10000));
+        EXPECT_EQ(Entry(0).secondText, " 0:03") << "the track showed without its length";
+        ASSERT_TRUE(PumpUntil([&] { return !panel->Measuring(); }, 10000));
+        const std::vector<std::string> titles = Titles();
+        ASSERT_EQ(titles.size(), static_cast<std::size_t>(more + 3));
+        EXPECT_EQ(titles[0], "Track02");
+        EXPECT_EQ(titles[1], "mine");
+        EXPECT_EQ(titles.back(), "Track01");
+        EXPECT_EQ(Entry(0).secondText, " 0:03");
+        EXPECT_EQ(Entry(more + 2).secondText, " 0:05");
+    }
     panel->Stop();
 }
 
@@ -1099,6 +1235,13 @@ TEST_F(PlayerFilesNoDiscTest, TheCloseSavesTheWholeListWhileItsRowsStillCome) {
         {"Open between two Loads", false,
          [&] { panel->LoadPlayList(longList), Open({c}), panel->LoadPlayList(small); }, 2, "s1",
          "s2"},
+        // The close copies a long list shown a part at a time.
+        {"a long list shown", false,
+         [&] {
+             for (int i = 0; i < 45000; ++i) panel->playList().Append({"shown", " 0:02", a, ""});
+             panel->playList().Append({"end", " 0:01", c, ""});
+         },
+         45001, "shown", "end"},
         {"a list opened after a long one", false,
          [&] {
              Open({longList, small});

@@ -235,9 +235,10 @@ TEST_F(UserPlayList, AListFileGivesItsSongsAndAReadGivenUpStops) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Put(path, c.text);
-        const std::atomic<bool> stop{c.stopped};
+        ReadProgress progress;
+        if (c.stopped) progress.Stop();
         std::vector<PlayListEntry> out;
-        EXPECT_EQ(ReadListEntries(path, out, nullptr, &stop), c.result);
+        EXPECT_EQ(ReadListEntries(path, out, SongTypes(), nullptr, &progress), c.result);
         EXPECT_EQ(Titles(out), c.titles);
     }
 }

@@ -183,6 +183,8 @@ ReadResult ReadFileSafely(const std::string& path, const ReadRules& rules) {
             break;
         }
         if (n == 0) break;
+        if (rules.progress != nullptr)
+            rules.progress->fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
         // The file may grow while it is read.
         if (bytes.size() + static_cast<size_t>(n) > rules.maxBytes) {
             result.failedStep = "too large";

@@ -6,6 +6,8 @@
 // Reads every file the program reads: a regular file only, opened without blocking, so that a
 // folder, a FIFO or a device where a file is expected is a refusal the caller can report, never
 // a hang or an exception.
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -67,6 +69,8 @@ struct ReadRules {
     size_t maxBytes{std::numeric_limits<size_t>::max()};
     bool noFollow{false};   // a symbolic link at the path is refused
     bool ownerOnly{false};  // only a file of this user is read
+    // Counted up by the bytes of each piece as it comes in, for whoever judges a slow read.
+    std::atomic<std::uint64_t>* progress{nullptr};
 };
 
 // The whole content of the regular file at path.

@@ -142,18 +142,43 @@ void SetShellRecorder(ShellRecorder recorder) {
     g_recorder = std::move(recorder);
 }
 
+namespace {
+// The screens in the order GetScreens gives them.
+std::vector<QScreen*> OrderedScreens() {
+    std::vector<QScreen*> out;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* s : QGuiApplication::screens())
+        out.insert(s == primary ? out.begin() : out.end(), s);
+    return out;
+}
+}  // namespace
+
 std::vector<ScreenInfo> GetScreens() {
     std::vector<ScreenInfo> out;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    for (const QScreen* s : QGuiApplication::screens()) {
-        ScreenInfo info{s->name().toStdString(), FromQRect(s->geometry()),
-                        FromQRect(s->availableGeometry()), s->depth(), s == primary};
-        if (info.primary)
-            out.insert(out.begin(), info);
-        else
-            out.push_back(info);
-    }
+    for (const QScreen* s : OrderedScreens())
+        out.push_back({s->name().toStdString(), FromQRect(s->geometry()),
+                       FromQRect(s->availableGeometry()), s->depth(), s == primary});
     return out;
+}
+
+std::size_t ScreenShowing(WindowHandle window, const Rect& area) {
+    const Window* w = Window::FromHandle(window);
+    const QScreen* own = w != nullptr && w->Widget() != nullptr ? w->Widget()->screen()
+                                                                : QGuiApplication::primaryScreen();
+    const std::vector<QScreen*> screens = OrderedScreens();
+    std::size_t best = 0;
+    long most = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (own == nullptr || !own->virtualSiblings().contains(screens[i])) continue;
+        const QRect shown = screens[i]->geometry() & ToQRect(area);
+        const long size = shown.isEmpty() ? 0 : long(shown.width()) * shown.height();
+        if (size > most) {
+            most = size;
+            best = i;
+        }
+    }
+    return best;
 }
 
 }  // namespace vtn::ui

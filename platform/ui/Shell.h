@@ -1,6 +1,7 @@
 #pragma once
 // The desktop around the program: message boxes, opening documents and folders with the
 // desktop's handler, starting programs, and the screens. UI thread only.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,5 +61,9 @@ struct ScreenInfo {
 };
 // The primary screen first.
 std::vector<ScreenInfo> GetScreens();
+// The screen (an index of GetScreens) that shows most of `area`, among the screens of the
+// window's own desktop (an X screen of its own is another desktop); the primary one when none
+// shows any of it.
+std::size_t ScreenShowing(WindowHandle window, const Rect& area);
 
 }  // namespace vtn::ui

@@ -84,6 +84,9 @@ constexpr std::uint32_t WS_CAPTION = 0x00C00000u;  // a framed, titled top-level
 constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr std::uint32_t WS_EX_ACCEPTFILES = 0x00000010u;
 constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080u;
+// An owned window that is a top-level window of its own on the window system (in the task bar,
+// not a dialog of its owner).
+constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000u;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;

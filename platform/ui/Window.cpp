@@ -469,7 +469,7 @@ bool Window::Create(const CreateParams& p) {
             // Qt tells the window system whose window it is (a transient for the owner) only
             // for dialogs and tool windows: a window manager then keeps it above its owner
             // whatever raises the owner, and minimises and restores it with the owner.
-            flags |= Qt::Dialog;
+            if (!(p.exStyle & WS_EX_APPWINDOW)) flags |= Qt::Dialog;
         }
     }
     auto* w = new WindowWidget(this, parent, flags);

@@ -4,6 +4,7 @@
 // that hangs. Each file the close writes is then written whole, or named (stderr, the close's
 // box where the display is left) with status 4, and the close ends.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,8 +73,10 @@ protected:
         return paths;
     }
 
-    // The program started with `moreEnv`, Start pressed and its start ended, the player open.
-    void StartWithThePlayer(const std::vector<std::string>& moreEnv = {}) {
+    // The program started with `moreEnv`, Start pressed and its start ended, the player open
+    // (`beforePlayer` called just before it opens).
+    void StartWithThePlayer(const std::vector<std::string>& moreEnv = {},
+                            const std::function<void()>& beforePlayer = {}) {
         m_configBefore = ReadFile(Dat("config.ini"));
         ASSERT_NE(m_configBefore.find("FirstStart = 1"), std::string::npos)
             << "the copy's config.ini is not as shipped";
@@ -84,6 +88,8 @@ protected:
         PressStart();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(WaitForTrace("start: message loop entered", 30000)) << Log();
+        if (beforePlayer) beforePlayer();
+        if (HasFatalFailure()) return;
         OpenPlayer(&m_panel);
     }
 
@@ -372,4 +378,69 @@ TEST_F(CloseSaveWithAHungMount, AHangingLookEndsTheCloseWithinTenSecondsAndIsNam
     EXPECT_EQ(program.WaitExit(5000), kNotSavedStatus) << "the hanging look held the end" << Log();
     EXPECT_EQ(ReadFile(Dat("playlist.dat")), listBefore);
     EXPECT_NE(ReadFile(Dat("config.ini")).find("FirstStart = 0"), std::string::npos);
+}
+
+// ------------------------------------------------------------------ a slow read on busy cores
+
+namespace {
+
+// The last processor this test may run on: the program and the busy loops share it.
+int SharedCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    int last = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) last = cpu;
+    return last;
+}
+
+}  // namespace
+
+class CloseSaveOnBusyCores : public CloseSave {
+protected:
+    CloseSaveOnBusyCores()
+        : CloseSave({.tools = {"Xvfb", "xdotool", "sox", "stress-ng", "taskset"},
+                     .toneFile = "tone.wav"}) {}
+};
+
+// The saved list of 1,048,575 rows is read while the program's core is shared with busy loops
+// (the player opened once the program and its threads are held to that core), three songs are
+// opened with the player's Open meanwhile, then Exit: the close waits for the read while it
+// advances and writes the whole list with the three songs after it, status 0. It gave the read 6 s
+// from the close's start, counting the copy of the rows, and then left playlist.dat as it was
+// (status 4, the songs lost) though the read was only slow.
+TEST_F(CloseSaveOnBusyCores, ASlowReadOfTheSavedListIsWaitedForAndTheSongsOpenedAreKept) {
+    std::vector<std::string> expected = WriteSavedList(kLongRows);
+    const std::string core = std::to_string(SharedCore());
+    // Four loops beside the program on its core: the three songs were opened in 4.9-7.0 s with the
+    // read still under way, and the close, waiting for the rest of it, ended 14.2-15.5 s after
+    // Exit (it used to end with status 4 after 7.8-8.1 s).
+    StartWithThePlayer({}, [&] {
+        Process pin;
+        ASSERT_TRUE(pin.Start({"taskset", "-a", "-p", "-c", core, std::to_string(program.Pid())},
+                              {}, copy.Dir() + "/taskset.log"));
+        ASSERT_EQ(pin.WaitExit(10000), 0) << ReadFile(copy.Dir() + "/taskset.log");
+        ASSERT_TRUE(
+            m_stress.Start({"stress-ng", "--cpu", "4", "--taskset", core, "--timeout", "300s"}, {},
+                           copy.Dir() + "/stress.log"));
+    });
+    if (HasFatalFailure()) return;
+    const double opened = NowMs();
+    const std::vector<std::string> songs = OpenSongs(3);
+    if (HasFatalFailure()) return;
+    expected.insert(expected.end(), songs.begin(), songs.end());
+    std::printf("three songs opened in %.0f ms\n", NowMs() - opened);
+    ASSERT_EQ(ReadFile(copy.Dir() + "/log").find("the saved list's read ended"), std::string::npos)
+        << "the read ended before Exit: the loops did not slow it enough to tell" << Log();
+    const double asked = NowMs();
+    Press("Voice_Exit_Btn");
+    if (HasFatalFailure()) return;
+    const int status = program.WaitExit(240000);
+    std::printf("the close ended %.0f ms after Exit, status %d\n", NowMs() - asked, status);
+    m_stress.Stop();
+    EXPECT_EQ(status, 0) << "a slow read was given up" << Log();
+    const std::vector<std::string> paths = ListedPaths(ReadFile(Dat("playlist.dat")));
+    EXPECT_EQ(paths.size(), expected.size()) << "playlist.dat is not the whole list";
+    EXPECT_TRUE(paths == expected) << "playlist.dat is not the user's list";
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -27,7 +28,10 @@ struct Rect {
     int left{}, top{}, right{}, bottom{};
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
+    bool operator==(const Rect&) const = default;
 };
+// "x,y WxH", for a failure message.
+std::string PlaceOf(const Rect& r);
 
 // Milliseconds on the monotonic clock.
 double NowMs();
@@ -126,6 +130,14 @@ public:
     Picture GrabWindow(unsigned long id);
     // Runs a window manager (openbox) on the server, as a desktop has; false when none starts.
     bool StartWindowManager(const std::string& home);
+    // Shows the first screen as `count` monitors of equal width side by side, the first the
+    // primary, as a desktop of several monitors on one X screen does (RandR monitors: a program
+    // sees each as a screen of one desktop); false when the server cannot. Before a program
+    // connects.
+    bool SplitIntoMonitors(int count);
+    // The window a top-level window is a transient for (WM_TRANSIENT_FOR), as a window manager
+    // reads it; 0 for none.
+    unsigned long TransientFor(unsigned long window);
     // Stops the server where it is: its clients wait for their answers until it is destroyed,
     // which then kills it without a word to them.
     bool Hold();
@@ -135,6 +147,9 @@ public:
     // A click, then the pointer moved to (toX, toY), in one tool run.
     bool ClickThenMovePointer(int x, int y, int toX, int toY);
     bool MovePointer(int x, int y);
+    // The left button pressed at (x, y), the pointer moved through the points as a hand moves,
+    // and released at the last one.
+    bool Drag(int x, int y, const std::vector<std::pair<int, int>>& through);
     // Where this server has the pointer on its first screen; false when it cannot tell.
     bool PointerAt(int* x, int* y);
     bool Key(unsigned long window, const std::string& key);

@@ -342,6 +342,73 @@ INSTANTIATE_TEST_SUITE_P(Ways, FullScreen,
                              return "";
                          });
 
+// On a desktop (openbox), the window dragged by its frame: full screen takes the monitor that
+// shows the window, is a window of its own (no dialog of the hidden main window, which a window
+// manager may leave out of its task bar and not treat as full screen), and Escape brings the
+// window back where it was dragged. With the fault full screen took the primary monitor and
+// Escape put the window back where the program had started it.
+struct DraggedWindow {
+    const char* name;
+    int monitors;  // side by side on one X screen, kScreenW x kScreenH each
+    int dx, dy;    // the drag of the window's frame
+    int monitor;   // the one that then shows most of the window's frame
+};
+
+class FullScreenAfterADrag : public MainRoad,
+                             public ::testing::WithParamInterface<DraggedWindow> {};
+
+TEST_P(FullScreenAfterADrag, TakesTheWindowsMonitorAndEscapeReturnsWhereItWasDragged) {
+    const DraggedWindow& c = GetParam();
+    StartServer(1, kScreenW * c.monitors, kScreenH);
+    if (HasFatalFailure()) return;
+    if (c.monitors > 1) ASSERT_TRUE(server->SplitIntoMonitors(c.monitors));
+    ASSERT_TRUE(server->StartWindowManager(copy.Home())) << "openbox did not start";
+    StartProgram();
+    FindMainWindow();
+    if (HasFatalFailure()) return;
+    ExpectStartEnded();
+    if (HasFatalFailure()) return;
+
+    // The frame's edge left of the picture, dragged in two steps.
+    const int x = frameX + preview.left / 2, y = frameY + (preview.top + preview.bottom) / 2;
+    ASSERT_TRUE(server->Drag(x, y, {{x + c.dx / 2, y + c.dy / 2}, {x + c.dx, y + c.dy}}));
+    MovePointerOff();
+    const Rect dragged = Offset(window, c.dx, c.dy);
+    Rect now;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return server->WaitForWindow(kTitle, 0, &now, &windowId, 2, 2) && now == dragged; },
+        10000))
+        << "the window is at " << PlaceOf(now) << ", not dragged to " << PlaceOf(dragged) << Log();
+
+    Key(windowId, "alt+Return");
+    Rect full;
+    // A bound on a hang only, as in ExpectFullScreen.
+    ASSERT_TRUE(
+        server->WaitForWindow("Full Screen", 60000, &full, &fullScreenId, kScreenW, kScreenH))
+        << "no window covers a monitor" << Log();
+    const Rect monitor{c.monitor * kScreenW, 0, (c.monitor + 1) * kScreenW, kScreenH};
+    EXPECT_TRUE(full == monitor) << "full screen covers " << PlaceOf(full) << ", not "
+                                 << PlaceOf(monitor);
+    ExpectCovered(monitor, 0, "the monitor that shows the window");
+    EXPECT_EQ(server->TransientFor(fullScreenId), 0ul)
+        << "the full-screen window is a dialog of the main window";
+
+    ExpectEscapeReturns();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return server->WaitForWindow(kTitle, 0, &now, &windowId, 2, 2) && now == dragged; },
+        10000))
+        << "the window came back at " << PlaceOf(now) << ", not where it was dragged, "
+        << PlaceOf(dragged) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FullScreenAfterADrag,
+                         ::testing::Values(DraggedWindow{"OnOneScreen", 1, 60, 50, 0},
+                                           DraggedWindow{"OnTheFirstOfTwoMonitors", 2, 60, 50, 0},
+                                           DraggedWindow{"OnTheSecondOfTwoMonitors", 2, 1000, 40,
+                                                         1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainRoad, StartOptionModeFullOpensInFullScreen) {
     StartServer();
     if (HasFatalFailure()) return;
@@ -388,12 +455,15 @@ TEST_P(DisplayModes, CoverTheirScreen) {
     // covers the second one.
     const char* title = mode == "VOUT" ? "Full Screen" : "RenderSurfaceSecond";
     Rect second;
+    unsigned long secondId = 0;
     // It comes at the start's end, which took 24 s on two cores beside a busy disk: a bound on a
     // start that never ends, as for full screen.
-    ASSERT_TRUE(server->WaitForWindow(title, 60000, &second, nullptr, m.width, m.height, 1))
+    ASSERT_TRUE(server->WaitForWindow(title, 60000, &second, &secondId, m.width, m.height, 1))
         << "no window covers the second screen" << Log();
     EXPECT_EQ(second.left, 0);
     EXPECT_EQ(second.top, 0);
+    // A window of its own, as full screen's: no dialog of the main window.
+    EXPECT_EQ(server->TransientFor(secondId), 0ul) << title << " is a dialog of the main window";
     ExpectCovered({0, 0, m.width, m.height}, 1, "the second screen");
     Rect main;
     ASSERT_TRUE(server->WaitForWindow(kTitle, 15000, &main, &windowId, 2, 2)) << Log();

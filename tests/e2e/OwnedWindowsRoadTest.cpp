@@ -67,11 +67,6 @@ protected:
     std::vector<unsigned long> Stacking() {
         return Ids(Xprop({"-root", "_NET_CLIENT_LIST_STACKING"}));
     }
-    // The window a window is a transient for, as the window manager reads it; 0 for none.
-    unsigned long TransientFor(unsigned long window) {
-        const auto ids = Ids(Xprop({"-id", std::to_string(window), "WM_TRANSIENT_FOR"}));
-        return ids.empty() ? 0 : ids.front();
-    }
     // Window ids as xprop writes them.
     static std::string Names(const std::vector<unsigned long>& ids) {
         std::ostringstream out;
@@ -142,8 +137,9 @@ TEST_F(OwnedWindows, PanelAndListStayAboveTheMainWindowThroughAMinimiseAndAResto
                     r.bottom <= window.bottom);
 
     // The window manager knows whose they are.
-    EXPECT_EQ(TransientFor(panelId), windowId) << "the panel is no transient for the main window";
-    EXPECT_EQ(TransientFor(listId), panelId) << "the list is no transient for the panel";
+    EXPECT_EQ(server->TransientFor(panelId), windowId)
+        << "the panel is no transient for the main window";
+    EXPECT_EQ(server->TransientFor(listId), panelId) << "the list is no transient for the panel";
     ASSERT_TRUE(WaitUntil([&] { return bool(StackedAbove()); }, kWindowManagerMs))
         << StackedAbove().message();
     const std::vector<Picture> before{server->Grab(panel), server->Grab(list)};

@@ -149,14 +149,17 @@ protected:
     // button; where the list is, and its window.
     void LoadListOnSilence(const std::string& list, Rect* shown, unsigned long* listId) {
         Rect panel;
-        OpenPlayerOnSilence(&panel);
-        if (HasFatalFailure()) return;
-        unsigned long panelId = 0;
-        ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, &panel, &panelId));
-        OpenList(panel, shown, listId);
+        OpenListOnSilence(&panel, shown, listId);
         if (HasFatalFailure()) return;
         Click("OPENLIST_Btn", *shown);
         AnswerDialog("Open", list);
+    }
+    // The player opened on silence and its list shown; where both are, and the list's window.
+    void OpenListOnSilence(Rect* panel, Rect* list, unsigned long* listId) {
+        OpenPlayerOnSilence(panel);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(server->WaitForWindow("UIPlayerFrame", 2000, panel));
+        OpenList(*panel, list, listId);
     }
     // The list's picture once its row `row` shows something, or the last look when the time is
     // up first.
@@ -1408,6 +1411,78 @@ TEST_F(PlayerRoad, DraggingThePanelsAndTheListsEdgesShowsTheirOutlinesAndGrowsTh
     // The outline is gone: the list's own bottom edge is there now.
     EXPECT_LT(WhiteInRow(server->Grab(below), bottom, 1, width + 1), width) << "outline left";
     program.Stop();
+}
+
+// A row dragged in the list moves to where it is dropped, and neither the list nor the panel
+// moves; a drag on the list's frame moves the panel and the list with it, by the pointer's
+// travel. With the fault the row's drag moved the list so that its corner sat at the pointer.
+TEST_F(PlayerOnADesktop, DraggingARowMovesTheRowAndDraggingTheFrameMovesTheWindows) {
+    std::string m3u = "#EXTM3U\r\n";
+    for (const char* name : {"one", "two", "three"}) {
+        std::string song;
+        MakeWav(std::string(name) + ".wav", 2, {"synth", "1", "sine", "440"}, &song);
+        if (HasFatalFailure()) return;
+        m3u += "#EXTINF:1," + std::string(name) + "\r\n" + song + "\r\n";
+    }
+    std::ofstream(DataFile("playlist.dat"), std::ios::binary) << m3u;
+    Rect panel, list;
+    unsigned long listId = 0;
+    OpenListOnSilence(&panel, &list, &listId);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(RowHasText(WaitForRow(listId, 2, 5000), 2)) << "no third row" << Log();
+
+    // The places of both windows.
+    const auto places = [&](Rect* panelNow, Rect* listNow) {
+        return server->WaitForWindow("UIPlayerFrame", 2000, panelNow) &&
+               server->WaitForWindow("PlayListWnd", 2000, listNow);
+    };
+
+    // The third row taken up to the first, one row at a time.
+    const Picture before = server->GrabWindow(listId);
+    const int rowX = list.left + 60;
+    const auto rowY = [&](int row) {
+        return list.top + kRowTop + row * kRowHeight + kRowHeight / 2;
+    };
+    ASSERT_TRUE(server->Drag(rowX, rowY(2), {{rowX, rowY(1)}, {rowX, rowY(0)}}));
+    MovePointerOff();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return DifferingShare(server->GrabWindow(listId), before, 24) > 0.001; }, 5000))
+        << "the rows did not change" << Log();
+    Rect panelNow, listNow;
+    ASSERT_TRUE(places(&panelNow, &listNow)) << Log();
+    EXPECT_TRUE(listNow == list) << "the list moved from " << PlaceOf(list) << " to "
+                                 << PlaceOf(listNow);
+    EXPECT_TRUE(panelNow == panel)
+        << "the panel moved from " << PlaceOf(panel) << " to " << PlaceOf(panelNow);
+    Keep(server->GrabWindow(listId), "playlist-row-dragged");
+
+    // The frame between the rows and the Save button: both windows go by the travel.
+    Rect save;
+    ASSERT_TRUE(copy.LayoutRect("Player", "SAVELIST_Btn", &save));
+    const int fx = list.left + 60, fy = list.top + (kRowTop + kRowAreaHeight + save.top) / 2;
+    constexpr int kDx = 50, kDy = 40;
+    ASSERT_TRUE(server->Drag(fx, fy, {{fx + kDx / 2, fy + kDy / 2}, {fx + kDx, fy + kDy}}));
+    MovePointerOff();
+    const Rect panelWanted = Offset(panel, kDx, kDy), listWanted = Offset(list, kDx, kDy);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return places(&panelNow, &listNow) && panelNow == panelWanted && listNow == listWanted;
+        },
+        kToolMs))
+        << "the panel at " << PlaceOf(panelNow) << ", not " << PlaceOf(panelWanted)
+        << "; the list at " << PlaceOf(listNow) << ", not " << PlaceOf(listWanted) << Log();
+
+    // The close writes the list in its new order.
+    Rect exitButton;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &exitButton));
+    ClickCentre(Offset(exitButton, frameX, frameY), "exit");
+    ASSERT_EQ(program.WaitExit(20000), 0) << "the program did not end cleanly" << Log();
+    const std::string saved = ReadFile(DataFile("playlist.dat"));
+    const size_t one = saved.find(",one\r\n"), two = saved.find(",two\r\n"),
+                 three = saved.find(",three\r\n");
+    ASSERT_TRUE(one != std::string::npos && two != std::string::npos && three != std::string::npos)
+        << saved;
+    EXPECT_TRUE(three < one && one < two) << "not three, one, two:\n" << saved;
 }
 
 // Three songs in a row that do not play (they hold no sound) are passed over and told once, the

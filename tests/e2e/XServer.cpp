@@ -1,6 +1,7 @@
 // The private X server: started with -displayfd so parallel tests never pick the same display.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,6 +106,49 @@ bool XServer::StartWindowManager(const std::string& home) {
         if (!m_windowManager.Running()) return false;
     }
     return false;
+}
+
+bool XServer::SplitIntoMonitors(int count) {
+    if (m_display == nullptr || count < 2) return false;
+    const int screen = DefaultScreen(m_display);
+    const Window root = RootWindow(m_display, screen);
+    XRRScreenResources* resources = XRRGetScreenResources(m_display, root);
+    if (resources == nullptr) return false;
+    const bool hasOutput = resources->noutput > 0;
+    const RROutput output = hasOutput ? resources->outputs[0] : 0;
+    XRRFreeScreenResources(resources);
+    if (!hasOutput) return false;
+    const int width = DisplayWidth(m_display, screen) / count;
+    for (int i = 0; i < count; ++i) {
+        // The last one takes the server's one output, whose own monitor over the whole screen
+        // then goes.
+        const bool last = i + 1 == count;
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(m_display, last ? 1 : 0);
+        if (monitor == nullptr) return false;
+        const std::string name = "VTN-" + std::to_string(i + 1);
+        monitor->name = XInternAtom(m_display, name.c_str(), False);
+        monitor->primary = i == 0;
+        monitor->automatic = False;
+        monitor->x = i * width;
+        monitor->y = 0;
+        monitor->width = width;
+        monitor->height = DisplayHeight(m_display, screen);
+        monitor->mwidth = DisplayWidthMM(m_display, screen) / count;
+        monitor->mheight = DisplayHeightMM(m_display, screen);
+        if (last) monitor->outputs[0] = output;
+        XRRSetMonitor(m_display, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    int shown = 0;
+    if (XRRMonitorInfo* monitors = XRRGetMonitors(m_display, root, True, &shown))
+        XRRFreeMonitors(monitors);
+    return shown == count;
+}
+
+unsigned long XServer::TransientFor(unsigned long window) {
+    Window owner = 0;
+    if (m_display == nullptr || XGetTransientForHint(m_display, window, &owner) == 0) return 0;
+    return owner;
 }
 
 bool XServer::HasWindow(const std::string& title, int screen) {
@@ -369,6 +413,18 @@ int XServer::Xdotool(const std::vector<std::string>& args) {
 
 bool XServer::MovePointer(int x, int y) {
     return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) == 0;
+}
+
+bool XServer::Drag(int x, int y, const std::vector<std::pair<int, int>>& through) {
+    if (Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}) != 0)
+        return false;
+    bool moved = true;
+    for (const auto& [toX, toY] : through) {
+        SleepMs(200);
+        moved = moved && MovePointer(toX, toY);
+    }
+    SleepMs(300);
+    return Xdotool({"mouseup", "1"}) == 0 && moved;
 }
 
 bool XServer::PointerAt(int* x, int* y) {

@@ -194,12 +194,13 @@ QImage RenderWindow::LastImage() const {
 
 bool RenderWindow::CreateRenderWindow(const char* className, const std::string& name,
                                       uint32_t style, const ui::Rect& rect, ui::WindowHandle parent,
-                                      int id) {
+                                      int id, uint32_t exStyle) {
     BindGraphicsToWindowSystem();
     ui::CreateParams p;
     p.className = className;
     p.name = name;
     p.style = style;
+    p.exStyle = exStyle;
     p.rect = rect;
     p.parent = parent;
     p.id = id;
@@ -374,7 +375,10 @@ LResult ShowCursorOnLeave(int& cursorVisible) {
 
 bool CRenderFullScreen::Create(const std::string& name, uint32_t style, const ui::Rect& rect,
                                ui::WindowHandle parent, int id) {
-    return CreateRenderWindow("CRenderFullScreen", name, style, rect, parent, id);
+    // A picture over a whole screen is a window of its own: a window manager lists it and
+    // treats it as full screen, which it may not do for a dialog of the hidden main window.
+    return CreateRenderWindow("CRenderFullScreen", name, style, rect, parent, id,
+                              ui::WS_EX_APPWINDOW);
 }
 
 LResult CRenderFullScreen::WindowProc(uint32_t message, WParam w, LParam l) {
@@ -397,7 +401,8 @@ LResult CRenderFullScreen::WindowProc(uint32_t message, WParam w, LParam l) {
 
 bool CRenderSurfaceSecond::Create(const std::string& name, uint32_t style, const ui::Rect& rect,
                                   ui::WindowHandle parent, int id) {
-    return CreateRenderWindow("CRenderSurfaceSecond", name, style, rect, parent, id);
+    return CreateRenderWindow("CRenderSurfaceSecond", name, style, rect, parent, id,
+                              ui::WS_EX_APPWINDOW);
 }
 
 LResult CRenderSurfaceSecond::WindowProc(uint32_t message, WParam w, LParam l) {

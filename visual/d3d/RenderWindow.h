@@ -62,7 +62,8 @@ public:
 
 protected:
     bool CreateRenderWindow(const char* className, const std::string& name, uint32_t style,
-                            const vtn::ui::Rect& rect, vtn::ui::WindowHandle parent, int id);
+                            const vtn::ui::Rect& rect, vtn::ui::WindowHandle parent, int id,
+                            uint32_t exStyle = 0);
     // Paints the last picture; true when the message was a paint message.
     bool PaintImage(uint32_t message);
 

@@ -45,12 +45,14 @@ struct ComboButton {
     }
 };
 
-// A list 120 x 170 with ten visible rows of 15 pixels and an 8 pixel wide scroll bar.
+// A list 120 x 170 with ten visible rows of 15 pixels and an 8 pixel wide scroll bar; a child
+// of the panel, or a pop-up it owns at `at`.
 struct ComboList {
     YUIComboListWnd list;
-    ComboList(const Panel& panel, int items) {
-        EXPECT_TRUE(list.Create("List", ui::WS_CHILD | ui::WS_VISIBLE, {0, 0, 120, 170},
-                                panel.Handle(), 0));
+    ComboList(const Panel& panel, int items, std::uint32_t style = ui::WS_CHILD,
+              Point at = {0, 0}) {
+        EXPECT_TRUE(list.Create("List", style | ui::WS_VISIBLE,
+                                {at.x, at.y, at.x + 120, at.y + 170}, panel.Handle(), 0));
         list.SetEventHandler(&Record);
         list.SetImage(YUIComboListWnd::kScrollUp, Solid(8, 8, Rgb(1, 1, 1)));
         list.SetImage(YUIComboListWnd::kScrollDown, Solid(8, 8, Rgb(2, 2, 2)));
@@ -289,6 +291,56 @@ TEST_F(YUIComboTest, DraggingSelectedRowsReordersTheList) {
     l.Release(7);
     EXPECT_EQ(l.list.Mode(), YUIComboListWnd::MouseMode::None);
     EXPECT_EQ(l.list.Selection(), (std::set<int>{3, 4}));
+}
+
+// A list that drags its top-level window, as the play list does: pressed on its frame it moves
+// the skinned panel that owns it; pressed on a row or the scroll bar it moves rows or the view,
+// and no window.
+TEST_F(YUIComboTest, OnlyADragOnTheFrameMovesTheWindow) {
+    struct Case {
+        const char* what;
+        Point from, to;
+        bool movesPanel;
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> kept{"Song0", "Song1", "Song2", "Song3", "Song4", "Song5"};
+    const Case cases[] = {
+        {"a row dragged down",
+         {30, ComboList::RowY(1)},
+         {36, ComboList::RowY(3)},
+         false,
+         {"Song0", "Song2", "Song3", "Song1", "Song4", "Song5"}},
+        {"a row dragged up",
+         {30, ComboList::RowY(4)},
+         {24, ComboList::RowY(2)},
+         false,
+         {"Song0", "Song1", "Song4", "Song2", "Song3", "Song5"}},
+        {"the scroll thumb", {0, 0}, {0, 60}, false, kept},
+        {"the frame below the rows", {30, 160}, {37, 120}, true, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Panel panel;
+        ComboList l(panel, 6, ui::WS_POPUP, {100, 320});
+        l.list.SetDragMode(kYUIDragTopLevel);
+        Point from = c.from, to = c.to;
+        if (from.x == 0) {
+            const Rect thumb = l.list.ThumbRect();
+            from = {thumb.left + 1, thumb.top + 1};
+            to = {from.x, from.y + to.y};
+        }
+        const Rect panelBefore = ui::GetWindowRect(panel.Handle());
+        const Rect listBefore = ui::GetWindowRect(l.list.Handle());
+        ui::SendMessage(l.list.Handle(), ui::WM_LBUTTONDOWN, ui::MK_LBUTTON,
+                        ui::MakeLParam(from.x, from.y));
+        ui::SendMessage(l.list.Handle(), ui::WM_MOUSEMOVE, ui::MK_LBUTTON,
+                        ui::MakeLParam(to.x, to.y));
+        ui::SendMessage(l.list.Handle(), ui::WM_LBUTTONUP, 0, ui::MakeLParam(to.x, to.y));
+        EXPECT_EQ(ui::GetWindowRect(panel.Handle()),
+                  c.movesPanel ? panelBefore.Offset(to.x - from.x, to.y - from.y) : panelBefore);
+        EXPECT_EQ(ui::GetWindowRect(l.list.Handle()), listBefore);
+        EXPECT_EQ(l.Names(), c.names);
+    }
 }
 
 TEST_F(YUIComboTest, DeletingSelectedRowsKeepsTheCurrentItem) {
