@@ -485,6 +485,7 @@ TEST_F(PlayerTest, MidiSongPlaysPausesAndItsEndAdvances) {
     EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     // The tick notices the player has stopped on its own and moves on.
     EXPECT_TRUE(PumpUntil([&] { return Current() == 1; }, 8000));
+    SongFound();
     EXPECT_EQ(panel->midiSong(), 0);
 }
 
