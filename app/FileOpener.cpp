@@ -1,18 +1,40 @@
 // Opening files: files dropped on the main window and the paths a second start hands over.
 // Preset files go to the preset list (CVTN::OpenFileByType); preset lists are refused; other
 // types are passed over.
+#include <chrono>
+#include <thread>
+
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/ShellGlobals.h"
 #include "platform/sys/Trace.h"
+#include "platform/ui/Application.h"
 #include "visual/preset/PresetFile.h"
 #include "visual/preset/PresetTable.h"
 
 using namespace vtn;
 
+namespace {
+// The window's answer to a hand-over that comes during a save.
+constexpr ui::LResult kHandOverAfterTheSave = 1;
+constexpr auto kHandOverRetry = std::chrono::milliseconds(50);
+}  // namespace
+
+bool CVTN::HandOverToWindow(const std::string& text) {
+    for (;;) {
+        SecondInstanceText handed{text};
+        if (ui::SendMessage(Handle(), WM_SECOND_INSTANCE, reinterpret_cast<ui::WParam>(&handed)) !=
+            kHandOverAfterTheSave)
+            return handed.read;
+        std::this_thread::sleep_for(kHandOverRetry);
+    }
+}
+
 int CVTN::OnOpenFromSecondInstance(SecondInstanceText* handed) {
     // The close has begun: the later start learns so and opens the files itself.
     if (handed == nullptr || CloseBegun()) return 0;
+    // Nothing opens inside a save: the later start asks again once it is done.
+    if (ui::HoldingBack()) return kHandOverAfterTheSave;
     handed->read = true;
     OpenCommandLine(handed->text, 1);
     ListShowPage(-1);

@@ -159,6 +159,9 @@ public:
 
     // Opening files: the command line, drops and a second start's hand-over.
     int OnOpenFromSecondInstance(SecondInstanceText* handed);
+    // A later start's text handed to the window, from another thread; whether it was opened.
+    // Asked during a save, it is opened once the save is done.
+    bool HandOverToWindow(const std::string& text);
     int OpenCommandLine(const std::string& text, int replaceUserPresets,
                         bool* namedPreset = nullptr);
     void OnDropFiles(const vtn::ui::DroppedFiles& drop);

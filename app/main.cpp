@@ -155,12 +155,7 @@ int main(int argc, char** argv) {
             ui::SetForegroundWindow(main.Handle());
         });
     };
-    handlers.handOver = [](const std::string& text) {
-        SecondInstanceText handed{text};
-        ui::SendMessage(g_mainWnd.Handle(), WM_SECOND_INSTANCE,
-                        reinterpret_cast<ui::WParam>(&handed));
-        return handed.read;
-    };
+    handlers.handOver = [](const std::string& text) { return g_mainWnd.HandOverToWindow(text); };
     handlers.closing = [] { return g_mainWnd.CloseBegun(); };
     instance.Listen(handlers);
     std::atexit(SaveWhenTheDisplayIsLost);

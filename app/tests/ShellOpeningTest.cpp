@@ -5,10 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -359,6 +361,31 @@ TEST(ShellOpening, StartOptionsInfoWindowHandOverDropAndClose) {
     presets.OnRedoCommand();
     EXPECT_EQ(presets.Count(), UIPresetListWnd::kBuiltInCount + 1);
     EXPECT_TRUE(presets.HasItemNamed(violet));
+    vtn::ui::PumpMessages(200);
+
+    // A second start's hand-over during a save (the power-off's) is opened once it is done:
+    // nothing opens inside it, and the later start learns that its files were opened.
+    const std::string orange = folder.dir + "/orange.PS2";
+    ASSERT_TRUE(vtn::test::WriteColourPreset(folder.Bin(), orange, 0x00FFFF00, &why)) << why;
+    messages.clear();
+    {
+        std::atomic<int> opened{-1};
+        std::thread later;
+        {
+            const vtn::ui::HoldBack save;
+            later = std::thread([&] {
+                opened = g_mainWnd.HandOverToWindow("\"" + orange + "\" \"" + violet + "\"");
+            });
+            vtn::ui::PumpUntilWithoutInput([] { return false; }, 300);
+            EXPECT_FALSE(presets.HasItemNamed(orange)) << "opened inside the save";
+            EXPECT_EQ(opened.load(), -1);
+        }
+        EXPECT_TRUE(vtn::ui::PumpUntil([&] { return opened.load() != -1; }, 5000));
+        later.join();
+        EXPECT_EQ(opened.load(), 1);
+        EXPECT_TRUE(presets.HasItemNamed(orange));
+        EXPECT_TRUE(messages.empty()) << messages.front();
+    }
     vtn::ui::PumpMessages(200);
 
     // Close writes the options back and keeps the user's presets in the user's list.

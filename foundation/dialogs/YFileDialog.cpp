@@ -3,14 +3,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
@@ -81,6 +86,46 @@ private:
     std::function<void()> m_closing;
 };
 
+// The dialog lists a folder through a model whose lister thread looks at each name in it, and
+// the model waits for that thread as it goes: a folder that does not answer (a network mount
+// whose server has gone) would hold the window at the dialog's close for as long. So the model
+// outlives the dialog: it is asked to list an empty folder of its own after what it has in hand,
+// and goes once that is listed. One whose lister never gets there stays, reachable, until the
+// process ends. Window's thread only.
+class ListingAfterTheDialog {
+public:
+    // Icons for the listings that live for the process: a dialog's own would go with it.
+    static QAbstractFileIconProvider* Icons() {
+        static QFileIconProvider* const icons = new QFileIconProvider();
+        return icons;
+    }
+
+    static void TakeFrom(QFileDialog& dialog) {
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        if (model == nullptr) return;
+        QObject::disconnect(model, nullptr, &dialog, nullptr);
+        model->setParent(nullptr);
+        model->setOption(QFileSystemModel::DontWatchForChanges);
+        Kept().push_back(model);
+        static QTemporaryDir empty;
+        if (!empty.isValid()) return;
+        const QString probe = QDir::cleanPath(empty.path());
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, model,
+                         [model, probe](const QString& path) {
+                             if (path != probe) return;
+                             std::erase(Kept(), model);
+                             model->deleteLater();
+                         });
+        model->setRootPath(probe);
+    }
+
+private:
+    static std::vector<QFileSystemModel*>& Kept() {
+        static auto* const kept = new std::vector<QFileSystemModel*>();
+        return *kept;
+    }
+};
+
 }  // namespace
 
 YFileDialog::YFileDialog(bool open, const char* defaultExtension, const char* fileName,
@@ -133,6 +178,12 @@ std::optional<std::vector<std::string>> YFileDialog::RunDialog(bool enableParent
                                      vtn::ui::EnableWindow(m_parent, true);
                              });
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(ListingAfterTheDialog::Icons());
+    // Declared after the dialog: runs once the choice is read, before the dialog goes.
+    struct LetTheListingGo {
+        QFileDialog& dialog;
+        ~LetTheListingGo() { ListingAfterTheDialog::TakeFrom(dialog); }
+    } letTheListingGo{dialog};
     const bool multi = m_open && (m_ofn.flags & OFN_ALLOWMULTISELECT);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_open ? (multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile)

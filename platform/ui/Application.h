@@ -50,10 +50,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // a wait, a save's, in which nothing else may run.
 bool PumpUntilWithoutInput(const std::function<bool()>& done, int timeoutMs);
 
-// While one lives on the UI thread, posted messages, posted work, timers' ticks and the work of
-// other threads wait; they run, in order, once the last one has gone (after what its owner does
-// next, never inside it). Other threads' sends are still answered, so none of them waits on a
-// thread that waits on them.
+// While one lives on the UI thread, posted messages, posted work, timers' ticks, the window
+// manager's close, dropped files and the work of other threads wait; they run, in order, once the
+// last one has gone (after what its owner does next, never inside it). A timer ticks once then,
+// however many ticks passed, and not at all when it was killed meanwhile. Other threads' sends
+// are still answered, so none of them waits on a thread that waits on them; a handler that must
+// not act inside the hold answers that it is to be asked again (a second start's hand-over).
 class HoldBack {
 public:
     HoldBack();

@@ -415,7 +415,11 @@ void WindowWidget::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     const QPoint p = e->position().toPoint();
     files.point = {p.x(), p.y()};
-    WindowAccess::Deliver(m_owner, WM_DROPFILES, reinterpret_cast<WParam>(&files), 0);
+    // Qt hands a drop over while a save holds the user's input: its files open once it is done.
+    AfterHoldBack([handle = m_owner->Handle(), files = std::move(files)] {
+        if (Window* target = WindowAccess::Lookup(handle))
+            WindowAccess::Deliver(target, WM_DROPFILES, reinterpret_cast<WParam>(&files), 0);
+    });
 }
 
 // ---- painting ----
@@ -645,7 +649,7 @@ std::vector<WindowHandle> GetTopLevelWindows() {
 // ---- timers ----
 
 namespace {
-// The timers whose tick waits for a hold's end.
+// The timers whose tick waits for a hold's end; a timer killed meanwhile loses it.
 std::set<std::pair<WindowHandle, std::uintptr_t>> g_heldTicks;
 }  // namespace
 
@@ -665,7 +669,7 @@ bool SetTimer(WindowHandle window, std::uintptr_t id, int milliseconds, TimerKin
             if (HoldingBack()) {
                 if (g_heldTicks.emplace(window, id).second)
                     AfterHoldBack([window, id] {
-                        g_heldTicks.erase({window, id});
+                        if (g_heldTicks.erase({window, id}) == 0) return;
                         if (Window* target = WindowAccess::Lookup(window))
                             WindowAccess::FireTimer(target, id);
                     });
@@ -685,6 +689,7 @@ bool KillTimer(WindowHandle window, std::uintptr_t id) {
         PostToUiThread([=] { KillTimer(window, id); });
         return true;
     }
+    g_heldTicks.erase({window, id});
     Window* w = WindowAccess::Lookup(window);
     if (!w) return false;
     auto it = WindowAccess::DataOf(w).timers.find(id);

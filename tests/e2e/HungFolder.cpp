@@ -83,4 +83,11 @@ int fstatat64(int dir, const char* path, struct stat64* st, int flags) noexcept 
     return next(dir, path, st, flags);
 }
 
+// Qt looks at files with statx.
+int statx(int dir, const char* path, int flags, unsigned mask, struct statx* st) noexcept {
+    if (Hung(path)) Hang();
+    static const auto next = Next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+    return next(dir, path, flags, mask, st);
+}
+
 }  // extern "C"

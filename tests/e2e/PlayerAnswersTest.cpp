@@ -212,6 +212,17 @@ protected:
         MovePointerOff();
     }
 
+    // The player's Open, or the list's Load ("Load") from the list's window.
+    void PressOpenOrLoad(const std::string& which) {
+        if (which != "Load") return Press(PlayerButton("OPEN_Btn"), "Open");
+        Press(PlayerButton("PlayList_ComboBtn"), "the song box");
+        Rect shown, button;
+        ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &shown)) << Log();
+        SleepMs(800);
+        ASSERT_TRUE(copy.LayoutRect("Player", "OPENLIST_Btn", &button));
+        Press(Offset(button, shown.left, shown.top), "Load");
+    }
+
     // Exit clicked; the time until the program has ended, -1 when it did not end cleanly.
     double CloseMs() {
         EXPECT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
@@ -555,16 +566,8 @@ TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
     }
     OpenPlayerWith({});
     if (HasFatalFailure()) return;
-    if (std::strcmp(GetParam(), "Load") == 0) {
-        Press(PlayerButton("PlayList_ComboBtn"), "the song box");
-        Rect shown, button;
-        ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &shown)) << Log();
-        SleepMs(800);
-        ASSERT_TRUE(copy.LayoutRect("Player", "OPENLIST_Btn", &button));
-        Press(Offset(button, shown.left, shown.top), "Load");
-    } else {
-        Press(PlayerButton("OPEN_Btn"), "Open");
-    }
+    PressOpenOrLoad(GetParam());
+    if (HasFatalFailure()) return;
     double entered = 0;
     AnswerDialog("Open", list, [&] {
         m_pinger->Reset();
@@ -591,6 +594,91 @@ TEST_P(PlayerAnswersForAList, OfTenThousandRowsTheWindowAnswersWhileItIsRead) {
 INSTANTIATE_TEST_SUITE_P(ChosenWith, PlayerAnswersForAList, ::testing::Values("Open", "Load"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A folder holding a play list beside a folder that does not answer (a network mount whose
+// server has gone: every look at a file there waits for good), gone into with the player's Open
+// or the list's Load: the window answers while the dialog lists it and as the list is chosen or
+// the dialog cancelled, the dialog goes at once, a chosen list plays, and Exit ends the program.
+// The dialog's close used to wait for its lister, which waits on the look: for good.
+struct BesideAHungFolder {
+    const char* dialog;
+    bool choose;  // else cancelled
+};
+
+class PlayerAnswersBesideAHungFolder : public PlayerAnswersOnADesktop,
+                                       public ::testing::WithParamInterface<BesideAHungFolder> {};
+
+TEST_P(PlayerAnswersBesideAHungFolder, TheDialogNeverHoldsTheWindow) {
+    const std::string folder = copy.Dir() + "/beside";
+    const std::string hung = folder + "/stalled";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(hung.c_str(), 0755), 0);
+    std::string tone;
+    MakeWav("tone.wav", 2, {"synth", "30", "sine", "440", "gain", "-10.5"}, &tone);
+    if (HasFatalFailure()) return;
+    std::ofstream(folder + "/list.m3u", std::ios::binary)
+        << "#EXTM3U\r\n#EXTINF:30,tone\r\n" + tone + "\r\n";
+    m_extraEnv = {"LD_PRELOAD=" + std::string(VTN_HUNG_FOLDER_LIBRARY),
+                  "VTN_TEST_HUNG_FOLDER=" + hung, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    OpenPlayerWith({});
+    if (HasFatalFailure()) return;
+    PressOpenOrLoad(GetParam().dialog);
+    if (HasFatalFailure()) return;
+    Rect dialog;
+    unsigned long dialogId = 0;
+    ASSERT_TRUE(server->WaitForWindow("Open", 10000, &dialog, &dialogId)) << "no dialog" << Log();
+    ASSERT_TRUE(DialogReady(dialog, dialogId));
+    const auto type = [&](const std::string& text) {
+        ASSERT_EQ(RunTool({"xdotool", "windowfocus", std::to_string(dialogId), "type", "--delay",
+                           "5", text},
+                          {server->DisplayEnv()}, 20000),
+                  0);
+        ASSERT_TRUE(server->Key(dialogId, "Return"));
+    };
+    m_pinger->Reset();
+    m_controlPinger->Reset();
+    // Into the folder; its lister soon reaches the look that never comes back.
+    type(folder);
+    if (HasFatalFailure()) return;
+    SleepMs(2000);
+    if (GetParam().choose) {
+        type("list.m3u");
+    } else {
+        // Closed from its frame: Escape goes to the list of names, which keeps it.
+        ASSERT_TRUE(server->AskToClose(dialogId));
+    }
+    if (HasFatalFailure()) return;
+    const double asked = NowMs();
+    while (server->HasWindow("Open") && NowMs() < asked + 10000) SleepMs(50);
+    const double goneMs = NowMs() - asked;
+    SleepMs(3000);
+    const Answers worst{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+    std::printf(
+        "the dialog went %.0f ms after it was ended; the longest answer %.0f ms (the "
+        "trivial window's %.0f ms)\n",
+        goneMs, worst.program, worst.control);
+    EXPECT_FALSE(server->HasWindow("Open")) << "the dialog did not go" << Log();
+    // The dialog's close waited on the look for good: no answer in the whole watch (1982-2026 ms
+    // of a 2 s one), and Exit never ended. Now 5-39 ms (the trivial window's 3-21 ms) on two
+    // cores beside stress-ng --cpu 4 at a load of 9-12.
+    EXPECT_LT(worst.program, 1500 + worst.control) << Log();
+    if (GetParam().choose) {
+        const std::string playing = "player: playing " + tone;
+        if (!WaitForTrace(playing, 3000)) Press(PlayerButton("PLAY_Btn"), "PLAY");
+        EXPECT_TRUE(WaitForTrace(playing, 10000)) << "the chosen list did not play" << Log();
+    }
+    m_pinger.reset();
+    EXPECT_GE(CloseMs(), 0) << "the program did not end cleanly" << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PlayerAnswersBesideAHungFolder,
+                         ::testing::Values(BesideAHungFolder{"Open", true},
+                                           BesideAHungFolder{"Load", true},
+                                           BesideAHungFolder{"Load", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.dialog) +
+                                    (info.param.choose ? "Chosen" : "Cancelled");
+                         });
+
 // A list of 1,048,575 rows (the most a list may have), each naming a song by its path alone,
 // loaded with the list's Load, as from another machine: none of the songs is there. The window
 // answers while the rows come, are measured and are taken out again, and the user is told that
@@ -610,12 +698,8 @@ TEST_F(PlayerAnswersOnADesktop, AMillionMissingSongsLoadedLeaveTheWindowAnswerin
     }
     OpenPlayerWith({});
     if (HasFatalFailure()) return;
-    Press(PlayerButton("PlayList_ComboBtn"), "the song box");
-    Rect shown, button;
-    ASSERT_TRUE(server->WaitForWindow("PlayListWnd", 5000, &shown)) << Log();
-    SleepMs(800);
-    ASSERT_TRUE(copy.LayoutRect("Player", "OPENLIST_Btn", &button));
-    Press(Offset(button, shown.left, shown.top), "Load");
+    PressOpenOrLoad("Load");
+    if (HasFatalFailure()) return;
     double entered = 0;
     AnswerDialog("Open", list, [&] {
         m_pinger->Reset();

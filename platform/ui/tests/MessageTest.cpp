@@ -167,6 +167,51 @@ TEST(Timers, PeriodicOneShotAndKilledTimersByWindowAndId) {
     EXPECT_FALSE(KillTimer(r.Handle(), 10));  // a one-shot timer is gone once it fired
 }
 
+// A timer that ticks through a save gets one tick once it is done, however many passed; a timer
+// killed meanwhile gets none, also when it is set again for later. The ticks counted are those
+// between two messages posted around them, which the hold lets go in one batch with them.
+TEST(Timers, AHoldGivesEachTimerOneHeldTickAndAKilledOneNone) {
+    enum class Kill { kNever, kInTheHold, kAsItEnds, kAsItEndsThenSetForLater };
+    const struct {
+        const char* name;
+        Kill kill;
+        int ticks;
+    } cases[] = {
+        {"ticking through the hold", Kill::kNever, 1},
+        {"killed in the hold", Kill::kInTheHold, 0},
+        {"killed as the hold ends", Kill::kAsItEnds, 0},
+        {"killed as the hold ends and set for later", Kill::kAsItEndsThenSetForLater, 0},
+    };
+    constexpr std::uint32_t kBefore = WM_USER + 21, kAfter = WM_USER + 22;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_TRUE(r.Make());
+        {
+            const HoldBack hold;
+            ASSERT_TRUE(PostMessage(r.Handle(), kBefore));
+            PumpUntilWithoutInput([] { return false; }, 20);
+            ASSERT_TRUE(SetTimer(r.Handle(), 4, 5));
+            // Long enough for many ticks.
+            PumpUntilWithoutInput([] { return false; }, 200);
+            if (c.kill == Kill::kInTheHold) EXPECT_TRUE(KillTimer(r.Handle(), 4));
+        }
+        if (c.kill == Kill::kAsItEnds || c.kill == Kill::kAsItEndsThenSetForLater)
+            EXPECT_TRUE(KillTimer(r.Handle(), 4));
+        if (c.kill == Kill::kAsItEndsThenSetForLater) EXPECT_TRUE(SetTimer(r.Handle(), 4, 60000));
+        ASSERT_TRUE(PostMessage(r.Handle(), kAfter));
+        EXPECT_TRUE(PumpUntil([&] { return r.Count(kAfter, 0) == 1; }, 5000));
+        int ticks = 0;
+        bool between = false;
+        for (const auto& e : r.log) {
+            if (e.message == kBefore || e.message == kAfter) between = e.message == kBefore;
+            ticks += between && e.message == WM_TIMER && e.w == 4;
+        }
+        EXPECT_EQ(ticks, c.ticks);
+        KillTimer(r.Handle(), 4);
+    }
+}
+
 TEST(Timers, AWorkerCanRestartAWindowsTimer) {
     Recorder r;
     ASSERT_TRUE(r.Make());
