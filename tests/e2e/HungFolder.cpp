@@ -1,5 +1,7 @@
 // Preloaded into the program by a test: a look at a file under VTN_TEST_HUNG_FOLDER never comes
 // back, as on a network mount whose server has gone. Every other look goes to the C library.
+// With VTN_TEST_HUNG_SWITCH the folder hangs only while that file is missing: a look waits until
+// it is back, so a test can let a folder stop answering after the program has started.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,13 +12,28 @@
 
 namespace {
 
+const char* Switch() {
+    static const char* const file = std::getenv("VTN_TEST_HUNG_SWITCH");
+    return file != nullptr && *file != '\0' ? file : nullptr;
+}
+
+// access() is not one of the looks held here.
+bool SwitchOff() {
+    return Switch() != nullptr && access(Switch(), F_OK) != 0;
+}
+
 bool Hung(const char* path) {
     static const char* const folder = std::getenv("VTN_TEST_HUNG_FOLDER");
     return folder != nullptr && *folder != '\0' && path != nullptr &&
-           std::strncmp(path, folder, std::strlen(folder)) == 0;
+           std::strncmp(path, folder, std::strlen(folder)) == 0 &&
+           (Switch() == nullptr || SwitchOff());
 }
 
-[[noreturn]] void Hang() {
+void Hang() {
+    if (Switch() != nullptr) {
+        while (SwitchOff()) usleep(50000);
+        return;
+    }
     // A signal's handler ends pause(); the look goes on waiting.
     for (;;) pause();
 }
