@@ -3,7 +3,8 @@
 # ./test.sh builds), and starts the program from the build tree.
 set -euo pipefail
 cd "$(dirname "$0")"
+source cmake/configure.sh
 ./deps/install.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+vtn_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --target vtn_program
 exec build/bin/vtn_voice "$@"

@@ -17,6 +17,7 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: $0 [--quick|--asan|--tsan]" >&2; exit 2 ;;
 esac
+source cmake/configure.sh
 ./deps/install.sh
 jobs=$(nproc)
 # Most unit tests wait on real time (a time-out, a second copy of the program, its start) far more
@@ -24,17 +25,6 @@ jobs=$(nproc)
 # load the unit group then took 222 s instead of 370 s, and the sanitizer build's 298 s (430-510 s
 # with two side by side in earlier runs).
 unit_jobs=$((jobs < 4 ? 4 : jobs))
-# A compiler cache outside the clone, when installed: a second clone on the same machine takes
-# every object from it but the one naming the clone's folders (tests/TestPaths.h). Paths are taken
-# relative to the clone and the build folder is not hashed, so that a clone at another path finds
-# them. The test programs' shared precompiled header goes: it names its clone's build folder, so
-# no test object built on it could come from the cache of another clone.
-launcher=()
-if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-            -DVTN_TEST_PCH=OFF)
-fi
 fuzz_seconds=${VTN_FUZZ_SECONDS:-20}
 failed=0
 
@@ -142,8 +132,7 @@ build() {  # build dir
 }
 
 if [[ $mode == tsan ]]; then
-  CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVTN_TSAN=ON "${launcher[@]}" >/dev/null
+  CC=clang CXX=clang++ vtn_configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTN_TSAN=ON
   keep_mapped build-tsan
   build build-tsan
   # Reports inside Mesa, Qt's thread pool and FluidSynth's OpenMP are named in tsan.supp with
@@ -165,15 +154,15 @@ if [[ $mode == tsan ]]; then
 fi
 
 if [[ $mode != asan ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  vtn_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   keep_mapped build
   build build
   run_groups build unit gui integration
 fi
 
 if [[ $mode != quick ]]; then
-  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVTN_SANITIZE=ON -DVTN_FUZZ=ON -DVTN_BENCH=OFF "${launcher[@]}" >/dev/null
+  CC=clang CXX=clang++ vtn_configure build-asan -DCMAKE_BUILD_TYPE=Debug -DVTN_SANITIZE=ON \
+    -DVTN_FUZZ=ON -DVTN_BENCH=OFF
   keep_mapped build-asan
   build build-asan
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -420,10 +420,12 @@ bool CEnvironmentDlg::OnOK() {
             return refuse(f.id, Format("Please enter an integer between %d and %d.", range->low,
                                        range->high));
     }
-    // The time is stored as a float: a larger number would be written as "inf".
+    // The time is stored as a float: a larger number would be written as "inf". It is typed with
+    // a dot on every desktop, as it is shown and written: a comma ("1,5") is refused, saying so.
     const std::optional<double> transition = app::ParseSeconds(c.Text(kTransitionValue));
     if (!transition || !std::isfinite(static_cast<float>(*transition)))
-        return refuse(kTransitionValue, "Please enter a number.");
+        return refuse(kTransitionValue,
+                      "Please enter a number, with a dot before the decimals (1.5, not 1,5).");
     // option.dat keeps one line for each value.
     for (const OptionControls& controls : DialogOptions())
         if (Spec(controls.key).kind == Kind::kText && !IsRadioGroup(Spec(controls.key)) &&

@@ -11,7 +11,8 @@ set(VTN_TEST_SKIPPED_EXIT 77)
 # file as definitions, they would make every test object differ between two clones of the tree.
 configure_file(${CMAKE_SOURCE_DIR}/cmake/TestPaths.cpp.in ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp
                @ONLY)
-add_library(vtn_test_paths STATIC ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp)
+add_library(vtn_test_paths STATIC ${CMAKE_BINARY_DIR}/generated/TestPaths.cpp
+            ${CMAKE_SOURCE_DIR}/tests/ProgramFolder.cpp)
 target_include_directories(vtn_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(vtn_test_paths PROPERTIES VTN_NO_FUZZ_COVERAGE ON)
 

@@ -20,8 +20,32 @@ std::string SongsText(const std::vector<std::string>& paths, const std::string& 
 }
 }  // namespace
 
-std::string UnplayedSongsText(const std::vector<std::string>& paths) {
-    return SongsText(paths, "could not be played");
+namespace {
+std::string Why(const UnplayedSong& song) {
+    switch (song.why) {
+        case Unplayable::kKindNotRead: {
+            const std::size_t slash = song.path.rfind('/');
+            const std::size_t dot = song.path.rfind('.');
+            if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                return "the player does not read this kind of file";
+            return "the player does not read " + song.path.substr(dot) + " files";
+        }
+        case Unplayable::kMissing:
+            return "the file is not there";
+        case Unplayable::kDamaged:
+            return "the file is damaged";
+        case Unplayable::kNotAnswering:
+            return "the file does not answer";
+    }
+    return {};
+}
+}  // namespace
+
+std::string UnplayedSongsText(const std::vector<UnplayedSong>& songs) {
+    std::vector<std::string> lines;
+    lines.reserve(songs.size());
+    for (const UnplayedSong& song : songs) lines.push_back(song.path + " (" + Why(song) + ")");
+    return SongsText(lines, "could not be played");
 }
 
 std::string SoundlessSongsText(const std::vector<std::string>& paths) {

@@ -9,8 +9,20 @@ namespace vtn::panels {
 // boxes about the play list's files say "Play list".
 inline constexpr char kPlayerCaption[] = "Player";
 
-// One message for a run of songs that could not be played, in the order they were tried.
-std::string UnplayedSongsText(const std::vector<std::string>& paths);
+// Why a song could not be played.
+enum class Unplayable {
+    kKindNotRead,   // no reader takes its kind of file (told by its ending)
+    kMissing,       // its file is not there
+    kDamaged,       // its reader could not open it, or failed at once
+    kNotAnswering,  // its file did not answer (a drive or a mount that hangs)
+};
+struct UnplayedSong {
+    std::string path;
+    Unplayable why{};
+    bool operator==(const UnplayedSong&) const = default;
+};
+// One message for songs that could not be played, in the order they were tried, each with why.
+std::string UnplayedSongsText(const std::vector<UnplayedSong>& songs);
 // The same for songs that opened but gave no sound at all (not even silence).
 std::string SoundlessSongsText(const std::vector<std::string>& paths);
 // The same for files that could not be added to the play list: no reader takes them as a song.

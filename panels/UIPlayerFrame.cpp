@@ -1,7 +1,5 @@
 #include "panels/UIPlayerFrame.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -89,11 +87,6 @@ constexpr int kSongBoxDisabled[9] = {12, 13, 36, 15, 16, 37, 18, 19, 38};
 constexpr int kComboIconDisabled = 39;
 constexpr int kComboIconEnabled = 40;
 
-bool SongFileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Songs that gave no sound, waiting to be told (user-interface thread only), and whether their
 // box is up.
 std::vector<std::string> g_soundless;
@@ -168,12 +161,17 @@ void UIPosSlider::OnMouseMove(ui::WParam flags, Point p) {
 // ----------------------------------------------------------------------------- UIPlayerFrame
 
 UIPlayerFrame::UIPlayerFrame()
-    : m_playList(*this), m_position(*this), m_seek([this](bool moved, unsigned ms) {
+    : m_playList(*this),
+      m_position(*this),
+      m_seek([this](bool moved, unsigned ms) {
           ui::PostMessage(Handle(), WM_PLAYER_SEEK_DONE, moved ? 1 : 0,
                           static_cast<ui::LParam>(ms));
-      }) {}
+      }),
+      m_songLook([this](unsigned ask) { ui::PostMessage(Handle(), WM_PLAYER_SONG_LOOK, ask, 0); }) {
+}
 
 UIPlayerFrame::~UIPlayerFrame() {
+    m_songLook.Stop();
     Destroy();
     m_discWatch.Stop();
     m_seek.Wait();
@@ -369,6 +367,7 @@ std::string UIPlayerFrame::UserListPath() const {
 }
 
 void UIPlayerFrame::OnDestroy() {
+    DropSearch();
     // A seek under way reads the song through the panel's source: it ends before the swap.
     m_seek.Wait();
     if (g_currentAudioOut != nullptr && g_currentAudioOut->getDataBuffer() == &m_songSource) {
@@ -434,6 +433,9 @@ LResult UIPlayerFrame::WindowProc(std::uint32_t message, ui::WParam w, ui::LPara
             return OnPlayEnd(static_cast<unsigned>(w));
         case WM_PLAYER_SEEK_DONE:
             OnSeekDone(w != 0, static_cast<unsigned>(l));
+            return 0;
+        case WM_PLAYER_SONG_LOOK:
+            OnSongLook(static_cast<unsigned>(w));
             return 0;
         case WM_PLAYER_DISC:
             OnDiscReading({static_cast<int32_t>(w), static_cast<int32_t>(l)});
@@ -598,6 +600,8 @@ int UIPlayerFrame::StopFileSource() {
 
 int UIPlayerFrame::SetPlayState(int state, int force) {
     const int current = g_audioSourceState.load();
+    // Another state than a song's: the song being looked for does not start.
+    if (state != kSourceFilePlaying) DropSearch();
     auto stopMidiInput = [] {
         if (g_midiInDevice != nullptr) g_midiInDevice->Stop();
     };
@@ -822,6 +826,11 @@ int UIPlayerFrame::NextTrack() {
 }
 
 int UIPlayerFrame::OnSongFinished() {
+    m_songEnding = true;
+    struct Ending {
+        bool& flag;
+        ~Ending() { flag = false; }
+    } ending{m_songEnding};
     const int n = m_playList.Count();
     if (n == 0) {
         if (m_songShown && m_repeatMode != 0)
@@ -851,9 +860,14 @@ int UIPlayerFrame::OnSongFinished() {
     return 1;
 }
 
-bool UIPlayerFrame::IsPlayable(const std::string& path) {
-    return SongFileExists(path) || path.find(".cda") != std::string::npos;
+namespace {
+// A disc's track is read through the drive, and its path names no file to look at.
+bool IsDiscTrack(const std::string& path) {
+    return path.find(".cda") != std::string::npos;
 }
+// Rows looked at in one ask: a list of missing songs is gone through a part at a time.
+constexpr std::size_t kRowsALook = 512;
+}  // namespace
 
 int UIPlayerFrame::PlayCurrent() {
     const int state = g_audioSourceState.load();
@@ -870,6 +884,7 @@ int UIPlayerFrame::PlayCurrent() {
     }
     m_startAfterSeek = false;
     m_seek.Wait();
+    DropSearch();
     ++m_songsStarted;
     if (m_midiSong == 0) {
         if (g_currentAudioIn != nullptr && !g_currentAudioIn->stop()) return 0;
@@ -881,80 +896,186 @@ int UIPlayerFrame::PlayCurrent() {
     // Songs that give no sound count in a row only until one gave some.
     if (m_midiSong != 0 || m_songSource.Delivered() > 0) m_soundlessInARow = 0;
     m_midiWasPlaying = false;
+    // Missing files stay in the list (a drive may just not be mounted) and are passed over, as
+    // are files nothing takes: the next entry plays in their place.
+    SongSearch search;
+    search.index = m_playList.CurrentIndex();
+    search.wraps = m_repeatMode != 0 || m_shuffle != 0;
+    search.byEnd = m_songEnding;
+    if (const YUIComboItem* shown = m_playList.Current(); shown != nullptr)
+        search.remembered.emplace(shown->value.AsText() != nullptr ? shown->value.AsText() : "",
+                                  shown->HasExtraText() ? shown->extraValue.AsText() : "");
+    // What the user asks for is told again; a list going round by itself tells it once.
+    if (!search.byEnd) m_toldUnplayed.clear();
+    m_search = std::move(search);
+    return ContinueSearch();
+}
+
+bool UIPlayerFrame::SearchRow(const SongSearch& search, int index, std::string* path,
+                              std::string* songKey) const {
+    if (m_playList.Count() == 0) {
+        if (!search.remembered) return false;
+        *path = search.remembered->first;
+        *songKey = search.remembered->second;
+        return true;
+    }
+    const YUIComboItem* entry = m_playList.Item(index);
+    if (entry == nullptr) return false;
+    *path = entry->value.AsText() != nullptr ? entry->value.AsText() : "";
+    *songKey = entry->HasExtraText() ? entry->extraValue.AsText() : "";
+    return true;
+}
+
+bool UIPlayerFrame::SearchGoesOn(SongSearch& search) const {
     const int n = m_playList.Count();
-    // Missing files stay in the list (a drive may just not be mounted) and are passed over; a
-    // file nothing takes says so, and the next entry plays in its place.
-    int index = m_playList.CurrentIndex();
-    std::string path, songKey;
-    bool started = false;
-    const YUIComboItem* remembered = m_playList.Current();
-    // Told once, after the run, however many files in a row would not play.
-    std::vector<std::string> unplayed;
-    const bool wraps = m_repeatMode != 0 || m_shuffle != 0;
-    for (int tries = 0; tries < std::max(n, 1) && !started; ++tries) {
-        const YUIComboItem* entry = n == 0 ? remembered : m_playList.Item(index);
-        if (entry == nullptr) break;
-        path = entry->value.AsText() != nullptr ? entry->value.AsText() : "";
-        songKey = entry->HasExtraText() ? entry->extraValue.AsText() : "";
-        if (n > 0 && index != m_playList.CurrentIndex()) m_playList.MakeCurrent(index);
-        if (!IsPlayable(path)) {
-            sys::DebugTrace("skipping a missing file: %s\n", path.c_str());
-        } else if (MidiPlayerReady() && panels::LooksLikeMidi(path) &&
-                   g_midiPlayerLibrary.Call(g_midiPlayerLibrary.open, path.c_str())) {
-            int32_t count = 0;
-            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEventLength, &count);
-            const auto* first = reinterpret_cast<const unsigned char*>(
-                g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEvent));
-            g_midiEventCursor = {
-                first, first + static_cast<std::ptrdiff_t>(count) * kMidiRecordBytes, first};
-            g_midiNoteTable.Clear();
-            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.play);
-            m_midiSong = 1;
-            m_midiWasPlaying = true;
-            if (IsCreated()) ui::SetTimer(Handle(), TIMER_MIDI_END, kMidiEndCheckMs);
-            started = true;
-        } else {
-            CManageFileModule* file = panels::FindReader(g_playSources.fileModules, path);
-            CManageCDModule* cd =
-                file == nullptr ? panels::FindReader(g_playSources.cdModules, path) : nullptr;
-            vorn::IManageSource* source = nullptr;
-            if (file != nullptr && file->openFile(path.c_str()))
-                source = file;
-            else if (cd != nullptr && cd->openFile(path.c_str()))
-                source = cd;
-            m_midiSong = 0;
-            if (source != nullptr) {
-                if (g_currentAudioOut == nullptr) return 0;
-                m_songSource.Wrap(source);
-                m_songPath = path;
-                g_currentAudioOut->setDataBuffer(&m_songSource);
-                if (!g_currentAudioOut->init(false)) return 0;
-                s_outputStart = m_songsStarted;
-                if (g_currentAudioOut->start()) {
-                    started = true;
-                } else if (m_songSource.FailedAtOnce()) {
-                    // The reader failed before its first byte: the song cannot be played, and
-                    // the next entry plays in its place.
-                    unplayed.push_back(path);
-                } else {
-                    return 0;
+    // With Repeat off the list ends after its last entry: the rows that would not play there
+    // are told, and nothing starts over from the top.
+    if (++search.tries >= std::max(n, 1) || n == 0 || (search.index + 1 >= n && !search.wraps))
+        return false;
+    search.index = (search.index + 1) % n;
+    return true;
+}
+
+int UIPlayerFrame::ContinueSearch(bool waited) {
+    SongSearch& search = *m_search;
+    for (;;) {
+        std::string path, songKey;
+        if (!SearchRow(search, search.index, &path, &songKey)) return EndSearch(false, waited);
+        if (m_playList.Count() > 0 && search.index != m_playList.CurrentIndex())
+            m_playList.MakeCurrent(search.index);
+        if (!IsDiscTrack(path)) break;
+        panels::Unplayable why{};
+        const Tried tried = TryToStart(path, false, &why);
+        if (tried != Tried::kUnplayable) return EndSearch(tried == Tried::kStarted, waited);
+        search.unplayed.push_back({path, why});
+        if (!SearchGoesOn(search)) return EndSearch(false, waited);
+    }
+    // This row's file and those of the rows after it up to a disc's track, looked at off this
+    // thread: a drive that does not answer holds the look, never the window.
+    search.askedPaths.clear();
+    SongSearch ahead;
+    ahead.index = search.index;
+    ahead.tries = search.tries;
+    ahead.wraps = search.wraps;
+    ahead.remembered = search.remembered;
+    do {
+        std::string path, songKey;
+        if (!SearchRow(ahead, ahead.index, &path, &songKey) || IsDiscTrack(path)) break;
+        search.askedPaths.push_back(path);
+    } while (search.askedPaths.size() < kRowsALook && SearchGoesOn(ahead));
+    search.ask = m_songLook.Ask(search.askedPaths);
+    return 1;
+}
+
+void UIPlayerFrame::OnSongLook(unsigned ask) {
+    if (!m_search || m_search->ask != ask) return;
+    std::optional<std::vector<panels::SongLook::Answer>> answers = m_songLook.Take(ask);
+    if (!answers) return;
+    // The program ends: no song starts in the close.
+    if (m_listSavedAtEnd) {
+        m_search.reset();
+        return;
+    }
+    SongSearch& search = *m_search;
+    search.ask = 0;
+    for (std::size_t i = 0; i < answers->size(); ++i) {
+        std::string path, songKey;
+        // Rows deleted or moved meanwhile: the look goes on from the row there now.
+        if (!SearchRow(search, search.index, &path, &songKey) || path != search.askedPaths[i])
+            break;
+        if (m_playList.Count() > 0 && search.index != m_playList.CurrentIndex())
+            m_playList.MakeCurrent(search.index);
+        panels::Unplayable why{};
+        switch ((*answers)[i]) {
+            case panels::SongLook::Answer::kMissing:
+                sys::DebugTrace("skipping a missing file: %s\n", path.c_str());
+                why = panels::Unplayable::kMissing;
+                break;
+            case panels::SongLook::Answer::kNotAnswering:
+                sys::DebugTrace("skipping a file that does not answer: %s\n", path.c_str());
+                why = panels::Unplayable::kNotAnswering;
+                break;
+            default: {
+                const bool midi = (*answers)[i] == panels::SongLook::Answer::kMidi;
+                const Tried tried = TryToStart(path, midi, &why);
+                if (tried != Tried::kUnplayable) {
+                    EndSearch(tried == Tried::kStarted, true);
+                    return;
                 }
-            } else {
-                unplayed.push_back(path);
             }
         }
-        if (!started) {
-            // With Repeat off the list ends after its last entry: the rows that would not play
-            // there are told, and nothing starts over from the top.
-            if (n == 0 || (index + 1 >= n && !wraps)) break;
-            index = (index + 1) % n;
+        search.unplayed.push_back({path, why});
+        if (!SearchGoesOn(search)) {
+            EndSearch(false, true);
+            return;
         }
     }
-    if (!unplayed.empty()) {
-        // After the start, so that the panel already shows what plays while the box is up.
-        ui::PostToUiThread([text = panels::UnplayedSongsText(unplayed)] { Message(text); });
+    ContinueSearch(true);
+}
+
+UIPlayerFrame::Tried UIPlayerFrame::TryToStart(const std::string& path, bool midi,
+                                               panels::Unplayable* why) {
+    if (midi && MidiPlayerReady() &&
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.open, path.c_str())) {
+        int32_t count = 0;
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEventLength, &count);
+        const auto* first = reinterpret_cast<const unsigned char*>(
+            g_midiPlayerLibrary.Call(g_midiPlayerLibrary.getEvent));
+        g_midiEventCursor = {first, first + static_cast<std::ptrdiff_t>(count) * kMidiRecordBytes,
+                             first};
+        g_midiNoteTable.Clear();
+        g_midiPlayerLibrary.Call(g_midiPlayerLibrary.play);
+        m_midiSong = 1;
+        m_midiWasPlaying = true;
+        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MIDI_END, kMidiEndCheckMs);
+        return Tried::kStarted;
     }
-    if (!started) return 0;
+    CManageFileModule* file = panels::FindReader(g_playSources.fileModules, path);
+    CManageCDModule* cd =
+        file == nullptr ? panels::FindReader(g_playSources.cdModules, path) : nullptr;
+    m_midiSong = 0;
+    if (file == nullptr && cd == nullptr) {
+        *why = midi ? panels::Unplayable::kDamaged : panels::Unplayable::kKindNotRead;
+        return Tried::kUnplayable;
+    }
+    vorn::IManageSource* source = nullptr;
+    if (file != nullptr && file->openFile(path.c_str()))
+        source = file;
+    else if (cd != nullptr && cd->openFile(path.c_str()))
+        source = cd;
+    *why = panels::Unplayable::kDamaged;
+    if (source == nullptr) return Tried::kUnplayable;
+    if (g_currentAudioOut == nullptr) return Tried::kBroken;
+    m_songSource.Wrap(source);
+    m_songPath = path;
+    g_currentAudioOut->setDataBuffer(&m_songSource);
+    if (!g_currentAudioOut->init(false)) return Tried::kBroken;
+    s_outputStart = m_songsStarted;
+    if (g_currentAudioOut->start()) return Tried::kStarted;
+    // The reader failed before its first byte: the song cannot be played, and the next entry
+    // plays in its place.
+    return m_songSource.FailedAtOnce() ? Tried::kUnplayable : Tried::kBroken;
+}
+
+int UIPlayerFrame::EndSearch(bool started, bool waited) {
+    SongSearch search = std::move(*m_search);
+    m_search.reset();
+    std::vector<panels::UnplayedSong> untold;
+    for (panels::UnplayedSong& song : search.unplayed)
+        if (m_toldUnplayed.insert(song.path).second) untold.push_back(std::move(song));
+    if (!untold.empty()) {
+        // After the start, so that the panel already shows what plays while the box is up.
+        ui::PostToUiThread([text = panels::UnplayedSongsText(untold)] { Message(text); });
+    }
+    if (!started) {
+        if (waited) {
+            m_songShown = 0;
+            Stop();
+        }
+        return 0;
+    }
+    std::string path, songKey;
+    SearchRow(search, search.index, &path, &songKey);
     sys::DebugTrace("player: playing %s\n", path.c_str());
     UpdateStatusText(0);
     SongPresetMap& songs = TheSongPresetMap();
@@ -964,6 +1085,12 @@ int UIPlayerFrame::PlayCurrent() {
         songs.ClearSelection();
     OnTimer(TIMER_PLAYER_TICK);
     return 1;
+}
+
+void UIPlayerFrame::DropSearch() {
+    if (!m_search) return;
+    m_search.reset();
+    m_songLook.GiveUp();
 }
 
 int UIPlayerFrame::OnPlay() {

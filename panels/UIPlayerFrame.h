@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@
 #include "panels/DiscWatch.h"
 #include "panels/GivenUpReads.h"
 #include "panels/MeasureWalk.h"
+#include "panels/PlayerNotices.h"
 #include "panels/PlayerReads.h"
 #include "panels/ProgressWatch.h"
 #include "panels/ReadProgress.h"
+#include "panels/SongLook.h"
 #include "panels/SongMeasurer.h"
 #include "panels/SongSeek.h"
 #include "panels/UIPlayList.h"
@@ -50,6 +53,8 @@ constexpr std::uint32_t WM_PLAYER_DISC = vtn::ui::WM_USER + 3102;
 constexpr std::uintptr_t TIMER_MEASURED = 4;
 // While a song waits to start for a seek of the song before to end.
 constexpr std::uintptr_t TIMER_START_AFTER_SEEK = 5;
+// From the look at songs' files: the ask of wParam is over.
+constexpr std::uint32_t WM_PLAYER_SONG_LOOK = vtn::ui::WM_USER + 3103;
 
 // The three pointers into the MIDI file player's event array of the last opened MIDI file.
 struct MidiEventCursor {
@@ -115,6 +120,8 @@ public:
     // An audio song moves on the seek's own thread; the outcome comes back as a message.
     void SeekTo(unsigned ms);
     bool Seeking() const { return m_seek.Busy(); }
+    // The song to play is being looked for: its file's look runs off this thread.
+    bool LookingForSong() const { return m_search.has_value(); }
     // A closed dialog gives the focus back to the panel, and the window manager may raise the
     // panel over the list that drops under it: the showing list goes back on top.
     void KeepListOnTop();
@@ -244,7 +251,35 @@ private:
     // The song length in ms (0 when nothing answers).
     unsigned SongLengthMs();
     void SetSliderPieces(YUISliderWnd& slider, bool disabledThumb);
-    bool IsPlayable(const std::string& path);
+    // The search for the song to play, from the current row on: the rows' files are looked at
+    // off this thread, and the rows that cannot be played are passed over and told.
+    struct SongSearch {
+        int index{};  // the row tried now
+        int tries{};  // rows tried before it
+        bool wraps{};
+        bool byEnd{};  // a song's end asked for it, not the user
+        // An empty list plays the song still shown.
+        std::optional<std::pair<std::string, std::string>> remembered;
+        std::vector<vtn::panels::UnplayedSong> unplayed;
+        unsigned ask{};                       // the look under way
+        std::vector<std::string> askedPaths;  // its paths, from the row tried now
+    };
+    enum class Tried { kStarted, kUnplayable, kBroken };
+    // The path and song key of the search's row; false when there is none.
+    bool SearchRow(const SongSearch& search, int index, std::string* path,
+                   std::string* songKey) const;
+    // Moves the search to the row after; false when the search ends there.
+    bool SearchGoesOn(SongSearch& search) const;
+    // Tries rows until one needs a look at its file, which is asked for: 1 while that look runs
+    // or once a song started, 0 when none could start (`waited`: after a look, see EndSearch).
+    int ContinueSearch(bool waited = false);
+    void OnSongLook(unsigned ask);
+    // Opens the song a look found (`midi`: it holds a MIDI song) and starts it.
+    Tried TryToStart(const std::string& path, bool midi, vtn::panels::Unplayable* why);
+    // The search is over: what did not play is told once, and a song that started is shown.
+    // `waited`: it ended after a look, where the caller's stop on failure is done here.
+    int EndSearch(bool started, bool waited);
+    void DropSearch();
     std::string UserListPath() const;
     // Appends the entries one file gives (a play list file gives several); 1 when it gave any.
     int MeasureEntry(const std::string& path, const std::string& songKey,
@@ -389,6 +424,12 @@ private:
     // Set before each start of the output engine, whose pump has ended by then.
     static inline std::atomic<unsigned> s_outputStart{};
     unsigned m_seekSong{};
+    std::optional<SongSearch> m_search;
+    vtn::panels::SongLook m_songLook;
+    // Rows told as not played since the user last asked for a song: songs' ends going round the
+    // list tell each of them once.
+    std::set<std::string> m_toldUnplayed;
+    bool m_songEnding{};  // a song's end moves the list on
     // A song to start once the seek under way has ended (it reads through the reader the song
     // may open); the window does not wait for it.
     bool m_startAfterSeek{};

@@ -140,6 +140,10 @@ TEST(EnvironmentDialog, UnknownValueTicksTheBoxWithNoButtonAndOkDropsTheKey) {
     EXPECT_EQ(options.at("PLAYMODE"), "FILE");
 }
 
+// What a transition delay that is no number gets: a comma in place of the dot says why.
+constexpr const char* kNotANumber =
+    "Please enter a number, with a dot before the decimals (1.5, not 1,5).";
+
 TEST(EnvironmentDialog, BadNumbersWarnAndKeepTheDialogAndTheMap) {
     struct Case {
         int field;
@@ -153,8 +157,11 @@ TEST(EnvironmentDialog, BadNumbersWarnAndKeepTheDialogAndTheMap) {
         {Dlg::kVolumeValue, "-1", "Please enter an integer between 0 and 100."},
         {Dlg::kResWidth, "wide", "Please enter an integer."},
         {Dlg::kMidiInPort, "", "Please enter an integer."},
-        {Dlg::kTransitionValue, "1.5s", "Please enter a number."},
-        {Dlg::kTransitionValue, "1e39", "Please enter a number."},  // beyond the stored float
+        {Dlg::kTransitionValue, "1.5s", kNotANumber},
+        {Dlg::kTransitionValue, "1e39", kNotANumber},  // beyond the stored float
+        {Dlg::kTransitionValue, "1,5", kNotANumber},   // a German desktop's habit
+        {Dlg::kTransitionValue, "0,25", kNotANumber},
+        {Dlg::kTransitionValue, "", kNotANumber},
         {Dlg::kPresetListText, "(1,2)\n(3)", "The text cannot hold a line break."},
     };
     for (const Case& c : cases) {
@@ -416,7 +423,7 @@ TEST(EnvironmentDialog, TheTransitionDelayHasAPointInEveryLocale) {
         Warnings warnings;
         SetText(dlg, Dlg::kTransitionValue, "1,75");
         EXPECT_FALSE(dlg.OnOK()) << name;
-        EXPECT_EQ(warnings.texts, (std::vector<std::string>{"Please enter a number."})) << name;
+        EXPECT_EQ(warnings.texts, (std::vector<std::string>{kNotANumber})) << name;
         EXPECT_EQ(options.at("TRANSITION"), "1.250000") << name;
     }
 }

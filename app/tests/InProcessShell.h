@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "audio/ModuleDiscovery.h"
 #include "platform/ui/Application.h"
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 
 namespace vtn::test {
@@ -16,7 +17,7 @@ struct ProgramFolderCopy {
     explicit ProgramFolderCopy(const char* prefix) {
         std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
         dir = mkdtemp(tmpl.data());
-        std::system(("cp -a " + std::string(VTN_BIN_DIR) + " " + dir + "/bin").c_str());
+        CopyProgramFolder(VTN_BIN_DIR, dir + "/bin");
     }
     ~ProgramFolderCopy() { std::system(("rm -rf " + dir).c_str()); }
     std::string Bin() const { return dir + "/bin"; }

@@ -21,6 +21,7 @@
 #include "panels/PanelGlobals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 
 using namespace vtn;
@@ -35,7 +36,7 @@ public:
             (std::filesystem::temp_directory_path() / "vtn-info-settings-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         m_path = pattern;
-        std::filesystem::copy(std::string(VTN_BIN_DIR) + "/Veltrane/dat", m_path);
+        std::filesystem::copy(vtn::test::GeneratedData(VTN_BIN_DIR), m_path);
     }
     ~DataFolderCopy() {
         std::error_code ec;

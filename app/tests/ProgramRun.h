@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 
 namespace vtn::test {
@@ -17,7 +18,7 @@ struct ProgramRun {
     explicit ProgramRun(const std::string& wav) {
         char tmpl[] = "/tmp/vtn_e2e_XXXXXX";
         dir = mkdtemp(tmpl);
-        std::system(("cp -a " + std::string(VTN_BIN_DIR) + " " + dir + "/bin").c_str());
+        CopyProgramFolder(VTN_BIN_DIR, dir + "/bin");
         mkdir((dir + "/rt").c_str(), 0700);
         mkdir((dir + "/home").c_str(), 0700);
         env = {"XDG_RUNTIME_DIR=" + dir + "/rt",

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 
 namespace {
@@ -41,7 +42,8 @@ std::string RunIn(const std::string& dir, const std::string& program, int* statu
 std::string RunDamaged(const Case& c, int* status) {
     char tmpl[] = "/tmp/vtn_fail_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    std::system(("cp -a " + kBin + " " + dir + "/bin && mkdir -m 700 " + dir + "/rt").c_str());
+    vtn::test::CopyProgramFolder(kBin, dir + "/bin");
+    std::system(("mkdir -m 700 " + dir + "/rt").c_str());
     std::system(("cd " + dir + "/bin && " + c.damage).c_str());
     return RunIn(dir, "timeout 60 ./bin/vtn_voice", status);
 }

@@ -15,13 +15,14 @@
 #include "panels/UIControlFrame.h"
 #include "panels/UIPreferFrame.h"
 #include "platform/ui/Application.h"
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 #include "visual/SceneComposer.h"
 
 namespace paneltest {
 
 inline std::string DataFolder() {
-    return std::string(VTN_BIN_DIR) + "/Veltrane/dat";
+    return vtn::test::GeneratedData(VTN_BIN_DIR);
 }
 
 // Loads the layout and image profiles and the skin images once.

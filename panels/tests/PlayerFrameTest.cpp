@@ -116,6 +116,12 @@ protected:
         return path;
     }
     int Current() { return panel->playList().CurrentIndex(); }
+    // The song asked for has started, or the rows after it were tried: its file is looked at
+    // off the window's thread.
+    void SongFound() {
+        ASSERT_TRUE(PumpUntil([&] { return !panel->LookingForSong(); }, 10000))
+            << "the look at the song's file did not end";
+    }
 
     TempFolder folder;
     // The panel built again over a playlist.dat that holds no list.
@@ -317,6 +323,7 @@ TEST_F(PlayerTest, Mp3Mp2WmaAndOggSound) {
 TEST_F(PlayerTest, SeekMovesThePlayingPosition) {
     ASSERT_EQ(panel->AddFile(Wav("long.wav", 20), ""), 1);
     panel->OnFilesAdded(1, 0);
+    SongFound();
     ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     panel->positionSlider().SetPos(50, false, true);
     panel->positionSlider().Seek();
@@ -379,6 +386,14 @@ TEST_F(PlayerTest, AnEndOvertakenByTheUserIsPassedOver) {
         {"another song opened", [](UIPlayerFrame& p) { p.OnFilesAdded(1, 2); }, 2, true},
         // A pause is no move of the user's: the song did end, and the next one follows.
         {"Pause", [](UIPlayerFrame& p) { ASSERT_EQ(p.OnPlay(), 1); }, 1, true},
+        // The program ends: the list is saved as it stands, and neither the song's end nor a
+        // disc arriving moves the player on. Last: the panel stays closed.
+        {"the close saved the list, then a disc came",
+         [](UIPlayerFrame& p) {
+             ASSERT_TRUE(p.SaveList(true));
+             p.OnDiscReading({0, 2});
+         },
+         0, true},
     };
     panel->SetRepeatMode(0);
     for (const auto& c : cases) {
@@ -389,6 +404,7 @@ TEST_F(PlayerTest, AnEndOvertakenByTheUserIsPassedOver) {
         ASSERT_EQ(panel->AddFile(Wav("long2.wav", 20), ""), 1);
         const int endsBefore = g_target.ends.load();
         panel->OnFilesAdded(1, 0);
+        SongFound();
         ASSERT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
         // The end is posted, and waits unread while the user acts.
         for (int ms = 0; ms < 5000 && g_target.ends.load() == endsBefore; ms += 10)
@@ -458,6 +474,7 @@ TEST_F(PlayerTest, MidiSongPlaysPausesAndItsEndAdvances) {
     EXPECT_EQ(panel->playList().Item(0)->secondText, "0:01");
     panel->AddFile(Wav("next.wav", 2), "");
     panel->OnFilesAdded(1, 0);
+    SongFound();
     ASSERT_EQ(panel->midiSong(), 1);
     EXPECT_TRUE(g_midiPlayerLibrary.Call(g_midiPlayerLibrary.isPlay));
     EXPECT_NE(g_midiEventCursor.first, nullptr);
@@ -468,6 +485,7 @@ TEST_F(PlayerTest, MidiSongPlaysPausesAndItsEndAdvances) {
     EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     // The tick notices the player has stopped on its own and moves on.
     EXPECT_TRUE(PumpUntil([&] { return Current() == 1; }, 8000));
+    SongFound();
     EXPECT_EQ(panel->midiSong(), 0);
 }
 
@@ -482,6 +500,8 @@ TEST_F(PlayerTest, MidiSongIsHeardInTheSoundOutputAndPauseSilencesIt) {
     ASSERT_EQ(panel->AddFile(midi, ""), 1);
     const long before = FileSize(PlaybackFile());
     panel->OnFilesAdded(1, 0);
+    SongFound();
+    SongFound();
     ASSERT_EQ(panel->midiSong(), 1);
     // Sound, not the silence the file keeps for the time nothing played; silence would peak at
     // the synthesizer's dither, 1/32768.
@@ -583,6 +603,7 @@ TEST_F(PlayerTest, MidiSongIsAboutAsLoudAsAFullScaleWavAndNeverClips) {
     ASSERT_EQ(panel->AddFile(midi, ""), 1);
     before = FileSize(PlaybackFile());
     panel->OnFilesAdded(1, 0);
+    SongFound();
     ASSERT_EQ(panel->midiSong(), 1);
     ASSERT_TRUE(PumpUntil([&] { return FileSize(PlaybackFile()) > before + 6 * 176400; }, 12000));
     const auto [midiLevel, midiClipped] = LevelAfter(before);
@@ -598,6 +619,7 @@ TEST_F(PlayerTest, MeasuringAMidiFileLeavesThePlayingSongAlone) {
     WriteMidi(playing, 8);
     panel->AddFile(playing, "");
     panel->OnFilesAdded(1, 0);
+    SongFound();
     ASSERT_EQ(panel->midiSong(), 1);
     const MidiEventCursor before = g_midiEventCursor;
     int32_t length = 0;
@@ -621,12 +643,17 @@ TEST_F(PlayerTest, MissingOrUnplayableFilesAreSkippedAndStayInTheList) {
     // A file that still has its name but no longer holds sound.
     std::ofstream(folder.File("bad_source.wav"), std::ios::binary) << "not sound at all";
     panel->OnFilesAdded(1, 0);
+    SongFound();
     EXPECT_EQ(panel->playList().Count(), 3);
     EXPECT_EQ(Current(), 2);
     EXPECT_EQ(g_audioSourceState.load(), kSourceFilePlaying);
     ASSERT_TRUE(PumpUntil([] { return !g_messages.empty(); }, 2000));
     ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_NE(g_messages[0].find("bad_source.wav"), std::string::npos);
+    EXPECT_NE(g_messages[0].find(gone + " (the file is not there)"), std::string::npos)
+        << g_messages[0];
+    EXPECT_NE(g_messages[0].find(folder.File("bad_source.wav") + " (the file is damaged)"),
+              std::string::npos)
+        << g_messages[0];
 }
 
 // A run of songs that do not play is told once, after the song that plays has started; a list
@@ -652,6 +679,100 @@ TEST_F(PlayerTest, ThreeSongsInARowThatDoNotPlayGiveOneMessage) {
         if (oneGood) EXPECT_EQ(Current(), 3);
         panel->Stop();
     }
+}
+
+// A row that cannot be played, reached by the user's Play or double-click: one box says why, and
+// the list goes round past it only where Repeat or Shuffle says so.
+TEST_F(PlayerTest, ARowThatCannotBePlayedIsToldWhyAndTheListGoesRoundAsRepeatAndShuffleSay) {
+    const std::string good = Wav("good.wav", 20), gone = folder.File("gone.wav");
+    // An Ogg's first page mark and nothing a reader can take after it, under the ending
+    // freedesktop gives Ogg sounds.
+    const std::string bell = folder.File("bell.oga");
+    std::ofstream(bell, std::ios::binary) << "OggS" << std::string(200, '\x01');
+    const std::string damaged = folder.File("damaged.wav");
+    std::ofstream(damaged, std::ios::binary) << "no sound in here";
+    const struct {
+        const char* name;
+        std::string row;  // the last row, after a song that plays
+        int repeat;
+        bool shuffle;
+        bool goesRound;  // the song before it plays; else the player stops
+        const char* why;
+        bool doubleClick{};  // the row double-clicked in the list, not Play pressed
+    } cases[] = {
+        {"missing, Repeat off", gone, 0, false, false, "(the file is not there)"},
+        {"missing, double-clicked", gone, 0, false, false, "(the file is not there)", true},
+        {"missing, Shuffle", gone, 0, true, true, "(the file is not there)"},
+        {"missing, Repeat all", gone, 1, false, true, "(the file is not there)"},
+        {"a kind not read", bell, 0, false, false, "(the player does not read .oga files)"},
+        {"damaged", damaged, 0, false, false, "(the file is damaged)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->Stop();
+        g_messages.clear();
+        panel->SetRepeatMode(c.repeat);
+        if ((panel->shuffle() != 0) != c.shuffle) panel->ToggleShuffle();
+        panel->playList().RemoveAll();
+        panel->playList().Append({"good", "0:20", good, ""});
+        panel->playList().Append({"row", "0:01", c.row, ""});
+        panel->playList().MakeCurrent(1);
+        ASSERT_EQ(panel->UpdateStatusText(0), 1);
+        if (c.doubleClick) {
+            YUIEventArgs clicked{&panel->playList()};
+            UIPlayerFrame::OnControlEvent(&clicked, &YUIEVT_LISTDBLCLK);
+        } else {
+            panel->OnPlay();
+        }
+        SongFound();
+        // Every row's outcome is looked at, also after one that said nothing.
+        if (!PumpUntil([] { return !g_messages.empty(); }, 2000)) {
+            ADD_FAILURE() << "nothing said";
+            continue;
+        }
+        ui::PumpMessages(200);
+        EXPECT_EQ(g_messages.size(), 1u);
+        EXPECT_NE(g_messages[0].find(c.row + " " + c.why), std::string::npos) << g_messages[0];
+        EXPECT_EQ(g_audioSourceState.load(), c.goesRound ? kSourceFilePlaying : kSourceStopped);
+        if (c.goesRound) {
+            EXPECT_EQ(Current(), 0);
+        }
+    }
+    panel->Stop();
+    if (panel->shuffle() != 0) panel->ToggleShuffle();
+    panel->SetRepeatMode(0);
+}
+
+// Songs' ends going round a list under Repeat all tell its rows that cannot be played once, not
+// every round; the user's next Play tells them again.
+TEST_F(PlayerTest, RepeatAllTellsTheRowsThatCannotBePlayedOnce) {
+    std::vector<std::string> bells;
+    for (const char* name : {"one.oga", "two.oga"}) {
+        bells.push_back(folder.File(name));
+        std::ofstream(bells.back(), std::ios::binary) << "OggS" << std::string(200, '\x01');
+    }
+    panel->SetRepeatMode(1);
+    panel->playList().Append({"a", "0:01", Wav("a.wav", 0.3), ""});
+    panel->playList().Append({"b", "0:01", Wav("b.wav", 0.3, 523), ""});
+    for (const std::string& bell : bells) panel->playList().Append({"bell", "0:01", bell, ""});
+    const int endsBefore = g_target.ends.load();
+    panel->OnFilesAdded(1, 0);
+    // Three rounds of the two songs.
+    ASSERT_TRUE(PumpUntil([&] { return g_target.ends.load() >= endsBefore + 6; }, 20000))
+        << "the list did not go round";
+    ui::PumpMessages(300);
+    ASSERT_EQ(g_messages.size(), 1u) << g_messages.back();
+    for (const std::string& bell : bells)
+        EXPECT_NE(g_messages[0].find(bell + " (the player does not read .oga files)"),
+                  std::string::npos)
+            << g_messages[0];
+    panel->Stop();
+    panel->playList().MakeCurrent(2);
+    panel->OnPlay();
+    SongFound();
+    ASSERT_TRUE(PumpUntil([] { return g_messages.size() == 2; }, 2000)) << "Play told nothing";
+    panel->Stop();
+    panel->SetRepeatMode(0);
 }
 
 // WAV files that open as songs but whose reader delivers nothing: one holding MPEG audio with no

@@ -26,6 +26,9 @@ struct Server {
     bool wasReady{};  // the current context got ready once
     bool lost{};      // the server went away and the user was told; not back yet
     pa_time_event* retry{};
+    pa_usec_t connectAskedUs{};  // when the current context began to connect
+    pa_operation* look{};        // a look at the server while a stream is not made
+    pa_usec_t lookAskedUs{};
     std::vector<PulseStream*> waiting;  // streams asked for while there was no server
 };
 
@@ -86,11 +89,17 @@ void Connect(Server& s) {
             pa_threaded_mainloop_get_api(s.loop)->time_free(s.retry);
             s.retry = nullptr;
         }
+        if (s.look) {
+            pa_operation_cancel(s.look);
+            pa_operation_unref(s.look);
+            s.look = nullptr;
+        }
         pa_context_set_state_callback(s.context, nullptr, nullptr);
         pa_context_disconnect(s.context);
         pa_context_unref(s.context);  // the streams made on it hold it until they go
     }
     s.wasReady = false;
+    s.connectAskedUs = pa_rtclock_now();
     s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "vtn_voice");
     pa_context_set_state_callback(s.context, &OnContextState, nullptr);
     if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) RetryLater(s);
@@ -98,6 +107,33 @@ void Connect(Server& s) {
 
 bool ContextReady(const Server& s) {
     return s.context && pa_context_get_state(s.context) == PA_CONTEXT_READY;
+}
+
+void OnLooked(pa_context*, const pa_server_info*, void*) {
+    Server& s = Shared();
+    if (!s.look) return;
+    pa_operation_unref(s.look);
+    s.look = nullptr;
+}
+
+// Asks the server for its name, which one that is not stuck answers at once, unless a look is
+// out already.
+void LookAtServer(Server& s) {
+    if (s.look) {
+        if (pa_operation_get_state(s.look) == PA_OPERATION_RUNNING) return;
+        pa_operation_unref(s.look);  // cancelled with its context
+        s.look = nullptr;
+    }
+    if (!ContextReady(s)) return;
+    s.look = pa_context_get_server_info(s.context, &OnLooked, nullptr);
+    s.lookAskedUs = pa_rtclock_now();
+}
+
+// Since when the server has left a question unanswered; 0 when it owes none.
+pa_usec_t UnansweredSince(const Server& s) {
+    if (!ContextReady(s)) return s.connectAskedUs;
+    if (s.look && pa_operation_get_state(s.look) == PA_OPERATION_RUNNING) return s.lookAskedUs;
+    return 0;
 }
 
 // How long a stream that was let go stays on its sink, silent. A sink that no stream asks a pace
@@ -125,12 +161,6 @@ void OnUnwantedState(pa_stream* stream, void*) {
     Disconnect(stream);
 }
 
-void OnAnswerLate(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* timer) {
-    api->time_free(event);
-    *static_cast<pa_time_event**>(timer) = nullptr;
-    ServerAnswered(false);
-}
-
 }  // namespace
 
 bool PulseServerAnswers(std::string& error) {
@@ -140,6 +170,7 @@ bool PulseServerAnswers(std::string& error) {
         s.tried = true;
         s.loop = pa_threaded_mainloop_new();
         if (s.loop) s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "vtn_voice");
+        s.connectAskedUs = pa_rtclock_now();
         if (!s.context) {
             s.error = "cannot create a PulseAudio context";
         } else {
@@ -273,13 +304,32 @@ bool PulseStream::connect(std::string& error) {
 }
 
 void PulseStream::ArmAnswerTimer() {
-    // A server that does not make the stream in this time is told as one that does not answer;
-    // the stream still plays once it does. One armed while the stream waited goes on.
+    // The stream still plays once the server makes it after it was told. One armed while the
+    // stream waited goes on.
     if (m_answerTimer) return;
+    m_askedUs = pa_rtclock_now();
     m_answerTimer = pa_context_rttime_new(
-        Shared().context,
-        pa_rtclock_now() + static_cast<pa_usec_t>(kServerAnswerMs) * PA_USEC_PER_MSEC,
-        &OnAnswerLate, &m_answerTimer);
+        Shared().context, m_askedUs + static_cast<pa_usec_t>(kServerAnswerMs) * PA_USEC_PER_MSEC,
+        &PulseStream::OnAnswerLate, this);
+}
+
+void PulseStream::OnAnswerLate(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                               void* self) {
+    auto* stream = static_cast<PulseStream*>(self);
+    Server& s = Shared();
+    const pa_usec_t now = pa_rtclock_now();
+    const pa_usec_t unanswered = UnansweredSince(s);
+    if ((unanswered != 0 &&
+         now - unanswered >= static_cast<pa_usec_t>(kServerSilentMs) * PA_USEC_PER_MSEC) ||
+        now - stream->m_askedUs >= static_cast<pa_usec_t>(kStreamMadeMs) * PA_USEC_PER_MSEC) {
+        api->time_free(event);
+        stream->m_answerTimer = nullptr;
+        ServerAnswered(false);
+        return;
+    }
+    LookAtServer(s);
+    pa_context_rttime_restart(s.context, event,
+                              now + static_cast<pa_usec_t>(kServerAnswerMs) * PA_USEC_PER_MSEC);
 }
 
 PulseStream::~PulseStream() {

@@ -19,6 +19,7 @@
 struct pa_stream;
 struct pa_operation;
 struct pa_time_event;
+struct pa_mainloop_api;
 
 namespace vtn::sound::detail {
 
@@ -94,8 +95,11 @@ private:
                                               std::string& error);
     // Asks the server for the stream; false when the context refused.
     bool connect(std::string& error);
-    // From now, a server that has not made the stream within kServerAnswerMs is told.
+    // From now, the server is looked at while it has not made the stream, and told as one that
+    // does not answer when it leaves the look or the stream too long (PulseWait.h).
     void ArmAnswerTimer();
+    static void OnAnswerLate(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                             void* self);
     static void OnState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
@@ -109,6 +113,7 @@ private:
     int64_t m_fragmentNs{};  // record: how often sound is handed over
     pa_stream* m_stream{};   // null while waiting for a server
     pa_time_event* m_answerTimer{};
+    uint64_t m_askedUs{};  // when the timer was armed, in microseconds of the loop's clock
     uint32_t m_queueBytes{};
     uint32_t m_maxBytes{};
     bool m_ended{};  // the feed ran out: the rest is played without waiting for a full start

@@ -6,8 +6,15 @@
 namespace vtn::sound::detail {
 
 // How long a caller waits for the server before it gives up and says so; for a stream, which no
-// one waits for, when a server that has not made it is told as one that does not answer.
+// one waits for, when the server is looked at while it has not made the stream.
 constexpr int kServerAnswerMs = 150;
+// A stream the server has not made is told as one of a server that does not answer once the
+// server has left a question (its connection, a look at it) unanswered this long: a busy
+// machine's server may make a stream late yet answer a look at once (a look in 37 ms at a load of
+// 20 while the stream took more than 150 ms); a stopped or hung one answers nothing.
+constexpr int kServerSilentMs = 2000;
+// ... or once the stream is not made in this time, whatever the server answers.
+constexpr int kStreamMadeMs = 10000;
 // The connection, made once at the start before any window shows, may wait longer: a busy
 // desktop's server that answers late would otherwise lose the program's sound for the whole run.
 constexpr int kServerConnectMs = 2000;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/cdrip/tests/CdImage.h"
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 #include "tests/e2e/RoadFixture.h"
 #include "tests/e2e/WindowPing.h"
@@ -355,6 +356,44 @@ TEST_F(CloseSave, ASignalDuringThePowerOffsSaveClosesOnceAfterIt) {
     const std::vector<std::string> paths = ListedPaths(ReadFile(Dat("playlist.dat")));
     EXPECT_EQ(paths.size(), listed.size());
     EXPECT_TRUE(paths == listed) << "playlist.dat is not the list";
+}
+
+// ------------------------------------------------------------------ the next road after a run
+
+// A user runs the build's program (./run.sh), adds a song and leaves with Exit, which saves the
+// settings and the list into that program folder; the next road test's copy of the folder
+// starts from the data as generated all the same. It started from the user's: every road of the
+// close then failed on a config.ini that was not as shipped.
+TEST_F(CloseSave, TheNextRoadStartsFromTheDataAsGeneratedAfterAUsersRun) {
+    // The copy stands for the build: its program folder with the generated data beside it.
+    const std::string generated = vtn::test::GeneratedData(copy.Dir() + "/bin");
+    std::filesystem::create_directories(std::filesystem::path(generated).parent_path());
+    std::filesystem::copy(vtn::test::GeneratedData(kBinDir), generated,
+                          std::filesystem::copy_options::recursive);
+    StartWithThePlayer();
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> songs = OpenSongs(1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    ClickCentre(OnScreen("Voice_Exit_Btn"), "Exit");
+    ASSERT_EQ(program.WaitExit(30000), 0) << Log();
+    ASSERT_NE(ReadFile(Dat("config.ini")).find("FirstStart = 0"), std::string::npos)
+        << "the user's run saved no settings" << Log();
+    ASSERT_TRUE(ListedPaths(ReadFile(Dat("playlist.dat"))) == songs) << "the user's list";
+
+    ProgramCopy next(copy.Dir() + "/bin");
+    ASSERT_TRUE(next.Ok());
+    const std::string nextDat = next.Dir() + "/bin/Veltrane/dat/";
+    std::set<std::string> shipped, copied;
+    for (const auto& entry : std::filesystem::directory_iterator(generated))
+        shipped.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(nextDat))
+        copied.insert(entry.path().filename().string());
+    EXPECT_EQ(copied, shipped) << "the copy holds files of the user's run";
+    for (const std::string& name : shipped)
+        EXPECT_TRUE(ReadFile(nextDat + name) == ReadFile(generated + "/" + name))
+            << name << " is not as generated";
+    EXPECT_NE(ReadFile(nextDat + "config.ini").find("FirstStart = 1"), std::string::npos);
 }
 
 // ------------------------------------------------------------------ a disc in the close

@@ -272,7 +272,8 @@ bool Locate(const Picture& whole, const Picture& part, uint32_t skip,
             const std::vector<Rect>& holes, int* x, int* y);
 
 // A copy of the program folder in a fresh temporary folder (under `parent`, by default TMPDIR or
-// /tmp), with its own HOME and runtime folder, removed again at the end.
+// /tmp), its data as generated (tests/ProgramFolder.h), with its own HOME and runtime folder,
+// removed again at the end.
 class ProgramCopy {
 public:
     explicit ProgramCopy(const std::string& binDir, const std::string& parent = {});

@@ -187,3 +187,41 @@ TEST_F(EnvironmentRoad, NumbersAtTheEndsOfTheirRangesSurviveARestartInTheFileAnd
     if (HasFatalFailure()) return;
     EXPECT_EQ(ReadFile(OptionFile()), OptionText(kWritten)) << "after the next start's close";
 }
+
+// A German desktop's user types the transition delay with a comma: OK keeps the dialog open and
+// the box says that a dot is expected; with the dot the delay is taken and written.
+TEST_F(EnvironmentRoad, ADelayTypedWithACommaIsToldToTakeADot) {
+    const Field& transition = kFields[3];
+    ASSERT_STREQ(transition.what, "TRANSITION");
+    Start();
+    if (HasFatalFailure()) return;
+    OpenDialog();
+    if (HasFatalFailure()) return;
+    ClickUnits(transition.check);
+    const Rect ok{140, 250, 190, 264};
+    const std::string told =
+        "Please enter a number, with a dot before the decimals (1.5, not 1,5).";
+    for (const char* text : {"1,5", "1.5"}) {
+        SCOPED_TRACE(text);
+        ClickUnits(transition.edits[0].first);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(server->Keys({"ctrl+a"}));
+        ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "--", text}, {server->DisplayEnv()},
+                          20000),
+                  0);
+        ClickUnits(ok);
+        if (HasFatalFailure()) return;
+        SleepMs(1000);
+        if (std::string(text) == "1,5") {
+            EXPECT_TRUE(server->HasWindow("Environment")) << "OK took 1,5";
+            EXPECT_NE(ReadFile(copy.Dir() + "/log").find("] " + told), std::string::npos) << Log();
+        }
+    }
+    for (double end = NowMs() + 5000; server->HasWindow("Environment") && NowMs() < end;)
+        SleepMs(100);
+    ASSERT_FALSE(server->HasWindow("Environment")) << "OK refused 1.5" << Log();
+    Close();
+    if (HasFatalFailure()) return;
+    EXPECT_NE(ReadFile(OptionFile()).find("TRANSITION\r\n1.500000\r\n"), std::string::npos)
+        << ReadFile(OptionFile());
+}

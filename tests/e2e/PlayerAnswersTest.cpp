@@ -412,6 +412,78 @@ TEST_F(PlayerAnswers, AnOggEndingInPageMarksLeavesTheWindowAnsweringAndClosesCle
     EXPECT_GE(CloseMs(), 0) << "the program did not end cleanly" << Log();
 }
 
+// A song whose folder stops answering (a library preloaded into the program holds every look
+// under it once a switch file is gone, as a network mount whose server went), reached by Next or
+// by the end of the song before it: the window answers throughout, the song is passed over with
+// a box that says it does not answer, the song after it plays, and Exit ends the program within
+// 10 s while the look still hangs. The look used to run on the window's thread: no answer from
+// then on, and Exit never handled.
+struct HungSongCase {
+    const char* name;
+    const char* firstSeconds;  // the song before it
+    bool next;                 // Next pressed; else the song before ends
+};
+void PrintTo(const HungSongCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlayerAnswersWithAHungFolder : public PlayerAnswers,
+                                     public ::testing::WithParamInterface<HungSongCase> {};
+
+TEST_P(PlayerAnswersWithAHungFolder, TheSongIsPassedOverAndTheWindowAnswers) {
+    const HungSongCase& c = GetParam();
+    const std::string hung = copy.Dir() + "/hung/", answering = copy.Dir() + "/answering";
+    ASSERT_EQ(::mkdir(hung.c_str(), 0700), 0);
+    std::ofstream(answering) << "";
+    std::string first, held, after;
+    MakeWav("first.wav", 2, {"synth", c.firstSeconds, "sine", "440", "gain", "-10.5"}, &first);
+    MakeWav("hung/song.wav", 2, {"synth", "30", "sine", "523", "gain", "-10.5"}, &held);
+    MakeWav("after.wav", 2, {"synth", "30", "sine", "659", "gain", "-10.5"}, &after);
+    if (HasFatalFailure()) return;
+    m_extraEnv = {"LD_PRELOAD=" + std::string(VTN_HUNG_FOLDER_LIBRARY),
+                  "VTN_TEST_HUNG_FOLDER=" + hung, "VTN_TEST_HUNG_SWITCH=" + answering,
+                  "ASAN_OPTIONS=verify_asan_link_order=0"};
+    OpenPlayerWith({first, held, after});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(copy.LayoutRect("Main", "Voice_Exit_Btn", &buttons["Voice_Exit_Btn"]));
+    const Rect exit = OnScreen("Voice_Exit_Btn"), next = PlayerButton("FF_Btn");
+    Press(PlayerButton("PLAY_Btn"), "PLAY");
+    ASSERT_TRUE(WaitForTrace("player: playing " + first, 10000)) << Log();
+    // The folder stops answering.
+    ASSERT_EQ(::unlink(answering.c_str()), 0);
+    m_pinger->Reset();
+    m_controlPinger->Reset();
+    if (c.next) Press(next, "Next");
+    // The look's limit is 5 s, after the song before (3 s) when it ends.
+    const bool afterPlayed = WaitForTrace("player: playing " + after, 20000);
+    const Answers worst{m_pinger->WorstMs(), m_controlPinger->WorstMs()};
+    std::printf("the longest answer: %.0f ms (the trivial window's %.0f ms)\n", worst.program,
+                worst.control);
+    EXPECT_TRUE(afterPlayed) << "the song after it did not play" << Log();
+    // With the look on the window's thread: no answer for the whole of the 17-20 s watched, the
+    // song after it never played and Exit not handled 10 s later. Off it: 7-10 ms (the trivial
+    // window's 4-10 ms) at a load of 7, 7-8 ms on two cores beside two busy loops (load 10),
+    // and the program ended 0.3-0.5 s after Exit.
+    EXPECT_LT(worst.program, kLongestAnswerMs + worst.control) << Log();
+    // The box comes once the song after it has started.
+    const std::string box =
+        "This file could not be played: " + held + " (the file does not answer)";
+    EXPECT_TRUE(WaitForTrace("[Player] " + box, 5000)) << Log();
+    EXPECT_EQ(Boxes(box), 1) << Log();
+    EXPECT_EQ(Boxes("This file could not be played"), 1) << Log();
+    const double clicked = NowMs();
+    ClickCentre(exit, "Exit");
+    const int status = program.WaitExit(10000);
+    std::printf("ended %.0f ms after Exit\n", NowMs() - clicked);
+    EXPECT_EQ(status, 0) << "the program did not end within 10 s of Exit" << Log();
+    std::ofstream(answering) << "";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReachedBy, PlayerAnswersWithAHungFolder,
+                         ::testing::Values(HungSongCase{"Next", "30", true},
+                                           HungSongCase{"TheEndOfTheSongBefore", "3", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // On a desktop: openbox runs on the test's X server, as where the player's dialogs are used.
 class PlayerAnswersOnADesktop : public PlayerAnswers {
 protected:
@@ -838,7 +910,8 @@ TEST_F(PlayerAnswersOnADesktop, QuickRestartsOfTheSoundServerShowOneBoxAtATime) 
 
 // The server stops for a second (as a busy or hung one does) while the user plays a song and goes
 // on twice: the last song is heard once the server answers, and the streams of the songs let go
-// meanwhile are removed, not left on the server.
+// meanwhile are removed, not left on the server. A server that late is not told as one that does
+// not answer (it was, once its first stream was not made within 150 ms).
 TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
     if (!Available("pactl") || !Available("parec")) GTEST_SKIP() << "needs pactl and parec";
     StartSoundServer();
@@ -860,6 +933,7 @@ TEST_F(PlayerAnswers, ASongAskedOfAStoppedServerIsHeardOnceItAnswers) {
     SleepMs(4000);
     EXPECT_EQ(Streams("sink-inputs"), 1) << Log();
     EXPECT_TRUE(program.Running()) << Log();
+    EXPECT_EQ(Boxes("The sound server does not answer."), 0) << Log();
 }
 
 // With the sound server stopped while the capture runs and a song plays, Next waits on nothing

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -1558,42 +1559,57 @@ TEST_F(PlayerOnADesktop, AnOggBrokenPartWayPlaysWhatItHoldsAndTheNextFollows) {
 
 // A list whose last rows do not play, played with each Repeat mode (config.ini's Repeat). With
 // Repeat off the list ends after its last song that plays: the rows after it that would not play
-// are told in one box and nothing starts over; Repeat all and one go on round; a list none of
-// whose rows plays stops after its box whatever the mode.
+// are told in one box, saying why, and nothing starts over; Repeat all and one go on round, Repeat
+// all telling the rows that do not play once, not every round; a list none of whose rows plays
+// stops after its box whatever the mode; Play on a missing last row says so.
 struct UnplayableEndCase {
     const char* name;
     int repeat;        // 0 off, 1 all, 2 one
-    const char* rows;  // 's' a song of a second, 'x' a file the reader refuses
-    int starts;        // the song's starts; -1: it goes on round
+    const char* rows;  // 's' a song of a second, 'x' a kind of file not read, 'm' a missing file
+    int starts;        // the song's starts; -1: it goes on round, three times
     int boxes;         // "could not be played" boxes; -1: not counted
+    int startRow{};    // the row selected at the start (config.ini's LastSongNumber)
 };
 void PrintTo(const UnplayableEndCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class PlayerWithAnUnplayableEnd : public PlayerRoad,
-                                  public ::testing::WithParamInterface<UnplayableEndCase> {};
+                                  public ::testing::WithParamInterface<UnplayableEndCase> {
+protected:
+    PlayerWithAnUnplayableEnd() : PlayerRoad({.tools = {"Xvfb", "xdotool", "sox", "oggenc"}}) {}
+};
 
 TEST_P(PlayerWithAnUnplayableEnd, EndsOrGoesRoundAsRepeatSays) {
     const UnplayableEndCase& c = GetParam();
     std::string song;
     MakeWav("song.wav", 2, {"synth", "1", "sine", "440", "vol", "0.5"}, &song);
     if (HasFatalFailure()) return;
-    // An Ogg's first page mark and nothing a reader can take after it.
+    // An Ogg sound under the ending freedesktop gives them, which the player does not read.
     const std::string refused = copy.Dir() + "/bell.oga";
-    std::ofstream(refused, std::ios::binary) << "OggS" << std::string(200, '\x01');
+    ASSERT_EQ(RunTool({"oggenc", "-Q", "-o", refused, song}, {}, 30000), 0);
+    const std::string missing = copy.Dir() + "/gone.wav";
+    const std::map<char, std::pair<std::string, std::string>> rows = {
+        {'s', {song, ""}},
+        {'x', {refused, " (the player does not read .oga files)"}},
+        {'m', {missing, " (the file is not there)"}}};
     const std::string data = copy.Dir() + "/bin/Veltrane/dat/";
+    int songRows = 0;
     {
         std::ofstream list(data + "playlist.dat", std::ios::binary);
         list << "#EXTM3U\r\n";
-        for (const char* r = c.rows; *r != '\0'; ++r)
-            list << "#EXTINF:1,row\r\n" << (*r == 's' ? song : refused) << "\r\n";
+        for (const char* r = c.rows; *r != '\0'; ++r) {
+            list << "#EXTINF:1,row\r\n" << rows.at(*r).first << "\r\n";
+            songRows += *r == 's';
+        }
     }
     std::string ini = ReadFile(data + "config.ini");
-    const size_t repeat = ini.find("Repeat = ");
-    ASSERT_NE(repeat, std::string::npos) << ini;
-    ini.replace(repeat, ini.find_first_of("\r\n", repeat) - repeat,
-                "Repeat = " + std::to_string(c.repeat));
+    for (const auto& [key, value] :
+         {std::pair{"Repeat = ", c.repeat}, {"LastSongNumber = ", c.startRow}}) {
+        const size_t at = ini.find(key);
+        ASSERT_NE(at, std::string::npos) << ini;
+        ini.replace(at, ini.find_first_of("\r\n", at) - at, key + std::to_string(value));
+    }
     std::ofstream(data + "config.ini", std::ios::binary) << ini;
 
     Rect panel;
@@ -1614,7 +1630,7 @@ TEST_P(PlayerWithAnUnplayableEnd, EndsOrGoesRoundAsRepeatSays) {
     const std::string started = "player: playing " + song;
     if (c.starts == -1) {
         // Round and round: the second-long song starts again and again.
-        EXPECT_TRUE(WaitUntil([&] { return count(started) >= 3; }, 30000))
+        EXPECT_TRUE(WaitUntil([&] { return count(started) >= 3 * songRows; }, 30000))
             << count(started) << " starts" << Log();
     } else {
         ASSERT_TRUE(WaitUntil([&] { return count("player: stopped") >= 1; }, 30000))
@@ -1627,7 +1643,11 @@ TEST_P(PlayerWithAnUnplayableEnd, EndsOrGoesRoundAsRepeatSays) {
             << "a song started after the player stopped" << Log();
     }
     if (c.boxes >= 0) EXPECT_EQ(count("could not be played"), c.boxes) << Log();
-    if (c.boxes > 0) EXPECT_GE(count(refused), 1) << "the box does not name the file" << Log();
+    // Each row that does not play named with why.
+    for (const char* r = c.rows; c.boxes > 0 && *r != '\0'; ++r)
+        if (*r != 's')
+            EXPECT_GE(count(rows.at(*r).first + rows.at(*r).second), 1)
+                << "the box does not name " << rows.at(*r).first << " and why" << Log();
     program.Stop();
 }
 
@@ -1637,6 +1657,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplayableEndCase{"OffTellsTheRowsAtTheEndInOneBox", 0, "sxx", 1, 1},
                       UnplayableEndCase{"OffWithNoRowThatPlaysStops", 0, "xx", 0, 1},
                       UnplayableEndCase{"AllGoesRound", 1, "sx", -1, -1},
+                      UnplayableEndCase{"AllTellsTheRowsOnceNotEveryRound", 1, "ssxx", -1, 1},
+                      UnplayableEndCase{"OffPlayOnAMissingLastRowSaysSo", 0, "sm", 0, 1, 1},
                       UnplayableEndCase{"AllWithNoRowThatPlaysStops", 1, "xx", 0, 1},
                       UnplayableEndCase{"OneRepeatsTheSong", 2, "sx", -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 
 #include "foundation/pack/nPackFile.h"
 #include "foundation/profile/YProfile.h"
+#include "tests/ProgramFolder.h"
 #include "tests/e2e/Desktop.h"
 
 namespace vtn::e2e {
@@ -18,7 +19,7 @@ ProgramCopy::ProgramCopy(const std::string& binDir, const std::string& parent) {
                           "/vtn_e2e_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return;
     m_dir = pattern;
-    m_ok = RunTool({"cp", "-a", binDir, m_dir + "/bin"}, {}, 30000) == 0 &&
+    m_ok = test::CopyProgramFolder(binDir, m_dir + "/bin") &&
            mkdir((m_dir + "/home").c_str(), 0700) == 0 &&
            mkdir((m_dir + "/runtime").c_str(), 0700) == 0;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -34,6 +35,9 @@ int ThreadCount() {
 
 class Exports : public ::testing::Test {
 protected:
+    // The synthesizer's OpenMP pool, made at its first parallel render, outlives every player:
+    // with one thread there is no pool, and the thread counts below are the players' own.
+    static void SetUpTestSuite() { setenv("OMP_NUM_THREADS", "1", 1); }
     void SetUp() override {
         ASSERT_TRUE(m_library.Load(std::string(VTN_BIN_DIR) + "/notecast.so")) << m_library.error();
         m_handle = Fn<CreateObjectFn>("CreateObject")();

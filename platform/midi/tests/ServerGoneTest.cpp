@@ -24,6 +24,7 @@
 #include "platform/midi/SynthStream.h"
 #include "platform/midi/tests/SilentStream.h"
 #include "platform/sound/PulseStream.h"
+#include "platform/sound/PulseWait.h"
 #include "platform/sound/SoundSystem.h"
 #include "platform/sound/tests/NullSink.h"
 #include "platform/sound/tests/TestFolder.h"
@@ -122,8 +123,9 @@ TEST_F(ServerGone, AStoppedServerIsToldAsSilentAndMakesTheStreamOnceItAnswers) {
     ASSERT_NE(stream, nullptr) << error;
     std::printf("the stream opened in %.2f ms, its threads waiting %.2f ms for a CPU\n", openMs,
                 cpuWaitMs);
-    // Told once the server has let the time for an answer pass (150 ms).
-    for (int i = 0; i < 200 && !sound::ServerSilent(); ++i) SleepMs(10);
+    // Told once the server has left a look at it unanswered for kServerSilentMs.
+    for (int i = 0; i < (sound::detail::kServerSilentMs + 2000) / 10 && !sound::ServerSilent(); ++i)
+        SleepMs(10);
     const bool toldSilent = sound::ServerSilent();
     ::kill(s_server, SIGCONT);
     // Asking waits on nothing: the window's thread may ask. An opening that waits for the

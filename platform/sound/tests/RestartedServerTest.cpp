@@ -2,8 +2,10 @@
 // again (a server of this test's own): a song playing through it goes on by the clock while the
 // server is away and is heard on the new one from where it has come to; a song started while the
 // server is away is not told as one whose server does not answer, the user having been told that
-// it went away.
+// it went away. The same server stopped for a while, as a busy machine holds it back, is not told
+// as one that does not answer; stopped for good, it is.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -179,14 +181,49 @@ TEST_F(RestartedServer, ASongStartedWhileTheServerIsAwayIsNotToldAsUnanswered) {
     ASSERT_TRUE(WaitFor(m_gone, 2000)) << "the server's going was not told";
     ASSERT_TRUE(m_buffer->play(true));
     // Well past the time after which a server that never answered is told so.
-    SleepMs(4 * detail::kServerAnswerMs);
+    SleepMs(detail::kServerSilentMs + 4 * detail::kServerAnswerMs);
     EXPECT_EQ(m_silent, 0) << "told as a server that does not answer, after it was told gone";
     ASSERT_TRUE(StartServer());
     ASSERT_TRUE(WaitFor(m_back, 5000)) << "the server's return was not told";
-    SleepMs(4 * detail::kServerAnswerMs);
+    SleepMs(detail::kServerSilentMs + 4 * detail::kServerAnswerMs);
     EXPECT_EQ(m_silent, 0);
     EXPECT_TRUE(m_buffer->isPlaying());
     ASSERT_TRUE(m_buffer->stop());
+}
+
+// A song started while the server is stopped: for 0.6 s, as a busy machine holds a server back
+// (before, a stream not made within 150 ms was told as one whose server does not answer, and a
+// box said so at a load of 20 while the server answered a look in 37 ms), or for good. The song
+// is heard once the server goes on, told or not.
+TEST_F(RestartedServer, AServerThatAnswersLateIsNotToldAsOneThatDoesNotAnswer) {
+    const struct Case {
+        const char* name;
+        int stoppedMs;  // -1: until the look is over
+        bool told;
+    } cases[] = {
+        {"stopped for 0.6 s", 600, false},
+        {"stopped for good", -1, true},
+    };
+    // Past the time after which a stopped server is told.
+    constexpr int kLookMs = detail::kServerSilentMs + 1000;
+    MakeSong(30);
+    if (HasFatalFailure()) return;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_silent = 0;
+        ASSERT_EQ(::kill(s_server.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(m_buffer->play(true));
+        if (c.stoppedMs >= 0) {
+            SleepMs(c.stoppedMs);
+            ::kill(s_server.pid(), SIGCONT);
+        }
+        WaitFor(m_silent, kLookMs);
+        ::kill(s_server.pid(), SIGCONT);
+        EXPECT_EQ(m_silent, c.told ? 1 : 0);
+        const double at = PlayedSeconds();
+        EXPECT_GT(PlayOn(1000), at + 0.5) << "the song does not play once the server goes on";
+        ASSERT_TRUE(m_buffer->stop());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/pack/nPackFile.h"
 #include "foundation/profile/YProfile.h"
+#include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
 #include "tools/assetgen/Extras.h"
 #include "tools/assetgen/Generator.h"
@@ -134,19 +135,22 @@ TEST(Output, ClickSoundHasItsFixedFormat) {
 }
 
 TEST(Output, TheBuildWroteTheDataFolderTheGeneratorMakes) {
-    const fs::path dat = fs::path(VTN_BIN_DIR) / "Veltrane" / "dat";
     const GeneratedData& data = Data();
-    for (const char* name : kPackageNames) {
-        nPackFile file;
-        ASSERT_TRUE(file.Open((dat / name).c_str())) << name;
-        for (const auto& [entry, bytes] : data.packages.at(name).Entries())
-            EXPECT_TRUE(ReadEntry(file, entry) == bytes) << name << " " << entry;
-    }
-    // config.ini is left out: the program saves its settings there when it closes.
-    for (const auto& [name, bytes] : data.files) {
-        if (name != "config.ini") {
-            EXPECT_EQ(ReadAll(dat / name), bytes) << name;
+    // The program folder's copy too, but for config.ini: a run of the program from the build
+    // saves its settings there when it closes.
+    for (const fs::path dat : {fs::path(vtn::test::GeneratedData(VTN_BIN_DIR)),
+                               fs::path(VTN_BIN_DIR) / "Veltrane" / "dat"}) {
+        for (const char* name : kPackageNames) {
+            nPackFile file;
+            ASSERT_TRUE(file.Open((dat / name).c_str())) << dat << " " << name;
+            for (const auto& [entry, bytes] : data.packages.at(name).Entries())
+                EXPECT_TRUE(ReadEntry(file, entry) == bytes) << dat << " " << name << " " << entry;
         }
+        const bool programFolder =
+            dat.filename() == "dat" && dat.parent_path().filename() == "Veltrane";
+        for (const auto& [name, bytes] : data.files)
+            if (!programFolder || name != "config.ini")
+                EXPECT_EQ(ReadAll(dat / name), bytes) << dat << " " << name;
     }
     EXPECT_GT(fs::file_size(fs::path(VTN_BIN_DIR) / "intro_com.dll"), 10000u);
 }
@@ -165,13 +169,8 @@ TEST(Output, AnotherRunOfTheGeneratorWritesTheSameBytesAsTheBuild) {
         const fs::path name = entry.path().filename();
         const fs::path built = name == "intro_com.dll"
                                    ? fs::path(VTN_BIN_DIR) / name
-                                   : fs::path(VTN_BIN_DIR) / "Veltrane" / "dat" / name;
-        // The build folder's config.ini may hold a run's saved settings: compare with the
-        // in-memory generation instead.
-        if (name == "config.ini")
-            EXPECT_TRUE(ReadAll(entry.path()) == Data().files.at("config.ini"));
-        else
-            EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(built)) << entry.path();
+                                   : fs::path(vtn::test::GeneratedData(VTN_BIN_DIR)) / name;
+        EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(built)) << entry.path();
         ++compared;
     }
     EXPECT_EQ(compared, 16u);  // eight packages, seven files and the movie
