@@ -128,22 +128,29 @@ TEST(ProgressWatchTest, GivesUpOnlyAfterTheLimitWithoutAStep) {
     }
 }
 
+namespace {
+
+struct ReadCase {
+    const char* name;
+    std::function<void(ReadProgress*)> read;
+};
+
+// A Load of the list, an Open of it and the look for the first song of the paths.
+std::vector<ReadCase> ReadCases(std::string list, std::vector<std::string> paths) {
+    return {
+        {"a Load", [list](ReadProgress* p) { ReadLoadedList(list, SongTypes(), p); }},
+        {"an Open", [list](ReadProgress* p) { ReadOpenedList(list, SongTypes(), p); }},
+        {"the first song's look", [paths](ReadProgress* p) { LookForFirstSong(paths, 0, p); }},
+    };
+}
+
+}  // namespace
+
 // Each read counts its steps while it reads (the bytes, the lines, the rows taken, each row
 // looked at), so a long list advances all along; a look the disk holds counts none, which is
 // what tells a mount that stops answering from a slow read.
 TEST_F(PlayerReads, AReadCountsItsStepsAndALookTheDiskHoldsCountsNone) {
-    const std::string list = MissingSongsList(20);
-    const struct {
-        const char* name;
-        std::function<void(ReadProgress*)> read;
-    } cases[] = {
-        {"a Load", [&](ReadProgress* p) { ReadLoadedList(list, SongTypes(), p); }},
-        {"an Open", [&](ReadProgress* p) { ReadOpenedList(list, SongTypes(), p); }},
-        {"the first song's look",
-         [&](ReadProgress* p) {
-             LookForFirstSong({PathOf("gone0.wav"), PathOf("gone1.wav")}, 0, p);
-         }},
-    };
+    const auto cases = ReadCases(MissingSongsList(20), {PathOf("gone0.wav"), PathOf("gone1.wav")});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReadProgress progress;
@@ -174,17 +181,9 @@ TEST_F(PlayerReads, AReadCountsItsStepsAndALookTheDiskHoldsCountsNone) {
 
 // A read told to stop ends at its next step: a look the disk held, once it answers, is the last.
 TEST_F(PlayerReads, AReadToldToStopLooksAtNoMoreRows) {
-    const std::string list = MissingSongsList(20);
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i) paths.push_back(PathOf("gone" + std::to_string(i) + ".wav"));
-    const struct {
-        const char* name;
-        std::function<void(ReadProgress*)> read;
-    } cases[] = {
-        {"a Load", [&](ReadProgress* p) { ReadLoadedList(list, SongTypes(), p); }},
-        {"an Open", [&](ReadProgress* p) { ReadOpenedList(list, SongTypes(), p); }},
-        {"the first song's look", [&](ReadProgress* p) { LookForFirstSong(paths, 0, p); }},
-    };
+    const auto cases = ReadCases(MissingSongsList(20), paths);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HeldLooks held;
