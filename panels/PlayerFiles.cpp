@@ -598,15 +598,15 @@ bool UIPlayerFrame::StepListSave() {
                 const std::shared_ptr<ListWrite> held = job.lock();
                 return held == nullptr || held->state == ListWrite::kGivenUp;
             };
-            save.take = std::async(std::launch::async, [job = save.job,
-                                                        rows = std::move(save.rows)]() mutable {
-                TakenRows taken;
-                taken.entries = WholeListAtClose(rows);
-                taken.keepAside = rows.keepAside;
-                int taking = ListWrite::kTaking;
-                job->state.compare_exchange_strong(taking, ListWrite::kWriting);
-                return taken;
-            });
+            save.take = std::async(
+                std::launch::async, [job = save.job, rows = std::move(save.rows)]() mutable {
+                    TakenRows taken;
+                    taken.entries = WholeListAtClose(rows);
+                    taken.keepAside = rows.keepAside;
+                    int taking = ListWrite::kTaking;
+                    job->state.compare_exchange_strong(taking, ListWrite::kWriting);
+                    return taken;
+                });
             save.phase = ListSave::Phase::kTake;
             return false;
         case ListSave::Phase::kTake: {
@@ -652,11 +652,11 @@ bool UIPlayerFrame::StepListSave() {
 void UIPlayerFrame::StartListWrite(std::string path, std::vector<panels::PlayListEntry> entries,
                                    bool keepAside) {
     ListSave& save = *m_listSave;
-    save.write = std::make_unique<sys::BoundedWrite>(
-        [job = save.job, path = std::move(path), entries = std::move(entries),
-         keepAside](sys::WriteSteps& steps) {
-            return WriteUserList(path, entries, keepAside, &job->movedAside, &steps);
-        });
+    save.write = std::make_unique<sys::BoundedWrite>([job = save.job, path = std::move(path),
+                                                      entries = std::move(entries),
+                                                      keepAside](sys::WriteSteps& steps) {
+        return WriteUserList(path, entries, keepAside, &job->movedAside, &steps);
+    });
     save.phase = ListSave::Phase::kWrite;
 }
 

@@ -150,8 +150,8 @@ public:
     // progress for kReadsWaitAtSave (a mount that stops answering) are they given up and told to
     // stop, and the file is then not written; the copy of the rows and the building of the list
     // never count against them. A write the disk holds is given up as well (sys::BoundedWrite's
-    // limit), the file then left as it is. Called again while one runs further down the stack (a lost
-    // display's end), it finishes that save without answering the windows.
+    // limit), the file then left as it is. Called again while one runs further down the stack (a
+    // lost display's end), it finishes that save without answering the windows.
     bool SaveList(bool ending);
     static constexpr std::chrono::milliseconds kReadsWaitAtSave = vtn::panels::kReadsStallLimit;
     // The last save's write of playlist.dat was given up: the disk held it.
