@@ -52,5 +52,12 @@ int CVTN::OpenCommandLine(const std::string& text, int replaceUserPresets, bool*
 }
 
 void CVTN::OnDropFiles(const ui::DroppedFiles& drop) {
+    // A drop held by the close's save comes in the close's own box, after the stores it would
+    // open into are released: it opens nothing.
+    if (CloseBegun()) {
+        for (const std::string& path : drop.paths)
+            sys::DebugTrace("not opened, the close has begun: %s\n", path.c_str());
+        return;
+    }
     OpenFileByType(drop.paths, 0);
 }

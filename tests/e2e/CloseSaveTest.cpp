@@ -23,6 +23,7 @@
 #include "platform/cdrip/tests/CdImage.h"
 #include "tests/ProgramFolder.h"
 #include "tests/TestPaths.h"
+#include "tests/e2e/GreenPreset.h"
 #include "tests/e2e/RoadFixture.h"
 #include "tests/e2e/WindowPing.h"
 
@@ -536,23 +537,30 @@ protected:
 // answering meanwhile. A folder that answers, but at 200 ms a call, gets every file written in
 // the same time (2.7 s). The close wrote its files on the window's thread: the window froze for
 // good at the first look at the folder (5.1 s at 200 ms a call), and nothing was named.
+// A preset dropped on the main window during the save opens nothing: the drop waited for the
+// save, came in the close's box after the preset list was released, and was opened into it.
 TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatItCouldNotWrite) {
     enum class End { kExit, kSignal, kDisplayLost };
     const struct {
         const char* name;
         End end;
         int delayMs;  // -1: the folder never answers
+        bool dropAPreset;
     } cases[] = {
-        {"Exit", End::kExit, -1},
-        {"the session's signal", End::kSignal, -1},
-        {"the display lost", End::kDisplayLost, -1},
-        {"Exit, the folder answering at 200 ms a call", End::kExit, 200},
+        {"Exit", End::kExit, -1, false},
+        {"the session's signal", End::kSignal, -1, false},
+        {"the display lost", End::kDisplayLost, -1, false},
+        {"Exit, the folder answering at 200 ms a call", End::kExit, 200, false},
+        {"Exit, a preset dropped during the save", End::kExit, -1, true},
     };
     const std::string configShipped = ReadFile(Dat("config.ini"));
+    const std::string preset = copy.Home() + "/green.PS2";
+    ASSERT_TRUE(WriteGreenPreset(preset));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(Dat("config.ini"), std::ios::binary | std::ios::trunc) << configShipped;
-        std::filesystem::remove(Dat("playlist.dat"));
+        for (const char* file : {"playlist.dat", "userpresetlist.dat"})
+            std::filesystem::remove(Dat(file));
         if (!server) StartServer();
         if (HasFatalFailure()) return;
         StartWithTheDataFolderOnASwitch(c.delayMs);
@@ -569,6 +577,16 @@ TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatIt
             server.reset();
         }
         if (HasFatalFailure()) return;
+        double dropped = -1;
+        if (c.dropAPreset) {
+            ASSERT_TRUE(WaitForTrace("step: settings save began", 10000)) << Log();
+            const Rect p = Offset(preview, frameX, frameY);
+            ASSERT_TRUE(server->DropFiles(windowId, (p.left + p.right) / 2, (p.top + p.bottom) / 2,
+                                          {preset}))
+                << "the main window did not take the drop" << Log();
+            dropped = NowMs();
+            MovePointerOff();
+        }
         // The end: the files named (the close's box then up, but for the display's loss), or
         // the program gone.
         std::string line;
@@ -586,6 +604,12 @@ TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatIt
         if (m_pinger) {
             EXPECT_LT(worst, kLongestAnswerInTheCloseMs) << "the window did not answer";
         }
+        if (c.dropAPreset) {
+            EXPECT_TRUE(InsideTheSave(dropped, 0)) << Log();
+            // The held drop comes once the save is over, in the close's box.
+            EXPECT_TRUE(WaitForTrace("not opened, the close has begun: " + preset, 5000))
+                << "the drop was not declined" << Log();
+        }
         if (!line.empty() && c.end != End::kDisplayLost) {
             EXPECT_TRUE(TakeBox("Error", 5000)) << "no box named the files" << Log();
         }
@@ -599,12 +623,15 @@ TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatIt
             }
             EXPECT_EQ(ReadFile(Dat("config.ini")), configShipped);
             EXPECT_FALSE(std::filesystem::exists(Dat("playlist.dat")));
+            EXPECT_FALSE(std::filesystem::exists(Dat("userpresetlist.dat")));
         } else {
             EXPECT_EQ(status, 0) << Log();
             EXPECT_TRUE(line.empty()) << line;
             EXPECT_NE(ReadFile(Dat("config.ini")).find("FirstStart = 0"), std::string::npos);
             EXPECT_TRUE(std::filesystem::exists(Dat("playlist.dat")));
         }
+        EXPECT_EQ(ReadFile(copy.Dir() + "/log").find("step: opened " + preset), std::string::npos)
+            << "the dropped preset was opened in the close" << Log();
         // The folder answers again, for the next row's start.
         std::ofstream(Switch()) << "on";
         if (HasFatalFailure()) return;
