@@ -579,6 +579,7 @@ TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatIt
         if (HasFatalFailure()) return;
         double dropped = -1;
         if (c.dropAPreset) {
+            // Taken 0.3 s into the save's 6 s on two cores beside four busy loops.
             ASSERT_TRUE(WaitForTrace("step: settings save began", 10000)) << Log();
             const Rect p = Offset(preview, frameX, frameY);
             ASSERT_TRUE(server->DropFiles(windowId, (p.left + p.right) / 2, (p.top + p.bottom) / 2,
@@ -605,6 +606,8 @@ TEST_F(CloseWithTheDataFolderStopped, TheCloseEndsWithinTenSecondsAndNamesWhatIt
             EXPECT_LT(worst, kLongestAnswerInTheCloseMs) << "the window did not answer";
         }
         if (c.dropAPreset) {
+            std::printf("the drop was taken %.0f ms into the save\n",
+                        dropped - StepMs("settings save began"));
             EXPECT_TRUE(InsideTheSave(dropped, 0)) << Log();
             // The held drop comes once the save is over, in the close's box.
             EXPECT_TRUE(WaitForTrace("not opened, the close has begun: " + preset, 5000))
