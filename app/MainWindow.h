@@ -178,7 +178,7 @@ public:
     bool OpenContextMenuByKey(uint32_t message);
     void UpdateMidiChannelMenu(vtn::ui::Menu* menu);
     bool OnCommand(unsigned id);
-    void OpenEnvironmentDialog();
+    void OpenEnvironmentDialog() override;
     void ShowPlayerPanel();
     void ShowInfoWindow();
 

@@ -44,13 +44,14 @@ TEST(BoundedWrite, TellsItsEndAndGivesUpAWriteTheDiskHolds) {
         SCOPED_TRACE(c.name);
         auto letGo = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = letGo->get_future().share();
+        // Before the write: its limit counts from its making.
+        const auto started = std::chrono::steady_clock::now();
         BoundedWrite write(
             [held = c.held, released, error = c.error](WriteSteps&) {
                 if (held) released.wait();
                 return error;
             },
             200ms);
-        const auto started = std::chrono::steady_clock::now();
         const BoundedWrite::State state = LookUntilOver(write, 20000ms);
         EXPECT_EQ(state, c.state);
         if (c.state == BoundedWrite::State::kFailed) {
