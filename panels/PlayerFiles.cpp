@@ -1,28 +1,23 @@
-// The player panel's ways of filling its play list: single files (measured, never decoded),
-// folder trees, play list files and the open dialogs; the list's files themselves are
-// UserPlayList's, the disc's tracks PlayerDisc's.
+// The player panel's ways of filling its play list: single files, folder trees, play list files,
+// the open dialogs and the saved list's load, handed to the list as rows. The measuring of songs
+// is PlayerMeasures', the close's save PlayerListSave's, the list's files UserPlayList's.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
-#include <string_view>
 #include <thread>
-#include <unordered_set>
 
 #include "audio/ModuleDiscovery.h"
 #include "audio/engine/EnginePause.h"
-#include "audio/engine/EngineServices.h"
 #include "foundation/dialogs/YFileDialog.h"
 #include "panels/PanelHost.h"
+#include "panels/PlayerFilesDetail.h"
 #include "panels/PlayerNotices.h"
 #include "panels/SongFiles.h"
 #include "panels/UIPlayerFrame.h"
@@ -30,30 +25,24 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Trace.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/EndSignals.h"
 #include "platform/ui/Shell.h"
 
 using namespace vtn;
 using panels::MaybeSong;
 using panels::ReadListEntries;
 using panels::UnreadListText;
+using panels::detail::g_cdLayerPresent;
+using panels::detail::kMeasuredMs;
+using panels::detail::kRowsATick;
+using panels::detail::MeasureSong;
+using panels::detail::NotAddedBox;
 
 namespace {
 constexpr int kMaxFolderDepth = 32;
 constexpr unsigned kFileBufferBytes = 2560;
-constexpr const char* kAspiMessage =
-    "aspi driver has not installed. Please install aspi driver if you want to play cda file "
-    "format";
 constexpr const char* kListFilter = "PlayList File (*.M3U)|*.M3U|";
 constexpr const char* kLoadListFilter =
     "All Supported types|*.m3u|PlayList File (*.M3U)|*.M3U|All Files (*.*)|*.*|";
-
-// How often measured durations are filled into the list while songs are measured.
-constexpr unsigned kMeasuredMs = 40;
-constexpr auto kMeasuredWalk = std::chrono::milliseconds(500);
-
-// Whether the CD access layer is there: tested once a process.
-int g_cdLayerPresent = -1;
 
 std::string SongFolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -90,95 +79,18 @@ void SetDialogFolder(const std::string& folder) {
     if (PanelHost* host = GetPanelHost()) host->PlayListFolder() = folder;
 }
 
-// The measuring readers and the MIDI file player serve one song at a time, on whichever thread
-// measures.
-std::mutex g_measureLock;
-// How long the close waits for a song in hand to be measured: far longer than any file takes (the
-// readers' work on a damaged one is bounded too), short enough not to hold the close.
-constexpr std::chrono::milliseconds kMeasureWaitAtClose{2000};
-
-// The duration text of a song file, nullopt when nothing takes it as a song.
-std::optional<std::string> MeasureSong(const std::string& path) {
-    std::lock_guard<std::mutex> lock(g_measureLock);
-    if (const std::optional<int> midi = panels::MeasureMidiFile(path)) {
-        if (*midi <= 0) return std::nullopt;
-        return panels::MidiDurationText(*midi);
-    }
-    std::optional<int> seconds;
-    if (CManageFileModule* file = panels::FindReader(g_listSources.fileModules, path))
-        seconds = panels::MeasureWithReader(*file, path);
-    else if (CManageCDModule* cd = panels::FindReader(g_listSources.cdModules, path))
-        seconds = panels::MeasureWithReader(*cd, path);
-    if (!seconds) return std::nullopt;
-    return panels::ModuleDurationText(*seconds);
-}
-
 // A playlist.dat larger than this is read off the window's thread (some 4,000 lines).
 constexpr off_t kReadAtOnceBytes = 256 * 1024;
-// Rows a tick of the measuring timer appends of a list read off the window's thread.
-constexpr std::size_t kRowsATick = 2500;
 
 off_t FileBytes(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
 }
 
-// Rows a pass of the close copies from the list, between which the windows are answered.
-constexpr int kRowsAPass = 20000;
-
-// What the close leaves to a thread the disk holds (a future, whose destructor would wait for
-// that thread): kept until the process ends, reachable, never destroyed. Window's thread only.
-template <typename T>
-void LeaveForGood(T thing) {
-    static auto* const kept = new std::vector<T>();
-    kept->push_back(std::move(thing));
-}
-
-// Measures made known a tick, how long a pass of the walk of the rows for them may take, and the
-// blocks freed a tick of what the measuring is done with.
-constexpr std::size_t kMeasuresATake = 20000;
-constexpr auto kWalkPass = std::chrono::milliseconds(8);
-constexpr std::size_t kFreesATick = 20000;
-
-// The box that names files the list did not take.
-void NotAddedBox(const std::string& text) {
-    PanelHost* host = GetPanelHost();
-    ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, text, "Play list",
-                   ui::MB_OK);
-}
-
 }  // namespace
 
 void UIPlayerFrame::SetRowLookForTesting(std::function<void(const std::string&)> look) {
     panels::SetRowLookForTesting(std::move(look));
-}
-
-int UIPlayerFrame::MeasureEntry(const std::string& path, const std::string& songKey,
-                                std::vector<panels::PlayListEntry>& out) {
-    const std::string title = panels::SongTitle(path);
-    const std::string extension = panels::UpperExtension(path);
-    if (g_cdLayerPresent == -1) {
-        vtn::lib::Library probe;
-        g_cdLayerPresent = probe.Load(audio::ModuleFolder() + "/CDRip.so") ? 1 : 0;
-    }
-    if (extension == "CDA" && g_cdLayerPresent == 0) {
-        if (!m_aspiMessageShown) {
-            PanelHost* host = GetPanelHost();
-            ui::MessageBox(host != nullptr ? host->MainWindowHandle() : nullptr, kAspiMessage, "",
-                           ui::MB_OK);
-            m_aspiMessageShown = 1;
-        }
-        return 0;
-    }
-    if (extension == "M3U") {
-        const std::size_t before = out.size();
-        ReadListSongs(path, out);
-        return out.size() > before ? 1 : 0;
-    }
-    std::optional<std::string> duration = MeasureSong(path);
-    if (!duration) return 0;
-    out.push_back({title, std::move(*duration), path, songKey});
-    return 1;
 }
 
 panels::PlayListRead UIPlayerFrame::ReadListSongs(const std::string& path,
@@ -301,423 +213,6 @@ void UIPlayerFrame::TakeStartList(StartRead read, bool tell) {
         m_startSong = m_lastSongNumber >= 0 && m_lastSongNumber < listed ? m_lastSongNumber : 0;
         ShowStartSong();
     }
-}
-
-void UIPlayerFrame::TakeMeasured() {
-    if (m_startReading.valid() &&
-        m_startReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        StartRead read = m_startReading.get();
-        sys::DebugTrace("player: the saved list's read ended (%zu rows)\n", read.entries.size());
-        TakeStartList(std::move(read), true);
-    }
-    if (m_listReading.valid() &&
-        m_listReading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        ListRead read = m_listReading.get();
-        // Disc tracks are measured here, in their places, as the list is taken.
-        if (read.discTracks) {
-            std::vector<panels::PlayListEntry> entries;
-            TakeListSongs(panels::PlayListRead::Read, read.entries, entries);
-            read.entries = std::move(entries);
-        }
-        const bool replaces = !read.entries.empty();
-        std::vector<std::string> later = TakeOpenedDuringLoad(replaces);
-        if (replaces) ReplaceList(read.path, std::move(read.entries), read.found);
-        if (!later.empty()) QueueOpened(std::move(later));
-        if (!replaces) ListNotRead(read.path);
-    }
-    m_givenUpReads.DropEnded();
-    if (!m_rowsToAppend.empty()) {
-        AppendEntries(m_rowsToAppend, m_nextRow, kRowsATick);
-        m_nextRow += kRowsATick;
-        if (m_nextRow >= m_rowsToAppend.size()) m_rowsToAppend.clear();
-        ShowStartSong();
-        m_playList.Redraw();
-    }
-    TakeOpenedList();
-    ContinueOpenStart();
-    TakeDroppedTell();
-    // What was measured becomes known a part a tick, also while rows still come, and what is
-    // done with is freed so: a million at once would hold the window.
-    if (m_measurer && m_measurer->TakeDone(kMeasuresATake)) m_measuredWaiting = true;
-    const bool freeing = FreeAPart();
-    // Rows are not dropped while the open dialog's first song is looked for among them.
-    if (m_startReading.valid() || m_listReading.valid() || !m_rowsToAppend.empty() || m_opened ||
-        m_openStart || !m_givenUpReads.Empty())
-        return;
-    if (!m_measurer) {
-        if (IsCreated() && !m_droppedTell.valid() && !freeing)
-            ui::KillTimer(Handle(), TIMER_MEASURED);
-        return;
-    }
-    // A walk of a long list and its drawing take the window's thread a while: a few times a
-    // second shows the durations soon enough, and a walk goes in passes of a few milliseconds,
-    // between which the window answers.
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_walk.Running() && m_measuredWaiting &&
-        (!m_measurer->Busy() || now - m_measuredWalk >= kMeasuredWalk)) {
-        m_measuredWaiting = false;
-        m_measuredWalk = now;
-        m_walk.Start(m_playList);
-    }
-    if (m_walk.Running()) {
-        const YUIComboItem* shown = m_playList.Current();
-        const std::string before = shown != nullptr ? shown->secondText : std::string();
-        const int current = m_playList.CurrentIndex();
-        const bool over = m_walk.Pass(
-            m_playList, [this](std::string_view path) { return m_measurer->Known(path); },
-            &m_droppedRows, now + kWalkPass);
-        const bool stopped = g_audioSourceState.load() == kSourceStopped;
-        if (current >= 0 && m_playList.CurrentIndex() < 0 && m_playList.Count() > 0 && stopped) {
-            // The song chosen was no song: the list's first one takes its place.
-            m_playList.MakeCurrent(0);
-            UpdateStatusText(0);
-        } else if (shown != nullptr && before.empty() && !shown->secondText.empty() &&
-                   m_songShown && stopped) {
-            UpdateStatusText(0);
-        }
-        if (!over) return;
-    }
-    if (m_measurer->Busy() || m_measuredWaiting) return;
-    m_measurer->Forget();
-    // From here the timer goes on only to free what the measuring is done with, a part a tick,
-    // and to tell what it dropped.
-    if (IsCreated() && !m_measurer->FreeSome(0) && m_rowsToFree.empty() && !m_droppedTell.valid())
-        ui::KillTimer(Handle(), TIMER_MEASURED);
-    if (!m_listLoad || m_playList.Count() > 0) {
-        m_listLoad.reset();
-        TellDroppedRows();
-        return;
-    }
-    ListLoad load = std::move(*m_listLoad);
-    m_listLoad.reset();
-    // None of the new list's songs could be read: the list before it comes back, and that is
-    // what the user is told.
-    FreeLater(std::move(m_droppedRows));
-    m_droppedRows.clear();
-    m_openedLists.clear();
-    for (const auto& e : load.before) m_playList.Append(e);
-    if (load.current >= 0 && load.current < m_playList.Count()) {
-        m_playList.MakeCurrent(load.current);
-        UpdateStatusText(0);
-    }
-    m_playList.Redraw();
-    ListNotRead(load.path);
-}
-
-void UIPlayerFrame::TellDroppedRows() {
-    if (m_droppedRows.empty() && m_openedLists.empty()) return;
-    // One sorted out at a time: these wait for the boxes of the one before.
-    if (m_droppedTell.valid()) {
-        if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
-        return;
-    }
-    // Sorted out off this thread (a list from elsewhere may drop a million rows); the boxes come
-    // once it is done.
-    m_droppedTell = std::async(
-        std::launch::async,
-        [droppedRows = std::move(m_droppedRows), openedLists = std::move(m_openedLists)]() mutable {
-            // Each file once, in the list's order; a list's missing songs go with the list.
-            std::unordered_set<std::string_view> gone(droppedRows.begin(), droppedRows.end());
-            std::unordered_set<std::string_view> toldWithList;
-            DroppedTell tell;
-            for (const auto& [list, songs] : openedLists) {
-                if (!std::all_of(songs.begin(), songs.end(),
-                                 [&](const std::string& path) { return gone.count(path) > 0; }))
-                    continue;
-                tell.emptyLists.push_back(list);
-                toldWithList.insert(songs.begin(), songs.end());
-            }
-            std::vector<std::string> dropped;
-            for (const std::string& path : droppedRows)
-                if (!toldWithList.count(path) && gone.erase(path) > 0) dropped.push_back(path);
-            for (const std::string& path : dropped)
-                sys::DebugTrace("%s was not added to the play list\n", path.c_str());
-            tell.notAdded = panels::NotAddedSongsText(dropped);
-            // Made on the window's thread, they are freed there, a part a tick.
-            tell.rows = std::move(droppedRows);
-            return tell;
-        });
-    m_droppedRows.clear();
-    m_openedLists.clear();
-    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
-}
-
-void UIPlayerFrame::TakeDroppedTell() {
-    if (!m_droppedTell.valid() ||
-        m_droppedTell.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
-    DroppedTell tell = m_droppedTell.get();
-    FreeLater(std::move(tell.rows));
-    for (const std::string& list : tell.emptyLists) ListNotRead(list);
-    if (!tell.notAdded.empty()) NotAddedBox(tell.notAdded);
-}
-
-void UIPlayerFrame::FreeLater(std::vector<std::string> rows) {
-    if (rows.empty()) return;
-    if (m_rowsToFree.empty())
-        m_rowsToFree = std::move(rows);
-    else
-        m_rowsToFree.insert(m_rowsToFree.end(), std::make_move_iterator(rows.begin()),
-                            std::make_move_iterator(rows.end()));
-    if (IsCreated()) ui::SetTimer(Handle(), TIMER_MEASURED, kMeasuredMs);
-}
-
-bool UIPlayerFrame::FreeAPart() {
-    const std::size_t rows = std::min(m_rowsToFree.size(), kFreesATick);
-    m_rowsToFree.resize(m_rowsToFree.size() - rows);
-    if (m_rowsToFree.empty()) m_rowsToFree.shrink_to_fit();
-    const bool measures = m_measurer && m_measurer->FreeSome(kFreesATick);
-    return measures || !m_rowsToFree.empty();
-}
-
-void UIPlayerFrame::TakeRestOfList() {
-    if (m_startReading.valid()) TakeStartList(m_startReading.get(), false);
-    std::vector<std::string> later;
-    if (m_listReading.valid()) {
-        ListRead read = m_listReading.get();
-        later = TakeOpenedDuringLoad(!read.entries.empty());
-        // Nothing is told at the close.
-        if (!read.entries.empty()) ReplaceList(read.path, std::move(read.entries), true);
-    }
-    if (!m_rowsToAppend.empty()) AppendEntries(m_rowsToAppend, m_nextRow);
-    m_rowsToAppend.clear();
-    if (m_opened) {
-        if (m_openReading.valid()) {
-            OpenedListRead read = m_openReading.get();
-            std::vector<panels::PlayListEntry> entries;
-            TakeListSongs(panels::PlayListRead::Read, read.entries, entries);
-            AppendEntries(entries);
-        }
-        for (std::size_t i = m_opened->next; i < m_opened->paths.size(); ++i)
-            AddSongLater(m_opened->paths[i]);
-        m_opened.reset();
-    }
-    for (const std::string& path : later) AddSongLater(path);
-    DropOpenStart();
-}
-
-bool UIPlayerFrame::SaveList(bool ending) {
-    return SaveList(ending, true);
-}
-
-bool UIPlayerFrame::SaveList(bool ending, bool answering) {
-    // A save runs further down the stack: a lost display's end, which cannot go back to it.
-    if (m_listSave) {
-        while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return m_listSave->error.empty();
-    }
-    if (m_listSavedAtEnd) return m_listSavedOk;
-    const bool answer = answering && ui::IsUiThread() && !ui::DisplayLost() && IsCreated();
-    // Nothing else runs while the windows are answered: a close, a disc, a song's end and the
-    // timers come once the save is done.
-    std::optional<ui::HoldBack> hold;
-    if (ui::IsUiThread()) hold.emplace();
-    m_listSave = std::make_unique<ListSave>();
-    ListSave& save = *m_listSave;
-    save.ending = ending;
-    if (!ending) {
-        // Before a power-off the panel goes on with the whole list, once the reads have ended.
-        save.phase = ListSave::Phase::kReads;
-    } else {
-        m_listSavedAtEnd = true;
-        // Nothing changes the rows from here: the user's input waits, and so do the measures.
-        if (IsCreated()) ui::KillTimer(Handle(), TIMER_MEASURED);
-        save.phase = ListSave::Phase::kCopy;
-        save.rows.path = UserListPath();
-        save.rows.keepAside = m_keepListFile;
-        save.copyRows = !m_discList;
-        if (m_discList) {
-            save.rows.shown = m_userList;
-        } else {
-            save.count = m_playList.Count();
-            save.rows.shown.reserve(static_cast<std::size_t>(save.count));
-        }
-    }
-    if (answer)
-        ui::PumpUntilWithoutInput([this] { return StepListSave(); }, INT_MAX);
-    else
-        while (!StepListSave()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::string error = std::move(save.error);
-    panels::ProgressWatch watch = std::move(save.watch);
-    const std::vector<ReadProgressPtr> watched = std::move(save.watched);
-    m_listSave.reset();
-    if (ending) {
-        m_listSavedOk = error.empty();
-        EndGivenUpReads(answer, watch, watched);
-        // Last: the measuring may leave the readers to its thread, which the reads used.
-        LetMeasuringGo();
-    }
-    if (error.empty()) return true;
-    sys::DebugTrace("the play list was not saved: %s\n", error.c_str());
-    return false;
-}
-
-bool UIPlayerFrame::StepListSave() {
-    ListSave& save = *m_listSave;
-    // Every read the save may wait for, given up ones too: one that advances keeps it waiting.
-    const auto steps = [this, &save] {
-        std::uint64_t sum = m_givenUpReads.Steps();
-        for (const ReadProgressPtr& read : save.watched)
-            if (read) sum += read->Steps();
-        return sum;
-    };
-    const auto ended = [](const auto& read) {
-        return !read.valid() || read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    };
-    switch (save.phase) {
-        case ListSave::Phase::kReads: {
-            if (!ended(m_startReading) || !ended(m_listReading) || !ended(m_openReading)) {
-                save.watched = {m_startProgress, m_listProgress, m_openProgress};
-                if (!save.watch.Stalled(steps())) return false;
-                // A read held by the disk (a hung mount): the file stays as it is.
-                save.error = UserListPath() + ": rows still being read; the file is left as it is";
-                save.phase = ListSave::Phase::kDone;
-                return true;
-            }
-            TakeRestOfList();
-            save.job = std::make_shared<ListWrite>();
-            StartListWrite(UserListPath(), m_discList ? m_userList : m_playList.Entries(),
-                           m_keepListFile);
-            return false;
-        }
-        case ListSave::Phase::kCopy:
-            if (save.copyRows && save.copied < save.count) {
-                m_playList.CopyEntries(save.copied, kRowsAPass, save.rows.shown);
-                save.copied += kRowsAPass;
-                if (save.copied < save.count) return false;
-            }
-            TakeRowsAtClose(save.rows);
-            // Judged from here: the copy of the rows is the window's own work, not the reads'.
-            save.watched = {save.rows.building};
-            if (save.rows.start.valid()) save.watched.push_back(m_startProgress);
-            if (save.rows.load.valid()) save.watched.push_back(m_listProgress);
-            if (save.rows.openRead.valid()) save.watched.push_back(m_openProgress);
-            save.watch = panels::ProgressWatch(kReadsWaitAtSave);
-            save.job = std::make_shared<ListWrite>();
-            save.rows.givenUp = [job = std::weak_ptr<ListWrite>(save.job)] {
-                const std::shared_ptr<ListWrite> held = job.lock();
-                return held == nullptr || held->state == ListWrite::kGivenUp;
-            };
-            save.take = std::async(
-                std::launch::async, [job = save.job, rows = std::move(save.rows)]() mutable {
-                    TakenRows taken;
-                    taken.entries = WholeListAtClose(rows);
-                    taken.keepAside = rows.keepAside;
-                    int taking = ListWrite::kTaking;
-                    job->state.compare_exchange_strong(taking, ListWrite::kWriting);
-                    return taken;
-                });
-            save.phase = ListSave::Phase::kTake;
-            return false;
-        case ListSave::Phase::kTake: {
-            if (save.take.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-                TakenRows taken = save.take.get();
-                StartListWrite(UserListPath(), std::move(taken.entries), taken.keepAside);
-                return false;
-            }
-            int taking = ListWrite::kTaking;
-            if (!save.watch.Stalled(steps()) ||
-                !save.job->state.compare_exchange_strong(taking, ListWrite::kGivenUp))
-                return false;
-            // The rows still being read stopped coming (a hung mount): the reads are told to
-            // stop, and the thread is left to them, and its future too, which would wait for it
-            // as it goes.
-            for (const ReadProgressPtr& read : save.watched)
-                if (read) read->Stop();
-            LeaveForGood(std::move(save.take));
-            save.error = UserListPath() + ": rows still being read; the file is left as it is";
-            save.phase = ListSave::Phase::kDone;
-            return true;
-        }
-        case ListSave::Phase::kWrite: {
-            const sys::BoundedWrite::State state = save.write->Look();
-            if (state == sys::BoundedWrite::State::kWriting) return false;
-            m_listWriteGivenUp = state == sys::BoundedWrite::State::kGivenUp;
-            if (m_listWriteGivenUp) {
-                // The disk holds the write (a hung mount): it is left to its thread.
-                save.error = UserListPath() + ": " + save.write->Error();
-            } else {
-                save.error = save.write->Error();
-                if (save.job->movedAside) m_keepListFile = false;
-            }
-            save.phase = ListSave::Phase::kDone;
-            return true;
-        }
-        case ListSave::Phase::kDone:
-            return true;
-    }
-    return true;
-}
-
-void UIPlayerFrame::StartListWrite(std::string path, std::vector<panels::PlayListEntry> entries,
-                                   bool keepAside) {
-    ListSave& save = *m_listSave;
-    save.write = std::make_unique<sys::BoundedWrite>([job = save.job, path = std::move(path),
-                                                      entries = std::move(entries),
-                                                      keepAside](sys::WriteSteps& steps) {
-        return WriteUserList(path, entries, keepAside, &job->movedAside, &steps);
-    });
-    save.phase = ListSave::Phase::kWrite;
-}
-
-void UIPlayerFrame::TakeRowsAtClose(RowsAtClose& rows) {
-    rows.types = panels::SongTypes::OfListReaders();
-    rows.building = std::make_shared<panels::ReadProgress>();
-    rows.start = std::move(m_startReading);
-    rows.load = std::move(m_listReading);
-    rows.openedDuringLoad = std::move(m_openedDuringLoad);
-    m_openedDuringLoad.clear();
-    rows.loadMark = m_loadMark;
-    rows.rows = std::move(m_rowsToAppend);
-    m_rowsToAppend.clear();
-    rows.nextRow = m_nextRow;
-    if (m_opened) {
-        rows.opened = true;
-        rows.openRead = std::move(m_openReading);
-        rows.openedPaths.assign(
-            m_opened->paths.begin() +
-                static_cast<std::ptrdiff_t>(std::min(m_opened->next, m_opened->paths.size())),
-            m_opened->paths.end());
-    }
-    m_opened.reset();
-    DropOpenStart();
-}
-
-void UIPlayerFrame::EndGivenUpReads(bool answer, panels::ProgressWatch& watch,
-                                    const std::vector<ReadProgressPtr>& watched) {
-    // Told to stop, they end soon; none is waited for once the disk holds them all (a hung
-    // mount): those are left to their threads, with what they use (their own copies).
-    const auto ended = [this, &watch, &watched] {
-        if (m_givenUpReads.DropEnded()) return true;
-        std::uint64_t steps = m_givenUpReads.Steps();
-        for (const ReadProgressPtr& read : watched)
-            if (read) steps += read->Steps();
-        return watch.Stalled(steps);
-    };
-    if (answer)
-        ui::PumpUntilWithoutInput(ended, INT_MAX);
-    else
-        while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (m_givenUpReads.Empty()) return;
-    sys::DebugTrace("the close left %zu reads held by the disk\n", m_givenUpReads.Count());
-    LeaveForGood(std::move(m_givenUpReads));
-    m_givenUpReads = {};
-}
-
-void UIPlayerFrame::LetMeasuringGo() {
-    if (!m_measurer) return;
-    // The song in hand is measured first: the thread must not outlive the readers and files the
-    // exit frees under it.
-    if (m_measurer->StopAndWait(kMeasureWaitAtClose)) {
-        m_measurer.reset();
-        return;
-    }
-    // Only a file system that does not answer holds a song this long: the close does not wait
-    // for it. The measurer and the measuring readers stay with its thread until the process ends.
-    sys::DebugTrace("the close left a song being measured after %lld ms\n",
-                    static_cast<long long>(kMeasureWaitAtClose.count()));
-    static_cast<void>(m_measurer.release());
-    static_cast<void>(new CSourceModuleSet(std::move(g_listSources)));
 }
 
 void UIPlayerFrame::TellNotAdded(const std::vector<std::string>& paths) {
