@@ -1,6 +1,6 @@
-// The player panel's ways of filling its play list: single files, folder trees, play list files,
-// the open dialogs and the saved list's load, handed to the list as rows. The measuring of songs
-// is PlayerMeasures', the close's save PlayerListSave's, the list's files UserPlayList's.
+// The player panel's filling of its play list: single files, folder trees, play list files, the
+// open dialogs and the saved list's load, handed to the list as rows. Songs are measured in
+// PlayerMeasures, the list saved at the close in PlayerListSave, the disc's tracks in PlayerDisc.
 #include <dirent.h>
 #include <sys/stat.h>
 

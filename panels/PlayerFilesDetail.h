@@ -1,6 +1,6 @@
 #pragma once
-// What the player panel's list files share: the measuring timer's pace, the box naming files the
-// list did not take, and the measure of a single song. Window's thread, but MeasureSong (any).
+// What the player panel's list files share: the measuring timer's pace, the box that names files
+// the list did not take, and a song's measure (any thread; the rest the window's).
 #include <cstddef>
 #include <optional>
 #include <string>
