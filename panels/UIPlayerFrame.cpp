@@ -37,7 +37,6 @@ int g_shuffle = 0;
 namespace {
 constexpr const char* kPlayerSection = "Player";
 constexpr int kMidiRecordBytes = 16;
-constexpr int kTickMs = 1000;
 constexpr int kCdCheckMs = 500;
 constexpr int kMidiEndCheckMs = 50;
 constexpr int kStartAfterSeekCheckMs = 20;

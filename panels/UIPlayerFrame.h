@@ -225,6 +225,9 @@ private:
     friend class UIPosSlider;
     friend class UIPlayList;
 
+    // The player's tick: the song's position and the song box's text.
+    static constexpr int kTickMs = 1000;
+
     bool BuildFrame();
     bool BuildButtons();
     bool BuildSliders();
