@@ -234,7 +234,10 @@ TEST(SongLook, AFileThatDoesNotAnswerIsToldAtTheLimitAndNothingWaitsForIt) {
     const int toldBefore = told.load();
     const unsigned replaced = look->Ask({"/hung/b"});
     const unsigned newer = look->Ask({"/ok"});
-    ASSERT_TRUE(takeWithin(newer, 5000));
+    // Taken once told, as the panel takes it: an answer taken first is not told at all.
+    for (int waited = 0; told.load() == toldBefore && waited < 5000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(look->Take(newer));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_FALSE(look->Take(replaced));
     EXPECT_EQ(told.load(), toldBefore + 1);
