@@ -183,15 +183,18 @@ TEST(SongLook, AnswersInOrderUpToTheFirstFileThere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const unsigned ask = look.Ask(c.paths);
-        std::optional<std::vector<A>> answers;
-        for (int waited = 0; !(answers = look.Take(ask)) && waited < 5000; waited += 5)
+        // Taken once told, as the panel takes it: an answer taken first is not told at all.
+        const auto toldOfIt = [&] {
+            std::lock_guard guard(lock);
+            return !told.empty() && told.back() == ask;
+        };
+        for (int waited = 0; !toldOfIt() && waited < 5000; waited += 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(answers) << "no answer";
+        ASSERT_TRUE(toldOfIt()) << "not told";
+        const std::optional<std::vector<A>> answers = look.Take(ask);
+        ASSERT_TRUE(answers) << "told, but no answer";
         EXPECT_EQ(*answers, c.answers);
         EXPECT_FALSE(look.Take(ask)) << "taken twice";
-        std::lock_guard guard(lock);
-        ASSERT_FALSE(told.empty());
-        EXPECT_EQ(told.back(), ask);
     }
     EXPECT_FALSE(onCallersThread.load());
 }
